@@ -1,0 +1,160 @@
+#include "engine/base/Scheduler.h"
+
+#include <algorithm>
+
+namespace eng {
+
+Scheduler::Scheduler() = default;
+Scheduler::~Scheduler() = default;
+
+Scheduler::Timer* Scheduler::findTimer(const std::string& key, const void* owner) const {
+    for (auto& t : _timers)
+        if (!t->dead && t->owner == owner && t->key == key) return t.get();
+    return nullptr;
+}
+
+void Scheduler::schedule(ScheduleCallback callback, void* owner, float interval, unsigned int repeat, float delay,
+                         bool paused, const std::string& key) {
+    if (Timer* existing = findTimer(key, owner)) {
+        existing->interval = interval;
+        return;
+    }
+    auto t = std::make_unique<Timer>();
+    t->owner = owner;
+    t->key = key;
+    t->callback = std::move(callback);
+    t->interval = interval;
+    t->delay = delay;
+    t->elapsed = 0;
+    t->repeat = repeat;
+    t->executed = 0;
+    t->useDelay = delay > 0;
+    t->dead = false;
+    _timers.push_back(std::move(t));
+    if (paused) _paused.insert(owner);
+}
+
+void Scheduler::unschedule(const std::string& key, void* owner) {
+    if (Timer* t = findTimer(key, owner)) {
+        t->dead = true;
+        _needsPurge = true;
+        if (!_updating) purge();
+    }
+}
+
+bool Scheduler::isScheduled(const std::string& key, const void* owner) const { return findTimer(key, owner) != nullptr; }
+
+void Scheduler::scheduleUpdate(ScheduleCallback callback, void* owner, int priority, bool paused) {
+    for (auto& u : _updates)
+        if (!u->dead && u->owner == owner) {
+            u->priority = priority;
+            return;
+        }
+    auto entry = std::make_unique<UpdateEntry>(UpdateEntry{owner, priority, std::move(callback), false});
+    auto pos = std::upper_bound(_updates.begin(), _updates.end(), priority,
+                                [](int p, const std::unique_ptr<UpdateEntry>& e) { return p < e->priority; });
+    if (_updating) {
+        // Keep indices stable while iterating: new entries go to the end and are sorted at purge.
+        _updates.push_back(std::move(entry));
+        _needsPurge = true;
+    } else {
+        _updates.insert(pos, std::move(entry));
+    }
+    if (paused) _paused.insert(owner);
+}
+
+void Scheduler::unscheduleUpdate(void* owner) {
+    for (auto& u : _updates)
+        if (u->owner == owner) {
+            u->dead = true;
+            _needsPurge = true;
+        }
+    if (!_updating) purge();
+}
+
+void Scheduler::unscheduleAllForTarget(void* owner) {
+    for (auto& t : _timers)
+        if (t->owner == owner) t->dead = true;
+    for (auto& u : _updates)
+        if (u->owner == owner) u->dead = true;
+    _paused.erase(owner);
+    _needsPurge = true;
+    if (!_updating) purge();
+}
+
+void Scheduler::pauseTarget(void* owner) { _paused.insert(owner); }
+void Scheduler::resumeTarget(void* owner) { _paused.erase(owner); }
+bool Scheduler::isTargetPaused(void* owner) const { return _paused.count(owner) != 0; }
+
+void Scheduler::performFunctionInMainThread(std::function<void()> fn) {
+    std::lock_guard<std::mutex> lock(_mainThreadMutex);
+    _mainThreadFunctions.push_back(std::move(fn));
+}
+
+void Scheduler::runPendingFunctions() {
+    std::vector<std::function<void()>> fns;
+    {
+        std::lock_guard<std::mutex> lock(_mainThreadMutex);
+        fns.swap(_mainThreadFunctions);
+    }
+    for (auto& fn : fns) fn();
+}
+
+void Scheduler::purge() {
+    _needsPurge = false;
+    std::erase_if(_timers, [](const std::unique_ptr<Timer>& t) { return t->dead; });
+    std::erase_if(_updates, [](const std::unique_ptr<UpdateEntry>& u) { return u->dead; });
+    std::stable_sort(_updates.begin(), _updates.end(),
+                     [](const std::unique_ptr<UpdateEntry>& a, const std::unique_ptr<UpdateEntry>& b) {
+                         return a->priority < b->priority;
+                     });
+}
+
+void Scheduler::update(float dt) {
+    runPendingFunctions();
+    _updating = true;
+    const bool anyPaused = !_paused.empty();
+
+    // Entries added during this pass wait for the next frame.
+    const size_t updateCount = _updates.size();
+    for (size_t i = 0; i < updateCount; ++i) {
+        UpdateEntry* u = _updates[i].get();
+        if (u->dead || (anyPaused && _paused.count(u->owner))) continue;
+        u->callback(dt);
+    }
+
+    const size_t timerCount = _timers.size();
+    for (size_t i = 0; i < timerCount; ++i) {
+        Timer* t = _timers[i].get();
+        if (t->dead || (!_paused.empty() && _paused.count(t->owner))) continue;
+        t->elapsed += dt;
+        if (t->useDelay) {
+            if (t->elapsed < t->delay) continue;
+            t->useDelay = false;
+            float late = t->elapsed - t->delay;
+            t->elapsed = late;
+            ScheduleCallback cb = t->callback; // the callback may unschedule itself
+            cb(t->delay + late);
+            if (t->dead) continue;
+            if (t->repeat != REPEAT_FOREVER && t->executed++ >= t->repeat) {
+                t->dead = true;
+                _needsPurge = true;
+            }
+            continue;
+        }
+        if (t->elapsed < t->interval) continue;
+        float fired = t->elapsed;
+        t->elapsed = t->interval > 0 ? std::min(t->elapsed - t->interval, t->interval) : 0;
+        ScheduleCallback cb = t->callback;
+        cb(fired);
+        if (t->dead) continue;
+        if (t->repeat != REPEAT_FOREVER && t->executed++ >= t->repeat) {
+            t->dead = true;
+            _needsPurge = true;
+        }
+    }
+    _updating = false;
+    if (_needsPurge) purge();
+}
+
+} // namespace eng

@@ -1,0 +1,42 @@
+#include "support/EngineFixture.h"
+
+using namespace eng;
+
+namespace {
+class Probe : public Ref {
+public:
+    explicit Probe(int* deaths) : _deaths(deaths) {}
+    ~Probe() override { ++*_deaths; }
+
+private:
+    int* _deaths;
+};
+} // namespace
+
+using RefTest = test::EngineFixture;
+
+TEST_F(RefTest, AutoreleasedObjectLivesUntilTheFrameEnds) {
+    int deaths = 0;
+    auto* kept = new Probe(&deaths);
+    kept->autorelease();
+    kept->retain();
+    (new Probe(&deaths))->autorelease();
+    EXPECT_EQ(deaths, 0);
+    step();
+    EXPECT_EQ(deaths, 1) << "the pool releases once after the frame";
+    EXPECT_EQ(kept->getReferenceCount(), 1u);
+    kept->release();
+    EXPECT_EQ(deaths, 2);
+}
+
+TEST_F(RefTest, OverReleaseIsReportedNotFreedTwice) {
+    if (!Ref::debugCheck()) GTEST_SKIP() << "the over-release check is a debug-build feature";
+    int deaths = 0;
+    auto* p = new Probe(&deaths);
+    p->release();
+    ASSERT_EQ(deaths, 1);
+    clearLog();
+    p->release(); // already gone: must be reported, not touched
+    EXPECT_TRUE(logContains("released more often than retained"));
+    EXPECT_EQ(deaths, 1);
+}

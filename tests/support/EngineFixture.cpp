@@ -1,0 +1,75 @@
+#include "support/EngineFixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace test {
+
+using namespace eng;
+
+void EngineFixture::SetUp() {
+    _log.clear();
+    setLogHook([this](const std::string& line) { _log.push_back(line); }, /*quiet=*/false);
+    char tmpl[] = "/tmp/fishtest-XXXXXX";
+    const char* dir = ::mkdtemp(tmpl);
+    _tempDir = dir ? std::string(dir) + "/" : std::string("/tmp/");
+    FileUtils::getInstance()->setWritablePath(_tempDir);
+    UserDefault::getInstance()->setFilePath(_tempDir + "UserDefault.xml");
+    Director::getInstance()->reset();
+    setViewSize(1152, 648);
+}
+
+void EngineFixture::TearDown() {
+    Director::getInstance()->reset();
+    setLogHook(nullptr);
+    std::error_code ec;
+    if (_tempDir.rfind("/tmp/fishtest-", 0) == 0) std::filesystem::remove_all(_tempDir, ec);
+}
+
+void EngineFixture::setViewSize(float frameW, float frameH, float designW, float designH) {
+    GLView* view = GLView::create("test", Size(frameW, frameH));
+    if (designW > 0 && designH > 0) view->setDesignResolutionSize(designW, designH, ResolutionPolicy::NO_BORDER);
+    Director::getInstance()->setOpenGLView(view);
+}
+
+Scene* EngineFixture::runScene(Scene* scene) {
+    if (!scene) scene = Scene::create();
+    Director* d = Director::getInstance();
+    if (d->getRunningScene()) d->replaceScene(scene);
+    else d->runWithScene(scene);
+    step(0);
+    return scene;
+}
+
+void EngineFixture::step(float dt, int n) {
+    for (int i = 0; i < n; ++i) Director::getInstance()->mainLoop(dt);
+}
+
+void EngineFixture::advance(float seconds) {
+    const float dt = 1.0f / 60;
+    int frames = static_cast<int>(seconds / dt + 0.5f);
+    step(dt, frames);
+}
+
+void EngineFixture::pressKey(EventKeyboard::KeyCode k) {
+    Director::getInstance()->keyPressed(k);
+    Director::getInstance()->keyReleased(k);
+}
+
+bool EngineFixture::logContains(const std::string& fragment) const {
+    for (const auto& l : _log)
+        if (l.find(fragment) != std::string::npos) return true;
+    return false;
+}
+
+Node* EngineFixture::findByTags(std::initializer_list<int> tags) const {
+    Node* n = Director::getInstance()->getRunningScene();
+    for (int t : tags) {
+        if (!n) return nullptr;
+        n = n->getChildByTag(t);
+    }
+    return n;
+}
+
+} // namespace test

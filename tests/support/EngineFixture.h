@@ -1,0 +1,50 @@
+// The headless test harness: a fresh director with a chosen visible size, a running scene, stepped
+// frames, touches and keys at design points, captured log lines, and nodes found by tag path.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+
+namespace test {
+
+class EngineFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Builds a window-less view of this frame size with the design size given (no-border policy).
+    void setViewSize(float frameW, float frameH, float designW = 0, float designH = 0);
+    // Runs `scene` (a plain one when null) and steps one frame so that it is entered.
+    eng::Scene* runScene(eng::Scene* scene = nullptr);
+    // Steps `n` frames of dt seconds each.
+    void step(float dt = 1.0f / 60, int n = 1);
+    // Steps frames of 1/60 s until `seconds` have passed.
+    void advance(float seconds);
+
+    void touchDown(const eng::Vec2& p, int id = 0) { eng::Director::getInstance()->touchBegan(id, p); }
+    void touchMove(const eng::Vec2& p, int id = 0) { eng::Director::getInstance()->touchMoved(id, p); }
+    void touchUp(const eng::Vec2& p, int id = 0) { eng::Director::getInstance()->touchEnded(id, p); }
+    void tap(const eng::Vec2& p, int id = 0) { touchDown(p, id); touchUp(p, id); }
+    void pressKey(eng::EventKeyboard::KeyCode k);
+
+    // Log lines captured since SetUp (or the last clearLog()).
+    const std::vector<std::string>& logLines() const { return _log; }
+    bool logContains(const std::string& fragment) const;
+    void clearLog() { _log.clear(); }
+
+    // Follows tags from the running scene: findByTags({10, 3}) is child 3 of child 10.
+    eng::Node* findByTags(std::initializer_list<int> tags) const;
+    // A temporary directory for this test, removed at TearDown; also the writable directory.
+    const std::string& tempDir() const { return _tempDir; }
+
+private:
+    std::vector<std::string> _log;
+    std::string _tempDir;
+};
+
+} // namespace test
