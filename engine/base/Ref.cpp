@@ -31,6 +31,12 @@ size_t Ref::liveObjectCount() {
     return liveSet().size();
 }
 
+bool Ref::isLive(const Ref* object) {
+    if (!g_check) return true;
+    std::lock_guard<std::mutex> lock(liveMutex());
+    return liveSet().count(object) != 0;
+}
+
 Ref::Ref() {
     if (g_check) {
         std::lock_guard<std::mutex> lock(liveMutex());
@@ -70,7 +76,14 @@ void AutoreleasePool::clear() {
     while (!_objects.empty()) {
         std::vector<Ref*> batch;
         batch.swap(_objects);
-        for (Ref* obj : batch) obj->release();
+        for (Ref* obj : batch) {
+            // The usual over-release: an autoreleased object that its owner released once too often.
+            if (!Ref::isLive(obj)) {
+                log("AutoreleasePool: object %p was released more often than retained", static_cast<void*>(obj));
+                continue;
+            }
+            obj->release();
+        }
     }
 }
 

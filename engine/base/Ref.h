@@ -16,6 +16,9 @@ public:
 
     // Objects still alive that the debug check knows about (0 when the check is off).
     static size_t liveObjectCount();
+    // Whether the debug check knows `object` as alive (always true when the check is off). Takes a
+    // pointer rather than being a member so that it never touches a freed object.
+    static bool isLive(const Ref* object);
     // Turns the over-release check on or off (on by default in debug builds). Must be set before
     // objects are created.
     static void setDebugCheck(bool on);

@@ -33,10 +33,11 @@ TEST_F(RefTest, OverReleaseIsReportedNotFreedTwice) {
     if (!Ref::debugCheck()) GTEST_SKIP() << "the over-release check is a debug-build feature";
     int deaths = 0;
     auto* p = new Probe(&deaths);
-    p->release();
+    p->autorelease();
+    p->release(); // the pool's reference, given away by mistake
     ASSERT_EQ(deaths, 1);
     clearLog();
-    p->release(); // already gone: must be reported, not touched
+    step(); // the pool must report the dead object, not release it again
     EXPECT_TRUE(logContains("released more often than retained"));
     EXPECT_EQ(deaths, 1);
 }

@@ -1,0 +1,91 @@
+#include "support/EngineFixture.h"
+
+#include <thread>
+#include <vector>
+
+using namespace eng;
+
+using SchedulerTest = test::EngineFixture;
+
+TEST_F(SchedulerTest, IntervalRepeatAndDelay) {
+    Scene* scene = runScene();
+    std::vector<float> fired;
+    // First after 0.5 s, then every 0.25 s, 2 repeats: three calls in all.
+    scene->schedule([&](float dt) { fired.push_back(dt); }, 0.25f, 2, 0.5f, "k");
+    for (int i = 0; i < 40; ++i) step(0.05f);
+    ASSERT_EQ(fired.size(), 3u);
+    EXPECT_NEAR(fired[0], 0.5f, 0.051f);
+    EXPECT_NEAR(fired[1], 0.25f, 0.051f);
+    EXPECT_FALSE(scene->isScheduled("k"));
+}
+
+TEST_F(SchedulerTest, OnceAndUnscheduleByKey) {
+    Scene* scene = runScene();
+    int once = 0, every = 0;
+    scene->scheduleOnce([&](float) { ++once; }, 0.1f, "once");
+    scene->schedule([&](float) { ++every; }, 0.0f, "every");
+    step(0.05f);
+    step(0.06f);
+    step(0.05f);
+    EXPECT_EQ(once, 1);
+    EXPECT_EQ(every, 3);
+    scene->unschedule("every");
+    step(0.05f);
+    EXPECT_EQ(every, 3);
+}
+
+TEST_F(SchedulerTest, ScheduleThatUnschedulesItselfAndAddsAnother) {
+    Scene* scene = runScene();
+    int a = 0, b = 0;
+    scene->schedule(
+        [&](float) {
+            ++a;
+            scene->unschedule("a");
+            scene->schedule([&](float) { ++b; }, "b");
+        },
+        "a");
+    step(0.1f);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 0) << "a schedule added during a pass starts next frame";
+    step(0.1f);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 1);
+}
+
+TEST_F(SchedulerTest, UpdateRunsEveryFrameAndPausesWithItsNode) {
+    struct Ticker : Node {
+        int n = 0;
+        void update(float) override { ++n; }
+    };
+    Scene* scene = runScene();
+    auto* t = new Ticker();
+    t->autorelease();
+    scene->addChild(t);
+    t->scheduleUpdate();
+    step(0.016f, 3);
+    EXPECT_EQ(t->n, 3);
+    t->pause();
+    step(0.016f, 3);
+    EXPECT_EQ(t->n, 3);
+    t->resume();
+    step(0.016f);
+    EXPECT_EQ(t->n, 4);
+}
+
+TEST_F(SchedulerTest, FunctionsFromOtherThreadsRunOnTheMainThreadInOrder) {
+    std::vector<int> order;
+    std::thread::id mainId = std::this_thread::get_id();
+    bool allOnMain = true;
+    std::thread worker([&] {
+        for (int i = 0; i < 5; ++i)
+            Director::getInstance()->getScheduler()->performFunctionInMainThread([&, i] {
+                order.push_back(i);
+                allOnMain = allOnMain && std::this_thread::get_id() == mainId;
+            });
+    });
+    worker.join();
+    EXPECT_TRUE(order.empty());
+    step();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(allOnMain);
+}
