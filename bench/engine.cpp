@@ -19,7 +19,8 @@ void freshDirector() {
 
 // Mean wall time per iteration as a percentage of the 60 fps frame budget.
 void reportBudget(benchmark::State& state, std::chrono::steady_clock::duration spent) {
-    double perIter = std::chrono::duration<double, std::nano>(spent).count() / static_cast<double>(state.iterations());
+    double perIter =
+        std::chrono::duration<double, std::nano>(spent).count() / static_cast<double>(state.iterations());
     state.counters["pct_of_frame"] = perIter / kFrameBudgetNs * 100.0;
 }
 
@@ -34,9 +35,9 @@ void BM_FrameWithRunningActions(benchmark::State& state) {
         Node* node = Node::create();
         node->setPosition(static_cast<float>(i % 1152), static_cast<float>(i % 648));
         scene->addChild(node);
-        node->runAction(RepeatForever::create(Sequence::create(MoveBy::create(1.0f + (i % 7) * 0.1f, Vec2(50, 20)),
-                                                               RotateBy::create(0.5f, 90),
-                                                               MoveBy::create(1.0f, Vec2(-50, -20)))));
+        node->runAction(RepeatForever::create(
+            Sequence::create(MoveBy::create(1.0f + (i % 7) * 0.1f, Vec2(50, 20)), RotateBy::create(0.5f, 90),
+                             MoveBy::create(1.0f, Vec2(-50, -20)))));
     }
     d->mainLoop(1.0f / 60);
     auto t0 = std::chrono::steady_clock::now();

@@ -15,7 +15,9 @@ uint32_t Node::s_globalOrderOfArrival = 0;
 
 Node::Node() = default;
 
-Node* Node::create() { return createRef<Node>(); }
+Node* Node::create() {
+    return createRef<Node>();
+}
 
 Node::~Node() {
     Director* d = Director::getInstance();
@@ -31,8 +33,12 @@ Node::~Node() {
 
 // ---------------------------------------------------------------- tree
 
-void Node::addChild(Node* child) { addChild(child, child ? child->_localZOrder : 0, child ? child->_tag : INVALID_TAG); }
-void Node::addChild(Node* child, int localZOrder) { addChild(child, localZOrder, child ? child->_tag : INVALID_TAG); }
+void Node::addChild(Node* child) {
+    addChild(child, child ? child->_localZOrder : 0, child ? child->_tag : INVALID_TAG);
+}
+void Node::addChild(Node* child, int localZOrder) {
+    addChild(child, localZOrder, child ? child->_tag : INVALID_TAG);
+}
 
 void Node::addChild(Node* child, int localZOrder, int tag) {
     if (!child) return;
@@ -101,7 +107,8 @@ void Node::removeChildByName(const std::string& name, bool doCleanup) {
 }
 
 void Node::removeAllChildrenWithCleanup(bool doCleanup) {
-    while (!_children.empty()) detachChild(_children.back(), _children.size() - 1, doCleanup);
+    while (!_children.empty())
+        detachChild(_children.back(), _children.size() - 1, doCleanup);
 }
 
 void Node::removeFromParentAndCleanup(bool doCleanup) {
@@ -127,7 +134,8 @@ const std::vector<Node*>& Node::getChildren() const {
 
 Scene* Node::getScene() const {
     const Node* n = this;
-    while (n->_parent) n = n->_parent;
+    while (n->_parent)
+        n = n->_parent;
     return dynamic_cast<Scene*>(const_cast<Node*>(n));
 }
 
@@ -231,12 +239,17 @@ const AffineTransform& Node::getNodeToParentTransform() const {
 
 AffineTransform Node::getNodeToWorldTransform() const {
     AffineTransform t = getNodeToParentTransform();
-    for (const Node* p = _parent; p; p = p->_parent) t = p->getNodeToParentTransform() * t;
+    for (const Node* p = _parent; p; p = p->_parent)
+        t = p->getNodeToParentTransform() * t;
     return t;
 }
 
-Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return getWorldToNodeTransform().apply(worldPoint); }
-Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return getNodeToWorldTransform().apply(nodePoint); }
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {
+    return getWorldToNodeTransform().apply(worldPoint);
+}
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
+    return getNodeToWorldTransform().apply(nodePoint);
+}
 
 Rect Node::getBoundingBox() const {
     return getNodeToParentTransform().applyToRect(Rect(0, 0, _contentSize.width, _contentSize.height));
@@ -253,7 +266,8 @@ void Node::setOpacity(uint8_t opacity) {
 void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
     _displayedOpacity = static_cast<uint8_t>(_realOpacity * parentOpacity / 255);
     if (_cascadeOpacity)
-        for (Node* c : _children) c->updateDisplayedOpacity(_displayedOpacity);
+        for (Node* c : _children)
+            c->updateDisplayedOpacity(_displayedOpacity);
 }
 
 void Node::setColor(const Color3B& color) {
@@ -263,20 +277,24 @@ void Node::setColor(const Color3B& color) {
 }
 
 void Node::updateDisplayedColor(const Color3B& p) {
-    _displayedColor = Color3B(static_cast<uint8_t>(_realColor.r * p.r / 255), static_cast<uint8_t>(_realColor.g * p.g / 255),
+    _displayedColor = Color3B(static_cast<uint8_t>(_realColor.r * p.r / 255),
+                              static_cast<uint8_t>(_realColor.g * p.g / 255),
                               static_cast<uint8_t>(_realColor.b * p.b / 255));
     if (_cascadeColor)
-        for (Node* c : _children) c->updateDisplayedColor(_displayedColor);
+        for (Node* c : _children)
+            c->updateDisplayedColor(_displayedColor);
 }
 
 void Node::setCascadeOpacityEnabled(bool on) {
     _cascadeOpacity = on;
-    for (Node* c : _children) c->updateDisplayedOpacity(on ? _displayedOpacity : 255);
+    for (Node* c : _children)
+        c->updateDisplayedOpacity(on ? _displayedOpacity : 255);
 }
 
 void Node::setCascadeColorEnabled(bool on) {
     _cascadeColor = on;
-    for (Node* c : _children) c->updateDisplayedColor(on ? _displayedColor : Color3B::WHITE);
+    for (Node* c : _children)
+        c->updateDisplayedColor(on ? _displayedColor : Color3B::WHITE);
 }
 
 // ---------------------------------------------------------------- life cycle
@@ -285,7 +303,8 @@ void Node::onEnter() {
     _running = true;
     // Iterate over a copy: an onEnter may add or remove siblings.
     std::vector<Node*> copy = getChildren();
-    for (Node* c : copy) c->retain();
+    for (Node* c : copy)
+        c->retain();
     for (Node* c : copy) {
         if (c->_parent == this && !c->_running) c->onEnter();
         c->release();
@@ -295,7 +314,8 @@ void Node::onEnter() {
 
 void Node::onEnterTransitionDidFinish() {
     std::vector<Node*> copy = getChildren();
-    for (Node* c : copy) c->retain();
+    for (Node* c : copy)
+        c->retain();
     for (Node* c : copy) {
         if (c->_parent == this) c->onEnterTransitionDidFinish();
         c->release();
@@ -304,7 +324,8 @@ void Node::onEnterTransitionDidFinish() {
 
 void Node::onExitTransitionDidStart() {
     std::vector<Node*> copy = getChildren();
-    for (Node* c : copy) c->retain();
+    for (Node* c : copy)
+        c->retain();
     for (Node* c : copy) {
         if (c->_parent == this) c->onExitTransitionDidStart();
         c->release();
@@ -315,7 +336,8 @@ void Node::onExit() {
     pause();
     _running = false;
     std::vector<Node*> copy = getChildren();
-    for (Node* c : copy) c->retain();
+    for (Node* c : copy)
+        c->retain();
     for (Node* c : copy) {
         if (c->_parent == this && c->_running) c->onExit();
         c->release();
@@ -326,7 +348,8 @@ void Node::cleanup() {
     stopAllActions();
     unscheduleAllCallbacks();
     std::vector<Node*> copy = _children;
-    for (Node* c : copy) c->retain();
+    for (Node* c : copy)
+        c->retain();
     for (Node* c : copy) {
         c->cleanup();
         c->release();
@@ -341,9 +364,15 @@ Action* Node::runAction(Action* action) {
     return action;
 }
 
-void Node::stopAllActions() { Director::getInstance()->getActionManager()->removeAllActionsFromTarget(this); }
-void Node::stopAction(Action* action) { Director::getInstance()->getActionManager()->removeAction(action); }
-void Node::stopActionByTag(int tag) { Director::getInstance()->getActionManager()->removeActionByTag(tag, this); }
+void Node::stopAllActions() {
+    Director::getInstance()->getActionManager()->removeAllActionsFromTarget(this);
+}
+void Node::stopAction(Action* action) {
+    Director::getInstance()->getActionManager()->removeAction(action);
+}
+void Node::stopActionByTag(int tag) {
+    Director::getInstance()->getActionManager()->removeActionByTag(tag, this);
+}
 Action* Node::getActionByTag(int tag) const {
     return Director::getInstance()->getActionManager()->getActionByTag(tag, this);
 }
@@ -358,23 +387,29 @@ void Node::scheduleUpdateWithPriority(int priority) {
                                                             !_running || _paused);
 }
 
-void Node::unscheduleUpdate() { Director::getInstance()->getScheduler()->unscheduleUpdate(this); }
+void Node::unscheduleUpdate() {
+    Director::getInstance()->getScheduler()->unscheduleUpdate(this);
+}
 
 void Node::schedule(const ScheduleCallback& callback, float interval, unsigned int repeat, float delay,
                     const std::string& key) {
-    Director::getInstance()->getScheduler()->schedule(callback, this, interval, repeat, delay, !_running || _paused,
-                                                      key);
+    Director::getInstance()->getScheduler()->schedule(callback, this, interval, repeat, delay,
+                                                      !_running || _paused, key);
 }
 
 void Node::scheduleOnce(const ScheduleCallback& callback, float delay, const std::string& key) {
     schedule(callback, 0, 0, delay, key);
 }
 
-void Node::unschedule(const std::string& key) { Director::getInstance()->getScheduler()->unschedule(key, this); }
+void Node::unschedule(const std::string& key) {
+    Director::getInstance()->getScheduler()->unschedule(key, this);
+}
 bool Node::isScheduled(const std::string& key) const {
     return Director::getInstance()->getScheduler()->isScheduled(key, this);
 }
-void Node::unscheduleAllCallbacks() { Director::getInstance()->getScheduler()->unscheduleAllForTarget(this); }
+void Node::unscheduleAllCallbacks() {
+    Director::getInstance()->getScheduler()->unscheduleAllForTarget(this);
+}
 
 void Node::pause() {
     _paused = true;
@@ -398,9 +433,11 @@ void Node::visit(Renderer* renderer, const AffineTransform& parentTransform, boo
     AffineTransform world = parentTransform * getNodeToParentTransform();
     sortAllChildren();
     size_t i = 0;
-    for (; i < _children.size() && _children[i]->_localZOrder < 0; ++i) _children[i]->visit(renderer, world, true);
+    for (; i < _children.size() && _children[i]->_localZOrder < 0; ++i)
+        _children[i]->visit(renderer, world, true);
     draw(renderer, world);
-    for (; i < _children.size(); ++i) _children[i]->visit(renderer, world, true);
+    for (; i < _children.size(); ++i)
+        _children[i]->visit(renderer, world, true);
 }
 
 } // namespace eng

@@ -76,7 +76,9 @@ public:
 
     virtual void setAnchorPoint(const Vec2& a);
     const Vec2& getAnchorPoint() const { return _anchorPoint; }
-    Vec2 getAnchorPointInPoints() const { return {_anchorPoint.x * _contentSize.width, _anchorPoint.y * _contentSize.height}; }
+    Vec2 getAnchorPointInPoints() const {
+        return {_anchorPoint.x * _contentSize.width, _anchorPoint.y * _contentSize.height};
+    }
     // When set (scenes and layers), the anchor does not move the node: it is placed by its corner.
     void setIgnoreAnchorPointForPosition(bool ignore);
     bool isIgnoreAnchorPointForPosition() const { return _ignoreAnchorPointForPosition; }
@@ -84,8 +86,14 @@ public:
     virtual void setContentSize(const Size& s);
     const Size& getContentSize() const { return _contentSize; }
 
-    virtual void setScale(float s) { setScaleX(s); setScaleY(s); }
-    void setScale(float sx, float sy) { setScaleX(sx); setScaleY(sy); }
+    virtual void setScale(float s) {
+        setScaleX(s);
+        setScaleY(s);
+    }
+    void setScale(float sx, float sy) {
+        setScaleX(sx);
+        setScaleY(sy);
+    }
     virtual void setScaleX(float s);
     virtual void setScaleY(float s);
     float getScale() const { return _scaleX; }
@@ -105,8 +113,12 @@ public:
     AffineTransform getWorldToNodeTransform() const { return getNodeToWorldTransform().inverse(); }
     Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
     Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
-    Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const { return convertToNodeSpace(worldPoint) - getAnchorPointInPoints(); }
-    Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const { return convertToWorldSpace(nodePoint + getAnchorPointInPoints()); }
+    Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const {
+        return convertToNodeSpace(worldPoint) - getAnchorPointInPoints();
+    }
+    Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const {
+        return convertToWorldSpace(nodePoint + getAnchorPointInPoints());
+    }
     // The content rectangle in the parent's space.
     Rect getBoundingBox() const;
 
@@ -148,7 +160,8 @@ public:
     void scheduleUpdateWithPriority(int priority);
     void unscheduleUpdate();
     virtual void update(float dt) { (void)dt; }
-    void schedule(const ScheduleCallback& callback, float interval, unsigned int repeat, float delay, const std::string& key);
+    void schedule(const ScheduleCallback& callback, float interval, unsigned int repeat, float delay,
+                  const std::string& key);
     void schedule(const ScheduleCallback& callback, float interval, const std::string& key) {
         schedule(callback, interval, REPEAT_FOREVER, 0, key);
     }
@@ -165,7 +178,10 @@ public:
     // --- drawing ---
     // Walks the tree in drawing order: children with z < 0, this node, the other children.
     virtual void visit(Renderer* renderer, const AffineTransform& parentTransform, bool parentDirty);
-    virtual void draw(Renderer* renderer, const AffineTransform& transform) { (void)renderer; (void)transform; }
+    virtual void draw(Renderer* renderer, const AffineTransform& transform) {
+        (void)renderer;
+        (void)transform;
+    }
 
     // Increments whenever any tree anywhere changes shape or order; the event dispatcher re-sorts
     // scene-graph listeners when it moves.

@@ -7,7 +7,9 @@
 
 namespace eng {
 
-Scene* Scene::create() { return createRef<Scene>(); }
+Scene* Scene::create() {
+    return createRef<Scene>();
+}
 
 bool Scene::init() {
     setIgnoreAnchorPointForPosition(true);
@@ -26,7 +28,9 @@ void Scene::onEnterTransitionDidFinish() {
     Node::onEnterTransitionDidFinish();
 }
 
-Layer* Layer::create() { return createRef<Layer>(); }
+Layer* Layer::create() {
+    return createRef<Layer>();
+}
 
 bool Layer::init() {
     setIgnoreAnchorPointForPosition(true);
@@ -154,8 +158,8 @@ void TransitionFade::visit(Renderer* renderer, const AffineTransform& parentTran
     TransitionScene::visit(renderer, parentTransform, parentDirty);
     if (!renderer) return;
     Size s = Director::getInstance()->getWinSize();
-    renderer->drawColorQuad(parentTransform, Rect(0, 0, s.width, s.height), Color4B(_color, getCoverOpacity()),
-                            BlendFunc::ALPHA_NON_PREMULTIPLIED);
+    renderer->drawColorQuad(parentTransform, Rect(0, 0, s.width, s.height),
+                            Color4B(_color, getCoverOpacity()), BlendFunc::ALPHA_NON_PREMULTIPLIED);
 }
 
 } // namespace eng

@@ -69,7 +69,11 @@ void RepeatForever::step(float dt) {
     }
 }
 
-RepeatForever* RepeatForever::clone() const { return create(_inner->clone()); }
-RepeatForever* RepeatForever::reverse() const { return create(_inner->reverse()); }
+RepeatForever* RepeatForever::clone() const {
+    return create(_inner->clone());
+}
+RepeatForever* RepeatForever::reverse() const {
+    return create(_inner->reverse());
+}
 
 } // namespace eng

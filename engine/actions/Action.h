@@ -20,9 +20,7 @@ public:
     virtual Action* clone() const = 0;
     // A new action doing the opposite; the ones with no natural opposite return a clone.
     virtual Action* reverse() const = 0;
-    virtual void startWithTarget(Node* target) {
-        _originalTarget = _target = target;
-    }
+    virtual void startWithTarget(Node* target) { _originalTarget = _target = target; }
     virtual void stop() { _target = nullptr; }
     virtual bool isDone() const { return true; }
     virtual void step(float dt) = 0;

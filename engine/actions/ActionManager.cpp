@@ -8,7 +8,9 @@
 namespace eng {
 
 ActionManager::ActionManager() = default;
-ActionManager::~ActionManager() { removeAllActions(); }
+ActionManager::~ActionManager() {
+    removeAllActions();
+}
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!action || !target) return;
@@ -44,7 +46,8 @@ void ActionManager::removeAllActionsFromTarget(const Node* target) {
     auto it = _targets.find(target);
     if (it == _targets.end()) return;
     Element* e = it->second;
-    for (size_t i = 0; i < e->actions.size(); ++i) dropSlot(e, i);
+    for (size_t i = 0; i < e->actions.size(); ++i)
+        dropSlot(e, i);
     // Forget the target at once: its address may be reused by a new node before the pass ends.
     e->dead = true;
     _targets.erase(it);
@@ -105,14 +108,17 @@ void ActionManager::resumeTarget(const Node* target) {
 void ActionManager::removeAllActions() {
     std::vector<const Node*> targets;
     targets.reserve(_targets.size());
-    for (auto& kv : _targets) targets.push_back(kv.first);
-    for (const Node* t : targets) removeAllActionsFromTarget(t);
+    for (auto& kv : _targets)
+        targets.push_back(kv.first);
+    for (const Node* t : targets)
+        removeAllActionsFromTarget(t);
 }
 
 void ActionManager::compact() {
     if (!_dirty) return;
     _dirty = false;
-    for (Element* e : _order) std::erase(e->actions, nullptr);
+    for (Element* e : _order)
+        std::erase(e->actions, nullptr);
     std::erase_if(_order, [this](Element* e) {
         if (e->dead || e->actions.empty()) {
             if (!e->dead) _targets.erase(e->target);
@@ -121,7 +127,8 @@ void ActionManager::compact() {
         }
         return false;
     });
-    for (Action* a : _graveyard) a->release();
+    for (Action* a : _graveyard)
+        a->release();
     _graveyard.clear();
 }
 

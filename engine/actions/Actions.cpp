@@ -16,8 +16,12 @@ float bezierAt(float a, float b, float c, float d, float t) {
     float u = 1 - t;
     return u * u * u * a + 3 * t * u * u * b + 3 * t * t * u * c + t * t * t * d;
 }
-uint8_t lerp8(uint8_t a, uint8_t b, float t) { return static_cast<uint8_t>(std::lround(a + (b - a) * t)); }
-uint8_t clamp8(float v) { return static_cast<uint8_t>(std::lround(clampf(v, 0, 255))); }
+uint8_t lerp8(uint8_t a, uint8_t b, float t) {
+    return static_cast<uint8_t>(std::lround(a + (b - a) * t));
+}
+uint8_t clamp8(float v) {
+    return static_cast<uint8_t>(std::lround(clampf(v, 0, 255)));
+}
 constexpr float kHalfPi = 1.57079632679f;
 } // namespace
 
@@ -125,8 +129,10 @@ void RotateTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     _start = std::fmod(target->getRotation(), 360.0f);
     _diff = _dst - _start;
-    while (_diff > 180) _diff -= 360;
-    while (_diff < -180) _diff += 360;
+    while (_diff > 180)
+        _diff -= 360;
+    while (_diff < -180)
+        _diff += 360;
 }
 void RotateTo::update(float t) {
     if (_target) _target->setRotation(_start + _diff * t);
@@ -165,14 +171,18 @@ FadeIn* FadeIn::create(float duration) {
     a->_to = 255;
     return finish(a, duration);
 }
-FadeTo* FadeIn::reverse() const { return FadeOut::create(_duration); }
+FadeTo* FadeIn::reverse() const {
+    return FadeOut::create(_duration);
+}
 
 FadeOut* FadeOut::create(float duration) {
     auto* a = new FadeOut();
     a->_to = 0;
     return finish(a, duration);
 }
-FadeTo* FadeOut::reverse() const { return FadeIn::create(_duration); }
+FadeTo* FadeOut::reverse() const {
+    return FadeIn::create(_duration);
+}
 
 TintTo* TintTo::create(float duration, uint8_t r, uint8_t g, uint8_t b) {
     auto* a = new TintTo();
@@ -185,7 +195,8 @@ void TintTo::startWithTarget(Node* target) {
 }
 void TintTo::update(float t) {
     if (_target)
-        _target->setColor(Color3B(lerp8(_from.r, _to.r, t), lerp8(_from.g, _to.g, t), lerp8(_from.b, _to.b, t)));
+        _target->setColor(
+            Color3B(lerp8(_from.r, _to.r, t), lerp8(_from.g, _to.g, t), lerp8(_from.b, _to.b, t)));
 }
 
 TintBy* TintBy::create(float duration, int16_t dr, int16_t dg, int16_t db) {
@@ -201,10 +212,13 @@ void TintBy::startWithTarget(Node* target) {
 }
 void TintBy::update(float t) {
     if (_target)
-        _target->setColor(Color3B(clamp8(_from.r + _dr * t), clamp8(_from.g + _dg * t), clamp8(_from.b + _db * t)));
+        _target->setColor(
+            Color3B(clamp8(_from.r + _dr * t), clamp8(_from.g + _dg * t), clamp8(_from.b + _db * t)));
 }
 
-DelayTime* DelayTime::create(float duration) { return finish(new DelayTime(), duration); }
+DelayTime* DelayTime::create(float duration) {
+    return finish(new DelayTime(), duration);
+}
 
 // ---------------------------------------------------------------- sequence
 
@@ -226,7 +240,8 @@ Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
 }
 
 Sequence::~Sequence() {
-    for (auto* a : _actions) a->release();
+    for (auto* a : _actions)
+        a->release();
 }
 
 void Sequence::startWithTarget(Node* target) {
@@ -272,13 +287,15 @@ void Sequence::update(float t) {
 
 Sequence* Sequence::clone() const {
     std::vector<FiniteTimeAction*> c;
-    for (auto* a : _actions) c.push_back(a->clone());
+    for (auto* a : _actions)
+        c.push_back(a->clone());
     return create(c);
 }
 
 Sequence* Sequence::reverse() const {
     std::vector<FiniteTimeAction*> r;
-    for (auto it = _actions.rbegin(); it != _actions.rend(); ++it) r.push_back((*it)->reverse());
+    for (auto it = _actions.rbegin(); it != _actions.rend(); ++it)
+        r.push_back((*it)->reverse());
     return create(r);
 }
 
@@ -301,13 +318,15 @@ Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) {
 }
 
 Spawn::~Spawn() {
-    for (auto* a : _actions) a->release();
+    for (auto* a : _actions)
+        a->release();
 }
 
 void Spawn::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     _finished.assign(_actions.size(), false);
-    for (auto* a : _actions) a->startWithTarget(target);
+    for (auto* a : _actions)
+        a->startWithTarget(target);
 }
 
 void Spawn::stop() {
@@ -335,13 +354,15 @@ void Spawn::update(float t) {
 
 Spawn* Spawn::clone() const {
     std::vector<FiniteTimeAction*> c;
-    for (auto* a : _actions) c.push_back(a->clone());
+    for (auto* a : _actions)
+        c.push_back(a->clone());
     return create(c);
 }
 
 Spawn* Spawn::reverse() const {
     std::vector<FiniteTimeAction*> r;
-    for (auto* a : _actions) r.push_back(a->reverse());
+    for (auto* a : _actions)
+        r.push_back(a->reverse());
     return create(r);
 }
 
@@ -417,16 +438,32 @@ template <typename T> T* createEase(ActionInterval* inner) {
 }
 } // namespace
 
-EaseSineIn* EaseSineIn::create(ActionInterval* inner) { return createEase<EaseSineIn>(inner); }
-float EaseSineIn::ease(float t) const { return -1 * std::cos(t * kHalfPi) + 1; }
-ActionEase* EaseSineIn::reverse() const { return EaseSineOut::create(_inner->reverse()); }
+EaseSineIn* EaseSineIn::create(ActionInterval* inner) {
+    return createEase<EaseSineIn>(inner);
+}
+float EaseSineIn::ease(float t) const {
+    return -1 * std::cos(t * kHalfPi) + 1;
+}
+ActionEase* EaseSineIn::reverse() const {
+    return EaseSineOut::create(_inner->reverse());
+}
 
-EaseSineOut* EaseSineOut::create(ActionInterval* inner) { return createEase<EaseSineOut>(inner); }
-float EaseSineOut::ease(float t) const { return std::sin(t * kHalfPi); }
-ActionEase* EaseSineOut::reverse() const { return EaseSineIn::create(_inner->reverse()); }
+EaseSineOut* EaseSineOut::create(ActionInterval* inner) {
+    return createEase<EaseSineOut>(inner);
+}
+float EaseSineOut::ease(float t) const {
+    return std::sin(t * kHalfPi);
+}
+ActionEase* EaseSineOut::reverse() const {
+    return EaseSineIn::create(_inner->reverse());
+}
 
-EaseSineInOut* EaseSineInOut::create(ActionInterval* inner) { return createEase<EaseSineInOut>(inner); }
-float EaseSineInOut::ease(float t) const { return -0.5f * (std::cos(3.14159265f * t) - 1); }
+EaseSineInOut* EaseSineInOut::create(ActionInterval* inner) {
+    return createEase<EaseSineInOut>(inner);
+}
+float EaseSineInOut::ease(float t) const {
+    return -0.5f * (std::cos(3.14159265f * t) - 1);
+}
 
 // ---------------------------------------------------------------- instant
 
@@ -457,17 +494,25 @@ void RemoveSelf::update(float) {
     if (_target) _target->removeFromParentAndCleanup(_cleanup);
 }
 
-Show* Show::create() { return finish(new Show(), 0); }
+Show* Show::create() {
+    return finish(new Show(), 0);
+}
 void Show::update(float) {
     if (_target) _target->setVisible(true);
 }
-ActionInstant* Show::reverse() const { return Hide::create(); }
+ActionInstant* Show::reverse() const {
+    return Hide::create();
+}
 
-Hide* Hide::create() { return finish(new Hide(), 0); }
+Hide* Hide::create() {
+    return finish(new Hide(), 0);
+}
 void Hide::update(float) {
     if (_target) _target->setVisible(false);
 }
-ActionInstant* Hide::reverse() const { return Show::create(); }
+ActionInstant* Hide::reverse() const {
+    return Show::create();
+}
 
 Place* Place::create(const Vec2& p) {
     auto* a = new Place();

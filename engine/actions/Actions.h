@@ -147,7 +147,10 @@ public:
     void startWithTarget(Node* target) override;
     void update(float t) override;
     TintBy* clone() const override { return create(_duration, _dr, _dg, _db); }
-    TintBy* reverse() const override { return create(_duration, static_cast<int16_t>(-_dr), static_cast<int16_t>(-_dg), static_cast<int16_t>(-_db)); }
+    TintBy* reverse() const override {
+        return create(_duration, static_cast<int16_t>(-_dr), static_cast<int16_t>(-_dg),
+                      static_cast<int16_t>(-_db));
+    }
 
 protected:
     int16_t _dr = 0, _dg = 0, _db = 0;

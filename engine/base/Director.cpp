@@ -29,8 +29,8 @@ Director* Director::getInstance() {
 Director::Director()
     : _scheduler(std::make_unique<Scheduler>()), _actionManager(std::make_unique<ActionManager>()),
       _eventDispatcher(std::make_unique<EventDispatcher>()), _clock(steadySeconds) {
-    _scheduler->scheduleUpdate([this](float dt) { _actionManager->update(dt); }, _actionManager.get(), INT_MIN,
-                               false);
+    _scheduler->scheduleUpdate([this](float dt) { _actionManager->update(dt); }, _actionManager.get(),
+                               INT_MIN, false);
 }
 
 void Director::setOpenGLView(GLView* view) {
@@ -40,9 +40,15 @@ void Director::setOpenGLView(GLView* view) {
     _view = view;
 }
 
-Size Director::getVisibleSize() const { return _view ? _view->getVisibleSize() : Size(1152, 648); }
-Vec2 Director::getVisibleOrigin() const { return _view ? _view->getVisibleOrigin() : Vec2::ZERO; }
-Size Director::getWinSize() const { return _view ? _view->getDesignResolutionSize() : Size(1152, 648); }
+Size Director::getVisibleSize() const {
+    return _view ? _view->getVisibleSize() : Size(1152, 648);
+}
+Vec2 Director::getVisibleOrigin() const {
+    return _view ? _view->getVisibleOrigin() : Vec2::ZERO;
+}
+Size Director::getWinSize() const {
+    return _view ? _view->getDesignResolutionSize() : Size(1152, 648);
+}
 
 Renderer* Director::getRenderer() const {
     if (_renderer) return _renderer;
@@ -165,16 +171,29 @@ void Director::touch(EventTouch::EventCode code, int id, const Vec2& p) {
     }
 }
 
-void Director::touchBegan(int id, const Vec2& p) { touch(EventTouch::EventCode::BEGAN, id, p); }
-void Director::touchMoved(int id, const Vec2& p) { touch(EventTouch::EventCode::MOVED, id, p); }
-void Director::touchEnded(int id, const Vec2& p) { touch(EventTouch::EventCode::ENDED, id, p); }
-void Director::touchCancelled(int id, const Vec2& p) { touch(EventTouch::EventCode::CANCELLED, id, p); }
-void Director::keyPressed(EventKeyboard::KeyCode key) { _eventDispatcher->dispatchKey(key, true); }
-void Director::keyReleased(EventKeyboard::KeyCode key) { _eventDispatcher->dispatchKey(key, false); }
+void Director::touchBegan(int id, const Vec2& p) {
+    touch(EventTouch::EventCode::BEGAN, id, p);
+}
+void Director::touchMoved(int id, const Vec2& p) {
+    touch(EventTouch::EventCode::MOVED, id, p);
+}
+void Director::touchEnded(int id, const Vec2& p) {
+    touch(EventTouch::EventCode::ENDED, id, p);
+}
+void Director::touchCancelled(int id, const Vec2& p) {
+    touch(EventTouch::EventCode::CANCELLED, id, p);
+}
+void Director::keyPressed(EventKeyboard::KeyCode key) {
+    _eventDispatcher->dispatchKey(key, true);
+}
+void Director::keyReleased(EventKeyboard::KeyCode key) {
+    _eventDispatcher->dispatchKey(key, false);
+}
 
 void Director::reset() {
     purgeScenes();
-    for (auto& [id, t] : _touches) t->release();
+    for (auto& [id, t] : _touches)
+        t->release();
     _touches.clear();
     PoolManager::getInstance()->getCurrentPool()->clear();
     _actionManager->removeAllActions();

@@ -64,7 +64,10 @@ public:
     void mainLoop(float dt);
     // One frame, with dt taken from the clock (seconds).
     void mainLoop();
-    void setClock(std::function<double()> clock) { _clock = std::move(clock); _lastTime = -1; }
+    void setClock(std::function<double()> clock) {
+        _clock = std::move(clock);
+        _lastTime = -1;
+    }
     float getDeltaTime() const { return _deltaTime; }
     uint64_t getTotalFrames() const { return _totalFrames; }
 

@@ -23,8 +23,12 @@ std::unordered_set<const Ref*>& liveSet() {
 }
 } // namespace
 
-void Ref::setDebugCheck(bool on) { g_check = on; }
-bool Ref::debugCheck() { return g_check; }
+void Ref::setDebugCheck(bool on) {
+    g_check = on;
+}
+bool Ref::debugCheck() {
+    return g_check;
+}
 
 size_t Ref::liveObjectCount() {
     std::lock_guard<std::mutex> lock(liveMutex());
@@ -51,7 +55,9 @@ Ref::~Ref() {
     }
 }
 
-void Ref::retain() { _referenceCount.fetch_add(1, std::memory_order_relaxed); }
+void Ref::retain() {
+    _referenceCount.fetch_add(1, std::memory_order_relaxed);
+}
 
 void Ref::release() {
     if (g_check) {
@@ -79,7 +85,8 @@ void AutoreleasePool::clear() {
         for (Ref* obj : batch) {
             // The usual over-release: an autoreleased object that its owner released once too often.
             if (!Ref::isLive(obj)) {
-                log("AutoreleasePool: object %p was released more often than retained", static_cast<void*>(obj));
+                log("AutoreleasePool: object %p was released more often than retained",
+                    static_cast<void*>(obj));
                 continue;
             }
             obj->release();
@@ -91,7 +98,9 @@ bool AutoreleasePool::contains(const Ref* object) const {
     return std::find(_objects.begin(), _objects.end(), object) != _objects.end();
 }
 
-PoolManager::PoolManager() { _pools.push_back(&_root); }
+PoolManager::PoolManager() {
+    _pools.push_back(&_root);
+}
 
 PoolManager* PoolManager::getInstance() {
     static auto* instance = new PoolManager();

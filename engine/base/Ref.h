@@ -65,7 +65,9 @@ public:
     static PoolManager* getInstance();
     AutoreleasePool* getCurrentPool() { return _pools.back(); }
     void push(AutoreleasePool* pool) { _pools.push_back(pool); }
-    void pop() { if (_pools.size() > 1) _pools.pop_back(); }
+    void pop() {
+        if (_pools.size() > 1) _pools.pop_back();
+    }
 
 private:
     PoolManager();
@@ -77,11 +79,18 @@ private:
 template <typename T> class RefPtr {
 public:
     RefPtr() = default;
-    RefPtr(T* p) : _p(p) { if (_p) _p->retain(); }
+    RefPtr(T* p) : _p(p) {
+        if (_p) _p->retain();
+    }
     RefPtr(const RefPtr& o) : RefPtr(o._p) {}
     RefPtr(RefPtr&& o) noexcept : _p(o._p) { o._p = nullptr; }
-    ~RefPtr() { if (_p) _p->release(); }
-    RefPtr& operator=(RefPtr o) noexcept { std::swap(_p, o._p); return *this; }
+    ~RefPtr() {
+        if (_p) _p->release();
+    }
+    RefPtr& operator=(RefPtr o) noexcept {
+        std::swap(_p, o._p);
+        return *this;
+    }
     T* get() const { return _p; }
     T* operator->() const { return _p; }
     T& operator*() const { return *_p; }

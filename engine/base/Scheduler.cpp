@@ -13,8 +13,8 @@ Scheduler::Timer* Scheduler::findTimer(const std::string& key, const void* owner
     return nullptr;
 }
 
-void Scheduler::schedule(ScheduleCallback callback, void* owner, float interval, unsigned int repeat, float delay,
-                         bool paused, const std::string& key) {
+void Scheduler::schedule(ScheduleCallback callback, void* owner, float interval, unsigned int repeat,
+                         float delay, bool paused, const std::string& key) {
     if (Timer* existing = findTimer(key, owner)) {
         existing->interval = interval;
         return;
@@ -42,7 +42,9 @@ void Scheduler::unschedule(const std::string& key, void* owner) {
     }
 }
 
-bool Scheduler::isScheduled(const std::string& key, const void* owner) const { return findTimer(key, owner) != nullptr; }
+bool Scheduler::isScheduled(const std::string& key, const void* owner) const {
+    return findTimer(key, owner) != nullptr;
+}
 
 void Scheduler::scheduleUpdate(ScheduleCallback callback, void* owner, int priority, bool paused) {
     for (auto& u : _updates)
@@ -82,9 +84,15 @@ void Scheduler::unscheduleAllForTarget(void* owner) {
     if (!_updating) purge();
 }
 
-void Scheduler::pauseTarget(void* owner) { _paused.insert(owner); }
-void Scheduler::resumeTarget(void* owner) { _paused.erase(owner); }
-bool Scheduler::isTargetPaused(void* owner) const { return _paused.count(owner) != 0; }
+void Scheduler::pauseTarget(void* owner) {
+    _paused.insert(owner);
+}
+void Scheduler::resumeTarget(void* owner) {
+    _paused.erase(owner);
+}
+bool Scheduler::isTargetPaused(void* owner) const {
+    return _paused.count(owner) != 0;
+}
 
 void Scheduler::performFunctionInMainThread(std::function<void()> fn) {
     std::lock_guard<std::mutex> lock(_mainThreadMutex);
@@ -97,7 +105,8 @@ void Scheduler::runPendingFunctions() {
         std::lock_guard<std::mutex> lock(_mainThreadMutex);
         fns.swap(_mainThreadFunctions);
     }
-    for (auto& fn : fns) fn();
+    for (auto& fn : fns)
+        fn();
 }
 
 void Scheduler::purge() {

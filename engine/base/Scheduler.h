@@ -27,7 +27,8 @@ public:
     // is replaced: only its interval changes.
     void schedule(ScheduleCallback callback, void* owner, float interval, unsigned int repeat, float delay,
                   bool paused, const std::string& key);
-    void schedule(ScheduleCallback callback, void* owner, float interval, bool paused, const std::string& key) {
+    void schedule(ScheduleCallback callback, void* owner, float interval, bool paused,
+                  const std::string& key) {
         schedule(std::move(callback), owner, interval, REPEAT_FOREVER, 0.0f, paused, key);
     }
     void unschedule(const std::string& key, void* owner);

@@ -36,13 +36,19 @@ EventListenerCustom* EventListenerCustom::create(const std::string& eventName,
 }
 
 EventDispatcher::EventDispatcher() = default;
-EventDispatcher::~EventDispatcher() { removeAllEventListeners(); purge(); }
+EventDispatcher::~EventDispatcher() {
+    removeAllEventListeners();
+    purge();
+}
 
 std::string EventDispatcher::keyFor(EventListener* l) {
     switch (l->getType()) {
-    case EventListener::Type::TOUCH_ONE_BY_ONE: return kTouchKey;
-    case EventListener::Type::KEYBOARD: return kKeyboardKey;
-    case EventListener::Type::CUSTOM: return "custom:" + static_cast<EventListenerCustom*>(l)->getEventName();
+    case EventListener::Type::TOUCH_ONE_BY_ONE:
+        return kTouchKey;
+    case EventListener::Type::KEYBOARD:
+        return kKeyboardKey;
+    case EventListener::Type::CUSTOM:
+        return "custom:" + static_cast<EventListenerCustom*>(l)->getEventName();
     }
     return {};
 }
@@ -57,8 +63,10 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
     listener->_fixedPriority = 0;
     listener->_registered = true;
     listener->retain();
-    if (_depth > 0) _toAdd.push_back(listener);
-    else addNow(listener);
+    if (_depth > 0)
+        _toAdd.push_back(listener);
+    else
+        addNow(listener);
 }
 
 void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int priority) {
@@ -75,8 +83,10 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
     listener->_fixedPriority = priority;
     listener->_registered = true;
     listener->retain();
-    if (_depth > 0) _toAdd.push_back(listener);
-    else addNow(listener);
+    if (_depth > 0)
+        _toAdd.push_back(listener);
+    else
+        addNow(listener);
 }
 
 EventListenerCustom* EventDispatcher::addCustomEventListener(const std::string& name,
@@ -136,16 +146,20 @@ void EventDispatcher::removeEventListenersForTarget(Node* node) {
 void EventDispatcher::removeCustomEventListeners(const std::string& name) {
     auto it = _buckets.find("custom:" + name);
     if (it == _buckets.end()) return;
-    for (EventListener* l : it->second.fixed) l->_registered = false;
-    for (EventListener* l : it->second.sceneGraph) l->_registered = false;
+    for (EventListener* l : it->second.fixed)
+        l->_registered = false;
+    for (EventListener* l : it->second.sceneGraph)
+        l->_registered = false;
     _needsPurge = true;
     if (_depth == 0) purge();
 }
 
 void EventDispatcher::removeAllEventListeners() {
     for (auto& [key, b] : _buckets) {
-        for (EventListener* l : b.fixed) l->_registered = false;
-        for (EventListener* l : b.sceneGraph) l->_registered = false;
+        for (EventListener* l : b.fixed)
+            l->_registered = false;
+        for (EventListener* l : b.sceneGraph)
+            l->_registered = false;
     }
     for (EventListener* l : _toAdd) {
         l->_registered = false;
@@ -159,8 +173,10 @@ void EventDispatcher::removeAllEventListeners() {
 size_t EventDispatcher::listenerCount() const {
     size_t n = _toAdd.size();
     for (auto& [key, b] : _buckets) {
-        for (EventListener* l : b.fixed) n += l->_registered;
-        for (EventListener* l : b.sceneGraph) n += l->_registered;
+        for (EventListener* l : b.fixed)
+            n += l->_registered;
+        for (EventListener* l : b.sceneGraph)
+            n += l->_registered;
     }
     return n;
 }
@@ -178,7 +194,8 @@ void EventDispatcher::purge() {
     }
     std::vector<EventListener*> add;
     add.swap(_toAdd);
-    for (EventListener* l : add) addNow(l);
+    for (EventListener* l : add)
+        addNow(l);
 }
 
 void EventDispatcher::rebuildNodeOrder() {
@@ -193,17 +210,20 @@ void EventDispatcher::rebuildNodeOrder() {
     auto visit = [&](auto& self, const Node* n) -> void {
         const auto& children = n->getChildren();
         size_t i = 0;
-        for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) self(self, children[i]);
+        for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+            self(self, children[i]);
         _nodeOrder[n] = ++counter;
-        for (; i < children.size(); ++i) self(self, children[i]);
+        for (; i < children.size(); ++i)
+            self(self, children[i]);
     };
     visit(visit, scene);
 }
 
 void EventDispatcher::sortBucket(Bucket& b) {
     if (b.fixedDirty) {
-        std::stable_sort(b.fixed.begin(), b.fixed.end(),
-                         [](EventListener* x, EventListener* y) { return x->_fixedPriority < y->_fixedPriority; });
+        std::stable_sort(b.fixed.begin(), b.fixed.end(), [](EventListener* x, EventListener* y) {
+            return x->_fixedPriority < y->_fixedPriority;
+        });
         b.fixedDirty = false;
     }
     if (!b.sceneGraph.empty()) {
@@ -228,8 +248,10 @@ template <typename F> void EventDispatcher::forEachListener(const std::string& k
     // Snapshots: the vectors must not move under the callbacks.
     std::vector<EventListener*> fixed = b.fixed;
     std::vector<EventListener*> graph = b.sceneGraph;
-    for (auto* l : fixed) l->retain();
-    for (auto* l : graph) l->retain();
+    for (auto* l : fixed)
+        l->retain();
+    for (auto* l : graph)
+        l->retain();
     ++_depth;
     bool stop = false;
     auto call = [&](EventListener* l) {
@@ -238,12 +260,17 @@ template <typename F> void EventDispatcher::forEachListener(const std::string& k
         if (fn(l)) stop = true;
     };
     size_t i = 0;
-    for (; i < fixed.size() && fixed[i]->_fixedPriority < 0; ++i) call(fixed[i]);
-    for (auto* l : graph) call(l);
-    for (; i < fixed.size(); ++i) call(fixed[i]);
+    for (; i < fixed.size() && fixed[i]->_fixedPriority < 0; ++i)
+        call(fixed[i]);
+    for (auto* l : graph)
+        call(l);
+    for (; i < fixed.size(); ++i)
+        call(fixed[i]);
     --_depth;
-    for (auto* l : fixed) l->release();
-    for (auto* l : graph) l->release();
+    for (auto* l : fixed)
+        l->release();
+    for (auto* l : graph)
+        l->release();
     if (_depth == 0 && (_needsPurge || !_toAdd.empty())) purge();
 }
 
@@ -276,7 +303,8 @@ void EventDispatcher::dispatchTouch(EventTouch::EventCode code, Touch* touch) {
             l->_claimed.erase(std::find(l->_claimed.begin(), l->_claimed.end(), touch));
             if (l->onTouchCancelled) l->onTouchCancelled(touch, &event);
             break;
-        default: break;
+        default:
+            break;
         }
         return l->_swallow || event.isStopped();
     });

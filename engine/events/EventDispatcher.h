@@ -23,7 +23,8 @@ public:
     void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);
     // priority must not be 0 (that is the scene graph's place).
     void addEventListenerWithFixedPriority(EventListener* listener, int priority);
-    EventListenerCustom* addCustomEventListener(const std::string& name, std::function<void(EventCustom*)> cb);
+    EventListenerCustom* addCustomEventListener(const std::string& name,
+                                                std::function<void(EventCustom*)> cb);
     void removeEventListener(EventListener* listener);
     void removeEventListenersForTarget(Node* node);
     void removeCustomEventListeners(const std::string& name);
@@ -68,7 +69,8 @@ private:
 class NotificationCenter {
 public:
     static NotificationCenter* getInstance();
-    void addObserver(Ref* target, std::function<void(Ref*)> callback, const std::string& name, Ref* sender = nullptr);
+    void addObserver(Ref* target, std::function<void(Ref*)> callback, const std::string& name,
+                     Ref* sender = nullptr);
     void removeObserver(Ref* target, const std::string& name);
     void removeAllObservers(Ref* target);
     void postNotification(const std::string& name, Ref* object = nullptr);

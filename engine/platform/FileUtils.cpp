@@ -31,13 +31,16 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
     std::string p = withSlash(path);
     for (auto& s : _searchPaths)
         if (s == p) return;
-    if (front) _searchPaths.insert(_searchPaths.begin(), p);
-    else _searchPaths.push_back(p);
+    if (front)
+        _searchPaths.insert(_searchPaths.begin(), p);
+    else
+        _searchPaths.push_back(p);
 }
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
     _searchPaths.clear();
-    for (auto& p : paths) addSearchPath(p);
+    for (auto& p : paths)
+        addSearchPath(p);
 }
 
 std::string FileUtils::fullPathForFilename(const std::string& filename) const {
@@ -52,7 +55,9 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     return {};
 }
 
-bool FileUtils::isFileExist(const std::string& filename) const { return !fullPathForFilename(filename).empty(); }
+bool FileUtils::isFileExist(const std::string& filename) const {
+    return !fullPathForFilename(filename).empty();
+}
 
 std::string FileUtils::getStringFromFile(const std::string& filename) const {
     std::string path = fullPathForFilename(filename);
@@ -76,9 +81,12 @@ std::vector<uint8_t> FileUtils::getDataFromFile(const std::string& filename) con
 std::string FileUtils::getWritablePath() {
     if (_writablePath.empty()) {
         std::string base;
-        if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) base = xdg;
-        else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.local/share";
-        else base = "/tmp";
+        if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+            base = xdg;
+        else if (const char* home = std::getenv("HOME"); home && *home)
+            base = std::string(home) + "/.local/share";
+        else
+            base = "/tmp";
         _writablePath = withSlash(withSlash(base) + _appName);
         createDirectory(_writablePath);
     }

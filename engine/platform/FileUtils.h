@@ -28,7 +28,10 @@ public:
     std::string getWritablePath();
     // Tests and the command line point it elsewhere.
     void setWritablePath(const std::string& path);
-    void setAppName(const std::string& name) { _appName = name; _writablePath.clear(); }
+    void setAppName(const std::string& name) {
+        _appName = name;
+        _writablePath.clear();
+    }
 
     // Writes a temporary file beside `path`, then renames it over `path`: a crash leaves either the old
     // or the new content, never a mix.

@@ -33,8 +33,12 @@ void GLView::updateDesignResolution() {
     _scaleX = _frameSize.width / _designSize.width;
     _scaleY = _frameSize.height / _designSize.height;
     switch (_policy) {
-    case ResolutionPolicy::NO_BORDER: _scaleX = _scaleY = std::max(_scaleX, _scaleY); break;
-    case ResolutionPolicy::SHOW_ALL: _scaleX = _scaleY = std::min(_scaleX, _scaleY); break;
+    case ResolutionPolicy::NO_BORDER:
+        _scaleX = _scaleY = std::max(_scaleX, _scaleY);
+        break;
+    case ResolutionPolicy::SHOW_ALL:
+        _scaleX = _scaleY = std::min(_scaleX, _scaleY);
+        break;
     case ResolutionPolicy::FIXED_HEIGHT:
         _scaleX = _scaleY;
         _designSize.width = std::ceil(_frameSize.width / _scaleX);
@@ -43,7 +47,8 @@ void GLView::updateDesignResolution() {
         _scaleY = _scaleX;
         _designSize.height = std::ceil(_frameSize.height / _scaleY);
         break;
-    case ResolutionPolicy::EXACT_FIT: break;
+    case ResolutionPolicy::EXACT_FIT:
+        break;
     }
     float vw = _designSize.width * _scaleX, vh = _designSize.height * _scaleY;
     _viewport = Rect((_frameSize.width - vw) / 2, (_frameSize.height - vh) / 2, vw, vh);

@@ -91,8 +91,12 @@ std::string UserDefault::getStringForKey(const std::string& key, const std::stri
     return v ? *v : defaultValue;
 }
 
-void UserDefault::setBoolForKey(const std::string& key, bool value) { setStringForKey(key, value ? "true" : "false"); }
-void UserDefault::setIntegerForKey(const std::string& key, int value) { setStringForKey(key, std::to_string(value)); }
+void UserDefault::setBoolForKey(const std::string& key, bool value) {
+    setStringForKey(key, value ? "true" : "false");
+}
+void UserDefault::setIntegerForKey(const std::string& key, int value) {
+    setStringForKey(key, std::to_string(value));
+}
 void UserDefault::setFloatForKey(const std::string& key, float value) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(value));
@@ -103,7 +107,9 @@ void UserDefault::setStringForKey(const std::string& key, const std::string& val
     _values[key] = value;
 }
 
-bool UserDefault::hasKey(const std::string& key) { return find(key) != nullptr; }
+bool UserDefault::hasKey(const std::string& key) {
+    return find(key) != nullptr;
+}
 
 void UserDefault::deleteValueForKey(const std::string& key) {
     ensureLoaded();

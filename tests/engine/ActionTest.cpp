@@ -37,7 +37,8 @@ TEST_F(ActionTest, IntervalActionsFollowSteppedTime) {
 TEST_F(ActionTest, SequenceFiresCallbacksOnceEvenWhenAFrameSpansSeveralSteps) {
     std::vector<int> calls;
     node->runAction(Sequence::create(CallFunc::create([&] { calls.push_back(1); }), DelayTime::create(0.5f),
-                                     CallFunc::create([&] { calls.push_back(2); }), MoveBy::create(0.5f, Vec2(10, 0)),
+                                     CallFunc::create([&] { calls.push_back(2); }),
+                                     MoveBy::create(0.5f, Vec2(10, 0)),
                                      CallFunc::create([&] { calls.push_back(3); })));
     step(0.1f);
     EXPECT_EQ(calls, (std::vector<int>{1}));
@@ -57,8 +58,10 @@ TEST_F(ActionTest, RepeatForeverCarriesOvershootIntoTheNextRound) {
 
 TEST_F(ActionTest, RepeatRunsItsActionTheGivenNumberOfTimes) {
     int n = 0;
-    node->runAction(Repeat::create(Sequence::create(DelayTime::create(0.1f), CallFunc::create([&] { ++n; })), 3));
-    for (int i = 0; i < 20; ++i) step(0.05f);
+    node->runAction(
+        Repeat::create(Sequence::create(DelayTime::create(0.1f), CallFunc::create([&] { ++n; })), 3));
+    for (int i = 0; i < 20; ++i)
+        step(0.05f);
     EXPECT_EQ(n, 3);
 }
 

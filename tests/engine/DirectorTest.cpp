@@ -16,7 +16,10 @@ public:
         s->autorelease();
         return s;
     }
-    void onEnter() override { Scene::onEnter(); _j->push_back(getName() + ".enter"); }
+    void onEnter() override {
+        Scene::onEnter();
+        _j->push_back(getName() + ".enter");
+    }
     void onEnterTransitionDidFinish() override {
         Scene::onEnterTransitionDidFinish();
         _j->push_back(getName() + ".enterDone");
@@ -25,8 +28,14 @@ public:
         Scene::onExitTransitionDidStart();
         _j->push_back(getName() + ".exitStart");
     }
-    void onExit() override { Scene::onExit(); _j->push_back(getName() + ".exit"); }
-    void cleanup() override { Scene::cleanup(); _j->push_back(getName() + ".cleanup"); }
+    void onExit() override {
+        Scene::onExit();
+        _j->push_back(getName() + ".exit");
+    }
+    void cleanup() override {
+        Scene::cleanup();
+        _j->push_back(getName() + ".cleanup");
+    }
 
 private:
     std::vector<std::string>* _j = nullptr;

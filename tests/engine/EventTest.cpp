@@ -120,7 +120,8 @@ TEST_F(EventTest, CustomEventCarriesUserDataAndKeysReachKeyboardListeners) {
     Scene* scene = runScene();
     auto* d = Director::getInstance()->getEventDispatcher();
     int got = 0;
-    d->addCustomEventListener("qvEvent_User_Data_Change", [&](EventCustom* e) { got = *static_cast<int*>(e->getUserData()); });
+    d->addCustomEventListener("qvEvent_User_Data_Change",
+                              [&](EventCustom* e) { got = *static_cast<int*>(e->getUserData()); });
     int kind = 3;
     d->dispatchCustomEvent("qvEvent_User_Data_Change", &kind);
     EXPECT_EQ(got, 3);
@@ -137,7 +138,8 @@ TEST_F(EventTest, NotificationsReachObserversByNameAndSender) {
     auto* nc = NotificationCenter::getInstance();
     Node* observer = Node::create();
     int seen = -1;
-    nc->addObserver(observer, [&](Ref* obj) { seen = static_cast<Integer*>(obj)->getValue(); }, "qvEvent_Desk_Status");
+    nc->addObserver(
+        observer, [&](Ref* obj) { seen = static_cast<Integer*>(obj)->getValue(); }, "qvEvent_Desk_Status");
     nc->postNotification("qvEvent_Desk_Status", Integer::create(12));
     EXPECT_EQ(seen, 12);
     nc->postNotification("other", Integer::create(1));

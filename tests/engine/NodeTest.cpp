@@ -16,7 +16,10 @@ public:
         n->autorelease();
         return n;
     }
-    void onEnter() override { Node::onEnter(); _journal->push_back(getName() + ".enter"); }
+    void onEnter() override {
+        Node::onEnter();
+        _journal->push_back(getName() + ".enter");
+    }
     void onEnterTransitionDidFinish() override {
         Node::onEnterTransitionDidFinish();
         _journal->push_back(getName() + ".enterDone");
@@ -25,8 +28,14 @@ public:
         Node::onExitTransitionDidStart();
         _journal->push_back(getName() + ".exitStart");
     }
-    void onExit() override { Node::onExit(); _journal->push_back(getName() + ".exit"); }
-    void cleanup() override { Node::cleanup(); _journal->push_back(getName() + ".cleanup"); }
+    void onExit() override {
+        Node::onExit();
+        _journal->push_back(getName() + ".exit");
+    }
+    void cleanup() override {
+        Node::cleanup();
+        _journal->push_back(getName() + ".cleanup");
+    }
 
 private:
     std::vector<std::string>* _journal = nullptr;
@@ -43,13 +52,15 @@ TEST_F(NodeTest, ChildrenOrderByZThenArrival) {
         root->addChild(c, zs[i], i);
     }
     std::vector<int> tags;
-    for (Node* c : root->getChildren()) tags.push_back(c->getTag());
+    for (Node* c : root->getChildren())
+        tags.push_back(c->getTag());
     EXPECT_EQ(tags, (std::vector<int>{1, 4, 2, 0, 3}));
 
     // Reordering makes the child the latest arrival of its new z.
     root->reorderChild(root->getChildByTag(1), 2);
     tags.clear();
-    for (Node* c : root->getChildren()) tags.push_back(c->getTag());
+    for (Node* c : root->getChildren())
+        tags.push_back(c->getTag());
     EXPECT_EQ(tags, (std::vector<int>{4, 2, 0, 3, 1}));
 }
 

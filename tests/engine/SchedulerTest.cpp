@@ -12,7 +12,8 @@ TEST_F(SchedulerTest, IntervalRepeatAndDelay) {
     std::vector<float> fired;
     // First after 0.5 s, then every 0.25 s, 2 repeats: three calls in all.
     scene->schedule([&](float dt) { fired.push_back(dt); }, 0.25f, 2, 0.5f, "k");
-    for (int i = 0; i < 40; ++i) step(0.05f);
+    for (int i = 0; i < 40; ++i)
+        step(0.05f);
     ASSERT_EQ(fired.size(), 3u);
     EXPECT_NEAR(fired[0], 0.5f, 0.051f);
     EXPECT_NEAR(fired[1], 0.25f, 0.051f);

@@ -23,7 +23,8 @@ TEST_F(StoreTest, ValuesSurviveAFlushAndReload) {
     EXPECT_EQ(u->getIntegerForKey("missing", 9), 9);
     // Nothing but the store is left behind.
     int files = 0;
-    for (auto& e : std::filesystem::directory_iterator(tempDir())) files += e.is_regular_file();
+    for (auto& e : std::filesystem::directory_iterator(tempDir()))
+        files += e.is_regular_file();
     EXPECT_EQ(files, 1);
 }
 
@@ -38,7 +39,8 @@ TEST_F(StoreTest, CorruptFileReadsAsEmptyWithOneLogLine) {
     EXPECT_EQ(u->getIntegerForKey("x", -1), -1);
     EXPECT_EQ(u->getIntegerForKey("y", -1), -1);
     int lines = 0;
-    for (auto& l : logLines()) lines += l.find("UserDefault") != std::string::npos;
+    for (auto& l : logLines())
+        lines += l.find("UserDefault") != std::string::npos;
     EXPECT_EQ(lines, 1);
     // And the next flush repairs it.
     u->setIntegerForKey("x", 2);

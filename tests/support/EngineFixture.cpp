@@ -29,21 +29,25 @@ void EngineFixture::TearDown() {
 
 void EngineFixture::setViewSize(float frameW, float frameH, float designW, float designH) {
     GLView* view = GLView::create("test", Size(frameW, frameH));
-    if (designW > 0 && designH > 0) view->setDesignResolutionSize(designW, designH, ResolutionPolicy::NO_BORDER);
+    if (designW > 0 && designH > 0)
+        view->setDesignResolutionSize(designW, designH, ResolutionPolicy::NO_BORDER);
     Director::getInstance()->setOpenGLView(view);
 }
 
 Scene* EngineFixture::runScene(Scene* scene) {
     if (!scene) scene = Scene::create();
     Director* d = Director::getInstance();
-    if (d->getRunningScene()) d->replaceScene(scene);
-    else d->runWithScene(scene);
+    if (d->getRunningScene())
+        d->replaceScene(scene);
+    else
+        d->runWithScene(scene);
     step(0);
     return scene;
 }
 
 void EngineFixture::step(float dt, int n) {
-    for (int i = 0; i < n; ++i) Director::getInstance()->mainLoop(dt);
+    for (int i = 0; i < n; ++i)
+        Director::getInstance()->mainLoop(dt);
 }
 
 void EngineFixture::advance(float seconds) {

@@ -29,7 +29,10 @@ protected:
     void touchDown(const eng::Vec2& p, int id = 0) { eng::Director::getInstance()->touchBegan(id, p); }
     void touchMove(const eng::Vec2& p, int id = 0) { eng::Director::getInstance()->touchMoved(id, p); }
     void touchUp(const eng::Vec2& p, int id = 0) { eng::Director::getInstance()->touchEnded(id, p); }
-    void tap(const eng::Vec2& p, int id = 0) { touchDown(p, id); touchUp(p, id); }
+    void tap(const eng::Vec2& p, int id = 0) {
+        touchDown(p, id);
+        touchUp(p, id);
+    }
     void pressKey(eng::EventKeyboard::KeyCode k);
 
     // Log lines captured since SetUp (or the last clearLog()).
