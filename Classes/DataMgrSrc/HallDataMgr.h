@@ -1,0 +1,146 @@
+// The session: everything that outlives a single screen. Who is logged in, what the player owns, the
+// settings saved between runs, the room list, the users and tables of the open game-server room and
+// the popup on screen. One process-wide instance, used on the main thread only; the in-background flag
+// is the one field that the network receive threads read as well.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DataMgrSrc/GameServerRecord.h"
+#include "DataMgrSrc/UserData.h"
+#include "engine/base/Ref.h"
+
+namespace eng {
+class Texture2D;
+}
+class ModeLayer;
+class RoomBottomLayer;
+
+// Login kinds (HallDataMgr::m_loadtype).
+enum LoadType : int32_t {
+    Load_Normal = 0,
+    Load_Sina = 2,
+    Load_Visitor = 4,
+    Load_KQ = 5,
+    Load_P360 = 6,
+};
+
+// Connection modes (HallDataMgr::m_RoomType): which server the lobby panels talk to.
+enum RoomConnectMode : int32_t {
+    Data_Load = 1, // room list: login server, main 3
+    Data_Room = 2, // table list: game server, mains 5 and 7
+};
+
+// The account texts of the session (all UTF-8).
+class CAccountData {
+public:
+    std::string m_Accounts; // login account name
+    std::string m_Password; // MD5 text of the login password, never the password itself
+    std::string m_Nickname;
+    std::string m_Dynamicpass; // from the login reply, for the room login
+    std::string m_TablePass;   // last password entered for a locked table
+    std::string m_MachineID;   // sent in login requests; nothing fills it
+};
+
+#pragma pack(push, 1)
+// One table of the game server's table status block: byte 0 is the lock flag.
+struct tagTableStatus {
+    uint8_t cbTableLock;
+    uint8_t cbRest[5]; // stored unchanged
+};
+// The table status block of the open room.
+struct tagTableStatusBlock {
+    uint16_t wTableCount;
+    tagTableStatus TableStatusArray[512];
+};
+#pragma pack(pop)
+static_assert(sizeof(tagTableStatusBlock) == 3074, "table status block is 3074 bytes");
+
+class HallDataMgr : public eng::Ref {
+public:
+    static HallDataMgr* getInstance();
+
+    // Saved settings (the engine's key-value store).
+    void readConfig();
+    void saveConfig();
+    // The table password of the current user ID, kept protected on disk.
+    void readTablepass();
+    void saveTablepass(const std::string& text);
+
+    // Frees every room record and empties the list.
+    void roomlistclear();
+
+    // Replaces the popup on screen with a new one of `type` (ModeType); type 5 only closes the current
+    // one and returns null. The caller may attach callbacks to the returned popup.
+    ModeLayer* AddpopLayer(const std::string& title, const std::string& text, int type);
+
+    // The user of the open room with this ID, or null.
+    UserData* getUserData(uint32_t userID) const;
+    // Adds the user to the user table (retaining it) or returns the entry already there.
+    UserData* getOrAddUserData(uint32_t userID);
+
+    // Applies the saved sound settings to the audio engine (mute wins over the volumes).
+    void applySoundSettings();
+
+    // The settings key of the current user's table password.
+    std::string tablePassKey() const;
+
+    // The in-background flag, shared with the receive threads.
+    bool isBackground() const { return m_bBackground.load(std::memory_order_acquire); }
+    void setBackground(bool on) { m_bBackground.store(on, std::memory_order_release); }
+
+    // The experience needed by the level record (its u32 at offset 6).
+    uint32_t levelExperienceNeeded() const;
+
+    // --- fields, in the session's order ---
+    CAccountData m_pAccountData;
+    char m_MobilePhone[24] = {};
+    uint8_t m_cbDevice = 64;
+    uint16_t m_wChairID = 0;
+    uint16_t m_wTableID = 0;
+    uint32_t m_dwUserID = 0;
+    uint32_t m_dwKindID = 507; // module ID; overwritten by the login reply
+    uint16_t m_wRoomLoginWord = 0;
+    uint8_t m_cbStatus = 0;
+    uint16_t m_wFaceID = 0;
+    uint16_t m_wCustomID = 0;
+    uint8_t m_cbGender = 0;
+    int64_t m_UserIngot = 0;
+    double m_Bean = 0;
+    int64_t m_UserInsure = 0;
+    int64_t m_UserScore = 0;
+    float m_fOptionSound = 100; // effects volume, percent
+    float m_fOptionMusic = 100; // music volume, percent
+    bool m_bOptionMute = false;
+    bool m_bOptionShake = false;
+    std::map<int, eng::Texture2D*> m_Headlist; // face pictures by key, one reference each (avatar code)
+    std::vector<tagGameServer*> m_roomList;    // owned
+    std::map<int, UserData*> m_UserList;       // one reference each
+    uint8_t m_levelData[26] = {};
+    bool m_bRemember = true;
+    bool m_bAutomatic = false;
+    bool m_bStartGame = false;                // seated in a running game
+    RoomBottomLayer* m_pRoomBottom = nullptr; // not owned
+    int32_t m_loadtype = Load_Normal;
+    bool m_bcancel = false;
+    uint8_t m_cbInsureEnable = 0;
+    uint16_t m_wServerType = 0;
+    uint32_t m_dwServerRule = 0;
+    uint32_t m_dwTableCount = 0;
+    uint32_t m_dwChairCount = 0;
+    int32_t m_RoomType = 0; // RoomConnectMode
+    tagTableStatusBlock m_Tablestatus{};
+    std::string m_customFacePath;
+    std::atomic<bool> m_bBackground{false};
+    ModeLayer* m_popLayer = nullptr; // one reference held
+
+    // Resets the level record to its starting value (zero, experience needed 1).
+    void resetLevelData();
+
+private:
+    HallDataMgr();
+};

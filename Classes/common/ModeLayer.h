@@ -1,0 +1,76 @@
+// The one popup of the client: wait spinners, messages and confirmations. Screens do not create it
+// themselves; HallDataMgr::AddpopLayer keeps exactly one alive and replaces it on every call.
+//
+// Except for the self-closing reminder, the popup takes every touch with a listener of fixed priority
+// -2, ahead of everything ordered by the scene graph including its own buttons, and hands touches to
+// its buttons itself.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/2d/Scene.h"
+
+namespace eng {
+class EventListenerTouchOneByOne;
+class Touch;
+class Event;
+} // namespace eng
+
+enum ModeType {
+    MODE_WAIT = 0,          // dimmed screen, spinning wait icon, no buttons
+    MODE_WAIT_TEXT = 1,     // framed text with a wait icon and a close button
+    MODE_ENSURE = 2,        // title, message, ensure button
+    MODE_ENSURE_CANCEL = 3, // title, message, ensure and cancel buttons
+    MODE_REMIND = 4,        // message that goes away by itself after 1.2 s; touches pass beneath
+    MODE_CLOSE = 5,         // AddpopLayer only: close the current popup
+};
+
+class PopupButton;
+
+class ModeLayer : public eng::Layer {
+public:
+    using Callback = std::function<void()>;
+
+    static ModeLayer* create();
+    static ModeLayer* createBytype(const std::string& title, const std::string& text, int type);
+    bool init() override;
+    ~ModeLayer() override;
+
+    void WaitInit();
+    void WaitTextInit(const std::string& text);
+    void TextInit(const std::string& title, const std::string& text);
+    void EnsureInit();
+    void EnsuercancelInit();
+    void RemindInit(const std::string& text);
+
+    void setEnsureCallback(Callback callback) { m_ensureCallback = std::move(callback); }
+    void setCancelCallback(Callback callback) { m_cancelCallback = std::move(callback); }
+
+    // Closes a reminder: runs 1.2 s after it was built.
+    void RemindCallback();
+
+    void onEnter() override;
+    void onExit() override;
+
+    int getType() const { return m_type; }
+    eng::Node* getFrame() const { return m_pFrame; }
+
+private:
+    bool onTouchBegan(eng::Touch* touch, eng::Event* event);
+    void onTouchMoved(eng::Touch* touch, eng::Event* event);
+    void onTouchEnded(eng::Touch* touch, eng::Event* event);
+    void onTouchCancelled(eng::Touch* touch, eng::Event* event);
+
+    void addBackdrop();
+    void popIn();
+
+    eng::EventListenerTouchOneByOne* m_listener = nullptr; // retained while registered
+    eng::Node* m_ensureButton = nullptr;
+    eng::Node* m_secondButton = nullptr; // cancel (MODE_ENSURE_CANCEL) or close (MODE_WAIT_TEXT)
+    eng::Node* m_touchTarget = nullptr;
+    eng::Node* m_pFrame = nullptr;
+    int m_type = 0;
+    Callback m_ensureCallback;
+    Callback m_cancelCallback;
+};
