@@ -26,10 +26,10 @@ find_library(GIF_LIBRARY gif REQUIRED)
 add_library(gif_lib INTERFACE)
 target_link_libraries(gif_lib INTERFACE ${GIF_LIBRARY})
 
-find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+# The Debian package ships a compiled library whose classes depend on the feature macros of its .pc file.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(httplib_lib INTERFACE)
-target_include_directories(httplib_lib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
-target_link_libraries(httplib_lib INTERFACE Threads::Threads OpenSSL::SSL OpenSSL::Crypto)
+target_link_libraries(httplib_lib INTERFACE PkgConfig::HTTPLIB Threads::Threads OpenSSL::SSL OpenSSL::Crypto)
 
 # Collects the sources below DIR (recursively), keeping the list fresh when files are added.
 function(fish_glob_sources out dir)

@@ -1,0 +1,340 @@
+#include "server/login/AccountStore.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <functional>
+
+namespace server {
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS accounts (
+    user_id          INTEGER PRIMARY KEY AUTOINCREMENT,
+    kind             INTEGER NOT NULL DEFAULT 0,
+    account          TEXT UNIQUE,
+    password_md5     TEXT NOT NULL DEFAULT '',
+    platform         INTEGER NOT NULL DEFAULT 0,
+    platform_user    TEXT,
+    nickname         TEXT NOT NULL UNIQUE,
+    gender           INTEGER NOT NULL DEFAULT 0,
+    face_id          INTEGER NOT NULL DEFAULT 0,
+    custom_face_id   INTEGER NOT NULL DEFAULT 0,
+    score            INTEGER NOT NULL DEFAULT 0,
+    ingots           INTEGER NOT NULL DEFAULT 0,
+    insure           INTEGER NOT NULL DEFAULT 0,
+    beans            REAL NOT NULL DEFAULT 0,
+    dynamic_password TEXT NOT NULL DEFAULT '',
+    UNIQUE (platform, platform_user)
+);
+CREATE TABLE IF NOT EXISTS custom_faces (
+    user_id   INTEGER NOT NULL,
+    custom_id INTEGER NOT NULL,
+    pixels    BLOB NOT NULL,
+    PRIMARY KEY (user_id, custom_id)
+);
+CREATE TABLE IF NOT EXISTS notices (
+    id      INTEGER PRIMARY KEY AUTOINCREMENT,
+    message TEXT NOT NULL
+);
+-- User IDs start at 100001 so that they never look like small counters.
+INSERT INTO sqlite_sequence (name, seq)
+    SELECT 'accounts', 100000 WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'accounts');
+)sql";
+
+constexpr const char* kColumns =
+    "user_id, kind, account, password_md5, platform, platform_user, nickname, gender, face_id, "
+    "custom_face_id, score, ingots, insure, beans, dynamic_password";
+
+std::string columnText(sqlite3_stmt* s, int i) {
+    const unsigned char* t = sqlite3_column_text(s, i);
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(s, i)))
+             : std::string();
+}
+
+} // namespace
+
+// A prepared statement that finalizes itself.
+class AccountStore::Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &_s, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "AccountStore: cannot prepare statement: %s\n", sqlite3_errmsg(db));
+            _s = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(_s); }
+    explicit operator bool() const { return _s != nullptr; }
+    sqlite3_stmt* get() const { return _s; }
+
+    void bind(int i, const std::string& text) {
+        sqlite3_bind_text(_s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    void bindOrNull(int i, const std::string& text) {
+        if (text.empty())
+            sqlite3_bind_null(_s, i);
+        else
+            bind(i, text);
+    }
+    void bind(int i, int64_t v) { sqlite3_bind_int64(_s, i, v); }
+    void bind(int i, double v) { sqlite3_bind_double(_s, i, v); }
+    void bindBlob(int i, const std::vector<uint8_t>& b) {
+        sqlite3_bind_blob(_s, i, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+    }
+    int step() { return sqlite3_step(_s); }
+
+private:
+    sqlite3_stmt* _s = nullptr;
+};
+
+AccountStore::~AccountStore() {
+    if (_db) sqlite3_close(_db);
+}
+
+bool AccountStore::exec(const char* sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::fprintf(stderr, "AccountStore: %s\n", err ? err : "error");
+        sqlite3_free(err);
+        return false;
+    }
+    return true;
+}
+
+bool AccountStore::open(const std::string& path) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_db) {
+        sqlite3_close(_db);
+        _db = nullptr;
+    }
+    if (sqlite3_open_v2(path.c_str(), &_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "AccountStore: cannot open %s: %s\n", path.c_str(),
+                     _db ? sqlite3_errmsg(_db) : "");
+        if (_db) sqlite3_close(_db);
+        _db = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(_db, 2000);
+    if (!exec(kSchema)) {
+        sqlite3_close(_db);
+        _db = nullptr;
+        return false;
+    }
+    return true;
+}
+
+std::optional<AccountRecord> AccountStore::findOne(const char* where,
+                                                   const std::function<void(Statement&)>& bind) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_db) return std::nullopt;
+    const std::string sql = std::string("SELECT ") + kColumns + " FROM accounts WHERE " + where;
+    Statement st(_db, sql.c_str());
+    if (!st) return std::nullopt;
+    bind(st);
+    if (st.step() != SQLITE_ROW) return std::nullopt;
+    sqlite3_stmt* s = st.get();
+    AccountRecord r;
+    r.userId = static_cast<uint32_t>(sqlite3_column_int64(s, 0));
+    r.kind = sqlite3_column_int(s, 1);
+    r.account = columnText(s, 2);
+    r.passwordMd5 = columnText(s, 3);
+    r.platform = sqlite3_column_int(s, 4);
+    r.platformUser = columnText(s, 5);
+    r.nickname = columnText(s, 6);
+    r.gender = static_cast<uint8_t>(sqlite3_column_int(s, 7));
+    r.faceId = static_cast<uint16_t>(sqlite3_column_int(s, 8));
+    r.customFaceId = static_cast<uint16_t>(sqlite3_column_int(s, 9));
+    r.score = sqlite3_column_int64(s, 10);
+    r.ingots = sqlite3_column_int64(s, 11);
+    r.insure = sqlite3_column_int64(s, 12);
+    r.beans = sqlite3_column_double(s, 13);
+    r.dynamicPassword = columnText(s, 14);
+    return r;
+}
+
+std::optional<AccountRecord> AccountStore::findByAccount(const std::string& account) {
+    return findOne("account = ?1", [&](Statement& st) { st.bind(1, account); });
+}
+
+std::optional<AccountRecord> AccountStore::findByPlatform(int platform, const std::string& platformUser) {
+    return findOne("platform = ?1 AND platform_user = ?2", [&](Statement& st) {
+        st.bind(1, static_cast<int64_t>(platform));
+        st.bind(2, platformUser);
+    });
+}
+
+std::optional<AccountRecord> AccountStore::findById(uint32_t userId) {
+    return findOne("user_id = ?1", [&](Statement& st) { st.bind(1, static_cast<int64_t>(userId)); });
+}
+
+bool AccountStore::nicknameTaken(const std::string& nickname) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_db) return false;
+    Statement st(_db, "SELECT 1 FROM accounts WHERE nickname = ?1");
+    if (!st) return false;
+    st.bind(1, nickname);
+    return st.step() == SQLITE_ROW;
+}
+
+AccountStore::Result AccountStore::create(AccountRecord& r) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_db) return Result::kFailed;
+    return createLocked(r);
+}
+
+bool AccountStore::existsLocked(const char* sql, const std::string& value) {
+    Statement st(_db, sql);
+    if (!st) return false;
+    st.bind(1, value);
+    return st.step() == SQLITE_ROW;
+}
+
+AccountStore::Result AccountStore::createLocked(AccountRecord& r) {
+    if (!r.account.empty() && existsLocked("SELECT 1 FROM accounts WHERE account = ?1", r.account))
+        return Result::kAccountTaken;
+    if (existsLocked("SELECT 1 FROM accounts WHERE nickname = ?1", r.nickname)) return Result::kNicknameTaken;
+    Statement st(_db,
+                 "INSERT INTO accounts (user_id, kind, account, password_md5, platform, platform_user, "
+                 "nickname, gender, face_id, custom_face_id, score, ingots, insure, beans, dynamic_password) "
+                 "VALUES (?15, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
+    if (!st) return Result::kFailed;
+    st.bind(1, static_cast<int64_t>(r.kind));
+    st.bindOrNull(2, r.account);
+    st.bind(3, r.passwordMd5);
+    st.bind(4, static_cast<int64_t>(r.platform));
+    st.bindOrNull(5, r.platformUser);
+    st.bind(6, r.nickname);
+    st.bind(7, static_cast<int64_t>(r.gender));
+    st.bind(8, static_cast<int64_t>(r.faceId));
+    st.bind(9, static_cast<int64_t>(r.customFaceId));
+    st.bind(10, r.score);
+    st.bind(11, r.ingots);
+    st.bind(12, r.insure);
+    st.bind(13, r.beans);
+    st.bind(14, r.dynamicPassword);
+    if (r.userId) st.bind(15, static_cast<int64_t>(r.userId)); // else NULL: the next ID
+    const int rc = st.step();
+    if (rc == SQLITE_CONSTRAINT) return Result::kAccountTaken;
+    if (rc != SQLITE_DONE) return Result::kFailed;
+    r.userId = static_cast<uint32_t>(sqlite3_last_insert_rowid(_db));
+    return Result::kOk;
+}
+
+std::optional<AccountRecord> AccountStore::createVisitor(int64_t startScore) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_db) return std::nullopt;
+    // The nickname carries the user ID, so the ID is chosen first; the store lock keeps it free.
+    int64_t next = 0;
+    {
+        Statement st(_db, "SELECT seq FROM sqlite_sequence WHERE name = 'accounts'");
+        if (!st || st.step() != SQLITE_ROW) return std::nullopt;
+        next = sqlite3_column_int64(st.get(), 0) + 1;
+    }
+    AccountRecord r;
+    r.kind = AccountRecord::kVisitor;
+    r.score = startScore;
+    r.userId = static_cast<uint32_t>(next);
+    r.nickname = "游客" + std::to_string(next);
+    for (int n = 2; existsLocked("SELECT 1 FROM accounts WHERE nickname = ?1", r.nickname); ++n)
+        r.nickname = "游客" + std::to_string(next) + "_" + std::to_string(n);
+    if (createLocked(r) != Result::kOk) return std::nullopt;
+    return r;
+}
+
+bool AccountStore::setDynamicPassword(uint32_t userId, const std::string& text) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_db) return false;
+    Statement st(_db, "UPDATE accounts SET dynamic_password = ?1 WHERE user_id = ?2");
+    if (!st) return false;
+    st.bind(1, text);
+    st.bind(2, static_cast<int64_t>(userId));
+    return st.step() == SQLITE_DONE && sqlite3_changes(_db) == 1;
+}
+
+bool AccountStore::setWealth(uint32_t userId, int64_t score, int64_t ingots, int64_t insure, double beans) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_db) return false;
+    Statement st(_db,
+                 "UPDATE accounts SET score = ?1, ingots = ?2, insure = ?3, beans = ?4 WHERE user_id = ?5");
+    if (!st) return false;
+    st.bind(1, score);
+    st.bind(2, ingots);
+    st.bind(3, insure);
+    st.bind(4, beans);
+    st.bind(5, static_cast<int64_t>(userId));
+    return st.step() == SQLITE_DONE && sqlite3_changes(_db) == 1;
+}
+
+std::optional<uint16_t> AccountStore::saveCustomFace(uint32_t userId, const std::vector<uint8_t>& pixels) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_db) return std::nullopt;
+    if (!exec("BEGIN IMMEDIATE")) return std::nullopt;
+    auto fail = [&]() -> std::optional<uint16_t> {
+        exec("ROLLBACK");
+        return std::nullopt;
+    };
+    int64_t next = 0;
+    {
+        Statement st(_db, "SELECT custom_face_id FROM accounts WHERE user_id = ?1");
+        if (!st) return fail();
+        st.bind(1, static_cast<int64_t>(userId));
+        if (st.step() != SQLITE_ROW) return fail();
+        // Custom face IDs run 1..65535; 0 means "no custom face".
+        next = sqlite3_column_int64(st.get(), 0) % 65535 + 1;
+    }
+    {
+        Statement st(_db,
+                     "INSERT OR REPLACE INTO custom_faces (user_id, custom_id, pixels) VALUES (?1, ?2, ?3)");
+        if (!st) return fail();
+        st.bind(1, static_cast<int64_t>(userId));
+        st.bind(2, next);
+        st.bindBlob(3, pixels);
+        if (st.step() != SQLITE_DONE) return fail();
+    }
+    {
+        Statement st(_db, "UPDATE accounts SET custom_face_id = ?1 WHERE user_id = ?2");
+        if (!st) return fail();
+        st.bind(1, next);
+        st.bind(2, static_cast<int64_t>(userId));
+        if (st.step() != SQLITE_DONE) return fail();
+    }
+    if (!exec("COMMIT")) return fail();
+    return static_cast<uint16_t>(next);
+}
+
+std::optional<std::vector<uint8_t>> AccountStore::loadCustomFace(uint32_t userId, uint16_t customId) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_db) return std::nullopt;
+    Statement st(_db, "SELECT pixels FROM custom_faces WHERE user_id = ?1 AND custom_id = ?2");
+    if (!st) return std::nullopt;
+    st.bind(1, static_cast<int64_t>(userId));
+    st.bind(2, static_cast<int64_t>(customId));
+    if (st.step() != SQLITE_ROW) return std::nullopt;
+    const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(st.get(), 0));
+    const int n = sqlite3_column_bytes(st.get(), 0);
+    return std::vector<uint8_t>(p, p + n);
+}
+
+std::vector<std::string> AccountStore::notices() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    std::vector<std::string> out;
+    if (!_db) return out;
+    Statement st(_db, "SELECT message FROM notices ORDER BY id");
+    if (!st) return out;
+    while (st.step() == SQLITE_ROW)
+        out.push_back(columnText(st.get(), 0));
+    return out;
+}
+
+bool AccountStore::addNotice(const std::string& text) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_db) return false;
+    Statement st(_db, "INSERT INTO notices (message) VALUES (?1)");
+    if (!st) return false;
+    st.bind(1, text);
+    return st.step() == SQLITE_DONE;
+}
+
+} // namespace server
