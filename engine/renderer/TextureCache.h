@@ -1,0 +1,68 @@
+// Textures by file, loaded once. Synchronous loads decode at once; asynchronous loads decode on a
+// worker thread and report on the main thread, at the start of a frame, in the order they were asked.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace eng {
+
+class Image;
+class Texture2D;
+
+class TextureCache {
+public:
+    static TextureCache* getInstance();
+    // Stops the worker and drops every texture (end of process, tests).
+    static void destroyInstance();
+    ~TextureCache();
+
+    // The cached texture or a newly loaded one; nullptr (and a log line) for a missing or broken file.
+    Texture2D* addImage(const std::string& path);
+    // A texture made from the image, cached under `key` (replacing nothing already there).
+    Texture2D* addImage(Image* image, const std::string& key);
+    // `callback` runs on the main thread with the texture, or nullptr when the file is missing or
+    // broken. Callbacks run in request order, also for files already cached.
+    void addImageAsync(const std::string& path, std::function<void(Texture2D*)> callback);
+    // Forgets the callbacks of pending requests for `path` (the pictures are still loaded).
+    void unbindImageAsync(const std::string& path);
+    void unbindAllImageAsync();
+    // Requests whose callback has not run yet.
+    size_t pendingAsyncCount() const;
+
+    Texture2D* getTextureForKey(const std::string& key) const;
+    // Drops textures that nobody but the cache holds.
+    void removeUnusedTextures();
+    void removeTexture(Texture2D* texture);
+    void removeTextureForKey(const std::string& key);
+    void removeAllTextures();
+    size_t getTextureCount() const { return _textures.size(); }
+
+private:
+    TextureCache();
+    struct Request;
+    void workerLoop();
+    void deliver();
+    std::string keyFor(const std::string& path) const;
+
+    std::map<std::string, Texture2D*> _textures;
+
+    // Worker side.
+    mutable std::mutex _mutex;
+    std::condition_variable _wake;
+    std::deque<std::shared_ptr<Request>> _todo;
+    bool _quit = false;
+    std::thread _worker;
+    // Main side: requests in order; the front ones are delivered as soon as they are decoded.
+    std::deque<std::shared_ptr<Request>> _inOrder;
+};
+
+} // namespace eng
