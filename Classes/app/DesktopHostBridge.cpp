@@ -1,0 +1,124 @@
+#include "app/DesktopHostBridge.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "app/HostCallbacks.h"
+#include "app/Settings.h"
+#include "engine/base/Log.h"
+#include "engine/renderer/Image.h"
+
+namespace {
+
+constexpr int kAvatarSide = 48;
+
+} // namespace
+
+void DesktopHostBridge::autoUpdate() {
+    eng::log("host: no update service on the desktop");
+}
+
+void DesktopHostBridge::initPush() {
+    eng::log("host: no push service on the desktop");
+}
+
+void DesktopHostBridge::threeLogin(const std::string& platform) {
+    const Settings* s = Settings::getInstance();
+    const Settings::PlatformIdentity* id = nullptr;
+    int methodPlatform = 0;
+    if (platform == "P360") {
+        id = &s->p360;
+        methodPlatform = 6;
+    } else if (platform == "KQ") {
+        id = &s->kq;
+        methodPlatform = 7;
+    } else {
+        eng::log("host: unknown platform login \"%s\"", platform.c_str());
+        return;
+    }
+    if (!id->isSet()) {
+        eng::log("host: no %s login is available on the desktop (set %s_account in the settings)",
+                 platform.c_str(), platform == "P360" ? "p360" : "kq");
+        return;
+    }
+    // Like a real host, the answer comes later, not from inside the call.
+    const Settings::PlatformIdentity copy = *id;
+    HostCallbacks::post([methodPlatform, copy] {
+        HostCallbacks::platformLoginResult(methodPlatform, copy.account, copy.avatar, copy.nickname,
+                                           copy.gender);
+    });
+}
+
+void DesktopHostBridge::sinaLogin() {
+    const Settings::PlatformIdentity id = Settings::getInstance()->sina;
+    if (!id.isSet()) {
+        eng::log("host: no Sina login is available on the desktop (set sina_userid in the settings)");
+        return;
+    }
+    const int64_t userID = std::strtoll(id.account.c_str(), nullptr, 10);
+    HostCallbacks::post([userID, id] {
+        HostCallbacks::sinaLoginSuccess(userID, id.avatar, id.nickname, static_cast<uint8_t>(id.gender));
+    });
+}
+
+void DesktopHostBridge::setLoginType(int type) {
+    eng::log("host: login type %d", type);
+}
+
+void DesktopHostBridge::doQuite() {
+    eng::log("host: quitting");
+    HostCallbacks::post([] { HostCallbacks::quitConfirmed(); });
+}
+
+void DesktopHostBridge::doUserId(double userID, int64_t score) {
+    eng::log("host: user %.0f logged in with %lld coins", userID, static_cast<long long>(score));
+}
+
+bool DesktopHostBridge::openPhoto() {
+    const std::string path = Settings::getInstance()->photoFile;
+    if (path.empty()) {
+        eng::log("host: no photo to pick (set photo_file in the settings or --photo-file)");
+        return false;
+    }
+    eng::RefPtr<eng::Image> image(eng::Image::create());
+    if (!image->initWithImageFile(path) || image->isEmpty()) {
+        eng::log("host: photo %s cannot be read", path.c_str());
+        return false;
+    }
+    std::vector<uint8_t> pixels = scaleTo48(image->getData(), image->getWidth(), image->getHeight());
+    HostCallbacks::post([pixels = std::move(pixels), path] { HostCallbacks::userHeadChange(pixels, path); });
+    return true;
+}
+
+void DesktopHostBridge::shop(const std::string& account, double beans) {
+    eng::log("host: the shop would open for %s with %f beans", account.c_str(), beans);
+}
+
+void DesktopHostBridge::share(const std::string& target) {
+    eng::log("host: sharing to %s would open", target.c_str());
+}
+
+std::vector<uint8_t> DesktopHostBridge::scaleTo48(const uint8_t* rgba, int width, int height) {
+    if (!rgba || width <= 0 || height <= 0) return {};
+    std::vector<uint8_t> out(static_cast<size_t>(kAvatarSide) * kAvatarSide * 4);
+    for (int ty = 0; ty < kAvatarSide; ++ty) {
+        // The source rows and columns that fall into this target pixel (at least one of each).
+        const int y0 = ty * height / kAvatarSide;
+        const int y1 = std::max(y0 + 1, (ty + 1) * height / kAvatarSide);
+        for (int tx = 0; tx < kAvatarSide; ++tx) {
+            const int x0 = tx * width / kAvatarSide;
+            const int x1 = std::max(x0 + 1, (tx + 1) * width / kAvatarSide);
+            uint64_t sum[4] = {0, 0, 0, 0};
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] += rgba[(static_cast<size_t>(y) * width + x) * 4 + c];
+            const uint64_t n = static_cast<uint64_t>(y1 - y0) * static_cast<uint64_t>(x1 - x0);
+            for (int c = 0; c < 4; ++c)
+                out[(static_cast<size_t>(ty) * kAvatarSide + tx) * 4 + c] =
+                    static_cast<uint8_t>((sum[c] + n / 2) / n);
+        }
+    }
+    return out;
+}
