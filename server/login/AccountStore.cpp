@@ -25,6 +25,7 @@ CREATE TABLE IF NOT EXISTS accounts (
     insure           INTEGER NOT NULL DEFAULT 0,
     beans            REAL NOT NULL DEFAULT 0,
     dynamic_password TEXT NOT NULL DEFAULT '',
+    bank_password    TEXT NOT NULL DEFAULT '',
     UNIQUE (platform, platform_user)
 );
 CREATE TABLE IF NOT EXISTS custom_faces (
@@ -44,7 +45,7 @@ INSERT INTO sqlite_sequence (name, seq)
 
 constexpr const char* kColumns =
     "user_id, kind, account, password_md5, platform, platform_user, nickname, gender, face_id, "
-    "custom_face_id, score, ingots, insure, beans, dynamic_password";
+    "custom_face_id, score, ingots, insure, beans, dynamic_password, bank_password";
 
 std::string columnText(sqlite3_stmt* s, int i) {
     const unsigned char* t = sqlite3_column_text(s, i);
@@ -151,6 +152,7 @@ std::optional<AccountRecord> AccountStore::findOne(const char* where,
     r.insure = sqlite3_column_int64(s, 12);
     r.beans = sqlite3_column_double(s, 13);
     r.dynamicPassword = columnText(s, 14);
+    r.bankPasswordMd5 = columnText(s, 15);
     return r;
 }
 
@@ -195,10 +197,10 @@ AccountStore::Result AccountStore::createLocked(AccountRecord& r) {
     if (!r.account.empty() && existsLocked("SELECT 1 FROM accounts WHERE account = ?1", r.account))
         return Result::kAccountTaken;
     if (existsLocked("SELECT 1 FROM accounts WHERE nickname = ?1", r.nickname)) return Result::kNicknameTaken;
-    Statement st(_db,
-                 "INSERT INTO accounts (user_id, kind, account, password_md5, platform, platform_user, "
-                 "nickname, gender, face_id, custom_face_id, score, ingots, insure, beans, dynamic_password) "
-                 "VALUES (?15, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
+    Statement st(
+        _db, "INSERT INTO accounts (user_id, kind, account, password_md5, platform, platform_user, "
+             "nickname, gender, face_id, custom_face_id, score, ingots, insure, beans, dynamic_password, "
+             "bank_password) VALUES (?15, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?16)");
     if (!st) return Result::kFailed;
     st.bind(1, static_cast<int64_t>(r.kind));
     st.bindOrNull(2, r.account);
@@ -214,6 +216,7 @@ AccountStore::Result AccountStore::createLocked(AccountRecord& r) {
     st.bind(12, r.insure);
     st.bind(13, r.beans);
     st.bind(14, r.dynamicPassword);
+    st.bind(16, r.bankPasswordMd5);
     if (r.userId) st.bind(15, static_cast<int64_t>(r.userId)); // else NULL: the next ID
     const int rc = st.step();
     if (rc == SQLITE_CONSTRAINT) return Result::kAccountTaken;

@@ -32,6 +32,7 @@ struct AccountRecord {
     int64_t insure = 0; // bank balance
     double beans = 0;
     std::string dynamicPassword;
+    std::string bankPasswordMd5; // empty until the player sets a bank password
 };
 
 class AccountStore {

@@ -1,0 +1,81 @@
+// The reference login server's logic: one request in, the reply packets out. It knows nothing about
+// sockets, so the transport (and the tests) feed it plain packets.
+//
+// Main 100: account login (sub 2), registration (3), method login (4), visitor login (5); each is
+// answered with LogonSuccess (sub 100) followed by the room list (main 101, subs 101 and 200), or with
+// LogonFailure (sub 101), or with LogonUpdateNotice (sub 200) when the client's version is too old.
+// Main 3, sub 123: the avatar upload, answered with sub 120 (new face IDs) or sub 501 (refused).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "server/login/AccountStore.h"
+
+namespace server {
+
+struct RoomConfig {
+    std::string host = "127.0.0.1"; // the game server's address as the client connects to it
+    uint16_t port = 0;
+    uint16_t grade = 1; // 1..6
+    uint16_t serverType = 0;
+    uint32_t serverRule = 0;
+    bool locked = false;      // the room asks for a password
+    int64_t firstFigure = 0;  // e.g. the cannon multiple
+    int64_t secondFigure = 0; // e.g. the minimum coins
+    uint32_t onlineCount = 0;
+    uint32_t androidCount = 0;
+};
+
+struct LoginServiceConfig {
+    // The fixed password of method logins, shared with the client's deployment settings.
+    std::string methodLoginPassword;
+    // Requests whose version word is below this get the update notice.
+    uint16_t minClientVersion = 0x0607;
+    // The module ID the login reply hands to the client.
+    uint32_t moduleId = 2010;
+    int64_t newAccountScore = 10000;
+    int64_t visitorScore = 5000;
+    std::vector<RoomConfig> rooms;
+};
+
+struct OutPacket {
+    uint16_t main = 0;
+    uint16_t sub = 0;
+    std::vector<uint8_t> payload;
+};
+
+class LoginService {
+public:
+    static constexpr int32_t kFailureGeneric = 1;
+    static constexpr int32_t kFailureAccountTaken = 2;
+    static constexpr int32_t kFailureBadLogin = 3;
+    static constexpr int32_t kFailureNicknameTaken = 30;
+
+    LoginService(AccountStore& store, LoginServiceConfig config);
+
+    // The replies to one request, in the order they are to be sent; empty for requests this service
+    // does not answer.
+    std::vector<OutPacket> handle(uint16_t main, uint16_t sub, const uint8_t* payload, size_t size);
+
+    // The room list records as sent (each 176 bytes).
+    std::vector<uint8_t> roomListPayload() const;
+    const LoginServiceConfig& config() const { return _config; }
+
+private:
+    std::vector<OutPacket> accountLogin(const uint8_t* p, size_t n);
+    std::vector<OutPacket> registerAccount(const uint8_t* p, size_t n);
+    std::vector<OutPacket> methodLogin(const uint8_t* p, size_t n);
+    std::vector<OutPacket> visitorLogin(const uint8_t* p, size_t n);
+    std::vector<OutPacket> customFace(const uint8_t* p, size_t n);
+
+    std::vector<OutPacket> success(AccountRecord& account);
+    static std::vector<OutPacket> failure(int32_t code, const std::string& message);
+    bool passwordMatches(const AccountRecord& account, const std::string& digest) const;
+
+    AccountStore& _store;
+    LoginServiceConfig _config;
+};
+
+} // namespace server

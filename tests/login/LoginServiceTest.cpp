@@ -1,0 +1,317 @@
+#include "support/EngineFixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "DataMgrSrc/LoginMessages.h"
+#include "common/QVHelpers.h"
+#include "server/login/LoginService.h"
+#include "server/login/ServerSettings.h"
+
+using namespace loginmsg;
+using server::LoginService;
+using server::OutPacket;
+
+namespace {
+
+const std::string kMethodPassword = "0123456789ABCDEF0123456789ABCDEF";
+
+class LoginServiceTest : public test::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        ASSERT_TRUE(store.open(":memory:"));
+        server::LoginServiceConfig config;
+        config.methodLoginPassword = kMethodPassword;
+        config.moduleId = 0x00012345;
+        config.newAccountScore = 777;
+        config.visitorScore = 55;
+        server::RoomConfig a;
+        a.host = "127.0.0.1";
+        a.port = 8500;
+        a.grade = 3;
+        a.serverType = 9;
+        a.serverRule = 0x200000;
+        a.locked = true;
+        a.firstFigure = 10;
+        a.secondFigure = 1000;
+        a.onlineCount = 4;
+        a.androidCount = 2;
+        server::RoomConfig b;
+        b.host = "game.local";
+        b.port = 8501;
+        config.rooms = {a, b};
+        service = std::make_unique<LoginService>(store, config);
+    }
+
+    std::vector<OutPacket> send(uint16_t sub, const std::vector<uint8_t>& req) {
+        return service->handle(MDM_GP_LOGON, sub, req.data(), req.size());
+    }
+    static RequestIdentity identity(const std::string& account, const std::string& password) {
+        RequestIdentity id;
+        id.account = account;
+        id.passwordDigest = MD5Encrypt(password);
+        return id;
+    }
+    // The success reply and the room list that must follow it.
+    static LogonSuccess expectSuccess(const std::vector<OutPacket>& out) {
+        EXPECT_EQ(out.size(), 3u);
+        if (out.size() != 3) return {};
+        EXPECT_EQ(out[0].main, 100);
+        EXPECT_EQ(out[0].sub, 100);
+        EXPECT_EQ(out[1].main, 101);
+        EXPECT_EQ(out[1].sub, 101);
+        EXPECT_EQ(out[2].main, 101);
+        EXPECT_EQ(out[2].sub, 200);
+        auto s = readLogonSuccess(out[0].payload.data(), out[0].payload.size());
+        EXPECT_TRUE(s);
+        return s.value_or(LogonSuccess{});
+    }
+    static LogonFailure expectFailure(const std::vector<OutPacket>& out) {
+        EXPECT_EQ(out.size(), 1u);
+        if (out.size() != 1) return {};
+        EXPECT_EQ(out[0].main, 100);
+        EXPECT_EQ(out[0].sub, 101);
+        auto f = readLogonFailure(out[0].payload.data(), out[0].payload.size());
+        EXPECT_TRUE(f);
+        return f.value_or(LogonFailure{-999, ""});
+    }
+
+    server::AccountStore store;
+    std::unique_ptr<LoginService> service;
+};
+
+TEST_F(LoginServiceTest, RegisteredAccountsLogInWithTheirDigestOnly) {
+    LogonSuccess reg = expectSuccess(
+        send(SUB_GP_REGISTER_ACCOUNTS, buildRegisterAccountsRequest(identity("player01", "secret1"))));
+    EXPECT_EQ(reg.account, "player01");
+    EXPECT_EQ(reg.nickname, "player01");
+    EXPECT_EQ(reg.score, 777);
+    EXPECT_EQ(reg.moduleId, 0x00012345u);
+    EXPECT_EQ(reg.dynamicPassword.size(), 32u);
+
+    LogonSuccess login = expectSuccess(
+        send(SUB_GP_LOGON_ACCOUNTS, buildLogonAccountsRequest(identity("player01", "secret1"))));
+    EXPECT_EQ(login.userId, reg.userId);
+    EXPECT_NE(login.dynamicPassword, reg.dynamicPassword) << "every login gets a fresh dynamic password";
+    EXPECT_EQ(store.findById(login.userId)->dynamicPassword, login.dynamicPassword);
+
+    // A wrong password and an unknown account get the same answer.
+    const LogonFailure wrong = expectFailure(
+        send(SUB_GP_LOGON_ACCOUNTS, buildLogonAccountsRequest(identity("player01", "secret2"))));
+    const LogonFailure unknown = expectFailure(
+        send(SUB_GP_LOGON_ACCOUNTS, buildLogonAccountsRequest(identity("nobody99", "secret1"))));
+    EXPECT_EQ(wrong.code, LoginService::kFailureBadLogin);
+    EXPECT_EQ(unknown.code, wrong.code);
+    EXPECT_EQ(unknown.message, wrong.message);
+    EXPECT_FALSE(wrong.message.empty());
+}
+
+TEST_F(LoginServiceTest, RegistrationFailures) {
+    expectSuccess(
+        send(SUB_GP_REGISTER_ACCOUNTS, buildRegisterAccountsRequest(identity("taken01", "pw1234"))));
+    // A platform player already uses the next account's name as nickname.
+    RequestIdentity kq = identity("kq-user", "");
+    kq.nickname = "nickowner";
+    expectSuccess(send(SUB_GP_LOGON_METHOD, buildLogonMethodRequest(kq, kPlatformKQ)));
+
+    struct Case {
+        std::string account;
+        std::string digest;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"taken01", MD5Encrypt("x12345"), LoginService::kFailureAccountTaken},
+        {"nickowner", MD5Encrypt("x12345"), LoginService::kFailureNicknameTaken},
+        {"short", MD5Encrypt("x12345"), LoginService::kFailureGeneric},
+        {"with space", MD5Encrypt("x12345"), LoginService::kFailureGeneric},
+        {"gooduser", "not-a-digest", LoginService::kFailureGeneric},
+        {"gooduser", std::string(32, 'a'), LoginService::kFailureGeneric}, // lower case is no digest text
+    };
+    for (const Case& c : cases) {
+        RequestIdentity id;
+        id.account = c.account;
+        id.passwordDigest = c.digest;
+        EXPECT_EQ(expectFailure(send(SUB_GP_REGISTER_ACCOUNTS, buildRegisterAccountsRequest(id))).code,
+                  c.code)
+            << c.account;
+    }
+    EXPECT_FALSE(store.findByAccount("gooduser"));
+}
+
+TEST_F(LoginServiceTest, MethodLoginCreatesOnceAndRefusesATakenNickname) {
+    RequestIdentity first = identity("p360-1", "");
+    first.nickname = "海盗";
+    first.gender = 1;
+    const LogonSuccess a =
+        expectSuccess(send(SUB_GP_LOGON_METHOD, buildLogonMethodRequest(first, kPlatformP360)));
+    EXPECT_EQ(a.nickname, "海盗");
+    EXPECT_EQ(a.gender, 1);
+    EXPECT_EQ(store.findById(a.userId)->kind, server::AccountRecord::kMethod);
+
+    // The same platform user again: the same account, whatever nickname the host hands over now.
+    first.nickname = "other";
+    EXPECT_EQ(expectSuccess(send(SUB_GP_LOGON_METHOD, buildLogonMethodRequest(first, kPlatformP360))).userId,
+              a.userId);
+
+    // Another user with a taken nickname: code 30; with a new nickname it goes through.
+    RequestIdentity second = identity("kq-9", "");
+    second.nickname = "海盗";
+    EXPECT_EQ(expectFailure(send(SUB_GP_LOGON_METHOD, buildLogonMethodRequest(second, kPlatformKQ))).code,
+              30);
+    second.nickname = "海盗2";
+    const LogonSuccess b =
+        expectSuccess(send(SUB_GP_LOGON_METHOD, buildLogonMethodRequest(second, kPlatformKQ)));
+    EXPECT_NE(b.userId, a.userId);
+    // The same identifier on another platform is another player.
+    first.nickname = "海盗";
+    EXPECT_EQ(expectFailure(send(SUB_GP_LOGON_METHOD, buildLogonMethodRequest(first, kPlatformKQ))).code, 30);
+
+    EXPECT_EQ(expectFailure(send(SUB_GP_LOGON_METHOD, buildLogonMethodRequest(second, 9))).code, 1);
+}
+
+TEST_F(LoginServiceTest, VisitorsAreNewAccountsWhoseAccountIsTheNickname) {
+    const LogonSuccess a =
+        expectSuccess(send(SUB_GP_LOGON_VISITOR, buildLogonVisitorRequest(RequestIdentity{})));
+    const LogonSuccess b =
+        expectSuccess(send(SUB_GP_LOGON_VISITOR, buildLogonVisitorRequest(RequestIdentity{})));
+    EXPECT_NE(a.userId, b.userId);
+    EXPECT_EQ(a.account, a.nickname);
+    EXPECT_FALSE(a.nickname.empty());
+    EXPECT_EQ(a.score, 55);
+}
+
+TEST_F(LoginServiceTest, TooOldClientsGetOnlyTheUpdateNotice) {
+    for (uint16_t sub :
+         {SUB_GP_LOGON_ACCOUNTS, SUB_GP_REGISTER_ACCOUNTS, SUB_GP_LOGON_METHOD, SUB_GP_LOGON_VISITOR}) {
+        std::vector<uint8_t> req(400, 0);
+        req[2] = 1;
+        req[4] = 0x06, req[5] = 0x06; // 0x0606
+        const auto out = send(sub, req);
+        ASSERT_EQ(out.size(), 1u) << sub;
+        EXPECT_EQ(out[0].main, 100);
+        EXPECT_EQ(out[0].sub, 200);
+        EXPECT_TRUE(out[0].payload.empty());
+    }
+}
+
+TEST_F(LoginServiceTest, ShortRequestsAreRefusedWithoutReadingPastThem) {
+    const auto full = buildRegisterAccountsRequest(identity("player01", "pw1234"));
+    struct Case {
+        uint16_t sub;
+        size_t size;
+    };
+    for (Case c : {Case{2, 0}, Case{2, 6}, Case{2, 226}, Case{3, 293}, Case{4, 260}, Case{5, 6}}) {
+        // Exactly `size` bytes in a buffer of their own, so that a read past them is caught by the
+        // sanitizers.
+        std::vector<uint8_t> req(full.begin(), full.begin() + static_cast<long>(c.size));
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[c.size ? c.size : 1]);
+        std::copy(req.begin(), req.end(), exact.get());
+        const auto out = service->handle(100, c.sub, c.size ? exact.get() : nullptr, c.size);
+        EXPECT_EQ(expectFailure(out).code, 1) << "sub " << c.sub << ", " << c.size << " bytes";
+    }
+    EXPECT_FALSE(store.findByAccount("player01"));
+    EXPECT_TRUE(service->handle(100, 77, full.data(), full.size()).empty());
+    EXPECT_TRUE(service->handle(55, 2, full.data(), full.size()).empty());
+}
+
+TEST_F(LoginServiceTest, TheRoomListCarriesTheConfiguredRooms) {
+    const auto out = send(SUB_GP_LOGON_VISITOR, buildLogonVisitorRequest(RequestIdentity{}));
+    ASSERT_EQ(out.size(), 3u);
+    const auto rooms = readRoomList(out[1].payload.data(), out[1].payload.size());
+    ASSERT_EQ(rooms.size(), 2u);
+    EXPECT_EQ(out[1].payload.size(), 2 * 176u);
+    EXPECT_EQ(rooms[0].wServerFlags & 0xFF, 2);
+    EXPECT_EQ(rooms[0].wServerType, 9);
+    EXPECT_EQ(rooms[0].wServerGrade, 3);
+    EXPECT_EQ(rooms[0].wServerPort, 8500);
+    EXPECT_EQ(rooms[0].lFirstFigure, 10);
+    EXPECT_EQ(rooms[0].lSecondFigure, 1000);
+    EXPECT_EQ(rooms[0].dwServerRule, 0x200000u);
+    EXPECT_EQ(rooms[0].dwOnLineCount + rooms[0].dwAndroidCount, 6u);
+    EXPECT_EQ(roomHostAddress(rooms[0]), "127.0.0.1");
+    EXPECT_EQ(rooms[1].wServerFlags & 0xFF, 0);
+    EXPECT_EQ(roomHostAddress(rooms[1]), "game.local");
+}
+
+TEST_F(LoginServiceTest, CustomFaceUploadsNeedTheAccountsDigest) {
+    const LogonSuccess acc = expectSuccess(
+        send(SUB_GP_REGISTER_ACCOUNTS, buildRegisterAccountsRequest(identity("facer01", "pw1234"))));
+    RequestIdentity kq = identity("kq-face", "");
+    kq.nickname = "kqface";
+    const LogonSuccess method =
+        expectSuccess(send(SUB_GP_LOGON_METHOD, buildLogonMethodRequest(kq, kPlatformKQ)));
+    const LogonSuccess visitor =
+        expectSuccess(send(SUB_GP_LOGON_VISITOR, buildLogonVisitorRequest(RequestIdentity{})));
+
+    std::vector<uint8_t> rgba(9216, 0x42);
+    struct Case {
+        uint32_t userId;
+        std::string digest;
+        uint16_t sub;
+    };
+    const Case cases[] = {
+        {acc.userId, MD5Encrypt("pw1234"), 120},
+        {acc.userId, MD5Encrypt("wrong1"), 501},
+        {method.userId, kMethodPassword, 120},
+        {method.userId, MD5Encrypt("pw1234"), 501},
+        {visitor.userId, "", 501},
+        {424242, MD5Encrypt("pw1234"), 501},
+    };
+    for (const Case& c : cases) {
+        const auto req = buildCustomFaceRequest(c.userId, c.digest, rgba.data(), rgba.size());
+        const auto out =
+            service->handle(MDM_GP_USER_SERVICE, SUB_GP_CUSTOM_FACE_INFO, req.data(), req.size());
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].main, 3);
+        EXPECT_EQ(out[0].sub, c.sub) << c.userId;
+    }
+    auto stored = store.loadCustomFace(acc.userId, 1);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), 9216u);
+    EXPECT_EQ((*stored)[3], 255);
+    // A truncated upload stores nothing.
+    const auto req = buildCustomFaceRequest(acc.userId, MD5Encrypt("pw1234"), rgba.data(), rgba.size());
+    const auto out = service->handle(3, 123, req.data(), req.size() - 1);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].sub, 501);
+    EXPECT_EQ(store.findById(acc.userId)->customFaceId, 1);
+}
+
+TEST(ServerSettingsTest, FileWithRoomsCommentsAndBadLines) {
+    char tmpl[] = "/tmp/fishcfg-XXXXXX";
+    const std::string dir = ::mkdtemp(tmpl);
+    const std::string file = dir + "/server.conf";
+    std::ofstream(file) << "# reference setup\n"
+                           "login_port = 9400   # comment\n"
+                           "database = data/accounts.db\n"
+                           "room = host=127.0.0.1 port=8500 grade=2 locked=1 first=5 second=50\n"
+                           "room = port=8501\n"
+                           "room = port=0\n"
+                           "room = host=x port=8502 colour=red\n"
+                           "method_login_password = lowercase0123456789abcdef0123456\n"
+                           "min_client_version = 0x0607\n"
+                           "game_tick = 30\n"
+                           "garbage line\n";
+    server::ServerSettings s;
+    EXPECT_FALSE(s.loadFile(file));
+    EXPECT_EQ(s.loginPort, 9400);
+    EXPECT_EQ(s.database, dir + "/data/accounts.db");
+    ASSERT_EQ(s.login.rooms.size(), 2u);
+    EXPECT_EQ(s.login.rooms[0].grade, 2);
+    EXPECT_TRUE(s.login.rooms[0].locked);
+    EXPECT_EQ(s.login.rooms[0].firstFigure, 5);
+    EXPECT_EQ(s.login.rooms[1].port, 8501);
+    EXPECT_EQ(s.login.rooms[1].host, "127.0.0.1");
+    EXPECT_EQ(s.login.minClientVersion, 0x0607);
+    EXPECT_EQ(s.login.methodLoginPassword, "6D1F0C61D7C7E2A1B5D8A6C1E0F4B3A9")
+        << "a rejected value keeps the default";
+    EXPECT_EQ(s.values.count("game_tick"), 1u) << "keys of other services are kept";
+    EXPECT_EQ(s.errors.size(), 4u);
+    for (const auto& e : s.errors)
+        EXPECT_EQ(e.rfind(file + ":", 0), 0u) << e;
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
