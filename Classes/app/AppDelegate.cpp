@@ -1,0 +1,98 @@
+#include "app/AppDelegate.h"
+
+#include "DataMgrSrc/HallDataMgr.h"
+#include "DataMgrSrc/NetworkMgr.h"
+#include "engine/2d/Scene.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/platform/GLView.h"
+#include "login/LoginSceneFactory.h"
+
+namespace {
+
+std::function<void()>& leaveGameSender() {
+    static std::function<void()> sender;
+    return sender;
+}
+
+} // namespace
+
+AppDelegate::AppDelegate() = default;
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::setLeaveGameSender(std::function<void()> sender) {
+    leaveGameSender() = std::move(sender);
+}
+
+void AppDelegate::initGLContextAttrs() {
+    eng::GLContextAttrs attrs;
+    attrs.redBits = 8;
+    attrs.greenBits = 8;
+    attrs.blueBits = 8;
+    attrs.alphaBits = 8;
+    attrs.depthBits = 24;
+    attrs.stencilBits = 8;
+    eng::GLView::setGLContextAttrs(attrs);
+}
+
+eng::Size AppDelegate::designResolutionSize(TargetPlatform platform, float w, float h) {
+    if (platform == TargetPlatform::IPad) return eng::Size(1024, 768);
+    const float baseW = platform == TargetPlatform::IPhone ? 960.0f : 1152.0f;
+    const float baseH = platform == TargetPlatform::IPhone ? 640.0f : 648.0f;
+    if (w <= 0 || h <= 0) return eng::Size(baseW, baseH);
+    const float r = w / h;
+    if (r > 1) return eng::Size(static_cast<float>(static_cast<int>(w * baseH / h)), baseH);
+    if (r < 1) return eng::Size(baseW, static_cast<float>(static_cast<int>(baseW / r)));
+    return eng::Size(baseW, baseH);
+}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    eng::Director* director = eng::Director::getInstance();
+    eng::GLView* view = director->getOpenGLView();
+    if (!view) {
+        initGLContextAttrs();
+        view = _surfaceFactory ? _surfaceFactory("My Game") : nullptr;
+        if (!view) view = eng::GLView::create("My Game", eng::Size(1152, 648));
+        director->setOpenGLView(view);
+    }
+    const eng::Size frame = view->getFrameSize();
+    const eng::Size design = designResolutionSize(kTargetPlatform, frame.width, frame.height);
+    view->setDesignResolutionSize(design.width, design.height, eng::ResolutionPolicy::NO_BORDER);
+
+    director->setDisplayStats(false);
+    director->setAnimationInterval(1.0 / 60);
+
+    // Made before the saved settings are read: its construction sees the session's starting values.
+    eng::Scene* scene = createLoginScene();
+    HallDataMgr::getInstance()->readConfig();
+    eng::AudioEngine::getInstance()->playBackgroundMusic("sound_res/LOAD_BACK.ogg", true);
+    director->runWithScene(scene);
+    return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() {
+    eng::Director::getInstance()->stopAnimation();
+    eng::AudioEngine::getInstance()->pauseBackgroundMusic();
+    HallDataMgr::getInstance()->setBackground(true);
+    eng::log("进入后台");
+}
+
+void AppDelegate::applicationWillEnterForeground() {
+    eng::Director::getInstance()->startAnimation();
+    eng::AudioEngine::getInstance()->resumeBackgroundMusic();
+    HallDataMgr::getInstance()->setBackground(false);
+    eng::log("退出后台");
+}
+
+void AppDelegate::backruntimeover() {
+    eng::Director::getInstance()->replaceScene(createLoginScene());
+    if (HallDataMgr::getInstance()->m_bStartGame) {
+        if (leaveGameSender())
+            leaveGameSender()();
+        else
+            eng::log("leave-game request not sent: no sender installed");
+    }
+    NetworkMgr::getInstance()->Disconnect(Socket_Data);
+    NetworkMgr::getInstance()->Disconnect(Socket_Once);
+}

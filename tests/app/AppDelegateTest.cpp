@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "DataMgrSrc/HallDataMgr.h"
+#include "DataMgrSrc/NetworkMgr.h"
+#include "app/AppDelegate.h"
+#include "engine/audio/NullAudio.h"
+#include "support/EngineFixture.h"
+
+namespace {
+
+using P = AppDelegate::TargetPlatform;
+
+TEST(DesignResolution, PerPlatformAndAspect) {
+    struct Case {
+        P platform;
+        float w, h;
+        float designW, designH;
+    };
+    const std::vector<Case> cases = {
+        {P::Android, 1920, 1080, 1152, 648},  // 16:9
+        {P::Android, 1024, 768, 864, 648},    // 4:3
+        {P::Android, 2000, 1000, 1296, 648},  // 2:1
+        {P::Android, 800, 800, 1152, 648},    // square
+        {P::Android, 1000, 1001, 1152, 1153}, // portrait: 1152 / r, integer part
+        {P::Android, 720, 1280, 1152, 2048},  {P::Android, 1366, 768, 1152, 648}, // 1152.56 cut to 1152
+        {P::Android, 2340, 1080, 1404, 648},  {P::IPhone, 1136, 640, 1136, 640},
+        {P::IPhone, 700, 1000, 960, 1371},    {P::IPhone, 500, 500, 960, 640},
+        {P::IPad, 2048, 1536, 1024, 768},     {P::IPad, 1920, 1080, 1024, 768},
+    };
+    for (const auto& c : cases) {
+        const eng::Size s = AppDelegate::designResolutionSize(c.platform, c.w, c.h);
+        EXPECT_EQ(s.width, c.designW) << c.w << "x" << c.h;
+        EXPECT_EQ(s.height, c.designH) << c.w << "x" << c.h;
+    }
+    EXPECT_EQ(AppDelegate::kTargetPlatform, P::Android);
+}
+
+class AppDelegateTest : public test::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        audio = eng::NullAudio::install();
+        HallDataMgr::getInstance()->setBackground(false);
+        HallDataMgr::getInstance()->m_bStartGame = false;
+        AppDelegate::setLeaveGameSender([this] { ++leaveGameRequests; });
+    }
+    void TearDown() override {
+        AppDelegate::setLeaveGameSender(nullptr);
+        NetworkMgr::getInstance()->Disconnect(Socket_Data);
+        NetworkMgr::getInstance()->Disconnect(Socket_Once);
+        eng::Director::getInstance()->startAnimation();
+        HallDataMgr::getInstance()->setBackground(false);
+        HallDataMgr::getInstance()->m_bStartGame = false;
+        EngineFixture::TearDown();
+    }
+    eng::NullAudio* audio = nullptr;
+    int leaveGameRequests = 0;
+};
+
+TEST_F(AppDelegateTest, LaunchBuildsSurfaceSceneAndMusic) {
+    eng::Director* d = eng::Director::getInstance();
+    d->setOpenGLView(nullptr);
+    d->setDisplayStats(true);
+    d->setAnimationInterval(1.0 / 30);
+    HallDataMgr::getInstance()->m_fOptionMusic = 40;
+    HallDataMgr::getInstance()->m_bOptionMute = false;
+    HallDataMgr::getInstance()->saveConfig();
+
+    AppDelegate app;
+    std::string askedTitle;
+    app.setSurfaceFactory([&](const std::string& title) {
+        askedTitle = title;
+        return eng::GLView::create(title, eng::Size(2000, 1000));
+    });
+    EXPECT_TRUE(app.applicationDidFinishLaunching());
+    EXPECT_EQ(askedTitle, "My Game");
+    eng::GLView* view = d->getOpenGLView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getDesignResolutionSize().width, 1296);
+    EXPECT_EQ(view->getDesignResolutionSize().height, 648);
+    EXPECT_EQ(view->getResolutionPolicy(), eng::ResolutionPolicy::NO_BORDER);
+    EXPECT_FALSE(d->isDisplayStats());
+    EXPECT_DOUBLE_EQ(d->getAnimationInterval(), 1.0 / 60);
+    const auto& attrs = eng::GLView::getGLContextAttrs();
+    EXPECT_EQ(attrs.depthBits, 24);
+    EXPECT_EQ(attrs.stencilBits, 8);
+    EXPECT_EQ(attrs.alphaBits, 8);
+
+    // The saved settings were read and applied; the music loops.
+    EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), 0.4f);
+    const auto plays = audio->callsOf("playBackgroundMusic");
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0].file, "sound_res/LOAD_BACK.ogg");
+    EXPECT_TRUE(plays[0].loop);
+    // The volume was set before the music started.
+    size_t volumeAt = 0, playAt = 0;
+    for (size_t i = 0; i < audio->calls().size(); ++i) {
+        if (audio->calls()[i].op == "setBackgroundMusicVolume") volumeAt = i;
+        if (audio->calls()[i].op == "playBackgroundMusic") playAt = i;
+    }
+    EXPECT_LT(volumeAt, playAt);
+
+    step();
+    EXPECT_NE(findByTags({10}), nullptr) << "the login scene runs first";
+}
+
+TEST_F(AppDelegateTest, LaunchKeepsAnExistingSurface) {
+    eng::GLView* view = eng::GLView::create("given", eng::Size(1024, 768));
+    eng::Director::getInstance()->setOpenGLView(view);
+    AppDelegate app;
+    bool factoryUsed = false;
+    app.setSurfaceFactory([&](const std::string&) -> eng::GLView* {
+        factoryUsed = true;
+        return nullptr;
+    });
+    app.applicationDidFinishLaunching();
+    EXPECT_FALSE(factoryUsed);
+    EXPECT_EQ(eng::Director::getInstance()->getOpenGLView(), view);
+    EXPECT_EQ(view->getDesignResolutionSize().width, 864);
+}
+
+TEST_F(AppDelegateTest, BackgroundAndForeground) {
+    AppDelegate app;
+    app.applicationDidFinishLaunching();
+    step();
+    HallDataMgr* s = HallDataMgr::getInstance();
+    for (int round = 0; round < 2; ++round) {
+        clearLog();
+        app.applicationDidEnterBackground();
+        EXPECT_TRUE(s->isBackground());
+        EXPECT_FALSE(eng::Director::getInstance()->isAnimating());
+        EXPECT_EQ(audio->callsOf("pauseBackgroundMusic").size(), round + 1u);
+        EXPECT_TRUE(logContains("进入后台"));
+        // No frame runs while in the background.
+        const uint64_t frames = eng::Director::getInstance()->getTotalFrames();
+        step(1.0f / 60, 5);
+        EXPECT_EQ(eng::Director::getInstance()->getTotalFrames(), frames);
+
+        app.applicationWillEnterForeground();
+        EXPECT_FALSE(s->isBackground()) << "round " << round;
+        EXPECT_TRUE(eng::Director::getInstance()->isAnimating());
+        EXPECT_EQ(audio->callsOf("resumeBackgroundMusic").size(), round + 1u);
+        EXPECT_TRUE(logContains("退出后台"));
+    }
+}
+
+TEST_F(AppDelegateTest, BackgroundFlagIsSafeToReadFromAnotherThread) {
+    AppDelegate app;
+    app.applicationDidFinishLaunching();
+    std::atomic<bool> stop{false};
+    std::atomic<int> seenTrue{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            if (HallDataMgr::getInstance()->isBackground()) seenTrue.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        app.applicationDidEnterBackground();
+        std::this_thread::yield();
+        app.applicationWillEnterForeground();
+    }
+    stop = true;
+    reader.join();
+    EXPECT_FALSE(HallDataMgr::getInstance()->isBackground());
+}
+
+TEST_F(AppDelegateTest, BackRunTimeOverReturnsToLoginAndClosesBothConnections) {
+    struct Case {
+        bool seated;
+        int leaveRequests;
+    };
+    const std::vector<Case> cases = {{false, 0}, {true, 1}};
+    for (const auto& c : cases) {
+        runScene(); // some lobby scene without a login layer
+        ASSERT_EQ(findByTags({10}), nullptr);
+        leaveGameRequests = 0;
+        HallDataMgr::getInstance()->m_bStartGame = c.seated;
+        // Nothing listens on port 9: the channels exist, their connects fail in the background.
+        NetworkMgr::getInstance()->doConnect("127.0.0.1", 9, Socket_Data);
+        NetworkMgr::getInstance()->doConnect("127.0.0.1", 9, Socket_Once);
+        ASSERT_NE(NetworkMgr::getInstance()->getSocketData(), nullptr);
+        ASSERT_NE(NetworkMgr::getInstance()->getSocketOnce(), nullptr);
+        clearLog();
+
+        AppDelegate app;
+        app.backruntimeover();
+        EXPECT_EQ(leaveGameRequests, c.leaveRequests) << "seated " << c.seated;
+        EXPECT_EQ(NetworkMgr::getInstance()->getSocketData(), nullptr);
+        EXPECT_EQ(NetworkMgr::getInstance()->getSocketOnce(), nullptr);
+        step();
+        EXPECT_NE(findByTags({10}), nullptr) << "login scene after the next frame, without a transition";
+        EXPECT_EQ(dynamic_cast<eng::TransitionScene*>(eng::Director::getInstance()->getRunningScene()),
+                  nullptr);
+    }
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DataMgrSrc/HallDataMgr.h"
+#include "app/DesktopHostBridge.h"
+#include "app/HostCallbacks.h"
+#include "app/Settings.h"
+#include "common/ModeLayer.h"
+#include "engine/renderer/Image.h"
+#include "support/EngineFixture.h"
+
+namespace {
+
+class DesktopHostTest : public test::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        Settings::getInstance()->resetToDefaults();
+        runScene();
+        HostCallbacks::Handlers h;
+        h.sendMethodLogin = [this](int p) { methodLogins.push_back(p); };
+        h.sendCustomFace = [this](const uint8_t* px) {
+            faces.emplace_back(px, px + HostCallbacks::kAvatarBytes);
+        };
+        h.changeDou = [this](int v) { changeDous.push_back(v); };
+        HostCallbacks::setHandlers(h);
+        HallDataMgr* s = HallDataMgr::getInstance();
+        s->m_pAccountData.m_Accounts = "before";
+        s->m_pAccountData.m_Password.clear();
+        s->m_bRemember = true;
+        s->m_bAutomatic = true;
+        s->m_customFacePath.clear();
+    }
+    void TearDown() override {
+        HostCallbacks::setHandlers({});
+        HallDataMgr::getInstance()->AddpopLayer("", "", MODE_CLOSE);
+        Settings::getInstance()->resetToDefaults();
+        EngineFixture::TearDown();
+    }
+    DesktopHostBridge host;
+    std::vector<int> methodLogins;
+    std::vector<std::vector<uint8_t>> faces;
+    std::vector<int> changeDous;
+};
+
+TEST_F(DesktopHostTest, PlatformLoginsAnswerFromTheSettings) {
+    struct Case {
+        const char* platform; // "P360", "KQ" or "Sina"
+        int methodPlatform;
+        bool waitPopup;
+    };
+    const std::vector<Case> cases = {{"P360", 6, false}, {"KQ", 7, false}, {"Sina", 2, true}};
+    Settings* st = Settings::getInstance();
+    st->set("p360_account", "p-acc");
+    st->set("p360_nickname", "三六零");
+    st->set("p360_avatar", "http://127.0.0.1:8401/p.png");
+    st->set("p360_gender", "1");
+    st->set("kq_account", "k-acc");
+    st->set("kq_nickname", "kq");
+    st->set("sina_userid", "4000000000123");
+    st->set("sina_nickname", "sina");
+    st->set("sina_gender", "2");
+    for (const auto& c : cases) {
+        HallDataMgr::getInstance()->AddpopLayer("", "", MODE_CLOSE);
+        methodLogins.clear();
+        std::string(c.platform) == "Sina" ? host.sinaLogin() : host.threeLogin(c.platform);
+        // Answered later, as a real host would, not from inside the call.
+        EXPECT_TRUE(methodLogins.empty()) << c.platform;
+        step();
+        ASSERT_EQ(methodLogins, std::vector<int>{c.methodPlatform}) << c.platform;
+        HallDataMgr* s = HallDataMgr::getInstance();
+        EXPECT_EQ(s->m_pAccountData.m_Password, st->methodLoginPassword) << c.platform;
+        EXPECT_FALSE(s->m_bRemember) << c.platform;
+        EXPECT_FALSE(s->m_bAutomatic) << c.platform;
+        EXPECT_EQ(s->m_popLayer != nullptr, c.waitPopup) << c.platform;
+    }
+    HallDataMgr* s = HallDataMgr::getInstance();
+    EXPECT_EQ(s->m_pAccountData.m_Accounts, "4000000000123");
+    EXPECT_EQ(s->m_cbGender, 2);
+    ASSERT_NE(s->m_popLayer, nullptr);
+    EXPECT_EQ(s->m_popLayer->getType(), MODE_WAIT);
+}
+
+TEST_F(DesktopHostTest, P360IdentityIsStoredAsGiven) {
+    Settings::getInstance()->set("p360_account", "p-acc");
+    Settings::getInstance()->set("p360_nickname", "三六零");
+    Settings::getInstance()->set("p360_avatar", "http://127.0.0.1:8401/p.png");
+    Settings::getInstance()->set("p360_gender", "1");
+    host.threeLogin("P360");
+    step();
+    HallDataMgr* s = HallDataMgr::getInstance();
+    EXPECT_EQ(s->m_pAccountData.m_Accounts, "p-acc");
+    EXPECT_EQ(s->m_pAccountData.m_Nickname, "三六零");
+    EXPECT_EQ(s->m_customFacePath, "http://127.0.0.1:8401/p.png");
+    EXPECT_EQ(s->m_cbGender, 1);
+    EXPECT_TRUE(logContains("帐号p-acc"));
+    EXPECT_TRUE(logContains("昵称三六零"));
+}
+
+TEST_F(DesktopHostTest, NoConfiguredIdentityOnlyLogs) {
+    host.threeLogin("P360");
+    host.threeLogin("KQ");
+    host.sinaLogin();
+    host.threeLogin("Other");
+    step(1.0f / 60, 2);
+    EXPECT_TRUE(methodLogins.empty());
+    EXPECT_EQ(HallDataMgr::getInstance()->m_pAccountData.m_Accounts, "before");
+    EXPECT_TRUE(logContains("no P360 login is available"));
+    EXPECT_TRUE(logContains("no KQ login is available"));
+    EXPECT_TRUE(logContains("no Sina login is available"));
+    EXPECT_TRUE(logContains("unknown platform login"));
+}
+
+TEST_F(DesktopHostTest, QuitEndsTheGame) {
+    host.doQuite();
+    step();
+    step();
+    EXPECT_TRUE(eng::Director::getInstance()->isEnded());
+}
+
+TEST_F(DesktopHostTest, ServicesWithoutADesktopCounterpartLog) {
+    host.autoUpdate();
+    host.initPush();
+    host.shop("acc", 12.5);
+    host.share("Orbly");
+    host.setLoginType(0);
+    host.doUserId(42, 1000);
+    EXPECT_TRUE(logContains("no update service"));
+    EXPECT_TRUE(logContains("no push service"));
+    EXPECT_TRUE(logContains("acc with 12.500000 beans"));
+    EXPECT_TRUE(logContains("sharing to Orbly"));
+}
+
+TEST_F(DesktopHostTest, PhotoPickerDeliversTheConfiguredPictureAt48) {
+    // 96 x 96: left half red, right half blue.
+    std::vector<uint8_t> px(96 * 96 * 4);
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 96; ++x) {
+            uint8_t* p = &px[(y * 96 + x) * 4];
+            p[0] = x < 48 ? 255 : 0;
+            p[1] = 0;
+            p[2] = x < 48 ? 0 : 255;
+            p[3] = 255;
+        }
+    eng::RefPtr<eng::Image> img(eng::Image::create());
+    ASSERT_TRUE(img->initWithRawData(px.data(), px.size(), 96, 96));
+    const std::string path = tempDir() + "face.png";
+    ASSERT_TRUE(img->saveToFile(path));
+
+    Settings::getInstance()->set("photo_file", path);
+    EXPECT_TRUE(host.openPhoto());
+    EXPECT_TRUE(faces.empty());
+    step();
+    ASSERT_EQ(faces.size(), 1u);
+    const auto& f = faces[0];
+    ASSERT_EQ(f.size(), 9216u);
+    EXPECT_EQ(f[0], 255); // top left red
+    EXPECT_EQ(f[2], 0);
+    EXPECT_EQ(f[(47 * 48 + 47) * 4 + 2], 255); // bottom right blue
+    EXPECT_EQ(f[(47 * 48 + 47) * 4 + 0], 0);
+    EXPECT_EQ(HallDataMgr::getInstance()->m_customFacePath, path);
+}
+
+TEST_F(DesktopHostTest, PhotoPickerWithoutAPicture) {
+    EXPECT_FALSE(host.openPhoto());
+    EXPECT_TRUE(logContains("no photo to pick"));
+    Settings::getInstance()->set("photo_file", tempDir() + "missing.png");
+    EXPECT_FALSE(host.openPhoto());
+    step();
+    EXPECT_TRUE(faces.empty());
+    EXPECT_TRUE(HallDataMgr::getInstance()->m_customFacePath.empty());
+}
+
+TEST(AvatarScaling, AveragesOrRepeats) {
+    struct Case {
+        int w, h;
+    };
+    for (const Case& c : std::vector<Case>{{48, 48}, {96, 96}, {100, 37}, {1, 1}, {24, 24}, {500, 3}}) {
+        // A picture whose pixels all have the same colour scales to the same colour.
+        std::vector<uint8_t> px(static_cast<size_t>(c.w) * c.h * 4);
+        for (size_t i = 0; i < px.size(); i += 4) {
+            px[i] = 10;
+            px[i + 1] = 20;
+            px[i + 2] = 30;
+            px[i + 3] = 255;
+        }
+        const auto out = DesktopHostBridge::scaleTo48(px.data(), c.w, c.h);
+        ASSERT_EQ(out.size(), 9216u) << c.w << "x" << c.h;
+        for (size_t i = 0; i < out.size(); i += 4) {
+            ASSERT_EQ(out[i], 10);
+            ASSERT_EQ(out[i + 3], 255);
+        }
+    }
+    // 2x2 blocks are averaged.
+    std::vector<uint8_t> px(96 * 96 * 4, 0);
+    px[0] = 200; // (0,0)
+    px[4] = 100; // (1,0)
+    const auto out = DesktopHostBridge::scaleTo48(px.data(), 96, 96);
+    EXPECT_EQ(out[0], 75); // (200 + 100 + 0 + 0) / 4
+    EXPECT_TRUE(DesktopHostBridge::scaleTo48(nullptr, 0, 0).empty());
+}
+
+TEST_F(DesktopHostTest, AvatarFromTheHostMustBeWhole) {
+    HostCallbacks::userHeadChange(std::vector<uint8_t>(9215, 1), "/short.png");
+    EXPECT_TRUE(faces.empty());
+    EXPECT_TRUE(HallDataMgr::getInstance()->m_customFacePath.empty());
+    std::vector<uint8_t> big(9300, 7);
+    HostCallbacks::userHeadChange(big, "/ok.png");
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_EQ(HallDataMgr::getInstance()->m_customFacePath, "/ok.png");
+    HostCallbacks::changeDou(0);
+    EXPECT_EQ(changeDous, std::vector<int>{0});
+}
+
+} // namespace
