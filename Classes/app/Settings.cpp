@@ -79,6 +79,7 @@ void Settings::resetToDefaults() {
     defaultBankPassword = "888888";
     artDir = "art";
     photoFile.clear();
+    autoLogin.clear();
     p360 = kq = sina = PlatformIdentity{};
 }
 
@@ -135,6 +136,12 @@ bool Settings::set(const std::string& rawKey, const std::string& value) {
         artDir = value;
     } else if (key == "photo_file") {
         photoFile = value;
+    } else if (key == "auto_login") {
+        if (value != "visitor" && value != "platform" && value != "saved" && !value.empty()) {
+            eng::log("settings: auto_login \"%s\" is not visitor, platform or saved", value.c_str());
+            return false;
+        }
+        autoLogin = value;
     } else {
         PlatformIdentity* id = nullptr;
         std::string field;

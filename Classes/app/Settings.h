@@ -16,6 +16,10 @@
 //   art_dir                art                       the art folder; relative paths are taken from the
 //                                                    directory of the running program
 //   photo_file             (none)                    the picture the desktop photo picker delivers
+//   auto_login             (none)                    scripted runs: log in at launch without a touch,
+//                                                    "visitor", "platform" (the first configured
+//                                                    identity: P360, KQ, then Sina) or "saved" (the
+//                                                    first saved account)
 //   p360_account, p360_avatar, p360_nickname, p360_gender     the desktop's P360 identity (none)
 //   kq_account, kq_avatar, kq_nickname, kq_gender             the desktop's KQ identity (none)
 //   sina_userid, sina_avatar, sina_nickname, sina_gender      the desktop's Sina identity (none)
@@ -64,6 +68,7 @@ public:
     std::string defaultBankPassword;
     std::string artDir;
     std::string photoFile;
+    std::string autoLogin;
     PlatformIdentity p360, kq, sina;
 
 private:
