@@ -1,18 +1,49 @@
 #include "common/ModeLayer.h"
 
 #include "DataMgrSrc/HallDataMgr.h"
+#include "engine/2d/Label.h"
+#include "engine/2d/Scale9Sprite.h"
+#include "engine/2d/Sprite.h"
 #include "engine/Engine.h"
+#include "engine/ui/Button.h"
+
+using eng::Vec2;
+
+namespace {
+
+// Ahead of every listener ordered by the scene graph, the popup's own buttons included.
+constexpr int kTouchPriority = -2;
+constexpr uint8_t kFrameOpacity = 230;
+constexpr float kSpinSeconds = 1.2f;
+constexpr float kRemindSeconds = 1.2f;
+const char* const kFont = "Arial";
+
+eng::Size visibleSize() {
+    return eng::Director::getInstance()->getVisibleSize();
+}
+Vec2 visibleOrigin() {
+    return eng::Director::getInstance()->getVisibleOrigin();
+}
+Vec2 visibleCentre() {
+    const eng::Size s = visibleSize();
+    return visibleOrigin() + Vec2(s.width / 2, s.height / 2);
+}
+
+} // namespace
 
 ModeLayer* ModeLayer::create() {
     return eng::createRef<ModeLayer>();
 }
 
-ModeLayer::~ModeLayer() {
-    if (m_listener) m_listener->release();
-}
-
 bool ModeLayer::init() {
     return eng::Layer::init();
+}
+
+ModeLayer::~ModeLayer() {
+    if (m_listener) {
+        eng::Director::getInstance()->getEventDispatcher()->removeEventListener(m_listener);
+        m_listener->release();
+    }
 }
 
 ModeLayer* ModeLayer::createBytype(const std::string& title, const std::string& text, int type) {
@@ -42,34 +73,224 @@ ModeLayer* ModeLayer::createBytype(const std::string& title, const std::string& 
     return layer;
 }
 
-void ModeLayer::WaitInit() {
-    m_type = MODE_WAIT;
+void ModeLayer::addBackdrop() {
+    const eng::Size s = visibleSize();
+    eng::LayerColor* dim = eng::LayerColor::create(eng::Color4B(0, 0, 0, 100), s.width, s.height);
+    dim->setPosition(visibleOrigin());
+    addChild(dim);
 }
-void ModeLayer::WaitTextInit(const std::string&) {}
-void ModeLayer::TextInit(const std::string&, const std::string&) {}
+
+void ModeLayer::addFrame(const eng::Size& size, const Vec2& position) {
+    eng::Scale9Sprite* frame = eng::Scale9Sprite::create("public_res/pop_frame.png");
+    if (!frame) frame = eng::Scale9Sprite::create();
+    frame->setContentSize(size);
+    frame->setAnchorPoint(Vec2(0.5f, 0.5f));
+    frame->setPosition(position);
+    frame->setOpacity(kFrameOpacity);
+    addChild(frame);
+    m_pFrame = frame;
+}
+
+void ModeLayer::popIn() {
+    m_pFrame->setScale(0.9f);
+    m_pFrame->runAction(
+        eng::Sequence::create(eng::ScaleTo::create(0.15f, 1.05f), eng::ScaleTo::create(0.07f, 1.0f)));
+}
+
+eng::ui::Button* ModeLayer::makeButton(const std::string& normal, const std::string& pressed, int tag,
+                                       const Vec2& position) {
+    eng::ui::Button* button = eng::ui::Button::create(normal, pressed);
+    if (!button) {
+        eng::log("popup button %s could not be made", normal.c_str());
+        return nullptr;
+    }
+    button->setTag(tag);
+    button->setPosition(position);
+    button->addTouchEventListener(
+        [this](eng::Ref* sender, eng::ui::Widget::TouchEventType type) { touchEvent(sender, type); });
+    m_pFrame->addChild(button);
+    return button;
+}
+
+void ModeLayer::addSpinner(eng::Node* parent, const Vec2& position) {
+    eng::Sprite* spinner = eng::Sprite::create("public_res/waiting.png");
+    if (!spinner) return; // logged by the engine; the popup still blocks and closes as usual
+    spinner->setPosition(position);
+    spinner->runAction(eng::RepeatForever::create(eng::RotateBy::create(kSpinSeconds, 360)));
+    parent->addChild(spinner);
+}
+
+void ModeLayer::TextInit(const std::string& title, const std::string& text) {
+    addBackdrop();
+    addFrame(eng::Size(541, 287), visibleCentre());
+    const eng::Size fs = m_pFrame->getContentSize();
+
+    eng::Label* titleLabel = eng::Label::createWithSystemFont(title, kFont, 32);
+    titleLabel->setAnchorPoint(Vec2(0.5f, 0.5f));
+    titleLabel->setPosition(fs.width / 2, fs.height - 55);
+    m_pFrame->addChild(titleLabel);
+
+    // Top-anchored, so a message of several lines grows downwards from a fixed top edge.
+    eng::Label* message =
+        eng::Label::createWithSystemFont(text, kFont, 28, eng::Size(465, 0), eng::TextHAlignment::CENTER);
+    message->setAnchorPoint(Vec2(0.5f, 1.0f));
+    message->setPosition(fs.width / 2, fs.height - 86);
+    m_pFrame->addChild(message);
+
+    popIn();
+}
+
 void ModeLayer::EnsureInit() {
     m_type = MODE_ENSURE;
+    if (!m_pFrame) return;
+    const eng::Size fs = m_pFrame->getContentSize();
+    m_ensureButton = makeButton("login_res/bt_ensure_0.png", "login_res/bt_ensure_1.png", 0,
+                                Vec2(fs.width / 2, fs.height - 230));
 }
+
 void ModeLayer::EnsuercancelInit() {
     m_type = MODE_ENSURE_CANCEL;
+    if (!m_pFrame) return;
+    const eng::Size fs = m_pFrame->getContentSize();
+    m_ensureButton = makeButton("login_res/bt_ensure_0.png", "login_res/bt_ensure_1.png", 0,
+                                Vec2(fs.width / 2 - 140, fs.height - 230));
+    m_secondButton = makeButton("login_res/bt_cancle_0.png", "login_res/bt_cancle_1.png", 1,
+                                Vec2(fs.width / 2 + 140, fs.height - 230));
 }
-void ModeLayer::RemindInit(const std::string&) {
+
+void ModeLayer::WaitInit() {
+    m_type = MODE_WAIT;
+    addBackdrop();
+    addSpinner(this, visibleCentre());
+}
+
+void ModeLayer::WaitTextInit(const std::string& text) {
+    const eng::Size vs = visibleSize();
+    addFrame(eng::Size(450, 160), visibleOrigin() + Vec2(vs.width / 2, vs.height / 2 + 50));
+    const eng::Size fs = m_pFrame->getContentSize();
+
+    eng::Label* label =
+        eng::Label::createWithSystemFont(text, kFont, 28, eng::Size(410, 0), eng::TextHAlignment::CENTER);
+    label->setAnchorPoint(Vec2(0.5f, 1.0f));
+    label->setPosition(fs.width / 2, fs.height - 36);
+    m_pFrame->addChild(label);
+
+    eng::ui::Button* close =
+        eng::ui::Button::create("public_res/bt_close_0.png", "public_res/bt_close_1.png");
+    if (!close) close = eng::ui::Button::create();
+    close->setPosition(fs.width - 20, fs.height - 20);
+    close->addTouchEventListener([this](eng::Ref*, eng::ui::Widget::TouchEventType type) {
+        if (type != eng::ui::Widget::TouchEventType::ENDED) return;
+        eng::RefPtr<ModeLayer> keep(this);
+        removeFromParent();
+    });
+    m_pFrame->addChild(close);
+    m_secondButton = close;
+
+    addSpinner(m_pFrame, Vec2(fs.width / 2, 40));
+    popIn();
+}
+
+void ModeLayer::RemindInit(const std::string& text) {
     m_type = MODE_REMIND;
+    addFrame(eng::Size(540, 200), visibleCentre());
+    const eng::Size fs = m_pFrame->getContentSize();
+
+    eng::Label* label =
+        eng::Label::createWithTTF(text, kFont, 28, eng::Size(420, 0), eng::TextHAlignment::CENTER);
+    label->setTextColor(eng::Color4B(75, 75, 75, 255));
+    label->setAnchorPoint(Vec2(0.5f, 0.5f));
+    label->setPosition(fs.width / 2, fs.height / 2);
+    m_pFrame->addChild(label);
+    const float needed = label->getContentSize().height + 140;
+    if (needed > fs.height) m_pFrame->setContentSize(eng::Size(fs.width, needed));
+
+    runAction(eng::Sequence::create(eng::DelayTime::create(kRemindSeconds),
+                                    eng::CallFunc::create([this] { RemindCallback(); })));
 }
+
 void ModeLayer::RemindCallback() {
-    HallDataMgr::getInstance()->AddpopLayer("", "", MODE_CLOSE);
+    // Only the reminder that is still the session's popup closes it; a replaced one is already gone.
+    HallDataMgr* session = HallDataMgr::getInstance();
+    if (session->m_popLayer == this) session->AddpopLayer("", "", MODE_CLOSE);
 }
+
+void ModeLayer::touchEvent(eng::Ref* sender, eng::ui::Widget::TouchEventType type) {
+    if (type != eng::ui::Widget::TouchEventType::ENDED) return;
+    auto* button = dynamic_cast<eng::Node*>(sender);
+    if (!button) return;
+    // The callback may show the next popup, which releases this one: keep it alive until the end.
+    eng::RefPtr<ModeLayer> keep(this);
+    switch (button->getTag()) {
+    case 0:
+        if (m_ensureCallback) {
+            Callback cb = m_ensureCallback;
+            cb();
+        }
+        break;
+    case 1:
+        if (m_cancelCallback) {
+            Callback cb = m_cancelCallback;
+            cb();
+        }
+        break;
+    default:
+        return;
+    }
+    removeFromParent();
+}
+
 void ModeLayer::onEnter() {
     eng::Layer::onEnter();
+    if (m_type == MODE_REMIND || m_listener) return;
+    m_listener = eng::EventListenerTouchOneByOne::create();
+    m_listener->retain();
+    m_listener->setSwallowTouches(true);
+    m_listener->onTouchBegan = [this](eng::Touch* t, eng::Event* e) { return onTouchBegan(t, e); };
+    m_listener->onTouchMoved = [this](eng::Touch* t, eng::Event* e) { onTouchMoved(t, e); };
+    m_listener->onTouchEnded = [this](eng::Touch* t, eng::Event* e) { onTouchEnded(t, e); };
+    m_listener->onTouchCancelled = [this](eng::Touch* t, eng::Event* e) { onTouchCancelled(t, e); };
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(m_listener,
+                                                                                          kTouchPriority);
 }
+
 void ModeLayer::onExit() {
+    if (m_listener) {
+        eng::Director::getInstance()->getEventDispatcher()->removeEventListener(m_listener);
+        m_listener->release();
+        m_listener = nullptr;
+    }
+    m_touchTarget = nullptr;
     eng::Layer::onExit();
 }
-bool ModeLayer::onTouchBegan(eng::Touch*, eng::Event*) {
+
+bool ModeLayer::onTouchBegan(eng::Touch* touch, eng::Event* event) {
+    m_touchTarget = nullptr;
+    if (m_ensureButton && m_ensureButton->onTouchBegan(touch, event)) {
+        m_touchTarget = m_ensureButton;
+    } else if (m_secondButton && m_secondButton->onTouchBegan(touch, event)) {
+        m_touchTarget = m_secondButton;
+    }
+    // Claimed in every case: nothing beneath the popup hears this touch.
     return true;
 }
-void ModeLayer::onTouchMoved(eng::Touch*, eng::Event*) {}
-void ModeLayer::onTouchEnded(eng::Touch*, eng::Event*) {}
-void ModeLayer::onTouchCancelled(eng::Touch*, eng::Event*) {}
-void ModeLayer::addBackdrop() {}
-void ModeLayer::popIn() {}
+
+void ModeLayer::onTouchMoved(eng::Touch* touch, eng::Event* event) {
+    if (m_touchTarget) m_touchTarget->onTouchMoved(touch, event);
+}
+
+void ModeLayer::onTouchEnded(eng::Touch* touch, eng::Event* event) {
+    if (!m_touchTarget) return;
+    eng::RefPtr<ModeLayer> keep(this);
+    eng::RefPtr<eng::ui::Widget> target(m_touchTarget);
+    m_touchTarget = nullptr;
+    target->onTouchEnded(touch, event);
+}
+
+void ModeLayer::onTouchCancelled(eng::Touch* touch, eng::Event* event) {
+    if (!m_touchTarget) return;
+    eng::RefPtr<ModeLayer> keep(this);
+    eng::RefPtr<eng::ui::Widget> target(m_touchTarget);
+    m_touchTarget = nullptr;
+    target->onTouchCancelled(touch, event);
+}

@@ -10,12 +10,16 @@
 #include <string>
 
 #include "engine/2d/Scene.h"
+#include "engine/ui/Widget.h"
 
 namespace eng {
 class EventListenerTouchOneByOne;
 class Touch;
 class Event;
 } // namespace eng
+namespace eng::ui {
+class Button;
+}
 
 enum ModeType {
     MODE_WAIT = 0,          // dimmed screen, spinning wait icon, no buttons
@@ -25,8 +29,6 @@ enum ModeType {
     MODE_REMIND = 4,        // message that goes away by itself after 1.2 s; touches pass beneath
     MODE_CLOSE = 5,         // AddpopLayer only: close the current popup
 };
-
-class PopupButton;
 
 class ModeLayer : public eng::Layer {
 public:
@@ -50,11 +52,18 @@ public:
     // Closes a reminder: runs 1.2 s after it was built.
     void RemindCallback();
 
+    // The ensure (tag 0) and cancel (tag 1) buttons: on release, the matching callback runs, then the
+    // popup takes itself off the screen.
+    void touchEvent(eng::Ref* sender, eng::ui::Widget::TouchEventType type);
+
     void onEnter() override;
     void onExit() override;
 
     int getType() const { return m_type; }
     eng::Node* getFrame() const { return m_pFrame; }
+    eng::ui::Button* getEnsureButton() const { return m_ensureButton; }
+    // The cancel button, or the close button of a waiting text.
+    eng::ui::Button* getSecondButton() const { return m_secondButton; }
 
 private:
     bool onTouchBegan(eng::Touch* touch, eng::Event* event);
@@ -63,12 +72,18 @@ private:
     void onTouchCancelled(eng::Touch* touch, eng::Event* event);
 
     void addBackdrop();
+    // The nine-slice frame of the given size at `position`; an empty node of that size when the picture
+    // is missing, so that the layout holds.
+    void addFrame(const eng::Size& size, const eng::Vec2& position);
     void popIn();
+    eng::ui::Button* makeButton(const std::string& normal, const std::string& pressed, int tag,
+                                const eng::Vec2& position);
+    void addSpinner(eng::Node* parent, const eng::Vec2& position);
 
     eng::EventListenerTouchOneByOne* m_listener = nullptr; // retained while registered
-    eng::Node* m_ensureButton = nullptr;
-    eng::Node* m_secondButton = nullptr; // cancel (MODE_ENSURE_CANCEL) or close (MODE_WAIT_TEXT)
-    eng::Node* m_touchTarget = nullptr;
+    eng::ui::Button* m_ensureButton = nullptr;
+    eng::ui::Button* m_secondButton = nullptr; // cancel (MODE_ENSURE_CANCEL) or close (MODE_WAIT_TEXT)
+    eng::ui::Widget* m_touchTarget = nullptr;
     eng::Node* m_pFrame = nullptr;
     int m_type = 0;
     Callback m_ensureCallback;
