@@ -1,13 +1,33 @@
 #include "engine/2d/RenderTexture.h"
 
+#include <cstring>
+
 #include "engine/2d/Sprite.h"
+#include "engine/backend/SdlRenderer.h"
+#include "engine/base/Log.h"
 #include "engine/renderer/Image.h"
 #include "engine/renderer/Texture2D.h"
 
 namespace eng {
 
+// A software renderer on a surface of its own: no display, no GPU, pixels always at hand.
 struct RenderTexture::Impl {
+    SDL_Surface* surface = nullptr;
+    std::unique_ptr<SdlRenderer> renderer;
     Texture2D* texture = nullptr;
+
+    ~Impl() {
+        renderer.reset();
+        if (surface) SDL_FreeSurface(surface);
+        if (texture) texture->release();
+    }
+    // Surface rows (top first) as RGBA8888.
+    std::vector<uint8_t> pixels() const {
+        std::vector<uint8_t> out(static_cast<size_t>(surface->w) * surface->h * 4);
+        SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
+                          SDL_PIXELFORMAT_RGBA32, out.data(), surface->w * 4);
+        return out;
+    }
 };
 
 RenderTexture* RenderTexture::create(int width, int height) {
@@ -19,55 +39,111 @@ RenderTexture* RenderTexture::create(int width, int height) {
     r->autorelease();
     return r;
 }
+
 RenderTexture::~RenderTexture() {
     if (_sprite) _sprite->release();
-    if (_impl && _impl->texture) _impl->texture->release();
 }
+
 bool RenderTexture::initWithSize(int width, int height) {
-    if (width <= 0 || height <= 0) return false;
-    _impl = std::make_unique<Impl>();
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192) {
+        log("RenderTexture: a %d x %d target is not possible", width, height);
+        return false;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!impl->surface) {
+        log("RenderTexture: no surface: %s", SDL_GetError());
+        return false;
+    }
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(impl->surface);
+    if (!r) {
+        log("RenderTexture: no software renderer: %s", SDL_GetError());
+        return false;
+    }
+    impl->renderer = std::make_unique<SdlRenderer>(r, true);
+    impl->renderer->setProjection(0, 0, 1, 1, static_cast<float>(height));
+    impl->renderer->clear(Color4B(0, 0, 0, 0));
+    impl->texture = new Texture2D();
+    impl->texture->initWithPixels(impl->pixels(), width, height);
+    _impl = std::move(impl);
     _width = width;
     _height = height;
-    _impl->texture = new Texture2D();
-    _impl->texture->initWithPixels(std::vector<uint8_t>(static_cast<size_t>(width) * height * 4, 0), width,
-                                   height);
     _sprite = Sprite::createWithTexture(_impl->texture);
     _sprite->retain();
+    _sprite->setAnchorPoint(Vec2());
+    setAnchorPoint(Vec2(0.5f, 0.5f));
     setContentSize(Size(static_cast<float>(width), static_cast<float>(height)));
     return true;
 }
+
 void RenderTexture::begin() {
     _begun = true;
 }
+
 void RenderTexture::beginWithClear(float r, float g, float b, float a) {
     begin();
     clear(r, g, b, a);
 }
+
 void RenderTexture::end() {
+    if (!_impl) return;
     _begun = false;
+    SDL_RenderFlush(_impl->renderer->sdl());
+    _impl->texture->updatePixels(_impl->pixels(), _width, _height);
 }
+
 void RenderTexture::clear(float r, float g, float b, float a) {
-    (void)r, (void)g, (void)b, (void)a;
+    if (!_impl) return;
+    auto u = [](float v) { return static_cast<uint8_t>(clampf(v, 0, 1) * 255.f + 0.5f); };
+    _impl->renderer->clear(Color4B(u(r), u(g), u(b), u(a)));
+    if (!_begun) end();
 }
+
 void RenderTexture::drawNode(Node* node) {
-    (void)node;
+    if (!_impl || !node) return;
+    if (!_begun) log("RenderTexture: drawNode outside begin/end");
+    node->visit(_impl->renderer.get(), AffineTransform::IDENTITY, true);
 }
+
 Renderer* RenderTexture::getRenderer() const {
-    return nullptr;
+    return _begun && _impl ? _impl->renderer.get() : nullptr;
 }
+
 Image* RenderTexture::newImage(bool flipImage) {
-    (void)flipImage;
-    Image* i = Image::create();
-    i->initWithPixels(_impl->texture->getPixels(), _width, _height);
-    return i;
+    if (!_impl) return nullptr;
+    SDL_RenderFlush(_impl->renderer->sdl());
+    std::vector<uint8_t> px = _impl->pixels();
+    if (!flipImage) {
+        size_t row = static_cast<size_t>(_width) * 4;
+        std::vector<uint8_t> tmp(row);
+        for (int y = 0; y < _height / 2; ++y) {
+            uint8_t* a = px.data() + row * y;
+            uint8_t* b = px.data() + row * (_height - 1 - y);
+            std::memcpy(tmp.data(), a, row);
+            std::memcpy(a, b, row);
+            std::memcpy(b, tmp.data(), row);
+        }
+    }
+    Image* img = Image::create();
+    img->initWithPixels(std::move(px), _width, _height);
+    return img;
 }
+
 bool RenderTexture::saveToFile(const std::string& path) {
-    return newImage(true)->saveToFile(path);
+    Image* img = newImage(true);
+    return img && img->saveToFile(path);
 }
+
 Texture2D* RenderTexture::getTexture() const {
-    return _impl->texture;
+    return _impl ? _impl->texture : nullptr;
 }
+
 void RenderTexture::visit(Renderer* renderer, const AffineTransform& parentTransform, bool parentDirty) {
+    if (!_visible) return;
+    if (renderer && _sprite) {
+        AffineTransform world = parentTransform * getNodeToParentTransform();
+        _sprite->visit(renderer, world, parentDirty);
+    }
     Node::visit(renderer, parentTransform, parentDirty);
 }
 

@@ -1,32 +1,88 @@
 #include "engine/backend/OffscreenView.h"
 
+#include "engine/backend/SdlRenderer.h"
+#include "engine/base/Log.h"
 #include "engine/renderer/Image.h"
 
 namespace eng {
 
-struct OffscreenView::Impl {};
+struct OffscreenView::Impl {
+    SDL_Surface* surface = nullptr;
+    std::unique_ptr<SdlRenderer> renderer;
+    ~Impl() { release(); }
+    void release() {
+        renderer.reset();
+        if (surface) SDL_FreeSurface(surface);
+        surface = nullptr;
+    }
+    bool make(int w, int h) {
+        release();
+        surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!surface) {
+            log("OffscreenView: no %d x %d surface: %s", w, h, SDL_GetError());
+            return false;
+        }
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
+        if (!r) {
+            log("OffscreenView: no software renderer: %s", SDL_GetError());
+            return false;
+        }
+        renderer = std::make_unique<SdlRenderer>(r, true);
+        return true;
+    }
+};
 
 OffscreenView::OffscreenView() : _impl(std::make_unique<Impl>()) {}
 OffscreenView::~OffscreenView() = default;
+
 OffscreenView* OffscreenView::create(const std::string& title, const Size& frameSize) {
     auto* v = new OffscreenView();
     v->_title = title;
     v->setFrameSize(frameSize.width, frameSize.height);
+    if (!v->_impl->renderer) {
+        delete v;
+        return nullptr;
+    }
+    v->setDesignResolutionSize(frameSize.width, frameSize.height, ResolutionPolicy::NO_BORDER);
     v->autorelease();
     return v;
 }
+
 void OffscreenView::setFrameSize(float width, float height) {
     GLView::setFrameSize(width, height);
+    int w = static_cast<int>(width), h = static_cast<int>(height);
+    if (w <= 0 || h <= 0) return;
+    if (_impl->surface && _impl->surface->w == w && _impl->surface->h == h) return;
+    _impl->make(w, h);
 }
+
 Renderer* OffscreenView::getRenderer() {
-    return nullptr;
+    if (!_impl->renderer) return nullptr;
+    // The design resolution may have changed since the last frame.
+    _impl->renderer->setProjection(_viewport.origin.x, _viewport.origin.y, _scaleX, _scaleY,
+                                   static_cast<float>(_impl->surface->h));
+    return _impl->renderer.get();
 }
+
 Image* OffscreenView::captureImage() {
-    return nullptr;
+    if (!_impl->surface) return nullptr;
+    SDL_RenderFlush(_impl->renderer->sdl());
+    SDL_Surface* s = _impl->surface;
+    std::vector<uint8_t> px(static_cast<size_t>(s->w) * s->h * 4);
+    SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_RGBA32, px.data(),
+                      s->w * 4);
+    Image* img = Image::create();
+    img->initWithPixels(std::move(px), s->w, s->h);
+    return img;
 }
+
 bool OffscreenView::saveScreenshot(const std::string& path) {
-    (void)path;
-    return false;
+    Image* img = captureImage();
+    if (!img) {
+        log("OffscreenView: nothing drawn to save to \"%s\"", path.c_str());
+        return false;
+    }
+    return img->saveToFile(path);
 }
 
 } // namespace eng

@@ -70,6 +70,8 @@ std::string TextureCache::keyFor(const std::string& path) const {
 }
 
 Texture2D* TextureCache::addImage(const std::string& path) {
+    // Textures made from images are cached under their own key, which is no file.
+    if (auto it = _textures.find(path); it != _textures.end()) return it->second;
     std::string key = keyFor(path);
     if (key.empty()) {
         log("TextureCache: no picture \"%s\"", path.c_str());

@@ -1,0 +1,221 @@
+#include "DrawFixture.h"
+
+using namespace eng;
+using drawtest::DrawFixture;
+
+namespace {
+
+class LabelTest : public DrawFixture {
+protected:
+    // Columns of the rendered text that hold ink.
+    static std::pair<int, int> inkColumns(Texture2D* t) {
+        int lo = t->getPixelsWide(), hi = -1;
+        for (int y = 0; y < t->getPixelsHigh(); ++y)
+            for (int x = 0; x < t->getPixelsWide(); ++x)
+                if (t->getPixels()[(y * t->getPixelsWide() + x) * 4 + 3] > 100) {
+                    lo = std::min(lo, x);
+                    hi = std::max(hi, x);
+                }
+        return {lo, hi};
+    }
+    static std::pair<int, int> inkRows(Texture2D* t) {
+        int lo = t->getPixelsHigh(), hi = -1;
+        for (int y = 0; y < t->getPixelsHigh(); ++y)
+            for (int x = 0; x < t->getPixelsWide(); ++x)
+                if (t->getPixels()[(y * t->getPixelsWide() + x) * 4 + 3] > 100) {
+                    lo = std::min(lo, y);
+                    hi = std::max(hi, y);
+                }
+        return {lo, hi};
+    }
+};
+
+TEST_F(LabelTest, SystemFontNamesResolveToAFontThatCoversChinese) {
+    for (const char* name : {"Arial", "Arial-BoldMT", "Helvetica", "NoSuchFontAnywhere"}) {
+        SCOPED_TRACE(name);
+        Label* l = Label::createWithSystemFont("系统提示", name, 20);
+        ASSERT_NE(l, nullptr);
+        EXPECT_FALSE(l->getResolvedFontPath().empty());
+        // Four Chinese glyphs of a 20 point font: about 80 points wide, one line high.
+        EXPECT_GT(l->getContentSize().width, 60);
+        EXPECT_LT(l->getContentSize().width, 100);
+        EXPECT_GT(l->getContentSize().height, 18);
+        Texture2D* t = l->getRenderedTexture();
+        ASSERT_NE(t, nullptr);
+        EXPECT_GT(inkColumns(t).second - inkColumns(t).first, 50); // real glyphs, not empty boxes
+    }
+    // The Chinese-covering face has no bold of its own: it is emboldened, with visibly more ink.
+    auto ink = [](Label* l) {
+        int n = 0;
+        Texture2D* t = l->getRenderedTexture();
+        for (size_t i = 3; t && i < t->getPixels().size(); i += 4)
+            n += t->getPixels()[i];
+        return n;
+    };
+    Label* regular = Label::createWithSystemFont("昵称 Level 12", "Arial", 18);
+    Label* bold = Label::createWithSystemFont("昵称 Level 12", "Arial-BoldMT", 18);
+    EXPECT_GT(ink(bold), ink(regular) * 11 / 10);
+}
+
+TEST_F(LabelTest, WrapWidthBreaksLinesAtSpacesOrBetweenChineseCharacters) {
+    struct Case {
+        const char* text;
+        float width;
+        size_t minLines;
+    } cases[] = {
+        {"the quick brown fox jumps over the lazy dog again and again", 120, 3},
+        {"恭喜你捕中了补给箱，获得很多很多的金币和奖励", 100, 3},
+        {"mixed 中文 and english words 在一起", 90, 2},
+        {"averyveryverylongwordwithoutanyspaceatall", 60, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Label* l = Label::createWithSystemFont(c.text, "Arial", 16);
+        float oneLine = l->getContentSize().width;
+        l->setWidth(c.width);
+        EXPECT_EQ(l->getContentSize().width, c.width);
+        EXPECT_GE(l->getLines().size(), c.minLines);
+        std::string joined;
+        for (const std::string& line : l->getLines()) {
+            EXPECT_FALSE(line.empty());
+            EXPECT_NE(line.front(), ' ');
+            EXPECT_NE(line.back(), ' ');
+            Label* probe = Label::createWithSystemFont(line, "Arial", 16);
+            EXPECT_LE(probe->getContentSize().width, c.width + 0.5f) << line;
+            joined += line;
+        }
+        std::string noSpaces = c.text;
+        std::erase(noSpaces, ' ');
+        std::erase(joined, ' ');
+        EXPECT_EQ(joined, noSpaces); // nothing lost or repeated
+        EXPECT_FLOAT_EQ(l->getContentSize().height, l->getLineHeight() * float(l->getLines().size()));
+        l->setWidth(0);
+        EXPECT_FLOAT_EQ(l->getContentSize().width, oneLine);
+    }
+    Label* words = Label::createWithSystemFont("alpha beta gamma", "Arial", 16);
+    float alphaBeta = Label::createWithSystemFont("alpha beta", "Arial", 16)->getContentSize().width;
+    words->setWidth(alphaBeta + 2);
+    ASSERT_EQ(words->getLines().size(), 2u);
+    EXPECT_EQ(words->getLines()[0], "alpha beta");
+    Label* newlines = Label::createWithSystemFont("one\ntwo\n\nfour", "Arial", 16);
+    EXPECT_EQ(newlines->getLines().size(), 4u);
+}
+
+TEST_F(LabelTest, BoxDimensionsAndAlignmentPlaceTheText) {
+    struct Case {
+        TextHAlignment h;
+        TextVAlignment v;
+        int inkLeftMin, inkLeftMax; // where the ink starts in a 200 wide box
+        int inkTopMin, inkTopMax;   // and in a 100 high box
+    } cases[] = {
+        {TextHAlignment::LEFT, TextVAlignment::TOP, 0, 4, 0, 10},
+        {TextHAlignment::CENTER, TextVAlignment::CENTER, 60, 80, 35, 50},
+        {TextHAlignment::RIGHT, TextVAlignment::BOTTOM, 125, 150, 70, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.h));
+        Label* l = Label::createWithSystemFont("中文ab", "Arial", 20, Size(200, 100), c.h, c.v);
+        EXPECT_EQ(l->getContentSize(), Size(200, 100));
+        Texture2D* t = l->getRenderedTexture();
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->getPixelsWide(), 200);
+        auto [left, right] = inkColumns(t);
+        auto [top, bottom] = inkRows(t);
+        EXPECT_GE(left, c.inkLeftMin);
+        EXPECT_LE(left, c.inkLeftMax);
+        EXPECT_GE(top, c.inkTopMin);
+        EXPECT_LE(top, c.inkTopMax);
+        (void)right;
+        (void)bottom;
+    }
+}
+
+TEST_F(LabelTest, SetStringAndColourAreLiveAndDrawnInTheTextColour) {
+    Label* l = Label::createWithSystemFont("1", "Arial", 20);
+    float w1 = l->getContentSize().width;
+    l->setString("1234567");
+    EXPECT_GT(l->getContentSize().width, w1 * 4);
+    EXPECT_EQ(l->getString(), "1234567");
+    EXPECT_EQ(l->getStringLength(), 7);
+    l->setString("");
+    EXPECT_EQ(l->getContentSize(), Size(0, 0));
+    EXPECT_EQ(l->getRenderedTexture(), nullptr);
+
+    Label* red = Label::createWithSystemFont("■■", "Arial", 30);
+    red->setTextColor(Color4B(255, 0, 0, 255));
+    red->setAnchorPoint(Vec2());
+    Size s = red->getContentSize();
+    Image* img = render(red, int(s.width), int(s.height), Color4B(0, 0, 0, 255));
+    int redPixels = 0, otherInk = 0;
+    for (int y = 0; y < img->getHeight(); ++y)
+        for (int x = 0; x < img->getWidth(); ++x) {
+            auto p = drawtest::pixel(img, x, y);
+            if (p.r > 200 && p.g < 30 && p.b < 30) ++redPixels;
+            if (p.g > 60 || p.b > 60) ++otherInk;
+        }
+    EXPECT_GT(redPixels, 50);
+    EXPECT_EQ(otherInk, 0);
+}
+
+TEST_F(LabelTest, TtfFilesAndMissingFonts) {
+    std::string wqy = Label::resolveSystemFont("Arial");
+    ASSERT_FALSE(wqy.empty());
+    Label* file = Label::createWithTTF("你好", wqy, 24);
+    EXPECT_EQ(file->getResolvedFontPath(), wqy);
+    EXPECT_GT(file->getContentSize().width, 30);
+
+    clearLog();
+    Label* missing = Label::createWithTTF("你好", "fonts/missing.ttf", 24);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_TRUE(logContains("fonts/missing.ttf"));
+    EXPECT_GT(missing->getContentSize().width, 30); // still shows, in the system font
+
+    std::string broken = tempDir() + "broken.ttf";
+    FileUtils::getInstance()->writeStringToFile("not a font at all", broken);
+    clearLog();
+    Label* bad = Label::createWithTTF("你好", broken, 24);
+    ASSERT_NE(bad, nullptr);
+    EXPECT_TRUE(logContains("broken.ttf"));
+    EXPECT_EQ(bad->getContentSize(), Size(0, 0));
+    EXPECT_EQ(bad->getRenderedTexture(), nullptr);
+}
+
+TEST_F(LabelTest, DigitPicturesMapCharactersToGlyphCells) {
+    Label* l = Label::createWithCharMap("digits.png", 10, 13, '0');
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->getContentSize(), Size(0, 0));
+    l->setString("12:5;");
+    EXPECT_EQ(l->getContentSize(), Size(50, 13));
+    l->setAnchorPoint(Vec2());
+    Image* img = render(l, 50, 13);
+    // Cell g of the picture is red 20g + 10; ':' and ';' are the 11th and 12th glyphs.
+    int expected[] = {1, 2, 10, 5, 11};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(drawtest::diff(drawtest::pixel(img, i * 10 + 5, 6), {20 * expected[i] + 10, 200, 50, 255}),
+                  2);
+    }
+    // Outside the picture's glyphs: a gap, the rest still in place.
+    l->setString("1A2");
+    EXPECT_EQ(l->getContentSize(), Size(30, 13));
+    Image* gap = render(l, 30, 13);
+    EXPECT_EQ(drawtest::pixel(gap, 15, 6).a, 0);
+    EXPECT_LE(drawtest::diff(drawtest::pixel(gap, 25, 6), {50, 200, 50, 255}), 2);
+
+    // Centred in a box, the way the bottom bar shows its figures.
+    Label* boxed = Label::createWithCharMap("digits.png", 10, 13, '0');
+    boxed->setDimensions(170, 25);
+    boxed->setAlignment(TextHAlignment::CENTER, TextVAlignment::CENTER);
+    boxed->setString("123");
+    EXPECT_EQ(boxed->getContentSize(), Size(170, 25));
+
+    clearLog();
+    Label* none = Label::createWithCharMap("room_res/num_missing.png", 14, 20, '0');
+    ASSERT_NE(none, nullptr);
+    none->setString("12345");
+    EXPECT_TRUE(logContains("num_missing.png"));
+    EXPECT_EQ(none->getContentSize(), Size(0, 0));
+    EXPECT_NE(render(none, 4, 4), nullptr);
+}
+
+} // namespace

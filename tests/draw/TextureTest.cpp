@@ -1,0 +1,151 @@
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "DrawFixture.h"
+
+using namespace eng;
+using drawtest::DrawFixture;
+
+namespace {
+
+std::vector<uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class TextureTest : public DrawFixture {};
+
+TEST_F(TextureTest, DecodesPngAndJpegWithTheirSizeAndPixels) {
+    struct Case {
+        const char* file;
+        int w, h;
+        int x, y;
+        drawtest::RGBA expected;
+        int tolerance;
+    } cases[] = {
+        {"sheet.png", 64, 32, 5, 3, {20, 24, 128, 255}, 0},
+        {"digits.png", 120, 13, 105, 6, {210, 200, 50, 255}, 0},
+        {"tiny.jpg", 8, 6, 4, 3, {200, 100, 50, 255}, 6}, // lossy
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Image* img = Image::create();
+        ASSERT_TRUE(img->initWithImageFile(c.file));
+        EXPECT_EQ(img->getWidth(), c.w);
+        EXPECT_EQ(img->getHeight(), c.h);
+        EXPECT_LE(drawtest::diff(drawtest::pixel(img, c.x, c.y), c.expected), c.tolerance);
+        Texture2D* t = TextureCache::getInstance()->addImage(c.file);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->getPixelsWide(), c.w);
+        EXPECT_EQ(t->getPixelsHigh(), c.h);
+        EXPECT_EQ(t->getContentSize(), Size(float(c.w), float(c.h)));
+    }
+}
+
+TEST_F(TextureTest, BrokenPicturesGiveALogLineAndNoTexture) {
+    std::vector<uint8_t> png = readFile(dataPath("sheet.png"));
+    ASSERT_GT(png.size(), 60u);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"truncated.png", std::vector<uint8_t>(png.begin(), png.begin() + 60)},
+        {"header_only.png", std::vector<uint8_t>(png.begin(), png.begin() + 8)},
+        {"garbage.png", std::vector<uint8_t>(300, 0x5A)},
+        {"empty.png", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearLog();
+        std::string path = tempDir() + c.name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
+        EXPECT_EQ(TextureCache::getInstance()->addImage(c.name), nullptr);
+        EXPECT_TRUE(logContains(c.name));
+        Image* img = Image::create();
+        EXPECT_FALSE(img->initWithImageData(c.bytes.data(), c.bytes.size()));
+        EXPECT_TRUE(img->isEmpty());
+        EXPECT_EQ(Sprite::create(c.name), nullptr);
+    }
+    clearLog();
+    EXPECT_EQ(TextureCache::getInstance()->addImage("no_such_picture.png"), nullptr);
+    EXPECT_TRUE(logContains("no_such_picture.png"));
+}
+
+TEST_F(TextureTest, RawImagesBecomeTexturesAndRoundTripThroughPng) {
+    std::vector<uint8_t> px(3 * 2 * 4);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = static_cast<uint8_t>(i * 10);
+    Image* img = Image::create();
+    ASSERT_TRUE(img->initWithRawData(px.data(), px.size(), 3, 2));
+    EXPECT_FALSE(Image::create()->initWithRawData(px.data(), px.size() - 1, 3, 2)); // short buffer
+    Texture2D* t = Texture2D::createWithImage(img);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getPixelsWide(), 3);
+    EXPECT_EQ(t->getPixels(), px);
+
+    std::string out = tempDir() + "round.png";
+    ASSERT_TRUE(img->saveToFile(out));
+    Image* back = Image::create();
+    ASSERT_TRUE(back->initWithImageFile(out));
+    EXPECT_EQ(back->getPixels(), px);
+}
+
+TEST_F(TextureTest, CacheSharesTexturesAndDropsOnlyUnusedOnes) {
+    TextureCache* cache = TextureCache::getInstance();
+    Texture2D* a = cache->addImage("sheet.png");
+    EXPECT_EQ(cache->addImage(dataPath("sheet.png")), a); // same file, other spelling
+    Texture2D* b = cache->addImage("digits.png");
+    ASSERT_TRUE(a && b);
+    Sprite* holder = Sprite::createWithTexture(a);
+    holder->retain();
+    cache->removeUnusedTextures();
+    EXPECT_EQ(cache->getTextureForKey("sheet.png"), a);
+    EXPECT_EQ(cache->getTextureForKey("digits.png"), nullptr);
+    holder->release();
+    step(0); // the autorelease pool lets go of the sprite
+    cache->removeUnusedTextures();
+    EXPECT_EQ(cache->getTextureCount(), 0u);
+}
+
+TEST_F(TextureTest, AsyncLoadsReportOnTheMainThreadInRequestOrder) {
+    TextureCache* cache = TextureCache::getInstance();
+    cache->addImage("digits.png"); // one already cached: it still waits for the earlier requests
+    std::vector<std::string> order;
+    std::vector<Texture2D*> got;
+    auto mainThread = std::this_thread::get_id();
+    bool offMain = false;
+    for (const char* f : {"sheet.png", "missing.png", "digits.png", "tiny.jpg", "sheet.png"}) {
+        cache->addImageAsync(f, [&, f](Texture2D* t) {
+            offMain |= std::this_thread::get_id() != mainThread;
+            order.push_back(f);
+            got.push_back(t);
+        });
+    }
+    EXPECT_TRUE(order.empty()); // nothing before the next frame
+    ASSERT_TRUE(waitForAsync());
+    EXPECT_FALSE(offMain);
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"sheet.png", "missing.png", "digits.png", "tiny.jpg", "sheet.png"}));
+    ASSERT_EQ(got.size(), 5u);
+    ASSERT_NE(got[0], nullptr);
+    EXPECT_EQ(got[0]->getPixelsWide(), 64);
+    EXPECT_EQ(got[1], nullptr);
+    EXPECT_TRUE(logContains("missing.png"));
+    EXPECT_EQ(got[2], cache->getTextureForKey("digits.png"));
+    EXPECT_EQ(got[4], got[0]);
+}
+
+TEST_F(TextureTest, UnboundAsyncRequestsStayQuiet) {
+    int calls = 0;
+    TextureCache::getInstance()->addImageAsync("sheet.png", [&](Texture2D*) { ++calls; });
+    TextureCache::getInstance()->addImageAsync("tiny.jpg", [&](Texture2D*) { ++calls; });
+    TextureCache::getInstance()->unbindImageAsync("sheet.png");
+    ASSERT_TRUE(waitForAsync());
+    EXPECT_EQ(calls, 1);
+    EXPECT_NE(TextureCache::getInstance()->getTextureForKey("sheet.png"), nullptr);
+}
+
+} // namespace
