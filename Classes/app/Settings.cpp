@@ -77,7 +77,7 @@ void Settings::resetToDefaults() {
     webBaseUrl = "http://127.0.0.1:8401";
     methodLoginPassword = "6D1F0C61D7C7E2A1B5D8A6C1E0F4B3A9";
     defaultBankPassword = "888888";
-    artDir = "art";
+    artDir = "../art";
     photoFile.clear();
     autoLogin.clear();
     p360 = kq = sina = PlatformIdentity{};

@@ -13,8 +13,9 @@
 //                                                    32 upper-case hexadecimal digits
 //   default_bank_password  888888                    six digits used for the balance query of logins
 //                                                    that have no typed password
-//   art_dir                art                       the art folder; relative paths are taken from the
-//                                                    directory of the running program
+//   art_dir                ../art                    the art folder; relative paths are taken from the
+//                                                    directory of the running program (the default is
+//                                                    the folder the build writes beside desktop/)
 //   photo_file             (none)                    the picture the desktop photo picker delivers
 //   auto_login             (none)                    scripted runs: log in at launch without a touch,
 //                                                    "visitor", "platform" (the first configured

@@ -6,6 +6,7 @@
 #include "engine/2d/Sprite.h"
 #include "engine/Engine.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 
 using eng::Vec2;
 
@@ -125,10 +126,10 @@ void ModeLayer::TextInit(const std::string& title, const std::string& text) {
     addFrame(eng::Size(541, 287), visibleCentre());
     const eng::Size fs = m_pFrame->getContentSize();
 
-    eng::Label* titleLabel = eng::Label::createWithSystemFont(title, kFont, 32);
-    titleLabel->setAnchorPoint(Vec2(0.5f, 0.5f));
-    titleLabel->setPosition(fs.width / 2, fs.height - 55);
-    m_pFrame->addChild(titleLabel);
+    eng::ui::Text* titleText = eng::ui::Text::create(title, kFont, 32);
+    titleText->setAnchorPoint(Vec2(0.5f, 0.5f));
+    titleText->setPosition(Vec2(fs.width / 2, fs.height - 55));
+    m_pFrame->addChild(titleText);
 
     // Top-anchored, so a message of several lines grows downwards from a fixed top edge.
     eng::Label* message =

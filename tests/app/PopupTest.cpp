@@ -10,6 +10,7 @@
 #include "engine/2d/Label.h"
 #include "engine/renderer/Image.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -103,6 +104,14 @@ TEST_F(PopupTest, EachKindIsBuiltAsItsTableSays) {
             EXPECT_EQ(p->getFrame()->getOpacity(), 230);
         } else {
             EXPECT_EQ(p->getFrame(), nullptr) << c.type;
+        }
+        if (c.type == MODE_ENSURE || c.type == MODE_ENSURE_CANCEL) {
+            eng::ui::Text* title = nullptr;
+            for (eng::Node* n : p->getFrame()->getChildren())
+                if (auto* t = dynamic_cast<eng::ui::Text*>(n)) title = t;
+            ASSERT_NE(title, nullptr) << c.type;
+            EXPECT_EQ(title->getString(), "标题");
+            EXPECT_EQ(title->getPosition(), Vec2(541 / 2.0f, 287 - 55));
         }
         EXPECT_EQ(p->getEnsureButton() != nullptr, c.ensure) << c.type;
         EXPECT_EQ(p->getSecondButton() != nullptr, c.second) << c.type;

@@ -320,12 +320,12 @@ TEST_F(SessionTest, UserRecordsUpdateHeadAndNickname) {
         u->UpdateData(exact.get(), record.size());
         EXPECT_EQ(u->m_nickname, c.expectNick) << c.name;
         EXPECT_EQ(u->getUserID(), 77u) << c.name;
-        EXPECT_EQ(u->m_head.lScore, 123456789012LL) << c.name;
-        EXPECT_EQ(u->m_head.lIngot, -5) << c.name;
-        EXPECT_EQ(u->m_head.wTableID, 12) << c.name;
-        EXPECT_EQ(u->m_head.wChairID, 4) << c.name;
-        EXPECT_EQ(u->m_head.cbUserStatus, 2) << c.name;
-        EXPECT_EQ(u->m_head.dwScoreInfo[4], 0xCAFEBABEu) << c.name;
+        EXPECT_EQ(+u->m_head.lScore, 123456789012LL) << c.name;
+        EXPECT_EQ(+u->m_head.lIngot, -5) << c.name;
+        EXPECT_EQ(+u->m_head.wTableID, 12) << c.name;
+        EXPECT_EQ(+u->m_head.wChairID, 4) << c.name;
+        EXPECT_EQ(+u->m_head.cbUserStatus, 2) << c.name;
+        EXPECT_EQ(+u->m_head.dwScoreInfo[4], 0xCAFEBABEu) << c.name;
     }
 }
 
@@ -338,7 +338,7 @@ TEST_F(SessionTest, UserRecordShorterThanTheHeadCopiesOnlyWhatIsThere) {
     std::memcpy(exact.get(), record.data(), 10);
     u->UpdateData(exact.get(), 10);
     EXPECT_EQ(u->getUserID(), 88u);
-    EXPECT_EQ(u->m_head.cbUserStatus, 9);
+    EXPECT_EQ(+u->m_head.cbUserStatus, 9);
     EXPECT_EQ(u->m_nickname, "old");
     EXPECT_TRUE(logContains("shorter than the user head"));
 }
