@@ -21,7 +21,7 @@ bool PageView::init() {
     if (!Layout::init()) return false;
     _holder = Layout::create();
     _holder->setAnchorPoint(Vec2::ZERO);
-    addProtectedChild(_holder, kRendererZ);
+    addProtectedChild(_holder, kContainerZ);
     setClippingEnabled(true);
     setTouchEnabled(true);
     return true;

@@ -27,7 +27,7 @@ bool ScrollView::init() {
     if (!Layout::init()) return false;
     _inner = Layout::create();
     _inner->setAnchorPoint(Vec2::ZERO);
-    addProtectedChild(_inner, kRendererZ);
+    addProtectedChild(_inner, kContainerZ);
     setClippingEnabled(true);
     setTouchEnabled(true);
     return true;

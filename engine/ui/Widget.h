@@ -152,6 +152,9 @@ protected:
     static constexpr int kBackgroundZ = -100000;
     static constexpr int kRendererZ = -99990;
     static constexpr int kLabelZ = -99980;
+    // Containers of touchable children must be at z >= 0: touches go to what is drawn after (in front
+    // of) the parent, and a container behind its parent would lose them to the parent's own listener.
+    static constexpr int kContainerZ = 0;
 };
 
 } // namespace eng::ui

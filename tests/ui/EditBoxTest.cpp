@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include "UiFixture.h"
+#include "engine/ui/Utf8Text.h"
+
+using namespace eng;
+using namespace eng::ui;
+
+namespace test {
+namespace {
+
+// Records what the delegate hears, as short strings.
+struct Recorder : EditBoxDelegate {
+    std::vector<std::string> heard;
+    std::function<void(EditBox*, const std::string&)> onChange;
+    void editBoxEditingDidBegin(EditBox*) override { heard.push_back("begin"); }
+    void editBoxTextChanged(EditBox* box, const std::string& text) override {
+        heard.push_back("changed:" + text);
+        if (onChange) onChange(box, text);
+    }
+    void editBoxEditingDidEnd(EditBox*) override { heard.push_back("end"); }
+    void editBoxReturn(EditBox*) override { heard.push_back("return"); }
+};
+
+class EditBoxTest : public UiFixture {
+protected:
+    EditBox* makeBox(const Vec2& at = Vec2(500, 300)) {
+        if (!Director::getInstance()->getRunningScene()) runScene();
+        auto* box = EditBox::create(Size(240, 56), picture("frame.png", 60, 30));
+        box->setPosition(at);
+        box->setDelegate(&recorder);
+        Director::getInstance()->getRunningScene()->addChild(box);
+        return box;
+    }
+    Recorder recorder;
+};
+
+TEST_F(EditBoxTest, TouchOpensTypingReturnCloses_DelegateInOrder) {
+    EditBox* box = makeBox();
+    EXPECT_FALSE(box->isEditing());
+    tap(Vec2(500, 300));
+    ASSERT_TRUE(box->isEditing());
+    EXPECT_EQ(TextInput::getInstance()->getDelegate(), box);
+    // What the window backend delivers.
+    TextInput::getInstance()->insertText("ab");
+    TextInput::getInstance()->insertText("你");
+    TextInput::getInstance()->deleteBackward();
+    TextInput::getInstance()->returnPressed();
+    EXPECT_FALSE(box->isEditing());
+    EXPECT_FALSE(TextInput::getInstance()->isActive());
+    EXPECT_EQ(box->getText(), "ab");
+    const std::vector<std::string> expected = {"begin",      "changed:ab", "changed:ab你",
+                                               "changed:ab", "end",        "return"};
+    EXPECT_EQ(recorder.heard, expected);
+}
+
+TEST_F(EditBoxTest, TouchElsewhereOrAnotherBoxEndsEditingWithoutReturn) {
+    EditBox* first = makeBox(Vec2(500, 300));
+    Recorder other;
+    EditBox* second = makeBox(Vec2(500, 150));
+    second->setDelegate(&other);
+
+    tap(Vec2(500, 300));
+    ASSERT_TRUE(first->isEditing());
+    tap(Vec2(500, 150));
+    EXPECT_FALSE(first->isEditing());
+    EXPECT_TRUE(second->isEditing());
+    EXPECT_EQ(recorder.heard, (std::vector<std::string>{"begin", "end"}));
+
+    tap(Vec2(100, 600));
+    EXPECT_FALSE(second->isEditing());
+    EXPECT_EQ(other.heard, (std::vector<std::string>{"begin", "end"}));
+}
+
+TEST_F(EditBoxTest, MaxLengthCountsCharactersNotBytes) {
+    struct Case {
+        const char* name;
+        int maxLength;
+        std::vector<std::string> typed;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"ascii", 5, {"abcdefg"}, "abcde"},
+        {"chinese", 3, {"你好世界"}, "你好世"},
+        {"mixed, in pieces", 4, {"a", "你好", "bc"}, "a你好b"},
+        {"emoji counts one", 2, {"😀😀😀"}, "😀😀"},
+        {"no limit", 0, {"一二三四五六七八九十"}, "一二三四五六七八九十"},
+        {"malformed bytes dropped",
+         4,
+         {"a\xff\xfe"
+          "b\xe4\xbd"},
+         "ab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runScene();
+        EditBox* box = makeBox();
+        box->setInputMode(EditBox::InputMode::ANY);
+        box->setMaxLength(c.maxLength);
+        for (const auto& t : c.typed)
+            box->typeText(t);
+        EXPECT_EQ(box->getText(), c.text);
+        box->closeKeyboard();
+    }
+    EXPECT_EQ(utf8::length("a你😀"), 3u);
+}
+
+TEST_F(EditBoxTest, FullBoxTellsNothingMore) {
+    EditBox* box = makeBox();
+    box->setMaxLength(2);
+    box->typeText("ab");
+    recorder.heard.clear();
+    box->typeText("c");
+    EXPECT_TRUE(recorder.heard.empty());
+    box->setText("xyz");
+    EXPECT_EQ(box->getText(), "xy");
+}
+
+TEST_F(EditBoxTest, InputModeFiltersTypedCharacters) {
+    struct Case {
+        EditBox::InputMode mode;
+        const char* typed;
+        const char* text;
+    };
+    const Case cases[] = {
+        {EditBox::InputMode::NUMERIC, "12a3.4-5", "12345"},
+        {EditBox::InputMode::DECIMAL, "1.2.3x", "1.23"},
+        {EditBox::InputMode::PHONE_NUMBER, "+86 (10) 5a", "+86 (10) 5"},
+        {EditBox::InputMode::ANY, "ab 1\n\t.", "ab 1."},
+        {EditBox::InputMode::SINGLE_LINE, "中文abc", "中文abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        runScene();
+        EditBox* box = makeBox();
+        box->setInputMode(c.mode);
+        box->typeText(c.typed);
+        EXPECT_EQ(box->getText(), c.text);
+        box->closeKeyboard();
+    }
+}
+
+TEST_F(EditBoxTest, NumericBoxTellsNothingForRejectedLetters) {
+    EditBox* box = makeBox();
+    box->setInputMode(EditBox::InputMode::NUMERIC);
+    box->typeText("x");
+    EXPECT_EQ(box->getText(), "");
+    EXPECT_EQ(recorder.heard, (std::vector<std::string>{"begin"}));
+}
+
+TEST_F(EditBoxTest, PasswordShowsMaskButKeepsClearText) {
+    EditBox* box = makeBox();
+    box->setInputFlag(EditBox::InputFlag::PASSWORD);
+    box->typeText("ab你3");
+    EXPECT_EQ(box->getText(), "ab你3");
+    EXPECT_EQ(box->getDisplayedText(), "****");
+    EXPECT_EQ(box->getTextLabel()->getString(), "****");
+    box->pressBackspace();
+    EXPECT_EQ(box->getTextLabel()->getString(), "***");
+    box->setText("secret");
+    EXPECT_EQ(box->getTextLabel()->getString(), "******");
+    box->setInputFlag(EditBox::InputFlag::SENSITIVE);
+    EXPECT_EQ(box->getTextLabel()->getString(), "secret");
+}
+
+TEST_F(EditBoxTest, PlaceholderShowsOnlyWhileEmpty) {
+    EditBox* box = makeBox();
+    box->setPlaceHolder("6-32位英文或数字");
+    box->setPlaceholderFontColor(Color3B::GRAY);
+    EXPECT_TRUE(box->getPlaceholderLabel()->isVisible());
+    EXPECT_EQ(box->getPlaceholderLabel()->getString(), "6-32位英文或数字");
+    box->typeText("a");
+    EXPECT_FALSE(box->getPlaceholderLabel()->isVisible());
+    box->pressBackspace();
+    EXPECT_TRUE(box->getPlaceholderLabel()->isVisible());
+    box->setPlaceholderFont("Arial-BoldMT", 22);
+    EXPECT_EQ(box->getPlaceholderLabel()->getString(), "6-32位英文或数字");
+}
+
+// An amount box that caps itself while the player types.
+TEST_F(EditBoxTest, DelegateMayRewriteTheTextWhileTold) {
+    EditBox* box = makeBox();
+    box->setInputMode(EditBox::InputMode::NUMERIC);
+    recorder.onChange = [](EditBox* b, const std::string& text) {
+        if (std::stoll(text) > 500) b->setText("500");
+    };
+    box->typeText("4");
+    box->typeText("9");
+    box->typeText("9");
+    EXPECT_EQ(box->getText(), "499");
+    box->typeText("9");
+    EXPECT_EQ(box->getText(), "500");
+    box->typeText("1");
+    EXPECT_EQ(box->getText(), "500");
+}
+
+TEST_F(EditBoxTest, LeavingTheScreenEndsEditingQuietly) {
+    EditBox* box = makeBox();
+    box->typeText("a");
+    recorder.heard.clear();
+    box->removeFromParent();
+    step();
+    EXPECT_FALSE(TextInput::getInstance()->isActive());
+    EXPECT_TRUE(recorder.heard.empty());
+    // Typing after the box is gone reaches nobody.
+    TextInput::getInstance()->insertText("b");
+    TextInput::getInstance()->returnPressed();
+}
+
+TEST_F(EditBoxTest, DisabledBoxDoesNotOpen) {
+    EditBox* box = makeBox();
+    box->setEnabled(false);
+    tap(Vec2(500, 300));
+    EXPECT_FALSE(box->isEditing());
+    EXPECT_TRUE(recorder.heard.empty());
+}
+
+} // namespace
+} // namespace test
