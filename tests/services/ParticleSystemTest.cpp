@@ -306,12 +306,13 @@ TEST_F(ParticleSystemTest, BrokenFilesGiveAnInertEmitterAndALogLine) {
     for (const Case& c : cases) {
         clearLog();
         if (!c.content.empty()) write(c.file, c.content);
-        ParticleSystemQuad* p = ParticleSystemQuad::create(c.file);
-        ASSERT_NE(p, nullptr) << c.name;
+        RefPtr<ParticleSystemQuad> p(ParticleSystemQuad::create(c.file));
+        ASSERT_TRUE(p) << c.name;
         EXPECT_GE(loggedWith(c.logged), 1u) << c.name;
         p->setAutoRemoveOnFinish(true);
-        scene->addChild(p);
+        scene->addChild(p.get());
         step(1.0f / 60, 5);
+        EXPECT_EQ(p->getParent(), nullptr) << c.name;
         EXPECT_EQ(p->getParticleCount(), 0u) << c.name;
         EXPECT_FALSE(p->isActive()) << c.name;
     }
