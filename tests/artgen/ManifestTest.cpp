@@ -28,6 +28,8 @@ TEST(Manifest, RefusesBrokenLinesNamingTheLine) {
         {"text t.txt", "missing source="},
         {"picture x.png", "unknown kind 'picture'"},
         {"image \"a.png size=1x1", "unterminated quote"},
+        {"image a.png size=1x1 =3", "'=3' has no key"},
+        {"image a.png size=1x1 b.png", "'b.png' after the attributes"},
     };
     for (const auto& c : cases) {
         Manifest m;

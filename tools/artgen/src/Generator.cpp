@@ -8,10 +8,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -145,6 +147,29 @@ bool copyText(const TextAsset& t, const std::string& sourceDir, const std::strin
     return writeFile(join(outDir, t.path), ss.str(), error);
 }
 
+// Files written by an earlier run whose names have left the manifest are removed, so the folder never
+// offers a picture the manifest no longer promises. Only files listed by the earlier run are touched.
+void forgetRemovedFiles(const Manifest& m, const std::string& outDir) {
+    const std::string listPath = join(outDir, ".artgen_files");
+    std::set<std::string> now;
+    for (const auto& f : m.allFiles())
+        now.insert(f);
+    std::ifstream in(listPath);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || now.count(line) || line.find("..") != std::string::npos || line[0] == '/')
+            continue;
+        std::error_code ec;
+        std::filesystem::remove(join(outDir, line), ec);
+    }
+    in.close();
+    std::string list;
+    for (const auto& f : now)
+        list += f + "\n";
+    std::string ignored;
+    writeFile(listPath, list, ignored);
+}
+
 } // namespace
 
 bool generate(const Manifest& m, const GenerateOptions& o, GenerateReport& report, std::string& error) {
@@ -204,6 +229,8 @@ bool generate(const Manifest& m, const GenerateOptions& o, GenerateReport& repor
     worker();
     for (auto& t : pool)
         t.join();
+
+    if (firstFailed == jobs.size() && o.only.empty()) forgetRemovedFiles(m, out);
 
     report.files = 0;
     for (const auto& f : m.allFiles())

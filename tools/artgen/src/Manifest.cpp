@@ -140,16 +140,18 @@ private:
             if (!splitWords(raw, words, err)) return fail(l, err);
             l.kind = words[0];
             for (size_t i = 1; i < words.size(); ++i) {
-                size_t eq = words[i].find('=');
-                if (eq == std::string::npos || eq == 0) {
-                    if (l.attrs.empty() && words[i].find('=') == std::string::npos &&
-                        (words[i] != "on" && words[i] != "pressed"))
-                        l.args.push_back(words[i]);
-                    else
-                        l.attrs[words[i]] = "1"; // a flag such as "on"
-                } else {
-                    l.attrs[words[i].substr(0, eq)] = words[i].substr(eq + 1);
-                }
+                const std::string& w = words[i];
+                size_t eq = w.find('=');
+                if (eq == 0) return fail(l, "'" + w + "' has no key");
+                bool flag = w == "on" || w == "pressed";
+                if (eq != std::string::npos)
+                    l.attrs[w.substr(0, eq)] = w.substr(eq + 1);
+                else if (flag)
+                    l.attrs[w] = "1";
+                else if (l.attrs.empty())
+                    l.args.push_back(w); // names come before the attributes
+                else
+                    return fail(l, "'" + w + "' after the attributes");
             }
             lines.push_back(std::move(l));
         }
@@ -245,7 +247,7 @@ private:
             for (size_t s = 0; s < states.size(); ++s) {
                 ImageAsset a = base;
                 a.index = indices[i];
-                a.state = states[s];
+                a.state = !button && l.attrs.count("pressed") ? "pressed" : states[s];
                 if (!captions.empty()) a.caption = captions[i];
                 if (!colors.empty() && !parseColor(colors[i], a.color))
                     return fail(l, "bad colour " + colors[i]);
