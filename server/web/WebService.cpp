@@ -68,6 +68,8 @@ std::string WebService::noticeReply() const {
 bool WebService::start(const std::string& host, int port) {
     stop();
     _http = std::make_unique<httplib::Server>();
+    // Idle keep-alive connections hold stop() back for this long.
+    _http->set_keep_alive_timeout(1);
     // The library's default also sets SO_REUSEPORT, which would let a second server share the port
     // silently; a quick restart only needs SO_REUSEADDR.
     _http->set_socket_options([](socket_t sock) {

@@ -1,0 +1,88 @@
+#include "DataMgrSrc/LoginRequests.h"
+
+#include <cstring>
+
+#include "DataMgrSrc/HallDataMgr.h"
+#include "DataMgrSrc/NetworkMgr.h"
+#include "app/HostCallbacks.h"
+#include "engine/base/Log.h"
+#include "engine/renderer/Image.h"
+
+namespace LoginRequests {
+namespace {
+
+void send(uint16_t main, uint16_t sub, const std::vector<uint8_t>& payload) {
+    NetworkMgr* net = NetworkMgr::getInstance();
+    net->sendData(main, sub, payload.data(), static_cast<uint16_t>(payload.size()), net->getSocketOnce());
+}
+
+void sendFace(const uint8_t* rgba, size_t length) {
+    HallDataMgr* s = HallDataMgr::getInstance();
+    const auto req =
+        loginmsg::buildCustomFaceRequest(s->m_dwUserID, s->m_pAccountData.m_Password, rgba, length);
+    connectLoginServer();
+    send(loginmsg::MDM_GP_USER_SERVICE, loginmsg::SUB_GP_CUSTOM_FACE_INFO, req);
+}
+
+} // namespace
+
+loginmsg::RequestIdentity sessionIdentity() {
+    HallDataMgr* s = HallDataMgr::getInstance();
+    loginmsg::RequestIdentity id;
+    id.moduleId = s->m_dwKindID;
+    id.deviceType = s->m_cbDevice;
+    id.gender = s->m_cbGender;
+    id.passwordDigest = s->m_pAccountData.m_Password;
+    id.account = s->m_pAccountData.m_Accounts;
+    id.nickname = s->m_pAccountData.m_Nickname;
+    id.machineId = s->m_pAccountData.m_MachineID;
+    id.mobilePhone = std::string(s->m_MobilePhone, strnlen(s->m_MobilePhone, sizeof(s->m_MobilePhone)));
+    return id;
+}
+
+void connectLoginServer() {
+    NetworkMgr::getInstance()->doConnect(NetworkMgr::loginServerHost().c_str(), NetworkMgr::loginServerPort(),
+                                         Socket_Once);
+}
+
+void sendAccountLogin() {
+    send(loginmsg::MDM_GP_LOGON, loginmsg::SUB_GP_LOGON_ACCOUNTS,
+         loginmsg::buildLogonAccountsRequest(sessionIdentity()));
+    eng::log("发送帐号登录");
+}
+
+void sendRegister() {
+    send(loginmsg::MDM_GP_LOGON, loginmsg::SUB_GP_REGISTER_ACCOUNTS,
+         loginmsg::buildRegisterAccountsRequest(sessionIdentity()));
+}
+
+void sendMethodLogin(int platform) {
+    const auto req = loginmsg::buildLogonMethodRequest(sessionIdentity(), static_cast<uint8_t>(platform));
+    connectLoginServer();
+    send(loginmsg::MDM_GP_LOGON, loginmsg::SUB_GP_LOGON_METHOD, req);
+}
+
+void sendVisitorLogin() {
+    send(loginmsg::MDM_GP_LOGON, loginmsg::SUB_GP_LOGON_VISITOR,
+         loginmsg::buildLogonVisitorRequest(sessionIdentity()));
+}
+
+void sendCustomFaceInfo(const uint8_t* pixels) {
+    if (!pixels) return;
+    sendFace(pixels, loginmsg::kFacePixels * 4);
+}
+
+void sendCustomFaceInfo(const eng::Image* image) {
+    if (!image) return;
+    if (image->getWidth() != loginmsg::kFaceSide || image->getHeight() != loginmsg::kFaceSide)
+        eng::log("avatar upload: picture is %dx%d, 48x48 expected", image->getWidth(), image->getHeight());
+    sendFace(image->getData(), image->getDataLen());
+}
+
+void installHostHandlers() {
+    HostCallbacks::Handlers& h = HostCallbacks::handlers();
+    h.sendMethodLogin = [](int platform) { sendMethodLogin(platform); };
+    h.sendCustomFace = [](const uint8_t* pixels) { sendCustomFaceInfo(pixels); };
+}
+
+} // namespace LoginRequests

@@ -1,0 +1,154 @@
+#include "LoginSceneFixture.h"
+
+#include <fish_art/ArtDir.h>
+
+#include <thread>
+
+#include "DataMgrSrc/HallDataMgr.h"
+#include "DataMgrSrc/NetworkMgr.h"
+#include "app/HostCallbacks.h"
+#include "app/Settings.h"
+#include "common/ModeLayer.h"
+#include "engine/2d/Label.h"
+#include "engine/network/HttpClient.h"
+#include "engine/ui/Button.h"
+#include "login/CFramList.h"
+#include "login/RoomListStandIn.h"
+
+namespace logintest {
+
+bool RecordingHost::called(const std::string& call) const {
+    for (const auto& c : calls)
+        if (c == call) return true;
+    return false;
+}
+
+void LoginSceneTest::SetUp() {
+    EngineFixture::SetUp();
+    _savedPaths = eng::FileUtils::getInstance()->getSearchPaths();
+    eng::FileUtils::getInstance()->setSearchPaths({fish::buildArtDirectory()});
+    Settings::getInstance()->resetToDefaults();
+    auto recording = std::make_unique<RecordingHost>();
+    host = recording.get();
+    HostBridge::setInstance(std::move(recording));
+
+    HallDataMgr* s = HallDataMgr::getInstance();
+    s->AddpopLayer("", "", MODE_CLOSE);
+    s->m_dwKindID = 507;
+    s->m_loadtype = Load_Normal;
+    s->m_cbGender = 0;
+    s->m_pAccountData = CAccountData{};
+    s->roomlistclear();
+    CFramList::getInstance()->clear();
+    ASSERT_TRUE(store.open(":memory:"));
+}
+
+void LoginSceneTest::TearDown() {
+    HallDataMgr::getInstance()->AddpopLayer("", "", MODE_CLOSE);
+    NetworkMgr::getInstance()->Disconnect(Socket_Once);
+    step();
+    eng::HttpClient::destroyInstance();
+    if (web) web->stop();
+    if (login) login->stop();
+    HostCallbacks::setHandlers({});
+    HostBridge::setInstance(nullptr);
+    Settings::getInstance()->resetToDefaults();
+    eng::FileUtils::getInstance()->setSearchPaths(_savedPaths);
+    EngineFixture::TearDown();
+}
+
+void LoginSceneTest::startServers(int rooms) {
+    server::LoginServiceConfig config;
+    config.methodLoginPassword = Settings::getInstance()->methodLoginPassword;
+    for (int i = 0; i < rooms; ++i) {
+        server::RoomConfig room;
+        room.port = static_cast<uint16_t>(8500 + i);
+        room.grade = static_cast<uint16_t>(i + 1);
+        room.firstFigure = 10 * (i + 1);
+        room.secondFigure = 1000 * (i + 1);
+        config.rooms.push_back(room);
+    }
+    login = std::make_unique<server::LoginServer>(store, config);
+    ASSERT_TRUE(login->start(0));
+    web = std::make_unique<server::WebService>(store, noticeFile);
+    ASSERT_TRUE(web->start("127.0.0.1", 0));
+    Settings* st = Settings::getInstance();
+    st->loginHost = "127.0.0.1";
+    st->loginPort = login->port();
+    st->webBaseUrl = "http://127.0.0.1:" + std::to_string(web->port());
+}
+
+LoginLayer* LoginSceneTest::runLoginScene() {
+    runScene(LoginLayer::createScene());
+    step();
+    return layer();
+}
+
+LoginLayer* LoginSceneTest::layer() const {
+    return dynamic_cast<LoginLayer*>(findByTags({LoginLayer::kLayerTag}));
+}
+
+bool LoginSceneTest::stepUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::vector<std::string> LoginSceneTest::textsUnder(eng::Node* node) {
+    std::vector<std::string> out;
+    if (!node) return out;
+    if (auto* label = dynamic_cast<eng::Label*>(node)) out.push_back(label->getString());
+    for (eng::Node* child : node->getChildren()) {
+        auto sub = textsUnder(child);
+        out.insert(out.end(), sub.begin(), sub.end());
+    }
+    return out;
+}
+
+int LoginSceneTest::popupType() const {
+    ModeLayer* p = HallDataMgr::getInstance()->m_popLayer;
+    return p && p->getParent() ? p->getType() : -1;
+}
+
+std::vector<std::string> LoginSceneTest::popupTexts() const {
+    ModeLayer* p = HallDataMgr::getInstance()->m_popLayer;
+    return p && p->getParent() ? textsUnder(p) : std::vector<std::string>{};
+}
+
+bool LoginSceneTest::popupShows(const std::string& text) const {
+    for (const auto& t : popupTexts())
+        if (t == text) return true;
+    return false;
+}
+
+void LoginSceneTest::closePopup() {
+    HallDataMgr::getInstance()->AddpopLayer("", "", MODE_CLOSE);
+}
+
+void LoginSceneTest::tapNode(eng::Node* node) {
+    ASSERT_NE(node, nullptr);
+    const eng::Size size = node->getContentSize();
+    const eng::Vec2 centre = node->convertToWorldSpace(eng::Vec2(size.width / 2, size.height / 2));
+    tap(centre);
+    step();
+}
+
+bool LoginSceneTest::onRoomScene() const {
+    return findByTags({RoomListStandIn::kTag}) != nullptr;
+}
+
+} // namespace logintest
+
+namespace logintest {
+
+void LoginSceneTest::typeInto(eng::ui::EditBox* box, const std::string& text) {
+    ASSERT_NE(box, nullptr);
+    box->typeText(text);
+    box->closeKeyboard();
+}
+
+} // namespace logintest

@@ -1,0 +1,81 @@
+// The login scene over the generated art, with the real login and web services on loopback and a
+// host bridge that records what the scene asks of it.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/HostBridge.h"
+#include "engine/ui/EditBox.h"
+#include "login/LoginLayer.h"
+#include "server/login/AccountStore.h"
+#include "server/login/LoginServer.h"
+#include "server/web/WebService.h"
+#include "support/EngineFixture.h"
+
+namespace logintest {
+
+// Records the calls; platform logins are answered only when the test says so.
+class RecordingHost : public HostBridge {
+public:
+    std::vector<std::string> calls;
+    void autoUpdate() override { calls.push_back("autoUpdate"); }
+    void threeLogin(const std::string& platform) override { calls.push_back("threeLogin " + platform); }
+    void sinaLogin() override { calls.push_back("sinaLogin"); }
+    void setLoginType(int type) override { calls.push_back("setLoginType " + std::to_string(type)); }
+    void doQuite() override { calls.push_back("doQuite"); }
+    void doUserId(double userID, int64_t score) override {
+        calls.push_back("doUserId " + std::to_string(static_cast<int64_t>(userID)) + " " +
+                        std::to_string(score));
+    }
+    bool openPhoto() override { return false; }
+    void shop(const std::string&, double) override {}
+    void share(const std::string&) override {}
+    void initPush() override { calls.push_back("initPush"); }
+    bool called(const std::string& call) const;
+};
+
+class LoginSceneTest : public test::EngineFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the login and web services (rooms as given) and points the settings at them.
+    void startServers(int rooms = 3);
+    // Runs a fresh login scene.
+    LoginLayer* runLoginScene();
+    LoginLayer* layer() const;
+
+    // Steps frames while real time passes (the network and HTTP threads work meanwhile) until `done`
+    // holds; false after `timeout`.
+    bool stepUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Every text shown under `node` (labels and button titles), depth first.
+    static std::vector<std::string> textsUnder(eng::Node* node);
+    // The popup on screen: its kind and texts; kind -1 without one.
+    int popupType() const;
+    std::vector<std::string> popupTexts() const;
+    bool popupShows(const std::string& text) const;
+    void closePopup();
+
+    // Taps the centre of the node (it must be on screen and touchable).
+    void tapNode(eng::Node* node);
+    // Types into an edit box as the player would.
+    void typeInto(eng::ui::EditBox* box, const std::string& text);
+    // The room list scene's layer once the login has moved on, or null.
+    bool onRoomScene() const;
+
+    RecordingHost* host = nullptr;
+    server::AccountStore store;
+    std::unique_ptr<server::LoginServer> login;
+    std::unique_ptr<server::WebService> web;
+    std::string noticeFile;
+
+private:
+    std::vector<std::string> _savedPaths;
+};
+
+} // namespace logintest
