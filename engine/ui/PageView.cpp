@@ -37,6 +37,14 @@ void PageView::onEnter() {
     if (!isScheduled(kSlideSchedule)) schedule([this](float dt) { stepSlide(dt); }, kSlideSchedule);
 }
 
+void PageView::onExit() {
+    // A drag cannot outlive the screen; a finger still down is forgotten.
+    if (_touching && _current >= 0) _holder->setPositionX(pageX(_current));
+    _touching = false;
+    _activeTouch = nullptr;
+    Layout::onExit();
+}
+
 // ---------------------------------------------------------------- pages
 
 void PageView::addPage(Widget* page) {

@@ -45,6 +45,14 @@ void ScrollView::setDirection(Direction direction) {
     moveInner(clampToBounds(_inner->getPosition()));
 }
 
+void ScrollView::onExit() {
+    // A drag cannot outlive the screen; a finger still down is forgotten.
+    if (_touching) _springing = isOutOfBounds();
+    _touching = false;
+    _activeTouch = nullptr;
+    Layout::onExit();
+}
+
 // ---------------------------------------------------------------- children
 
 void ScrollView::addChild(Node* child, int localZOrder, int tag) {

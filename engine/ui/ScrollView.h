@@ -92,6 +92,7 @@ public:
     void interceptTouchEvent(TouchEventType type, Widget* sender, Touch* touch) override;
 
     void onEnter() override;
+    void onExit() override;
 
 protected:
     void onSizeChanged() override;
