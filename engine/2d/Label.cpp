@@ -23,9 +23,20 @@ namespace eng {
 namespace {
 
 // The fonts stay open for the life of the process: labels come and go by the hundred.
+struct FontCache {
+    std::map<std::tuple<std::string, int, bool>, TTF_Font*> fonts;
+    std::set<std::string> broken;
+    ~FontCache() {
+        for (auto& [k, f] : fonts)
+            TTF_CloseFont(f);
+        if (TTF_WasInit()) TTF_Quit();
+    }
+};
+
 TTF_Font* openFont(const std::string& path, int size, bool bold) {
-    static std::map<std::tuple<std::string, int, bool>, TTF_Font*> fonts;
-    static std::set<std::string> broken;
+    static FontCache cache;
+    auto& fonts = cache.fonts;
+    auto& broken = cache.broken;
     if (path.empty() || size <= 0) return nullptr;
     auto key = std::make_tuple(path, size, bold);
     if (auto it = fonts.find(key); it != fonts.end()) return it->second;
@@ -167,7 +178,15 @@ std::string Label::resolveSystemFont(const std::string& name, bool* bold) {
             style = name.substr(dash + 1);
         }
         bool wantBold = style.find("Bold") != std::string::npos || style.find("bold") != std::string::npos;
-        static bool fcReady = FcInit() == FcTrue;
+        // Fontconfig keeps its configuration until FcFini; hand it back at exit.
+        struct Fontconfig {
+            bool ready = FcInit() == FcTrue;
+            ~Fontconfig() {
+                if (ready) FcFini();
+            }
+        };
+        static Fontconfig fc;
+        bool fcReady = fc.ready;
         if (fcReady) {
             FcPattern* pat = FcPatternCreate();
             if (!family.empty())
