@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/NetworkMgr.h"
+#include "net/CTCPSocket.h"
 #include "app/AppDelegate.h"
+#include "app/Settings.h"
 #include "engine/audio/NullAudio.h"
 #include "support/EngineFixture.h"
 
@@ -180,11 +183,18 @@ TEST_F(AppDelegateTest, BackRunTimeOverReturnsToLoginAndClosesBothConnections) {
         leaveGameRequests = 0;
         HallDataMgr::getInstance()->m_bStartGame = c.seated;
         // Nothing listens on port 9: the channels exist, their connects fail in the background.
-        NetworkMgr::getInstance()->doConnect("127.0.0.1", 9, Socket_Data);
-        NetworkMgr::getInstance()->doConnect("127.0.0.1", 9, Socket_Once);
-        ASSERT_NE(NetworkMgr::getInstance()->getSocketData(), nullptr);
-        ASSERT_NE(NetworkMgr::getInstance()->getSocketOnce(), nullptr);
-        clearLog();
+        NetworkMgr* net = NetworkMgr::getInstance();
+        net->doConnect("127.0.0.1", 9, Socket_Data);
+        net->doConnect("127.0.0.1", 9, Socket_Once);
+        ASSERT_NE(net->getSocketData(), nullptr);
+        ASSERT_NE(net->getSocketOnce(), nullptr);
+        // Let both receive threads finish their attempt, so that none of them logs while the test reads.
+        for (int i = 0; i < 2000; ++i) {
+            if (net->getSocketData()->getConnectType() == Connect_Failed &&
+                net->getSocketOnce()->getConnectType() == Connect_Failed)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
 
         AppDelegate app;
         app.backruntimeover();
@@ -196,6 +206,48 @@ TEST_F(AppDelegateTest, BackRunTimeOverReturnsToLoginAndClosesBothConnections) {
         EXPECT_EQ(dynamic_cast<eng::TransitionScene*>(eng::Director::getInstance()->getRunningScene()),
                   nullptr);
     }
+}
+
+} // namespace
+
+namespace {
+
+class DesktopGameTest : public test::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        eng::NullAudio::install();
+        savedPaths = eng::FileUtils::getInstance()->getSearchPaths();
+        eng::Director::getInstance()->setOpenGLView(nullptr);
+    }
+    void TearDown() override {
+        eng::FileUtils::getInstance()->setSearchPaths(savedPaths);
+        Settings::getInstance()->resetToDefaults();
+        EngineFixture::TearDown();
+    }
+    int run(std::vector<std::string> args) {
+        args.insert(args.begin(), "fishgame");
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        return runDesktopGame(static_cast<int>(argv.size()), argv.data());
+    }
+    std::vector<std::string> savedPaths;
+};
+
+TEST_F(DesktopGameTest, RunsTheGivenFramesWithTheSettings) {
+    EXPECT_EQ(run({"--frames", "3", "--window=1024x768", "--art-dir", tempDir(), "--login-port", "9400"}), 0);
+    eng::Director* d = eng::Director::getInstance();
+    EXPECT_TRUE(d->isEnded());
+    EXPECT_EQ(Settings::getInstance()->loginPort, 9400);
+    EXPECT_EQ(eng::FileUtils::getInstance()->getSearchPaths().front().rfind(tempDir(), 0), 0u);
+    ASSERT_NE(d->getOpenGLView(), nullptr);
+    EXPECT_EQ(d->getOpenGLView()->getDesignResolutionSize(), eng::Size(864, 648));
+}
+
+TEST_F(DesktopGameTest, RefusesBadLoopOptions) {
+    EXPECT_EQ(run({"--frames", "many"}), 2);
+    EXPECT_EQ(run({"--window", "12"}), 2);
 }
 
 } // namespace
