@@ -162,7 +162,7 @@ eng::ui::Button* LoginLayer::addTextButton(eng::Node* parent, int tag, const std
     button->setTitleText(title);
     button->setTitleFontName("Arial");
     button->setTitleFontSize(24);
-    button->setTitleColor(eng::Color3B(80, 40, 0));
+    button->setTitleColor(eng::Color3B(255, 255, 255));
     return button;
 }
 
@@ -220,8 +220,8 @@ void LoginLayer::logininit() {
         panel->addChild(box, 1, tag);
         return box;
     };
-    m_pAccountEdit = makeBox("login_res/txt_account.png", 190, kTagAccountBox, false);
-    m_pPasswordEdit = makeBox("login_res/txt_password.png", 560, kTagPasswordBox, true);
+    m_pAccountEdit = makeBox("login_res/txt_account.png", 170, kTagAccountBox, false);
+    m_pPasswordEdit = makeBox("login_res/txt_password.png", 600, kTagPasswordBox, true);
 
     eng::ui::Button* login = addButton(panel, kBtnLogin, "login_res/bt_login_0.png",
                                        "login_res/bt_login_1.png", eng::Vec2(), &LoginLayer::touchEvent);
