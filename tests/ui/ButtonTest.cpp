@@ -201,6 +201,12 @@ TEST_F(ButtonTest, PicturesFollowThePressState) {
     full->setEnabled(true);
     full->setBright(false);
     EXPECT_TRUE(full->getRendererDisabled()->isVisible());
+
+    // A tint of the button reaches its pictures and title.
+    single->setTitleText("go");
+    single->setColor(Color3B(255, 0, 0));
+    EXPECT_EQ(single->getRendererNormal()->getDisplayedColor(), Color3B(255, 0, 0));
+    EXPECT_EQ(single->getTitleRenderer()->getDisplayedColor(), Color3B(255, 0, 0));
 }
 
 TEST_F(ButtonTest, SetSizeMovesTheHitAreaAndStretchesNineSlices) {
