@@ -9,8 +9,13 @@ namespace test {
 using namespace eng;
 
 void EngineFixture::SetUp() {
-    _log.clear();
-    setLogHook([this](const std::string& line) { _log.push_back(line); }, /*quiet=*/false);
+    clearLog();
+    setLogHook(
+        [this](const std::string& line) {
+            std::lock_guard<std::mutex> lock(_logMutex);
+            _log.push_back(line);
+        },
+        /*quiet=*/false);
     char tmpl[] = "/tmp/fishtest-XXXXXX";
     const char* dir = ::mkdtemp(tmpl);
     _tempDir = dir ? std::string(dir) + "/" : std::string("/tmp/");
@@ -61,7 +66,18 @@ void EngineFixture::pressKey(EventKeyboard::KeyCode k) {
     Director::getInstance()->keyReleased(k);
 }
 
+std::vector<std::string> EngineFixture::logLines() const {
+    std::lock_guard<std::mutex> lock(_logMutex);
+    return _log;
+}
+
+void EngineFixture::clearLog() {
+    std::lock_guard<std::mutex> lock(_logMutex);
+    _log.clear();
+}
+
 bool EngineFixture::logContains(const std::string& fragment) const {
+    std::lock_guard<std::mutex> lock(_logMutex);
     for (const auto& l : _log)
         if (l.find(fragment) != std::string::npos) return true;
     return false;

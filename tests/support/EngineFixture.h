@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,11 @@ protected:
     }
     void pressKey(eng::EventKeyboard::KeyCode k);
 
-    // Log lines captured since SetUp (or the last clearLog()).
-    const std::vector<std::string>& logLines() const { return _log; }
+    // Log lines captured since SetUp (or the last clearLog()). Receive threads log too, so these
+    // take a copy under the capture's lock.
+    std::vector<std::string> logLines() const;
     bool logContains(const std::string& fragment) const;
-    void clearLog() { _log.clear(); }
+    void clearLog();
 
     // Follows tags from the running scene: findByTags({10, 3}) is child 3 of child 10.
     eng::Node* findByTags(std::initializer_list<int> tags) const;
@@ -46,6 +48,7 @@ protected:
     const std::string& tempDir() const { return _tempDir; }
 
 private:
+    mutable std::mutex _logMutex;
     std::vector<std::string> _log;
     std::string _tempDir;
 };
