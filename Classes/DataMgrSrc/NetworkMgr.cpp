@@ -1,0 +1,146 @@
+#include "DataMgrSrc/NetworkMgr.h"
+
+#include <cstring>
+
+#include "app/Settings.h"
+#include "engine/base/Log.h"
+#include "net/CTCPSocket.h"
+#include "net/PacketCodec.h"
+
+namespace {
+constexpr int kMainUserService = 3; // account services of the login server
+constexpr uint16_t kMainGame = 200;
+constexpr uint16_t kSubGameShotReport = 105; // dropped while in the background
+} // namespace
+
+NetworkMgr* NetworkMgr::getInstance() {
+    static NetworkMgr* instance = new NetworkMgr();
+    return instance;
+}
+
+NetworkMgr::NetworkMgr() {
+    registerloadfunction(kMainUserService, [this](uint16_t sub, void* data, uint16_t size) {
+        networkUserService(sub, data, size);
+    });
+}
+
+NetworkMgr::~NetworkMgr() {
+    unregisterloadfunction(kMainUserService);
+    Disconnect(Socket_Data);
+    Disconnect(Socket_Once);
+}
+
+std::string NetworkMgr::loginServerHost() {
+    return Settings::getInstance()->loginHost;
+}
+
+unsigned short NetworkMgr::loginServerPort() {
+    return Settings::getInstance()->loginPort;
+}
+
+void NetworkMgr::doConnect(const char* host, unsigned short port, int kind) {
+    if (kind != Socket_Once && kind != Socket_Data) {
+        eng::log("NetworkMgr: 无效连接类型%d", kind);
+        return;
+    }
+    CTCPSocket* channel = CTCPSocket::create();
+    channel->retain();
+    Disconnect(kind);
+    if (kind == Socket_Data)
+        m_pSocketData = channel;
+    else
+        m_pSocketOnce = channel;
+    channel->socketConnect(host, port, kind, true);
+    channel->setSocketTarget([this](CTCPSocket* ch, const uint8_t* bytes, uint16_t size, bool inBack) {
+        SocketDelegateWithRecvData(ch, bytes, size, inBack);
+    });
+}
+
+void NetworkMgr::Disconnect(int kind) {
+    CTCPSocket** slot = kind == Socket_Data ? &m_pSocketData : kind == Socket_Once ? &m_pSocketOnce : nullptr;
+    if (!slot || !*slot) return;
+    CTCPSocket* channel = *slot;
+    *slot = nullptr;
+    channel->socketClose();
+    channel->autorelease();
+}
+
+void NetworkMgr::sendData(uint16_t main, uint16_t sub, const void* data, uint16_t size, CTCPSocket* channel) {
+    if (!channel) channel = m_pSocketData;
+    if (!channel) return;
+    if (size > packet::kMaxPacketSize - packet::kHeaderSize) {
+        eng::log("NetworkMgr: 发送数据过长 MainCmdID:%d,SubCmdID:%d,%d", main, sub, size);
+        return;
+    }
+    uint8_t buffer[packet::kMaxPacketSize] = {};
+    const uint16_t packetSize = packet::framePlain(buffer, main, sub, data, size);
+    channel->socketSend(buffer, packetSize);
+}
+
+void NetworkMgr::registerloadfunction(int main, CommandHandler handler) {
+    m_loadFunctions.erase(main);
+    m_loadFunctions.emplace(main, std::move(handler));
+}
+void NetworkMgr::unregisterloadfunction(int main) {
+    m_loadFunctions.erase(main);
+}
+void NetworkMgr::registerroomfunction(int main, CommandHandler handler) {
+    m_roomFunctions.erase(main);
+    m_roomFunctions.emplace(main, std::move(handler));
+}
+void NetworkMgr::unregisterroomfunction(int main) {
+    m_roomFunctions.erase(main);
+}
+void NetworkMgr::registeruserfunction(int sub, ServiceHandler handler) {
+    m_userFunctions.erase(sub);
+    m_userFunctions.emplace(sub, std::move(handler));
+}
+void NetworkMgr::unregisteruserfunction(int sub) {
+    m_userFunctions.erase(sub);
+}
+
+void NetworkMgr::SocketDelegateWithRecvData(CTCPSocket* channel, const uint8_t* bytes, uint16_t size,
+                                            bool inBackground) {
+    if (!channel || !bytes || size < packet::kHeaderSize) return;
+    // Handlers read fixed offsets: behind the packet they find zeros, never foreign bytes.
+    uint8_t buffer[packet::kMaxPacketSize] = {};
+    const uint16_t n = size < packet::kMaxPacketSize ? size : packet::kMaxPacketSize;
+    std::memcpy(buffer, bytes, n);
+    const packet::Header head = packet::readHeader(buffer);
+    eng::log("MainCmdID:%d,SubCmdID:%d", head.main, head.sub);
+    // The cutter took exactly the header's size, so it is at least 8 and at most what was copied.
+    const uint16_t packetSize = head.size >= packet::kHeaderSize && head.size <= n ? head.size : n;
+    const uint16_t payloadSize = static_cast<uint16_t>(packetSize - packet::kHeaderSize);
+    void* payload = buffer + packet::kHeaderSize;
+
+    CommandHandler handler;
+    switch (channel->getDataType()) {
+    case Socket_Once: {
+        auto it = m_loadFunctions.find(head.main);
+        if (it == m_loadFunctions.end()) return;
+        handler = it->second;
+        break;
+    }
+    case Socket_Data: {
+        auto it = m_roomFunctions.find(head.main);
+        if (it == m_roomFunctions.end()) return;
+        if (inBackground && head.main == kMainGame && head.sub == kSubGameShotReport) return;
+        handler = it->second;
+        break;
+    }
+    case 0:
+        eng::log("无效状态");
+        return;
+    default:
+        return;
+    }
+    // A copy: the handler may replace or remove its own registration while it runs.
+    handler(head.sub, payload, payloadSize);
+}
+
+void NetworkMgr::networkUserService(uint16_t sub, void* data, uint16_t size) {
+    auto it = m_userFunctions.find(sub);
+    if (it == m_userFunctions.end()) return;
+    ServiceHandler handler = it->second;
+    handler(data, size);
+}

@@ -1,0 +1,85 @@
+// The owner of the client's two server connections and the switchboard for what they receive. Screens
+// open a connection with doConnect, send with sendData and register handlers by command number; the
+// channels' per-frame updates deliver every packet on the main thread to SocketDelegateWithRecvData,
+// which routes it by connection kind and command to the registered handler.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "engine/base/Ref.h"
+
+class CTCPSocket;
+class UserData;
+
+// Connection kinds.
+enum _DataType {
+    Socket_Once = 1, // the login server: a short connection per exchange
+    Socket_Data = 2, // the game server of the room the player is in: kept while in the room
+};
+
+// Told about the users of the open room; the last one set receives the calls.
+class UserItemDelegate {
+public:
+    virtual ~UserItemDelegate() = default;
+    virtual void OnUserEnter(UserData* user) { (void)user; }
+    virtual void OnUserStatus(UserData* user) { (void)user; }
+    virtual void OnUserScore(UserData* user) { (void)user; }
+};
+
+class NetworkMgr : public eng::Ref {
+public:
+    // (sub command, payload, payload size): packets of the login server by main command, and of the
+    // game server by main command. The payload is valid only during the call.
+    using CommandHandler = std::function<void(uint16_t sub, void* data, uint16_t size)>;
+    // (payload, payload size): main 3 of the login server by sub command.
+    using ServiceHandler = std::function<void(void* data, uint16_t size)>;
+
+    static NetworkMgr* getInstance();
+    ~NetworkMgr() override;
+
+    virtual CTCPSocket* getSocketData() const { return m_pSocketData; }
+    virtual CTCPSocket* getSocketOnce() const { return m_pSocketOnce; }
+
+    UserItemDelegate* getUserItemDelegate() const { return m_pUserItemDelegate; }
+    void setUserItemDelegate(UserItemDelegate* delegate) { m_pUserItemDelegate = delegate; }
+
+    // The login server's address from the deployment settings.
+    static std::string loginServerHost();
+    static unsigned short loginServerPort();
+
+    // Opens a connection of `kind` (Socket_Once or Socket_Data); the previous one of that kind is closed
+    // first. Requests sent before the connect completes go out in order once it has.
+    void doConnect(const char* host, unsigned short port, int kind);
+    // Closes the connection of `kind`; the channel stays valid until the end of the frame.
+    void Disconnect(int kind);
+    // Frames and sends one packet. A null channel means the game-server channel; with none, nothing is
+    // sent.
+    void sendData(uint16_t main, uint16_t sub, const void* data, uint16_t size,
+                  CTCPSocket* channel = nullptr);
+
+    void registerloadfunction(int main, CommandHandler handler);
+    void unregisterloadfunction(int main);
+    void registerroomfunction(int main, CommandHandler handler);
+    void unregisterroomfunction(int main);
+    void registeruserfunction(int sub, ServiceHandler handler);
+    void unregisteruserfunction(int sub);
+
+    // The target of every channel: routes one received packet.
+    void SocketDelegateWithRecvData(CTCPSocket* channel, const uint8_t* bytes, uint16_t size,
+                                    bool inBackground);
+    // The handler of main 3 on the login server: passes the packet on by sub command.
+    void networkUserService(uint16_t sub, void* data, uint16_t size);
+
+private:
+    NetworkMgr();
+
+    CTCPSocket* m_pSocketData = nullptr;
+    CTCPSocket* m_pSocketOnce = nullptr;
+    UserItemDelegate* m_pUserItemDelegate = nullptr;
+    std::map<int, CommandHandler> m_loadFunctions;
+    std::map<int, ServiceHandler> m_userFunctions;
+    std::map<int, CommandHandler> m_roomFunctions;
+};

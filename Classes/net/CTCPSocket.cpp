@@ -1,0 +1,342 @@
+#include "net/CTCPSocket.h"
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "DataMgrSrc/HallDataMgr.h"
+#include "DataMgrSrc/NetworkMgr.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/base/Scheduler.h"
+#include "net/CBSDSocket.h"
+#include "net/NetAlert.h"
+#include "net/PacketCodec.h"
+#include "net/RecvData.h"
+
+namespace {
+constexpr float kKeepAliveAfter = 10.0f;
+constexpr float kConnectTimeout = 30.0f;
+constexpr float kSilenceLimit = 60.0f;
+constexpr uint16_t kKeepAliveMain = 0;
+constexpr uint16_t kKeepAliveSub = 1;
+} // namespace
+
+// Everything the receive thread uses. The host, port and descriptor are fixed before the thread starts;
+// the state words are atomics; the queue is guarded by its mutex; the receive buffer is the thread's.
+struct CTCPSocket::Link {
+    CBSDSocket socket;
+    std::string host;
+    unsigned short port = 0;
+    std::atomic<bool> running{false};
+    std::atomic<int> state{Connect_None};
+    std::atomic<int> connectError{0}; // the connect's system error, for connetfaildDeal
+    const std::atomic<bool>* inBackground = nullptr;
+    packet::PacketCutter cutter;
+    mutable std::mutex queueMutex;
+    std::vector<RecvData*> queue;
+
+    ~Link() {
+        socket.Close();
+        for (RecvData* d : queue)
+            d->release();
+    }
+
+    void push(RecvData* d) {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        queue.push_back(d);
+    }
+};
+
+namespace {
+
+using Link = CTCPSocket::Link;
+
+// One receive and the packets it completes. False ends the thread.
+bool socketRecv(Link& link) {
+    if (link.socket == -1) return false;
+    if (link.cutter.room() == 0) {
+        // Only a head that can never become a packet fills the whole buffer.
+        eng::log("CTCPSocket: 接收缓冲区已满，停止接收");
+        return false;
+    }
+    const int n =
+        link.socket.Recv(reinterpret_cast<char*>(link.cutter.space()), static_cast<int>(link.cutter.room()));
+    if (n < 0) {
+        if (errno == EINTR) return true;
+        int expected = Connect_Connected;
+        link.state.compare_exchange_strong(expected, Connect_Broken);
+        return false;
+    }
+    if (n == 0) return false; // the server closed the connection; the state stays connected
+    eng::log("接收长度%d", n);
+    link.cutter.commit(static_cast<size_t>(n));
+    const packet::CutResult r = link.cutter.cut([&link](const uint8_t* plain, uint16_t size) {
+        eng::log("处理长度:%d", size);
+        auto* d = new RecvData(plain, size);
+        d->setdataType(Data_Recv);
+        d->setIsInBack(link.inBackground && link.inBackground->load(std::memory_order_acquire));
+        link.push(d);
+    });
+    switch (r.stop) {
+    case packet::CutStop::BadCheck:
+        eng::log("数据隐射错误");
+        break;
+    case packet::CutStop::BadSize:
+        eng::log("CTCPSocket: 包头长度%d无效，等待更多数据", r.headSize);
+        break;
+    case packet::CutStop::Drained:
+        eng::log("处理完一次数据－－－－－－－－－－－－－－－－－－－－－－");
+        break;
+    case packet::CutStop::Partial:
+        break;
+    }
+    return true;
+}
+
+void threadSocketRecv(std::shared_ptr<Link> link) {
+    while (link->running.load(std::memory_order_acquire)) {
+        const int state = link->state.load(std::memory_order_acquire);
+        if (state == Connect_None) {
+            link->state.store(Connect_Connecting, std::memory_order_release);
+            eng::log("网络连接地址 %s", link->host.c_str());
+            if (!link->socket.Connect(link->host.c_str(), link->port)) {
+                link->connectError.store(link->socket.GetError(), std::memory_order_relaxed);
+                if (link->running.load(std::memory_order_acquire)) eng::log("连接服务器失败");
+                link->state.store(Connect_Failed, std::memory_order_release);
+                return;
+            }
+            link->state.store(Connect_Connected, std::memory_order_release);
+        } else if (state == Connect_Connected) {
+            if (!socketRecv(*link)) return;
+        }
+        std::this_thread::yield();
+    }
+}
+
+} // namespace
+
+CTCPSocket::CTCPSocket() = default;
+
+CTCPSocket* CTCPSocket::create() {
+    auto* channel = new CTCPSocket();
+    if (!channel->init()) {
+        delete channel;
+        return nullptr;
+    }
+    channel->autorelease();
+    return channel;
+}
+
+bool CTCPSocket::init() {
+    eng::Director::getInstance()->getScheduler()->scheduleUpdate([this](float dt) { RecvDataUpdate(dt); },
+                                                                 this, 0, false);
+    m_bUpdating = true;
+    return true;
+}
+
+CTCPSocket::~CTCPSocket() {
+    socketClose();
+    stopUpdate();
+}
+
+int CTCPSocket::getConnectType() const {
+    return m_link ? m_link->state.load(std::memory_order_acquire) : Connect_None;
+}
+
+void CTCPSocket::setConnectType(int type) {
+    if (m_link) m_link->state.store(type, std::memory_order_release);
+}
+
+size_t CTCPSocket::pendingCount() const {
+    if (!m_link) return 0;
+    std::lock_guard<std::mutex> lock(m_link->queueMutex);
+    return m_link->queue.size();
+}
+
+void CTCPSocket::stopUpdate() {
+    if (!m_bUpdating) return;
+    m_bUpdating = false;
+    eng::Director::getInstance()->getScheduler()->unscheduleUpdate(this);
+}
+
+bool CTCPSocket::socketConnect(const char* host, unsigned short port, int kind, bool run) {
+    // A channel makes one connection: a second call replaces the first attempt.
+    socketClose();
+    auto link = std::make_shared<Link>();
+    link->socket.Create(AF_INET, SOCK_STREAM, 0);
+    link->running.store(run, std::memory_order_release);
+    link->host = host ? host : "";
+    link->port = port;
+    link->inBackground = &HallDataMgr::getInstance()->m_bBackground;
+    m_dataType = kind;
+    m_domain = link->host;
+    m_wPort = port;
+    m_fHeartTime = 0;
+    m_fNoMessageTime = 0;
+    m_bSawConnected = false;
+    m_link = std::move(link);
+    threadCreate();
+    return true;
+}
+
+void CTCPSocket::threadCreate() {
+    try {
+        std::thread(threadSocketRecv, m_link).detach();
+    } catch (...) {
+        eng::log("线程创建失败");
+    }
+}
+
+bool CTCPSocket::socketSend(void* bytes, uint16_t size) {
+    if (!m_link) return false;
+    if (size < packet::kHeaderSize || size > packet::kMaxPacketSize) {
+        eng::log("CTCPSocket: 发送长度%d无效", size);
+        return false;
+    }
+    const int state = m_link->state.load(std::memory_order_acquire);
+    if (state == Connect_Broken) return false;
+    auto* data = static_cast<uint8_t*>(bytes);
+    if (state == Connect_Connected) {
+        packet::mapBuffer(data, size);
+        if (m_link->socket.Send(reinterpret_cast<const char*>(data), size) == -1) {
+            Disconnettologin("网络异常，请重新登录");
+        }
+        return true;
+    }
+    auto* d = new RecvData(data, size);
+    d->setdataType(Data_Send);
+    m_link->push(d);
+    return false;
+}
+
+void CTCPSocket::socketClose() {
+    if (!m_link) return;
+    m_link->running.store(false, std::memory_order_release);
+    m_link->socket.Shutdown(); // wakes a receive or connect in progress
+    stopUpdate();
+    m_link.reset(); // the thread keeps the link (and closes the descriptor) if it still runs
+    m_bSawConnected = false;
+}
+
+void CTCPSocket::sendKeepAlive() {
+    std::vector<uint8_t> buf(packet::kMaxPacketSize, 0);
+    packet::writeU16(buf.data() + 4, kKeepAliveMain);
+    packet::writeU16(buf.data() + 6, kKeepAliveSub);
+    socketSend(buf.data(), packet::kMaxPacketSize);
+}
+
+void CTCPSocket::Disconnettologin(const std::string& text) {
+    // Keep this channel alive while the manager lets go of it.
+    eng::RefPtr<CTCPSocket> self(this);
+    netShowFailure(text);
+    NetworkMgr::getInstance()->Disconnect(Socket_Data);
+    NetworkMgr::getInstance()->Disconnect(Socket_Once);
+}
+
+void CTCPSocket::connetfaildDeal() {
+    const int err = m_link ? m_link->connectError.load(std::memory_order_relaxed) : 0;
+    switch (err) {
+    case 0:
+    case 22:
+        eng::log("CTCPSocket: 无网络连接");
+        break;
+    case 2:
+        eng::log("CTCPSocket: 服务器无响应，请留意系统公告后重试");
+        break;
+    case 101:
+        eng::log("CTCPSocket: 服务器无法响应，请留意系统公告。");
+        break;
+    case 104:
+        eng::log("CTCPSocket: 连接被强制关闭，请注意操作是否非法。");
+        break;
+    case 110:
+        eng::log("CTCPSocket: 服务器连接超时，请稍后重试");
+        break;
+    case 111:
+        eng::log("CTCPSocket: 服务器拒绝，无法响应，请留意系统公告。");
+        break;
+    case 113:
+        eng::log("CTCPSocket: 无网络连接，请检查网络状况");
+        break;
+    default:
+        break;
+    }
+    eng::RefPtr<CTCPSocket> self(this);
+    stopUpdate();
+    Disconnettologin("无网络连接，请检查网络状况");
+    socketClose();
+}
+
+void CTCPSocket::RecvDataUpdate(float dt) {
+    eng::RefPtr<CTCPSocket> self(this);
+    switch (getConnectType()) {
+    case Connect_None:
+        return;
+    case Connect_Connecting:
+        m_fHeartTime += dt;
+        if (m_fHeartTime > kConnectTimeout) {
+            Disconnettologin("网络连接超时，请重新登录");
+            stopUpdate();
+            socketClose();
+        }
+        return;
+    case Connect_Failed:
+        connetfaildDeal();
+        return;
+    case Connect_Broken:
+        Disconnettologin("网络异常，请重新登录");
+        stopUpdate();
+        socketClose();
+        return;
+    default:
+        break;
+    }
+
+    if (!m_bSawConnected) {
+        // The heart time counted the connect attempt; from now on it counts silence.
+        m_bSawConnected = true;
+        m_fHeartTime = 0;
+    }
+    if (m_fNoMessageTime > kSilenceLimit) {
+        Disconnettologin("网络异常，请重新登录");
+        stopUpdate();
+        // Normally the manager has closed this channel already; one it does not own is closed here so
+        // that its thread never starts over.
+        socketClose();
+        return;
+    }
+
+    std::vector<RecvData*> batch;
+    {
+        std::lock_guard<std::mutex> lock(m_link->queueMutex);
+        batch.swap(m_link->queue);
+        if (batch.empty()) {
+            m_fHeartTime += dt;
+            m_fNoMessageTime += dt;
+        }
+    }
+    if (batch.empty()) {
+        if (m_fHeartTime > kKeepAliveAfter) {
+            sendKeepAlive();
+            m_fHeartTime = 0;
+        }
+        return;
+    }
+    m_fHeartTime = 0;
+    m_fNoMessageTime = 0;
+    for (RecvData* d : batch) {
+        // A handler may close this channel (or replace it): what it had not delivered yet is dropped.
+        if (m_link) {
+            if (d->getdataType() == Data_Send)
+                socketSend(d->getData(), d->getSize());
+            else if (m_target)
+                m_target(this, d->getData(), d->getSize(), d->getIsInBack());
+        }
+        d->release();
+    }
+}

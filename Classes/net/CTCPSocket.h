@@ -1,0 +1,89 @@
+// One connection to a server (the login server or a game server). A receive thread connects, reads,
+// cuts the stream into packets, undoes their mapping, checks them and queues them; once per frame, on
+// the main thread, RecvDataUpdate hands the queued packets to the target in arrival order, sends the
+// requests queued before the connection was up, sends a keep-alive after 10 s of silence and ends the
+// connection after 30 s of connecting or 60 s without a packet.
+//
+// Ownership: what the receive thread touches (descriptor, receive buffer, queue, state words) lives in
+// a link object that the thread and the channel share. Closing clears the running flag and shuts the
+// descriptor down, which wakes the thread; the channel then lets go of the link, and the descriptor is
+// closed exactly once, by whichever side lets go last, when the thread no longer uses it. So the channel
+// object itself is only ever touched on the main thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/base/Ref.h"
+
+enum ConnectType {
+    Connect_None = 0,
+    Connect_Connecting = 1,
+    Connect_Connected = 2,
+    Connect_Failed = 3,
+    Connect_Broken = 4,
+};
+
+class CTCPSocket : public eng::Ref {
+public:
+    // (channel, packet bytes, packet size, in-background mark); the bytes are valid during the call.
+    using SocketTarget = std::function<void(CTCPSocket*, const uint8_t*, uint16_t, bool)>;
+
+    static CTCPSocket* create();
+    ~CTCPSocket() override;
+
+    virtual float getHeartTime() const { return m_fHeartTime; }
+    virtual void setHeartTime(float t) { m_fHeartTime = t; }
+    virtual float getNoMessageTime() const { return m_fNoMessageTime; }
+    virtual void setNoMessageTime(float t) { m_fNoMessageTime = t; }
+    virtual int getConnectType() const;
+    virtual void setConnectType(int type);
+    virtual const std::string& getDomain() const { return m_domain; }
+    virtual void setDomain(const std::string& host) { m_domain = host; }
+    virtual unsigned short getwPort() const { return m_wPort; }
+    virtual void setwPort(unsigned short port) { m_wPort = port; }
+
+    // Starts a connection attempt on a new receive thread. `kind` is the connection kind (_DataType).
+    bool socketConnect(const char* host, unsigned short port, int kind, bool run);
+    void setSocketTarget(SocketTarget target) { m_target = std::move(target); }
+    // Sends one packet (mapped in place) or, before the connection is up, queues a copy of it. True
+    // when it went to the socket.
+    bool socketSend(void* bytes, uint16_t size);
+    // Ends the connection; the channel is never connected again.
+    void socketClose();
+    // Tells the player `text` and drops both server connections.
+    void Disconnettologin(const std::string& text);
+    void connetfaildDeal();
+    void RecvDataUpdate(float dt);
+
+    // The connection kind given to socketConnect (_DataType; 1 before).
+    int getDataType() const { return m_dataType; }
+    // Packets waiting in the queue for the next frame (received or waiting to be sent).
+    size_t pendingCount() const;
+    // Whether the per-frame update is scheduled.
+    bool isUpdating() const { return m_bUpdating; }
+
+    struct Link;
+
+protected:
+    CTCPSocket();
+    bool init();
+
+private:
+    void threadCreate();
+    void stopUpdate();
+    void sendKeepAlive();
+
+    std::shared_ptr<Link> m_link; // null when closed
+    int m_dataType = 1;
+    float m_fHeartTime = 0;
+    float m_fNoMessageTime = 0;
+    bool m_bSawConnected = false;
+    bool m_bUpdating = false;
+    SocketTarget m_target;
+    std::string m_domain;
+    unsigned short m_wPort = 0;
+};

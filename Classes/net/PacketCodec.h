@@ -1,0 +1,222 @@
+// The packet format shared by the client and the reference servers: the 8-byte header, the byte
+// mapping with its check code, and the cutter that turns a received byte stream into packets. No engine
+// dependency, header-only, so that the server library can use it without linking the client.
+//
+// Header (little-endian): kind byte (bit 0 = bytes from offset 4 on are mapped), check code, u16 packet
+// size (header + payload, 8 to 16384), u16 main command, u16 sub command.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace packet {
+
+constexpr uint16_t kHeaderSize = 8;
+constexpr uint16_t kMaxPacketSize = 16384;
+constexpr uint8_t kKindMapped = 0x01;
+// The first byte that the mapping covers (bytes 0 to 3 travel as they are).
+constexpr uint16_t kMappedFrom = 4;
+
+// The substitution tables: one fixed random permutation, drawn once and kept as data, and its inverse.
+// Both ends map what they send with kSendMap and undo what they receive with kRecvMap, so the server's
+// pair mirrors the client's.
+inline constexpr uint8_t kSendMap[256] = {
+    0x2C, 0x63, 0x91, 0x24, 0x71, 0x1E, 0xE4, 0xF6, 0xFB, 0xE8, 0xDC, 0x21, 0xEA, 0x3C, 0x15, 0x93,
+    0x60, 0x49, 0xC8, 0xA7, 0xA0, 0x46, 0x28, 0x79, 0x52, 0x80, 0x8D, 0xDD, 0xB9, 0x72, 0xB2, 0x62,
+    0x2F, 0x38, 0x1F, 0x7D, 0x78, 0x6C, 0xEF, 0xFF, 0x88, 0x45, 0x65, 0x9A, 0x5E, 0x0A, 0x0D, 0x3B,
+    0x5B, 0xCB, 0xAE, 0x01, 0x14, 0xB7, 0xD1, 0x89, 0x36, 0xD6, 0xD8, 0x0B, 0xBC, 0xB1, 0x9E, 0xEC,
+    0x70, 0xC5, 0x31, 0x94, 0x9C, 0x5D, 0xD2, 0xE3, 0x19, 0x61, 0xC1, 0x95, 0x4E, 0x2B, 0xFA, 0x18,
+    0x9F, 0x40, 0x48, 0x69, 0xBE, 0xFC, 0xC7, 0x1D, 0xDB, 0x26, 0xF0, 0x05, 0x2A, 0x98, 0xA8, 0x29,
+    0xCE, 0xDA, 0xD9, 0x3E, 0xE6, 0x06, 0x9B, 0xF3, 0xE9, 0x33, 0x1B, 0xED, 0x59, 0x0C, 0x97, 0x34,
+    0x8A, 0xE0, 0xCC, 0xC4, 0x56, 0x3F, 0x7A, 0x75, 0xBF, 0x87, 0xF7, 0x13, 0x6F, 0x02, 0xA6, 0x1A,
+    0x10, 0x25, 0x86, 0x67, 0x9D, 0x08, 0x6D, 0x16, 0xFD, 0xBB, 0x0E, 0x2E, 0x7B, 0x42, 0x81, 0xD4,
+    0xE7, 0xCF, 0xA1, 0x04, 0xF9, 0x6A, 0x6E, 0xFE, 0x8E, 0x83, 0x4B, 0xA9, 0xE1, 0x00, 0xD3, 0xB8,
+    0xA5, 0x12, 0xD0, 0xA4, 0x7F, 0x74, 0x11, 0x2D, 0xF2, 0x35, 0x17, 0x22, 0xF1, 0xD7, 0x07, 0xB5,
+    0x92, 0x09, 0x3A, 0xBD, 0x84, 0x53, 0x76, 0xCA, 0xC3, 0xDF, 0x8B, 0x39, 0x8F, 0x4A, 0x58, 0x57,
+    0x85, 0x4F, 0x5C, 0x27, 0x20, 0x41, 0x4C, 0xA3, 0xB4, 0xB6, 0x4D, 0xB3, 0x50, 0x37, 0xC2, 0x8C,
+    0x7E, 0xAA, 0x77, 0x54, 0x6B, 0x1C, 0x82, 0xC9, 0xF8, 0xF4, 0xEB, 0x30, 0x51, 0xD5, 0x44, 0xAB,
+    0x64, 0x99, 0x96, 0xAD, 0xAC, 0x5F, 0xB0, 0x73, 0xDE, 0xF5, 0x66, 0xE2, 0x32, 0xEE, 0x7C, 0x03,
+    0x3D, 0x23, 0x55, 0x0F, 0xA2, 0x68, 0xCD, 0xC6, 0xC0, 0xE5, 0xAF, 0x47, 0x90, 0x5A, 0x43, 0xBA,
+};
+
+inline constexpr uint8_t kRecvMap[256] = {
+    0x9D, 0x33, 0x7D, 0xEF, 0x93, 0x5B, 0x65, 0xAE, 0x85, 0xB1, 0x2D, 0x3B, 0x6D, 0x2E, 0x8A, 0xF3,
+    0x80, 0xA6, 0xA1, 0x7B, 0x34, 0x0E, 0x87, 0xAA, 0x4F, 0x48, 0x7F, 0x6A, 0xD5, 0x57, 0x05, 0x22,
+    0xC4, 0x0B, 0xAB, 0xF1, 0x03, 0x81, 0x59, 0xC3, 0x16, 0x5F, 0x5C, 0x4D, 0x00, 0xA7, 0x8B, 0x20,
+    0xDB, 0x42, 0xEC, 0x69, 0x6F, 0xA9, 0x38, 0xCD, 0x21, 0xBB, 0xB2, 0x2F, 0x0D, 0xF0, 0x63, 0x75,
+    0x51, 0xC5, 0x8D, 0xFE, 0xDE, 0x29, 0x15, 0xFB, 0x52, 0x11, 0xBD, 0x9A, 0xC6, 0xCA, 0x4C, 0xC1,
+    0xCC, 0xDC, 0x18, 0xB5, 0xD3, 0xF2, 0x74, 0xBF, 0xBE, 0x6C, 0xFD, 0x30, 0xC2, 0x45, 0x2C, 0xE5,
+    0x10, 0x49, 0x1F, 0x01, 0xE0, 0x2A, 0xEA, 0x83, 0xF5, 0x53, 0x95, 0xD4, 0x25, 0x86, 0x96, 0x7C,
+    0x40, 0x04, 0x1D, 0xE7, 0xA5, 0x77, 0xB6, 0xD2, 0x24, 0x17, 0x76, 0x8C, 0xEE, 0x23, 0xD0, 0xA4,
+    0x19, 0x8E, 0xD6, 0x99, 0xB4, 0xC0, 0x82, 0x79, 0x28, 0x37, 0x70, 0xBA, 0xCF, 0x1A, 0x98, 0xBC,
+    0xFC, 0x02, 0xB0, 0x0F, 0x43, 0x4B, 0xE2, 0x6E, 0x5D, 0xE1, 0x2B, 0x66, 0x44, 0x84, 0x3E, 0x50,
+    0x14, 0x92, 0xF4, 0xC7, 0xA3, 0xA0, 0x7E, 0x13, 0x5E, 0x9B, 0xD1, 0xDF, 0xE4, 0xE3, 0x32, 0xFA,
+    0xE6, 0x3D, 0x1E, 0xCB, 0xC8, 0xAF, 0xC9, 0x35, 0x9F, 0x1C, 0xFF, 0x89, 0x3C, 0xB3, 0x54, 0x78,
+    0xF8, 0x4A, 0xCE, 0xB8, 0x73, 0x41, 0xF7, 0x56, 0x12, 0xD7, 0xB7, 0x31, 0x72, 0xF6, 0x60, 0x91,
+    0xA2, 0x36, 0x46, 0x9E, 0x8F, 0xDD, 0x39, 0xAD, 0x3A, 0x62, 0x61, 0x58, 0x0A, 0x1B, 0xE8, 0xB9,
+    0x71, 0x9C, 0xEB, 0x47, 0x06, 0xF9, 0x64, 0x90, 0x09, 0x68, 0x0C, 0xDA, 0x3F, 0x6B, 0xED, 0x26,
+    0x5A, 0xAC, 0xA8, 0x67, 0xD9, 0xE9, 0x07, 0x7A, 0xD8, 0x94, 0x4E, 0x08, 0x55, 0x88, 0x97, 0x27,
+};
+
+constexpr bool tablesAreInverse() {
+    for (int i = 0; i < 256; ++i)
+        if (kRecvMap[kSendMap[i]] != i) return false;
+    return true;
+}
+static_assert(tablesAreInverse(), "the receive table must undo the send table");
+
+inline uint16_t readU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline void writeU16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+struct Header {
+    uint8_t kind = 0;
+    uint8_t check = 0;
+    uint16_t size = 0;
+    uint16_t main = 0;
+    uint16_t sub = 0;
+};
+
+// The header of at least 8 bytes at `p`.
+inline Header readHeader(const uint8_t* p) {
+    return Header{p[0], p[1], readU16(p + 2), readU16(p + 4), readU16(p + 6)};
+}
+
+// Writes main and sub at offsets 4 and 6 and copies the payload behind the header; bytes 0 to 3 stay as
+// they are for mapBuffer to fill. `out` holds at least 8 + payloadSize bytes. Returns the packet size.
+inline uint16_t framePlain(uint8_t* out, uint16_t main, uint16_t sub, const void* payload,
+                           uint16_t payloadSize) {
+    writeU16(out + 4, main);
+    writeU16(out + 6, sub);
+    if (payloadSize && payload) std::memcpy(out + kHeaderSize, payload, payloadSize);
+    return static_cast<uint16_t>(kHeaderSize + payloadSize);
+}
+
+// Maps bytes 4 to size-1 of a plain packet in place, then fills the check code (the negated 8-bit sum of
+// the plain bytes), the size field and the kind bit. `size` is at least 4.
+inline void mapBuffer(uint8_t* packet, uint16_t size) {
+    uint32_t sum = 0;
+    for (uint32_t i = kMappedFrom; i < size; ++i) {
+        const uint8_t plain = packet[i];
+        sum += plain;
+        packet[i] = kSendMap[plain];
+    }
+    packet[1] = static_cast<uint8_t>(0u - sum);
+    writeU16(packet + 2, size);
+    packet[0] |= kKindMapped;
+}
+
+// Copies the received packet `src` of `size` bytes (at least 8) to `dst` and undoes the mapping there;
+// false when the check code does not match. A packet whose kind bit 0 is clear is copied unchanged and
+// always passes.
+inline bool unmapCopy(const uint8_t* src, uint8_t* dst, uint16_t size) {
+    std::memcpy(dst, src, kMappedFrom);
+    if (!(src[0] & kKindMapped)) {
+        std::memcpy(dst + kMappedFrom, src + kMappedFrom, size - kMappedFrom);
+        return true;
+    }
+    // Four running sums keep the table look-ups independent of each other; only the low 8 bits count.
+    uint32_t s0 = src[1], s1 = 0, s2 = 0, s3 = 0;
+    uint32_t i = kMappedFrom;
+    for (; i + 4 <= size; i += 4) {
+        const uint8_t a = kRecvMap[src[i]], b = kRecvMap[src[i + 1]], c = kRecvMap[src[i + 2]],
+                      d = kRecvMap[src[i + 3]];
+        dst[i] = a;
+        dst[i + 1] = b;
+        dst[i + 2] = c;
+        dst[i + 3] = d;
+        s0 += a;
+        s1 += b;
+        s2 += c;
+        s3 += d;
+    }
+    for (; i < size; ++i) {
+        const uint8_t a = kRecvMap[src[i]];
+        dst[i] = a;
+        s0 += a;
+    }
+    return static_cast<uint8_t>(s0 + s1 + s2 + s3) == 0;
+}
+
+// Why a cut stopped.
+enum class CutStop {
+    Partial,  // fewer than 8 bytes, or a header whose packet is not complete yet
+    Drained,  // a packet was taken and fewer than 8 bytes are left
+    BadSize,  // the header's size field is below 8: the stream cannot advance past it
+    BadCheck, // the packet at the head fails the check: it stays there
+};
+
+struct CutResult {
+    CutStop stop = CutStop::Partial;
+    int packets = 0;
+    uint16_t headSize = 0; // the size field of the header that stopped the cut (BadSize, BadCheck)
+};
+
+// The receive buffer of one connection. Received bytes are written behind the fill (space(), room(),
+// commit()); cut() takes every complete packet from the front, undoes its mapping into a scratch buffer
+// and hands the plain bytes to the sink, which must copy what it keeps. No read ever passes the fill.
+class PacketCutter {
+public:
+    uint8_t* space() { return _buf + _fill; }
+    size_t room() const { return kMaxPacketSize - _fill; }
+    void commit(size_t n) { _fill = static_cast<uint16_t>(_fill + (n < room() ? n : room())); }
+    uint16_t fill() const { return _fill; }
+    void clear() { _fill = 0; }
+
+    // Appends as much of `data` as fits; returns the number of bytes taken.
+    size_t append(const uint8_t* data, size_t n) {
+        if (n > room()) n = room();
+        std::memcpy(space(), data, n);
+        _fill = static_cast<uint16_t>(_fill + n);
+        return n;
+    }
+
+    // sink(const uint8_t* plain, uint16_t size) for each valid packet, in stream order. The rest of the
+    // buffer moves to the front once, after the last packet taken.
+    template <typename Sink> CutResult cut(Sink&& sink) {
+        CutResult r;
+        size_t off = 0;
+        while (_fill - off >= kHeaderSize) {
+            const uint8_t* head = _buf + off;
+            const uint16_t size = readU16(head + 2);
+            if (size < kHeaderSize) {
+                r.stop = CutStop::BadSize;
+                r.headSize = size;
+                break;
+            }
+            if (size > _fill - off) {
+                r.stop = CutStop::Partial;
+                break;
+            }
+            if (!unmapCopy(head, _scratch, size)) {
+                r.stop = CutStop::BadCheck;
+                r.headSize = size;
+                break;
+            }
+            sink(static_cast<const uint8_t*>(_scratch), size);
+            ++r.packets;
+            off += size;
+            if (_fill - off < kHeaderSize) {
+                r.stop = CutStop::Drained;
+                break;
+            }
+        }
+        if (off) {
+            std::memmove(_buf, _buf + off, _fill - off);
+            _fill = static_cast<uint16_t>(_fill - off);
+        }
+        return r;
+    }
+
+private:
+    uint8_t _buf[kMaxPacketSize];
+    uint8_t _scratch[kMaxPacketSize];
+    uint16_t _fill = 0;
+};
+
+} // namespace packet

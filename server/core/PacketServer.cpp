@@ -1,0 +1,443 @@
+#include "server/core/PacketServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "Classes/net/PacketCodec.h"
+
+namespace server {
+
+namespace {
+constexpr size_t kKeepRecords = 4096;
+uint32_t handlerKey(uint16_t main, uint16_t sub) {
+    return (static_cast<uint32_t>(main) << 16) | sub;
+}
+} // namespace
+
+struct PacketServer::Conn {
+    ConnId id = 0;
+    int fd = -1;
+    std::mutex writeMutex;
+    std::atomic<bool> abort{false};
+    packet::PacketCutter cutter; // the I/O thread's
+    ~Conn() {
+        if (fd != -1) ::close(fd);
+    }
+};
+
+PacketServer::PacketServer() = default;
+
+PacketServer::~PacketServer() {
+    stop();
+}
+
+void PacketServer::logLine(const std::string& line) {
+    LogSink sink;
+    {
+        std::lock_guard<std::mutex> lock(_handlerMutex);
+        sink = _logSink;
+    }
+    if (sink)
+        sink(line);
+    else
+        std::fprintf(stderr, "server: %s\n", line.c_str());
+}
+
+bool PacketServer::start(uint16_t port, const std::string& address) {
+    if (_running.load()) return true;
+    _listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (_listenFd == -1) {
+        logLine(std::string("socket: ") + std::strerror(errno));
+        return false;
+    }
+    int on = 1;
+    ::setsockopt(_listenFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    if (::inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) {
+        logLine("bad listen address " + address);
+        ::close(_listenFd);
+        _listenFd = -1;
+        return false;
+    }
+    if (::bind(_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == -1 ||
+        ::listen(_listenFd, 64) == -1) {
+        logLine("cannot listen on " + address + ":" + std::to_string(port) + ": " + std::strerror(errno));
+        ::close(_listenFd);
+        _listenFd = -1;
+        return false;
+    }
+    socklen_t len = sizeof addr;
+    ::getsockname(_listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
+    _port.store(ntohs(addr.sin_port));
+    if (::pipe2(_wakePipe, O_CLOEXEC | O_NONBLOCK) == -1) {
+        logLine(std::string("pipe: ") + std::strerror(errno));
+        ::close(_listenFd);
+        _listenFd = -1;
+        return false;
+    }
+    _stopping.store(false);
+    _running.store(true);
+    _thread = std::thread([this] { run(); });
+    return true;
+}
+
+void PacketServer::stop() {
+    if (!_running.load()) return;
+    _stopping.store(true);
+    wake();
+    if (_thread.joinable()) _thread.join();
+    std::map<ConnId, std::shared_ptr<Conn>> conns;
+    {
+        std::lock_guard<std::mutex> lock(_connMutex);
+        conns.swap(_conns);
+    }
+    for (auto& [id, c] : conns)
+        ::shutdown(c->fd, SHUT_RDWR);
+    conns.clear();
+    ::close(_listenFd);
+    _listenFd = -1;
+    ::close(_wakePipe[0]);
+    ::close(_wakePipe[1]);
+    _wakePipe[0] = _wakePipe[1] = -1;
+    _running.store(false);
+    notifyWaiters();
+}
+
+void PacketServer::notifyWaiters() {
+    // Taking the lock orders the change before a waiter's next look at its condition.
+    { std::lock_guard<std::mutex> lock(_recvMutex); }
+    _recvCv.notify_all();
+}
+
+void PacketServer::wake() {
+    if (_wakePipe[1] != -1) {
+        const char b = 1;
+        [[maybe_unused]] ssize_t n = ::write(_wakePipe[1], &b, 1);
+    }
+}
+
+void PacketServer::setHandler(uint16_t main, uint16_t sub, Handler handler) {
+    std::lock_guard<std::mutex> lock(_handlerMutex);
+    _handlers[handlerKey(main, sub)] = std::move(handler);
+}
+void PacketServer::removeHandler(uint16_t main, uint16_t sub) {
+    std::lock_guard<std::mutex> lock(_handlerMutex);
+    _handlers.erase(handlerKey(main, sub));
+}
+void PacketServer::setDefaultHandler(Handler handler) {
+    std::lock_guard<std::mutex> lock(_handlerMutex);
+    _defaultHandler = std::move(handler);
+}
+void PacketServer::setOnConnect(ConnHandler handler) {
+    std::lock_guard<std::mutex> lock(_handlerMutex);
+    _onConnect = std::move(handler);
+}
+void PacketServer::setOnDisconnect(ConnHandler handler) {
+    std::lock_guard<std::mutex> lock(_handlerMutex);
+    _onDisconnect = std::move(handler);
+}
+void PacketServer::setLogSink(LogSink sink) {
+    std::lock_guard<std::mutex> lock(_handlerMutex);
+    _logSink = std::move(sink);
+}
+
+void PacketServer::setSplitWrites(size_t chunk, std::chrono::microseconds gap) {
+    _splitGapUs.store(gap.count());
+    _splitChunk.store(chunk);
+}
+
+void PacketServer::run() {
+    std::vector<pollfd> fds;
+    std::vector<ConnId> ids;
+    while (!_stopping.load()) {
+        fds.clear();
+        ids.clear();
+        fds.push_back({_wakePipe[0], POLLIN, 0});
+        fds.push_back({_listenFd, POLLIN, 0});
+        {
+            std::lock_guard<std::mutex> lock(_connMutex);
+            for (auto& [id, c] : _conns) {
+                fds.push_back({c->fd, POLLIN, 0});
+                ids.push_back(id);
+            }
+        }
+        const int rc = ::poll(fds.data(), fds.size(), 200);
+        if (rc < 0) {
+            if (errno == EINTR) continue;
+            logLine(std::string("poll: ") + std::strerror(errno));
+            break;
+        }
+        if (fds[0].revents) {
+            char buf[64];
+            while (::read(_wakePipe[0], buf, sizeof buf) > 0) {
+            }
+        }
+        if (_stopping.load()) break;
+        for (ConnId id : ids)
+            if (std::shared_ptr<Conn> c = findConn(id); c && c->abort.load()) dropConn(id);
+        if (fds[1].revents & POLLIN) acceptOne();
+        for (size_t i = 0; i < ids.size(); ++i) {
+            if (!fds[i + 2].revents) continue;
+            std::shared_ptr<Conn> c = findConn(ids[i]);
+            if (!c) continue;
+            if (!readFrom(*c)) dropConn(ids[i]);
+        }
+    }
+}
+
+void PacketServer::acceptOne() {
+    const int fd = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd == -1) return;
+    int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (_closeOnAccept.load()) {
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+        return;
+    }
+    auto c = std::make_shared<Conn>();
+    c->fd = fd;
+    {
+        std::lock_guard<std::mutex> lock(_connMutex);
+        c->id = _nextId++;
+        _conns[c->id] = c;
+    }
+    notifyWaiters();
+    ConnHandler h;
+    {
+        std::lock_guard<std::mutex> lock(_handlerMutex);
+        h = _onConnect;
+    }
+    if (h && !_silent.load()) h(*this, c->id);
+}
+
+bool PacketServer::readFrom(Conn& c) {
+    if (c.cutter.room() == 0) {
+        logLine("connection " + std::to_string(c.id) + ": receive buffer full without a packet");
+        return false;
+    }
+    const ssize_t n = ::recv(c.fd, c.cutter.space(), c.cutter.room(), 0);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (n <= 0) return false;
+    c.cutter.commit(static_cast<size_t>(n));
+    std::vector<Packet> packets;
+    const packet::CutResult r = c.cutter.cut([&](const uint8_t* plain, uint16_t size) {
+        const packet::Header h = packet::readHeader(plain);
+        Packet p;
+        p.conn = c.id;
+        p.kind = h.kind;
+        p.size = size;
+        p.main = h.main;
+        p.sub = h.sub;
+        p.payload.assign(plain + packet::kHeaderSize, plain + size);
+        packets.push_back(std::move(p));
+    });
+    for (const Packet& p : packets) {
+        {
+            std::lock_guard<std::mutex> lock(_recvMutex);
+            if (_received.size() >= kKeepRecords) _received.erase(_received.begin());
+            _received.push_back(p);
+            ++_receivedTotal;
+        }
+        _recvCv.notify_all();
+        if (!_silent.load()) dispatch(p);
+    }
+    if (r.stop == packet::CutStop::BadCheck || r.stop == packet::CutStop::BadSize) {
+        logLine("connection " + std::to_string(c.id) + ": malformed packet (size field " +
+                std::to_string(r.headSize) + "), closing");
+        return false;
+    }
+    return true;
+}
+
+void PacketServer::dispatch(const Packet& p) {
+    Handler h;
+    {
+        std::lock_guard<std::mutex> lock(_handlerMutex);
+        auto it = _handlers.find(handlerKey(p.main, p.sub));
+        if (it != _handlers.end())
+            h = it->second;
+        else if (!(p.main == 0 && p.sub == 1))
+            h = _defaultHandler;
+    }
+    if (h) h(*this, p);
+}
+
+void PacketServer::dropConn(ConnId id) {
+    std::shared_ptr<Conn> c;
+    {
+        std::lock_guard<std::mutex> lock(_connMutex);
+        auto it = _conns.find(id);
+        if (it == _conns.end()) return;
+        c = it->second;
+        _conns.erase(it);
+    }
+    if (!c->abort.load()) ::shutdown(c->fd, SHUT_RDWR);
+    notifyWaiters();
+    ConnHandler h;
+    {
+        std::lock_guard<std::mutex> lock(_handlerMutex);
+        h = _onDisconnect;
+    }
+    if (h) h(*this, id);
+    // The descriptor closes when the last sender lets go of the connection.
+}
+
+std::shared_ptr<PacketServer::Conn> PacketServer::findConn(ConnId id) const {
+    std::lock_guard<std::mutex> lock(_connMutex);
+    auto it = _conns.find(id);
+    return it == _conns.end() ? nullptr : it->second;
+}
+
+bool PacketServer::writeAll(Conn& c, const uint8_t* bytes, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::send(c.fd, bytes + done, size - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool PacketServer::writePacket(ConnId id, const uint8_t* bytes, size_t size) {
+    if (_silent.load()) return true;
+    std::shared_ptr<Conn> c = findConn(id);
+    if (!c) return false;
+    std::lock_guard<std::mutex> lock(c->writeMutex);
+    const size_t chunk = _splitChunk.load();
+    if (chunk == 0 || chunk >= size) return writeAll(*c, bytes, size);
+    const auto gap = std::chrono::microseconds(_splitGapUs.load());
+    for (size_t off = 0; off < size; off += chunk) {
+        if (off) std::this_thread::sleep_for(gap);
+        if (!writeAll(*c, bytes + off, std::min(chunk, size - off))) return false;
+    }
+    return true;
+}
+
+std::vector<uint8_t> PacketServer::buildPacket(uint16_t main, uint16_t sub, const void* payload,
+                                               size_t size) {
+    if (size > packet::kMaxPacketSize - packet::kHeaderSize)
+        size = packet::kMaxPacketSize - packet::kHeaderSize;
+    std::vector<uint8_t> buf(packet::kHeaderSize + size, 0);
+    const uint16_t n = packet::framePlain(buf.data(), main, sub, payload, static_cast<uint16_t>(size));
+    packet::mapBuffer(buf.data(), n);
+    return buf;
+}
+
+bool PacketServer::send(ConnId conn, uint16_t main, uint16_t sub, const void* payload, size_t size) {
+    const std::vector<uint8_t> buf = buildPacket(main, sub, payload, size);
+    return writePacket(conn, buf.data(), buf.size());
+}
+
+void PacketServer::broadcast(uint16_t main, uint16_t sub, const void* payload, size_t size) {
+    const std::vector<uint8_t> buf = buildPacket(main, sub, payload, size);
+    for (ConnId id : connections())
+        writePacket(id, buf.data(), buf.size());
+}
+
+bool PacketServer::sendRaw(ConnId conn, const void* bytes, size_t size) {
+    std::shared_ptr<Conn> c = findConn(conn);
+    if (!c) return false;
+    std::lock_guard<std::mutex> lock(c->writeMutex);
+    return writeAll(*c, static_cast<const uint8_t*>(bytes), size);
+}
+
+bool PacketServer::sendBadCheck(ConnId conn, uint16_t main, uint16_t sub, const void* payload, size_t size) {
+    std::vector<uint8_t> buf = buildPacket(main, sub, payload, size);
+    buf[1] = static_cast<uint8_t>(buf[1] + 1);
+    return sendRaw(conn, buf.data(), buf.size());
+}
+
+bool PacketServer::sendUnmapped(ConnId conn, uint16_t main, uint16_t sub, const void* payload, size_t size) {
+    if (size > packet::kMaxPacketSize - packet::kHeaderSize)
+        size = packet::kMaxPacketSize - packet::kHeaderSize;
+    std::vector<uint8_t> buf(packet::kHeaderSize + size, 0);
+    packet::framePlain(buf.data(), main, sub, payload, static_cast<uint16_t>(size));
+    packet::writeU16(buf.data() + 2, static_cast<uint16_t>(buf.size()));
+    return sendRaw(conn, buf.data(), buf.size());
+}
+
+void PacketServer::close(ConnId conn) {
+    if (std::shared_ptr<Conn> c = findConn(conn)) ::shutdown(c->fd, SHUT_RDWR);
+    // The I/O thread sees the end of the stream and drops the connection.
+    wake();
+}
+
+void PacketServer::reset(ConnId conn) {
+    if (std::shared_ptr<Conn> c = findConn(conn)) {
+        linger lg{1, 0}; // closing then sends a reset instead of an orderly end
+        ::setsockopt(c->fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+        c->abort.store(true);
+    }
+    wake();
+}
+
+std::vector<ConnId> PacketServer::connections() const {
+    std::lock_guard<std::mutex> lock(_connMutex);
+    std::vector<ConnId> ids;
+    for (auto& [id, c] : _conns)
+        ids.push_back(id);
+    return ids;
+}
+
+size_t PacketServer::acceptedCount() const {
+    std::lock_guard<std::mutex> lock(_connMutex);
+    return _nextId - 1;
+}
+
+size_t PacketServer::connectionCount() const {
+    std::lock_guard<std::mutex> lock(_connMutex);
+    return _conns.size();
+}
+
+std::vector<Packet> PacketServer::received() const {
+    std::lock_guard<std::mutex> lock(_recvMutex);
+    return _received;
+}
+
+size_t PacketServer::receivedCount() const {
+    std::lock_guard<std::mutex> lock(_recvMutex);
+    return _receivedTotal;
+}
+
+void PacketServer::clearReceived() {
+    std::lock_guard<std::mutex> lock(_recvMutex);
+    _received.clear();
+    _receivedTotal = 0;
+}
+
+bool PacketServer::waitForConnections(size_t n, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(_recvMutex);
+    return _recvCv.wait_for(lock, timeout, [&] { return connectionCount() >= n; });
+}
+
+bool PacketServer::waitForAccepted(size_t n, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(_recvMutex);
+    return _recvCv.wait_for(lock, timeout, [&] { return acceptedCount() >= n; });
+}
+
+bool PacketServer::waitForReceived(size_t n, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(_recvMutex);
+    return _recvCv.wait_for(lock, timeout, [&] { return _receivedTotal >= n; });
+}
+
+bool PacketServer::waitUntil(const std::function<bool(const std::vector<Packet>&)>& pred,
+                             std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(_recvMutex);
+    return _recvCv.wait_for(lock, timeout, [&] { return pred(_received); });
+}
+
+} // namespace server

@@ -1,0 +1,154 @@
+// The core of the reference servers: a TCP server for loopback that speaks the client's packet format.
+// It accepts connections on a chosen port (0 = any free port, reported by port()), cuts and unmaps the
+// packets it receives with the shared codec, runs the handler registered for the packet's main and sub
+// command, and sends replies and server-initiated packets mapped with the same tables.
+//
+// Handlers run on the server's own I/O thread, one at a time. Sending, closing and the switches may be
+// used from any thread. For tests it can be told to misbehave: close a connection, stay silent, split
+// every packet over several writes, send a packet with a bad check code or one left unmapped.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace server {
+
+using ConnId = uint64_t;
+
+// One received packet, unmapped.
+struct Packet {
+    ConnId conn = 0;
+    uint8_t kind = 0;
+    uint16_t size = 0; // header + payload
+    uint16_t main = 0;
+    uint16_t sub = 0;
+    std::vector<uint8_t> payload;
+};
+
+class PacketServer {
+public:
+    using Handler = std::function<void(PacketServer& server, const Packet& packet)>;
+    using ConnHandler = std::function<void(PacketServer& server, ConnId conn)>;
+    using LogSink = std::function<void(const std::string& line)>;
+
+    PacketServer();
+    ~PacketServer();
+    PacketServer(const PacketServer&) = delete;
+    PacketServer& operator=(const PacketServer&) = delete;
+
+    // Listens on `address`:`port` (0 = any free port) and starts the I/O thread. False (with a log line)
+    // when the port cannot be bound.
+    bool start(uint16_t port = 0, const std::string& address = "127.0.0.1");
+    // Closes every connection and the listener; handlers are not called after it returns.
+    void stop();
+    bool isRunning() const { return _running.load(); }
+    uint16_t port() const { return _port.load(); }
+
+    // One handler per main and sub command; a second one replaces the first.
+    void setHandler(uint16_t main, uint16_t sub, Handler handler);
+    void removeHandler(uint16_t main, uint16_t sub);
+    // For packets nobody handles (keep-alives, main 0 sub 1, are dropped before it).
+    void setDefaultHandler(Handler handler);
+    void setOnConnect(ConnHandler handler);
+    void setOnDisconnect(ConnHandler handler);
+    // Where log lines go (stderr when none).
+    void setLogSink(LogSink sink);
+
+    // Sends one packet, mapped. False when the connection is gone or the write failed.
+    bool send(ConnId conn, uint16_t main, uint16_t sub, const void* payload = nullptr, size_t size = 0);
+    void broadcast(uint16_t main, uint16_t sub, const void* payload = nullptr, size_t size = 0);
+    // Exactly these bytes, in one write.
+    bool sendRaw(ConnId conn, const void* bytes, size_t size);
+    // A packet whose check code is off by one: the client must not accept it.
+    bool sendBadCheck(ConnId conn, uint16_t main, uint16_t sub, const void* payload = nullptr,
+                      size_t size = 0);
+    // A packet with kind bit 0 clear: the bytes travel plain.
+    bool sendUnmapped(ConnId conn, uint16_t main, uint16_t sub, const void* payload = nullptr,
+                      size_t size = 0);
+    // The bytes of a mapped packet, for building streams by hand.
+    static std::vector<uint8_t> buildPacket(uint16_t main, uint16_t sub, const void* payload, size_t size);
+
+    // Closes the connection (the peer sees an orderly close).
+    void close(ConnId conn);
+    // Aborts the connection: the peer's next receive fails with a reset.
+    void reset(ConnId conn);
+
+    // Misbehaviour switches.
+    // Silent: received packets are read and counted but no handler runs and nothing is sent.
+    void setSilent(bool on) { _silent.store(on); }
+    // Every packet sent from now on goes out in writes of `chunk` bytes with `gap` between them (0 = off).
+    void setSplitWrites(size_t chunk, std::chrono::microseconds gap = std::chrono::microseconds(2000));
+    // New connections are closed as soon as they are accepted.
+    void setCloseOnAccept(bool on) { _closeOnAccept.store(on); }
+
+    // State, for tests and the services built on top.
+    std::vector<ConnId> connections() const;
+    size_t connectionCount() const;
+    // Connections accepted since start (closed ones included).
+    size_t acceptedCount() const;
+    // The last packets received (at most 4096, oldest first), keep-alives included.
+    std::vector<Packet> received() const;
+    size_t receivedCount() const;
+    void clearReceived();
+    // Wait (real time) until the condition holds; false on time-out.
+    bool waitForConnections(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool waitForAccepted(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool waitForReceived(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Waits until `pred(received())` holds.
+    bool waitUntil(const std::function<bool(const std::vector<Packet>&)>& pred,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+private:
+    struct Conn;
+
+    void run();
+    void acceptOne();
+    // False when the connection is to be dropped.
+    bool readFrom(Conn& conn);
+    void dropConn(ConnId id);
+    std::shared_ptr<Conn> findConn(ConnId id) const;
+    bool writeAll(Conn& conn, const uint8_t* bytes, size_t size);
+    bool writePacket(ConnId id, const uint8_t* bytes, size_t size);
+    void wake();
+    void notifyWaiters();
+    void logLine(const std::string& line);
+    void dispatch(const Packet& packet);
+
+    int _listenFd = -1;
+    int _wakePipe[2] = {-1, -1};
+    std::thread _thread;
+    std::atomic<bool> _running{false};
+    std::atomic<bool> _stopping{false};
+    std::atomic<uint16_t> _port{0};
+    std::atomic<bool> _silent{false};
+    std::atomic<bool> _closeOnAccept{false};
+    std::atomic<size_t> _splitChunk{0};
+    std::atomic<int64_t> _splitGapUs{0};
+
+    mutable std::mutex _connMutex;
+    std::map<ConnId, std::shared_ptr<Conn>> _conns;
+    ConnId _nextId = 1;
+
+    mutable std::mutex _handlerMutex;
+    std::map<uint32_t, Handler> _handlers;
+    Handler _defaultHandler;
+    ConnHandler _onConnect, _onDisconnect;
+    LogSink _logSink;
+
+    mutable std::mutex _recvMutex;
+    std::condition_variable _recvCv;
+    std::vector<Packet> _received;
+    size_t _receivedTotal = 0;
+};
+
+} // namespace server

@@ -1,0 +1,121 @@
+#include "NetFixture.h"
+
+#include <cstdlib>
+#include <thread>
+
+#include "DataMgrSrc/HallDataMgr.h"
+#include "common/ModeLayer.h"
+#include "net/CTCPSocket.h"
+
+namespace nettest {
+
+void NetFixture::SetUp() {
+    test::EngineFixture::SetUp();
+    eng::setLogHook(
+        [this](const std::string& line) {
+            std::lock_guard<std::mutex> lock(_logMutex);
+            _lines.push_back(line);
+        },
+        /*quiet=*/std::getenv("FISH_NET_VERBOSE") == nullptr);
+    srv.setLogSink([this](const std::string& line) { eng::logLine("server: " + line); });
+    ASSERT_TRUE(srv.start(0));
+    ASSERT_NE(srv.port(), 0);
+    runScene();
+}
+
+void NetFixture::TearDown() {
+    NetworkMgr* mgr = NetworkMgr::getInstance();
+    mgr->Disconnect(Socket_Data);
+    mgr->Disconnect(Socket_Once);
+    for (int m : loadMains)
+        mgr->unregisterloadfunction(m);
+    for (int m : roomMains)
+        mgr->unregisterroomfunction(m);
+    HallDataMgr::getInstance()->setBackground(false);
+    HallDataMgr::getInstance()->AddpopLayer("", "", MODE_CLOSE);
+    step(0);
+    srv.stop();
+    test::EngineFixture::TearDown();
+}
+
+std::vector<std::string> NetFixture::lines() const {
+    std::lock_guard<std::mutex> lock(_logMutex);
+    return _lines;
+}
+
+bool NetFixture::logHas(const std::string& fragment) const {
+    return logCount(fragment) > 0;
+}
+
+int NetFixture::logCount(const std::string& fragment) const {
+    std::lock_guard<std::mutex> lock(_logMutex);
+    int n = 0;
+    for (const auto& l : _lines)
+        if (l.find(fragment) != std::string::npos) ++n;
+    return n;
+}
+
+bool NetFixture::waitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+static CTCPSocket* connectKind(NetFixture* f, server::PacketServer& srv, int kind) {
+    NetworkMgr* mgr = NetworkMgr::getInstance();
+    const size_t before = srv.acceptedCount();
+    mgr->doConnect("127.0.0.1", srv.port(), kind);
+    CTCPSocket* ch = kind == Socket_Data ? mgr->getSocketData() : mgr->getSocketOnce();
+    EXPECT_TRUE(f->waitFor([ch] { return ch->getConnectType() == Connect_Connected; }));
+    EXPECT_TRUE(srv.waitForAccepted(before + 1));
+    return ch;
+}
+
+CTCPSocket* NetFixture::connectOnce() {
+    return connectKind(this, srv, Socket_Once);
+}
+CTCPSocket* NetFixture::connectData() {
+    return connectKind(this, srv, Socket_Data);
+}
+
+void NetFixture::recordLoad(int main) {
+    loadMains.push_back(main);
+    NetworkMgr::getInstance()->registerloadfunction(
+        main, [this, main](uint16_t sub, void* data, uint16_t size) {
+            const auto* p = static_cast<const uint8_t*>(data);
+            seen.push_back({main, sub, std::vector<uint8_t>(p, p + size)});
+        });
+}
+
+void NetFixture::recordRoom(int main) {
+    roomMains.push_back(main);
+    NetworkMgr::getInstance()->registerroomfunction(
+        main, [this, main](uint16_t sub, void* data, uint16_t size) {
+            const auto* p = static_cast<const uint8_t*>(data);
+            seen.push_back({main, sub, std::vector<uint8_t>(p, p + size)});
+        });
+}
+
+void NetFixture::deliver(CTCPSocket* channel, size_t packets) {
+    ASSERT_TRUE(waitFor([&] { return channel->pendingCount() >= packets; }))
+        << "only " << channel->pendingCount() << " of " << packets << " packets arrived";
+    step();
+}
+
+std::string NetFixture::lastFailure() const {
+    const std::string tag = "网络断开: ";
+    std::lock_guard<std::mutex> lock(_logMutex);
+    for (auto it = _lines.rbegin(); it != _lines.rend(); ++it)
+        if (it->rfind(tag, 0) == 0) return it->substr(tag.size());
+    return "";
+}
+
+bool NetFixture::ensurePopupShown() const {
+    ModeLayer* popup = HallDataMgr::getInstance()->m_popLayer;
+    return popup && popup->getType() == MODE_ENSURE && popup->getParent() != nullptr;
+}
+
+} // namespace nettest
