@@ -27,6 +27,7 @@
 #include "engine/ui/ScrollView.h"
 #include "login/CFramList.h"
 #include "net/CTCPSocket.h"
+#include "net/NetAlert.h"
 #include "login/RoomListStandIn.h"
 
 using eng::ui::Widget;
@@ -65,6 +66,8 @@ bool LoginLayer::init() {
     if (!eng::Layer::init()) return false;
     HostBridge::getInstance()->initPush();
     LoginRequests::installHostHandlers();
+    // A fatal network error anywhere leads back here.
+    setLoginSceneFactory([] { return LoginLayer::createScene(); });
 
     m_overlayState = kOverlayNone;
     m_panelKind = kPanelBegin;
