@@ -231,6 +231,8 @@ bool PacketServer::readFrom(Conn& c) {
     const ssize_t n = ::recv(c.fd, c.cutter.space(), c.cutter.room(), 0);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
     if (n <= 0) return false;
+    // Taken before the packets are recorded: whoever waits for them sees the switch as it applied.
+    const bool silent = _silent.load();
     c.cutter.commit(static_cast<size_t>(n));
     std::vector<Packet> packets;
     const packet::CutResult r = c.cutter.cut([&](const uint8_t* plain, uint16_t size) {
@@ -252,7 +254,7 @@ bool PacketServer::readFrom(Conn& c) {
             ++_receivedTotal;
         }
         _recvCv.notify_all();
-        if (!_silent.load()) dispatch(p);
+        if (!silent) dispatch(p);
     }
     if (r.stop == packet::CutStop::BadCheck || r.stop == packet::CutStop::BadSize) {
         logLine("connection " + std::to_string(c.id) + ": malformed packet (size field " +
