@@ -1,5 +1,8 @@
 // Routing of received packets by connection kind and command, against the reference server.
 #include "DataMgrSrc/HallDataMgr.h"
+#include "app/Settings.h"
+#include "engine/Engine.h"
+#include "net/NetAlert.h"
 #include "NetFixture.h"
 #include "net/CTCPSocket.h"
 
@@ -142,4 +145,36 @@ TEST_F(NetworkMgrTest, HandlerThatReconnectsDropsTheRestOfTheOldChannelsBatch) {
     deliver(ch, 2);
     EXPECT_EQ(calls, 1);
     EXPECT_NE(mgr->getSocketOnce(), ch);
+}
+
+TEST_F(NetworkMgrTest, LoginServerAddressComesFromTheDeploymentSettings) {
+    Settings* settings = Settings::getInstance();
+    ASSERT_TRUE(settings->set("login_port", std::to_string(srv.port())));
+    NetworkMgr* mgr = NetworkMgr::getInstance();
+    EXPECT_EQ(NetworkMgr::loginServerHost(), "127.0.0.1");
+    mgr->doConnect(NetworkMgr::loginServerHost().c_str(), NetworkMgr::loginServerPort(), Socket_Once);
+    EXPECT_TRUE(srv.waitForAccepted(1));
+    settings->resetToDefaults();
+    EXPECT_EQ(NetworkMgr::loginServerPort(), 8400);
+}
+
+TEST_F(NetworkMgrTest, FailureMessageLeadsBackToTheLoginSceneUnlessItIsRunning) {
+    int made = 0;
+    setLoginSceneFactory([&made] {
+        ++made;
+        eng::Scene* s = eng::Scene::create();
+        s->addChild(eng::Layer::create(), 0, kLoginLayerTag);
+        return s;
+    });
+    netReturnToLogin(); // from the plain scene the fixture runs
+    advance(0.5f);
+    ASSERT_EQ(made, 1);
+    eng::Scene* running = eng::Director::getInstance()->getRunningScene();
+    ASSERT_NE(running, nullptr);
+    EXPECT_NE(running->getChildByTag(kLoginLayerTag), nullptr);
+    netReturnToLogin(); // already there: nothing happens
+    advance(0.5f);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(eng::Director::getInstance()->getRunningScene(), running);
+    setLoginSceneFactory(nullptr);
 }
