@@ -15,6 +15,8 @@ namespace {
 
 using Key = EventKeyboard::KeyCode;
 
+int s_windows = 0; // open windows (main thread)
+
 Key mapKey(SDL_Keycode k) {
     if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::KEY_A) + (k - SDLK_a));
     if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::KEY_0) + (k - SDLK_0));
@@ -59,7 +61,11 @@ struct WindowView::Impl {
 
     ~Impl() {
         renderer.reset();
-        if (window) SDL_DestroyWindow(window);
+        if (window) {
+            SDL_DestroyWindow(window);
+            // The last window gone: let the video driver go too (it is started again on demand).
+            if (--s_windows == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
     }
 };
 
@@ -80,6 +86,7 @@ WindowView* WindowView::create(const std::string& title, const Size& frameSize, 
     v->_impl->window =
         SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          static_cast<int>(frameSize.width), static_cast<int>(frameSize.height), flags);
+    if (v->_impl->window) ++s_windows;
     if (!v->_impl->window) {
         log("WindowView: cannot open a window: %s", SDL_GetError());
         delete v;
