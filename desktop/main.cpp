@@ -1,12 +1,13 @@
-// The desktop program. Until the game's own first scene takes over, it opens on a demo screen built
-// from the engine's drawing pieces and widgets (button with a popup, Chinese text, an animated fish,
-// an edit box, digit figures, a circular mask and a progress bar), so that the window, off-screen
-// and input backends are exercised for real.
+// The desktop program: the game (login scene first), or with --demo a screen built from the engine's
+// drawing pieces and widgets (button with a popup, Chinese text, an animated fish, an edit box, digit
+// figures, a circular mask and a progress bar) that exercises the window, off-screen and input
+// backends without any art folder or server.
 //
-//   fishgame                                   a window (needs a display)
-//   fishgame --screenshot shot.png --after 2   no window: draws 2 s of frames off-screen, saves a PNG
+//   fishgame                                   the game in a window (needs a display)
+//   fishgame --screenshot shot.png --after 3   no window: runs 3 s off-screen, saves a PNG
+//   fishgame --auto_login=visitor              logs in at launch (also: platform, saved)
 //   fishgame --frames 120                      stops after 120 frames (off-screen when no display)
-//   fishgame --screenshot s.png --tap 376,284  taps a design point halfway through (opens the popup)
+//   fishgame --demo [--screenshot s.png --tap 376,284]   the engine demo (a tap half way through)
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 #include "engine/backend/OffscreenView.h"
 #include "engine/backend/WindowView.h"
 #include "engine/ui/UI.h"
+
+#include "app/AppDelegate.h"
 
 using namespace eng;
 
@@ -475,6 +478,31 @@ int runWindow(const Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    bool demo = false;
+    bool wantsPicture = false;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--demo") {
+            demo = true;
+            continue;
+        }
+        if (a.rfind("--screenshot", 0) == 0 || a.rfind("--frames", 0) == 0) wantsPicture = true;
+        args.push_back(argv[i]);
+    }
+    argc = static_cast<int>(args.size());
+    argv = args.data();
+    if (!demo) {
+        if (!wantsPicture && !WindowView::isDisplayAvailable()) {
+            std::printf("No display found ($DISPLAY and $WAYLAND_DISPLAY are empty), so no window can open.\n"
+                        "Take an off-screen screenshot of the running game instead:\n"
+                        "  scripts/play --screenshot /tmp/fishgame.png --after 3\n"
+                        "  scripts/play --auto_login=visitor --screenshot /tmp/rooms.png --after 4\n"
+                        "(--after is in seconds; --frames N runs N frames without a picture.)\n");
+            return 0;
+        }
+        return runDesktopGame(argc, argv);
+    }
     Options o = parse(argc, argv);
     if (!o.error.empty() || o.help) {
         if (!o.error.empty()) std::fprintf(stderr, "fishgame: %s\n", o.error.c_str());

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,12 @@ namespace {
 struct LoopOptions {
     long frames = -1; // run for ever
     float width = 1152, height = 648;
+    // Off-screen picture of the running game after `after` seconds (real time: the servers answer in
+    // real time too), with an optional tap at a design point half way through.
+    std::string screenshot;
+    float after = 3;
+    bool tap = false;
+    eng::Vec2 tapAt;
 };
 
 // Takes the loop's own options out of the argument list; the rest are settings.
@@ -47,6 +54,23 @@ bool takeLoopOptions(int argc, char** argv, LoopOptions& opts, std::vector<char*
                 eng::log("--frames needs a frame count, not \"%s\"", value.c_str());
                 return false;
             }
+        } else if (take("--screenshot")) {
+            opts.screenshot = value;
+        } else if (take("--after")) {
+            char* end = nullptr;
+            opts.after = std::strtof(value.c_str(), &end);
+            if (*end != '\0' || !(opts.after >= 0) || opts.after > 3600) {
+                eng::log("--after needs seconds, not \"%s\"", value.c_str());
+                return false;
+            }
+        } else if (take("--tap")) {
+            float x = 0, y = 0;
+            if (std::sscanf(value.c_str(), "%f,%f", &x, &y) != 2) {
+                eng::log("--tap needs X,Y in design points, not \"%s\"", value.c_str());
+                return false;
+            }
+            opts.tap = true;
+            opts.tapAt = eng::Vec2(x, y);
         } else if (take("--window")) {
             int w = 0, h = 0;
             if (std::sscanf(value.c_str(), "%dx%d", &w, &h) != 2 || w < 64 || h < 64 || w > 8192 ||
@@ -80,9 +104,10 @@ int runDesktopGame(int argc, char** argv) {
     files->addSearchPath(art, /*front=*/true);
 
     AppDelegate app;
-    app.setSurfaceFactory([&opts](const std::string& title) -> eng::GLView* {
+    const bool offscreen = !opts.screenshot.empty();
+    app.setSurfaceFactory([&opts, offscreen](const std::string& title) -> eng::GLView* {
         const eng::Size size(opts.width, opts.height);
-        if (eng::WindowView::isDisplayAvailable())
+        if (!offscreen && eng::WindowView::isDisplayAvailable())
             if (eng::GLView* v = eng::WindowView::create(title, size)) return v;
         eng::log("no display: drawing off screen");
         if (eng::GLView* v = eng::OffscreenView::create(title, size)) return v;
@@ -92,12 +117,38 @@ int runDesktopGame(int argc, char** argv) {
 
     eng::Director* director = eng::Director::getInstance();
     eng::GLView* view = director->getOpenGLView();
+    // A minimised window is the desktop's background: the frame loop and music stop, the network
+    // marks what arrives meanwhile.
+    view->setBackgroundHandler([&app](bool background) {
+        if (background)
+            app.applicationDidEnterBackground();
+        else
+            app.applicationWillEnterForeground();
+    });
+    if (offscreen && opts.frames < 0)
+        opts.frames = std::lround(opts.after / director->getAnimationInterval());
     long frame = 0;
+    int status = 0;
     using clock = std::chrono::steady_clock;
     while (!director->isEnded()) {
         const auto start = clock::now();
         view->pollEvents();
-        if (view->windowShouldClose() || (opts.frames >= 0 && frame >= opts.frames)) director->end();
+        if (opts.tap && frame == opts.frames / 2) {
+            director->touchBegan(0, opts.tapAt);
+            director->touchEnded(0, opts.tapAt);
+        }
+        if (view->windowShouldClose() || (opts.frames >= 0 && frame >= opts.frames)) {
+            if (offscreen) {
+                auto* off = dynamic_cast<eng::OffscreenView*>(view);
+                if (off && off->saveScreenshot(opts.screenshot)) {
+                    std::printf("screenshot written to %s (%ld frames)\n", opts.screenshot.c_str(), frame);
+                } else {
+                    eng::log("could not write the screenshot %s", opts.screenshot.c_str());
+                    status = 1;
+                }
+            }
+            director->end();
+        }
         director->mainLoop();
         view->swapBuffers();
         ++frame;
@@ -106,5 +157,5 @@ int runDesktopGame(int argc, char** argv) {
         const auto spent = clock::now() - start;
         if (spent < interval) std::this_thread::sleep_for(interval - spent);
     }
-    return 0;
+    return status;
 }

@@ -2,6 +2,7 @@
 // laid out in design points. Backends derive from it to own a real window.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/base/Ref.h"
@@ -47,6 +48,19 @@ public:
     virtual bool isOpenGLReady() const { return true; }
     virtual void end() {}
 
+    // The application goes to the background (true: minimised, hidden) or comes back (false). Window
+    // backends report it; the application's life cycle listens. Repeated reports of the same state are
+    // passed on once.
+    void setBackgroundHandler(std::function<void(bool background)> handler) {
+        _backgroundHandler = std::move(handler);
+    }
+    void notifyBackground(bool background) {
+        if (background == _inBackground) return;
+        _inBackground = background;
+        if (_backgroundHandler) _backgroundHandler(background);
+    }
+    bool isInBackground() const { return _inBackground; }
+
     static void setGLContextAttrs(const GLContextAttrs& a) { s_attrs = a; }
     static const GLContextAttrs& getGLContextAttrs() { return s_attrs; }
 
@@ -60,6 +74,8 @@ protected:
     ResolutionPolicy _policy = ResolutionPolicy::NO_BORDER;
     float _scaleX = 1, _scaleY = 1;
     Rect _viewport;
+    std::function<void(bool)> _backgroundHandler;
+    bool _inBackground = false;
     static GLContextAttrs s_attrs;
 };
 
