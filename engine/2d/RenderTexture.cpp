@@ -3,17 +3,19 @@
 #include <cstring>
 
 #include "engine/2d/Sprite.h"
-#include "engine/backend/SdlRenderer.h"
+#include <SDL.h>
+
+#include "engine/backend/SoftRenderer.h"
 #include "engine/base/Log.h"
 #include "engine/renderer/Image.h"
 #include "engine/renderer/Texture2D.h"
 
 namespace eng {
 
-// A software renderer on a surface of its own: no display, no GPU, pixels always at hand.
+// The software rasteriser on a surface of its own: no display, no GPU, pixels always at hand.
 struct RenderTexture::Impl {
     SDL_Surface* surface = nullptr;
-    std::unique_ptr<SdlRenderer> renderer;
+    std::unique_ptr<SoftRenderer> renderer;
     Texture2D* texture = nullptr;
 
     ~Impl() {
@@ -55,13 +57,8 @@ bool RenderTexture::initWithSize(int width, int height) {
         log("RenderTexture: no surface: %s", SDL_GetError());
         return false;
     }
-    SDL_Renderer* r = SDL_CreateSoftwareRenderer(impl->surface);
-    if (!r) {
-        log("RenderTexture: no software renderer: %s", SDL_GetError());
-        return false;
-    }
-    impl->renderer = std::make_unique<SdlRenderer>(r, true);
-    impl->renderer->setProjection(0, 0, 1, 1, static_cast<float>(height));
+    impl->renderer = std::make_unique<SoftRenderer>(static_cast<uint32_t*>(impl->surface->pixels), width,
+                                                    height, impl->surface->pitch);
     impl->renderer->clear(Color4B(0, 0, 0, 0));
     impl->texture = new Texture2D();
     impl->texture->initWithPixels(impl->pixels(), width, height);
@@ -88,7 +85,6 @@ void RenderTexture::beginWithClear(float r, float g, float b, float a) {
 void RenderTexture::end() {
     if (!_impl) return;
     _begun = false;
-    SDL_RenderFlush(_impl->renderer->sdl());
     _impl->texture->updatePixels(_impl->pixels(), _width, _height);
 }
 
@@ -111,7 +107,6 @@ Renderer* RenderTexture::getRenderer() const {
 
 Image* RenderTexture::newImage(bool flipImage) {
     if (!_impl) return nullptr;
-    SDL_RenderFlush(_impl->renderer->sdl());
     std::vector<uint8_t> px = _impl->pixels();
     if (!flipImage) {
         size_t row = static_cast<size_t>(_width) * 4;

@@ -1,6 +1,8 @@
 #include "engine/backend/OffscreenView.h"
 
-#include "engine/backend/SdlRenderer.h"
+#include <SDL.h>
+
+#include "engine/backend/SoftRenderer.h"
 #include "engine/base/Log.h"
 #include "engine/renderer/Image.h"
 
@@ -8,7 +10,7 @@ namespace eng {
 
 struct OffscreenView::Impl {
     SDL_Surface* surface = nullptr;
-    std::unique_ptr<SdlRenderer> renderer;
+    std::unique_ptr<SoftRenderer> renderer;
     ~Impl() { release(); }
     void release() {
         renderer.reset();
@@ -22,12 +24,8 @@ struct OffscreenView::Impl {
             log("OffscreenView: no %d x %d surface: %s", w, h, SDL_GetError());
             return false;
         }
-        SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
-        if (!r) {
-            log("OffscreenView: no software renderer: %s", SDL_GetError());
-            return false;
-        }
-        renderer = std::make_unique<SdlRenderer>(r, true);
+        renderer =
+            std::make_unique<SoftRenderer>(static_cast<uint32_t*>(surface->pixels), w, h, surface->pitch);
         return true;
     }
 };
@@ -59,14 +57,12 @@ void OffscreenView::setFrameSize(float width, float height) {
 Renderer* OffscreenView::getRenderer() {
     if (!_impl->renderer) return nullptr;
     // The design resolution may have changed since the last frame.
-    _impl->renderer->setProjection(_viewport.origin.x, _viewport.origin.y, _scaleX, _scaleY,
-                                   static_cast<float>(_impl->surface->h));
+    _impl->renderer->setProjection(_viewport.origin.x, _viewport.origin.y, _scaleX, _scaleY);
     return _impl->renderer.get();
 }
 
 Image* OffscreenView::captureImage() {
     if (!_impl->surface) return nullptr;
-    SDL_RenderFlush(_impl->renderer->sdl());
     SDL_Surface* s = _impl->surface;
     std::vector<uint8_t> px(static_cast<size_t>(s->w) * s->h * 4);
     SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_RGBA32, px.data(),
