@@ -1,7 +1,8 @@
 #include "server/login/LoginService.h"
 
+#include <openssl/rand.h>
+
 #include <cstdio>
-#include <random>
 
 #include "server/login/WireRecord.h"
 
@@ -42,12 +43,18 @@ size_t countUnits(const std::string& s) {
     return n;
 }
 
+// The dynamic password stands in for the account's password on the game servers, so it comes from the
+// system's cryptographic generator: a seeded Mersenne Twister can be predicted from a few outputs.
+// Empty when the generator fails; the caller must not hand out a guessable token instead.
 std::string randomToken() {
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
     static const char hex[] = "0123456789ABCDEF";
     std::string s(32, '0');
-    for (char& c : s)
-        c = hex[rng() & 15];
+    for (size_t i = 0; i < sizeof bytes; ++i) {
+        s[2 * i] = hex[bytes[i] >> 4];
+        s[2 * i + 1] = hex[bytes[i] & 15];
+    }
     return s;
 }
 
@@ -174,8 +181,12 @@ std::vector<OutPacket> LoginService::visitorLogin(const uint8_t*, size_t) {
 }
 
 std::vector<OutPacket> LoginService::success(AccountRecord& a) {
+    // A token the store did not keep would be refused by the game servers after a login that looked fine.
     a.dynamicPassword = randomToken();
-    _store.setDynamicPassword(a.userId, a.dynamicPassword);
+    if (a.dynamicPassword.empty() || !_store.setDynamicPassword(a.userId, a.dynamicPassword)) {
+        std::fprintf(stderr, "login: no dynamic password stored for user %u\n", a.userId);
+        return failure(kFailureGeneric, "登录失败，请稍后再试");
+    }
 
     RecordWriter w(186);
     w.u16(0, a.faceId);

@@ -1,5 +1,7 @@
 #include "support/EngineFixture.h"
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -180,6 +182,30 @@ TEST_F(LoginServiceTest, VisitorsAreNewAccountsWhoseAccountIsTheNickname) {
     EXPECT_EQ(a.account, a.nickname);
     EXPECT_FALSE(a.nickname.empty());
     EXPECT_EQ(a.score, 55);
+}
+
+TEST_F(LoginServiceTest, ALoginWhoseTokenTheStoreDidNotKeepFails) {
+    // A second service on a database file whose accounts refuse a new dynamic password.
+    const std::string path = tempDir() + "/refusing.db";
+    server::AccountStore fileStore;
+    ASSERT_TRUE(fileStore.open(path));
+    LoginService fileService(fileStore, service->config());
+    const auto reg = buildRegisterAccountsRequest(identity("player01", "secret1"));
+    expectSuccess(fileService.handle(MDM_GP_LOGON, SUB_GP_REGISTER_ACCOUNTS, reg.data(), reg.size()));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse BEFORE UPDATE OF dynamic_password ON accounts "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    const auto login = buildLogonAccountsRequest(identity("player01", "secret1"));
+    const LogonFailure f =
+        expectFailure(fileService.handle(MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, login.data(), login.size()));
+    EXPECT_EQ(f.code, LoginService::kFailureGeneric);
+    EXPECT_FALSE(f.message.empty());
 }
 
 TEST_F(LoginServiceTest, TooOldClientsGetOnlyTheUpdateNotice) {
