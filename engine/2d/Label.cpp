@@ -516,8 +516,10 @@ void Label::draw(Renderer* renderer, const AffineTransform& transform) {
     if (_hAlign == TextHAlignment::RIGHT) x = _contentSize.width - lineW;
     if (_vAlign == TextVAlignment::TOP) y = _contentSize.height - _itemHeight;
     if (_vAlign == TextVAlignment::CENTER) y = (_contentSize.height - _itemHeight) / 2;
-    std::vector<Vertex> v;
-    std::vector<uint16_t> idx;
+    std::vector<Vertex>& v = _glyphVertices;
+    std::vector<uint16_t>& idx = _glyphIndices;
+    v.clear();
+    idx.clear();
     float iw = static_cast<float>(_itemWidth), ih = static_cast<float>(_itemHeight);
     for (size_t i = 0; i < _text.size();) {
         size_t l;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/2d/Node.h"
+#include "engine/renderer/Renderer.h"
 
 namespace eng {
 
@@ -125,6 +126,9 @@ protected:
     // Char map.
     Texture2D* _charMap = nullptr;
     int _itemWidth = 0, _itemHeight = 0, _startChar = 0;
+    // Kept between frames so that drawing a score every frame does not allocate.
+    std::vector<Vertex> _glyphVertices;
+    std::vector<uint16_t> _glyphIndices;
 };
 
 } // namespace eng
