@@ -71,8 +71,8 @@ void DrawNode::clear() {
 
 void DrawNode::draw(Renderer* renderer, const AffineTransform& transform) {
     if (!renderer) return;
-    std::vector<Vertex> v;
-    std::vector<uint16_t> idx;
+    std::vector<Vertex>& v = _vertices;
+    std::vector<uint16_t>& idx = _indices;
     for (const Shape& s : _shapes) {
         Color4B c = s.color;
         c.r = static_cast<uint8_t>(c.r * _displayedColor.r / 255);

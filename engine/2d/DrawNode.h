@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/2d/Node.h"
+#include "engine/renderer/Renderer.h"
 
 namespace eng {
 
@@ -39,6 +40,9 @@ public:
 private:
     std::vector<Shape> _shapes;
     BlendFunc _blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    // Kept between frames so that drawing does not allocate.
+    std::vector<Vertex> _vertices;
+    std::vector<uint16_t> _indices;
 };
 
 } // namespace eng

@@ -110,7 +110,10 @@ void ProgressTimer::draw(Renderer* renderer, const AffineTransform& transform) {
                   static_cast<uint8_t>(_sprite->getDisplayedOpacity() * _displayedOpacity / 255));
     Vec2 q0 = corners[0], q2 = corners[2];
     float qw = q2.x - q0.x, qh = q2.y - q0.y;
-    std::vector<Vertex> v;
+    std::vector<Vertex>& v = _vertices;
+    std::vector<uint16_t>& idx = _indices;
+    v.clear();
+    idx.clear();
     for (const Vec2& p : poly) {
         Vec2 pos(p.x * cs.width, p.y * cs.height);
         // Share of the trimmed quad (clamped: trimmed-away margins have no texels).
@@ -121,7 +124,6 @@ void ProgressTimer::draw(Renderer* renderer, const AffineTransform& transform) {
         Vec2 uv = bottom + (top - bottom) * t;
         v.push_back(Vertex{Vec2(q0.x + s * qw, q0.y + t * qh), color, uv});
     }
-    std::vector<uint16_t> idx;
     for (size_t k = 1; k + 1 < v.size(); ++k) {
         idx.push_back(0);
         idx.push_back(static_cast<uint16_t>(k));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/2d/Node.h"
+#include "engine/renderer/Renderer.h"
 
 namespace eng {
 
@@ -43,6 +44,9 @@ private:
     Vec2 _midpoint{0.5f, 0.5f};
     Vec2 _barChangeRate{1, 1};
     bool _reverse = false;
+    // Kept between frames so that drawing does not allocate them.
+    std::vector<Vertex> _vertices;
+    std::vector<uint16_t> _indices;
 };
 
 } // namespace eng
