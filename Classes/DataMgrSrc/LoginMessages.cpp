@@ -5,6 +5,7 @@
 
 #include "common/QVHelpers.h"
 #include "engine/base/Log.h"
+#include "net/LittleEndian.h"
 
 namespace loginmsg {
 namespace {
@@ -35,8 +36,8 @@ public:
 
 private:
     void put(size_t at, uint64_t v, size_t n) {
-        for (size_t i = 0; i < n; ++i)
-            _bytes.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
+        (void)_bytes.at(at + n - 1); // a field past the record is a builder's mistake: stop it here
+        le::write(_bytes.data() + at, v, n);
     }
     std::vector<uint8_t> _bytes;
 };
@@ -64,12 +65,7 @@ public:
     std::string textToEnd(size_t at) const { return text(at, _size); }
 
 private:
-    uint64_t get(size_t at, size_t n) const {
-        uint64_t v = 0;
-        for (size_t i = 0; i < n; ++i)
-            v |= static_cast<uint64_t>(_p[at + i]) << (8 * i);
-        return v;
-    }
+    uint64_t get(size_t at, size_t n) const { return le::read(_p + at, n); }
     const uint8_t* _p;
     size_t _size;
 };

@@ -5,6 +5,7 @@
 
 #include "common/QVHelpers.h"
 #include "engine/base/Log.h"
+#include "net/LittleEndian.h"
 
 UserData* UserData::create() {
     return eng::createRef<UserData>();
@@ -22,8 +23,8 @@ void UserData::UpdateData(const void* record, size_t size) {
     // Block header after the head: u16 length at 57, u16 kind at 59, the bytes from 61.
     constexpr size_t kBlockData = kHeadSize + 4;
     if (size < kBlockData) return;
-    const uint16_t blockLength = static_cast<uint16_t>(p[kHeadSize] | p[kHeadSize + 1] << 8);
-    const uint16_t blockKind = static_cast<uint16_t>(p[kHeadSize + 2] | p[kHeadSize + 3] << 8);
+    const auto blockLength = static_cast<uint16_t>(le::read(p + kHeadSize, 2));
+    const auto blockKind = static_cast<uint16_t>(le::read(p + kHeadSize + 2, 2));
     if (blockKind != kNicknameBlock) return;
     size_t take = std::min<size_t>(blockLength, kNicknameMaxBytes);
     if (take > size - kBlockData) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/base/Log.h"
+#include "net/LittleEndian.h"
 
 int UTF8_To_UCS4(const char* bytes, uint32_t& codePoint) {
     if (!bytes) return 0;
@@ -140,7 +141,7 @@ std::string QVConverUnicodeBytesToUtf8(const void* bytes, size_t byteCount) {
     size_t i = 0;
     return convertUnits([&](uint16_t& u) {
         if (i + 2 > byteCount) return false;
-        u = static_cast<uint16_t>(p[i] | p[i + 1] << 8);
+        u = static_cast<uint16_t>(le::read(p + i, 2));
         i += 2;
         return true;
     });

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "LittleEndian.h" // beside this header: the server includes it by another path
+
 namespace packet {
 
 constexpr uint16_t kHeaderSize = 8;
@@ -67,11 +69,10 @@ constexpr bool tablesAreInverse() {
 static_assert(tablesAreInverse(), "the receive table must undo the send table");
 
 inline uint16_t readU16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+    return static_cast<uint16_t>(le::read(p, 2));
 }
 inline void writeU16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
+    le::write(p, v, 2);
 }
 
 struct Header {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Classes/net/LittleEndian.h"
+
 namespace server {
 
 std::u16string utf8ToUtf16(const std::string& s) {
@@ -72,8 +74,8 @@ std::string utf16ToUtf8(const std::u16string& u) {
 }
 
 void RecordWriter::put(size_t at, uint64_t v, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        _bytes.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
+    (void)_bytes.at(at + n - 1); // a field past the record is a builder's mistake: stop it here
+    le::write(_bytes.data() + at, v, n);
 }
 
 void RecordWriter::f64(size_t at, double v) {
@@ -109,16 +111,13 @@ void RecordWriter::appendText(const std::string& utf8) {
 
 uint64_t RecordReader::get(size_t at, size_t n) const {
     if (at > _size || n > _size - at) return 0;
-    uint64_t v = 0;
-    for (size_t i = 0; i < n; ++i)
-        v |= static_cast<uint64_t>(_p[at + i]) << (8 * i);
-    return v;
+    return le::read(_p + at, n);
 }
 
 std::string RecordReader::text(size_t at, size_t units) const {
     std::u16string u;
     for (size_t i = 0; i < units && at + 2 * i + 2 <= _size; ++i) {
-        const char16_t c = static_cast<char16_t>(_p[at + 2 * i] | _p[at + 2 * i + 1] << 8);
+        const auto c = static_cast<char16_t>(le::read(_p + at + 2 * i, 2));
         if (c == 0) break;
         u.push_back(c);
     }
