@@ -47,6 +47,8 @@ constexpr const char* kColumns =
     "user_id, kind, account, password_md5, platform, platform_user, nickname, gender, face_id, "
     "custom_face_id, score, ingots, insure, beans, dynamic_password, bank_password";
 
+constexpr const char* kNicknameExists = "SELECT 1 FROM accounts WHERE nickname = ?1";
+
 std::string columnText(sqlite3_stmt* s, int i) {
     const unsigned char* t = sqlite3_column_text(s, i);
     return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(s, i)))
@@ -173,11 +175,7 @@ std::optional<AccountRecord> AccountStore::findById(uint32_t userId) {
 
 bool AccountStore::nicknameTaken(const std::string& nickname) {
     std::lock_guard<std::mutex> lock(_mutex);
-    if (!_db) return false;
-    Statement st(_db, "SELECT 1 FROM accounts WHERE nickname = ?1");
-    if (!st) return false;
-    st.bind(1, nickname);
-    return st.step() == SQLITE_ROW;
+    return _db && existsLocked(kNicknameExists, nickname);
 }
 
 AccountStore::Result AccountStore::create(AccountRecord& r) {
@@ -196,7 +194,7 @@ bool AccountStore::existsLocked(const char* sql, const std::string& value) {
 AccountStore::Result AccountStore::createLocked(AccountRecord& r) {
     if (!r.account.empty() && existsLocked("SELECT 1 FROM accounts WHERE account = ?1", r.account))
         return Result::kAccountTaken;
-    if (existsLocked("SELECT 1 FROM accounts WHERE nickname = ?1", r.nickname)) return Result::kNicknameTaken;
+    if (existsLocked(kNicknameExists, r.nickname)) return Result::kNicknameTaken;
     Statement st(
         _db, "INSERT INTO accounts (user_id, kind, account, password_md5, platform, platform_user, "
              "nickname, gender, face_id, custom_face_id, score, ingots, insure, beans, dynamic_password, "
@@ -240,7 +238,7 @@ std::optional<AccountRecord> AccountStore::createVisitor(int64_t startScore) {
     r.score = startScore;
     r.userId = static_cast<uint32_t>(next);
     r.nickname = "游客" + std::to_string(next);
-    for (int n = 2; existsLocked("SELECT 1 FROM accounts WHERE nickname = ?1", r.nickname); ++n)
+    for (int n = 2; existsLocked(kNicknameExists, r.nickname); ++n)
         r.nickname = "游客" + std::to_string(next) + "_" + std::to_string(n);
     if (createLocked(r) != Result::kOk) return std::nullopt;
     return r;

@@ -21,13 +21,6 @@ constexpr size_t kCustomFaceSize = 9352;
 constexpr size_t kGameServerSize = 176;
 constexpr size_t kMaxPayload = 16384 - 8;
 
-bool isDigest(const std::string& s) {
-    if (s.size() != 32) return false;
-    for (char c : s)
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-    return true;
-}
-
 // Characters as the client's input check counts them.
 size_t countUnits(const std::string& s) {
     size_t n = 0;
@@ -59,6 +52,13 @@ std::string randomToken() {
 }
 
 } // namespace
+
+bool isDigestText(const std::string& s) {
+    if (s.size() != 32) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    return true;
+}
 
 LoginService::LoginService(AccountStore& store, LoginServiceConfig config)
     : _store(store), _config(std::move(config)) {}
@@ -129,7 +129,7 @@ std::vector<OutPacket> LoginService::registerAccount(const uint8_t* p, size_t n)
     const size_t units = countUnits(a.account);
     if (units < 6 || units > 32 || a.account.find(' ') != std::string::npos)
         return failure(kFailureGeneric, "帐号须为6-32位且不能有空格");
-    if (!isDigest(a.passwordMd5)) return failure(kFailureGeneric, "密码格式错误");
+    if (!isDigestText(a.passwordMd5)) return failure(kFailureGeneric, "密码格式错误");
     if (a.nickname.empty()) a.nickname = a.account;
     switch (_store.create(a)) {
     case AccountStore::Result::kOk:

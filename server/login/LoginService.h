@@ -28,6 +28,9 @@ struct RoomConfig {
     uint32_t androidCount = 0;
 };
 
+// Whether `text` is a password digest as the client sends it: 32 upper-case hexadecimal digits.
+bool isDigestText(const std::string& text);
+
 struct LoginServiceConfig {
     // The fixed password of method logins, shared with the client's deployment settings.
     std::string methodLoginPassword;

@@ -27,13 +27,6 @@ template <typename T> bool number(const std::string& text, T& out) {
     return ec == std::errc() && p == end;
 }
 
-bool isDigest(const std::string& s) {
-    if (s.size() != 32) return false;
-    for (char c : s)
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-    return true;
-}
-
 } // namespace
 
 ServerSettings::ServerSettings() {
@@ -111,7 +104,7 @@ bool ServerSettings::set(const std::string& key, const std::string& value) {
     } else if (key == "notice_file") {
         noticeFile = resolve(value);
     } else if (key == "method_login_password") {
-        ok = isDigest(value);
+        ok = isDigestText(value);
         if (ok) login.methodLoginPassword = value;
     } else if (key == "min_client_version") {
         ok = number(value, login.minClientVersion);
