@@ -10,6 +10,21 @@
 
 namespace eng {
 
+namespace {
+
+// Runs `fn` on a copy of `children`, each child held meanwhile: a child's callback may add or remove
+// its siblings, or drop the last other reference to one of them.
+template <typename F> void forEachHeld(std::vector<Node*> children, F&& fn) {
+    for (Node* c : children)
+        c->retain();
+    for (Node* c : children) {
+        fn(c);
+        c->release();
+    }
+}
+
+} // namespace
+
 uint64_t Node::s_treeGeneration = 0;
 uint32_t Node::s_globalOrderOfArrival = 0;
 
@@ -301,59 +316,36 @@ void Node::setCascadeColorEnabled(bool on) {
 
 void Node::onEnter() {
     _running = true;
-    // Iterate over a copy: an onEnter may add or remove siblings.
-    std::vector<Node*> copy = getChildren();
-    for (Node* c : copy)
-        c->retain();
-    for (Node* c : copy) {
+    forEachHeld(getChildren(), [this](Node* c) {
         if (c->_parent == this && !c->_running) c->onEnter();
-        c->release();
-    }
+    });
     resume();
 }
 
 void Node::onEnterTransitionDidFinish() {
-    std::vector<Node*> copy = getChildren();
-    for (Node* c : copy)
-        c->retain();
-    for (Node* c : copy) {
+    forEachHeld(getChildren(), [this](Node* c) {
         if (c->_parent == this) c->onEnterTransitionDidFinish();
-        c->release();
-    }
+    });
 }
 
 void Node::onExitTransitionDidStart() {
-    std::vector<Node*> copy = getChildren();
-    for (Node* c : copy)
-        c->retain();
-    for (Node* c : copy) {
+    forEachHeld(getChildren(), [this](Node* c) {
         if (c->_parent == this) c->onExitTransitionDidStart();
-        c->release();
-    }
+    });
 }
 
 void Node::onExit() {
     pause();
     _running = false;
-    std::vector<Node*> copy = getChildren();
-    for (Node* c : copy)
-        c->retain();
-    for (Node* c : copy) {
+    forEachHeld(getChildren(), [this](Node* c) {
         if (c->_parent == this && c->_running) c->onExit();
-        c->release();
-    }
+    });
 }
 
 void Node::cleanup() {
     stopAllActions();
     unscheduleAllCallbacks();
-    std::vector<Node*> copy = _children;
-    for (Node* c : copy)
-        c->retain();
-    for (Node* c : copy) {
-        c->cleanup();
-        c->release();
-    }
+    forEachHeld(_children, [](Node* c) { c->cleanup(); });
 }
 
 // ---------------------------------------------------------------- actions
