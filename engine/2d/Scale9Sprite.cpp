@@ -177,7 +177,12 @@ void Scale9Sprite::draw(Renderer* renderer, const AffineTransform& transform) {
         float kx = L + R > sw && L + R > 0 ? sw / (L + R) : 1;
         float ky = T + B > sh && T + B > 0 ? sh / (T + B) : 1;
         float srcXs[4] = {0, L, W - R, W}, srcYs[4] = {H, H - B, T, 0};
-        float dstXs[4] = {0, L * kx, sw - R * kx, sw}, dstYs[4] = {0, B * ky, sh - T * ky, sh};
+        // The inner lines are shared by two slices each: every line is one value, and the far one
+        // never comes before the near one. Worked out separately, the two corners of a squeezed box
+        // overlap or part by a rounding error, which shows as a doubled or an open line in the middle.
+        float x1 = std::min(L * kx, sw), y1 = std::min(B * ky, sh);
+        float x2 = kx < 1 ? x1 : std::max(x1, sw - R), y2 = ky < 1 ? y1 : std::max(y1, sh - T);
+        float dstXs[4] = {0, x1, x2, sw}, dstYs[4] = {0, y1, y2, sh};
         std::copy(srcXs, srcXs + 4, srcX);
         std::copy(srcYs, srcYs + 4, srcY);
         std::copy(dstXs, dstXs + 4, dstX);

@@ -126,11 +126,19 @@ void SoftRenderer::triangle(const Texture2D* tex, P p0, P p1, P p2, int mode) {
 
     const uint8_t* texels = tex ? tex->getPixels().data() : nullptr;
     int tw = tex ? tex->getPixelsWide() : 1, th = tex ? tex->getPixelsHigh() : 1;
-    // Texels per pixel along x: one to one (within a hair) and upright means nearest is exact.
-    float sx = dudx * tw, sy = dvdy * th;
-    bool bilinear = tex && tex->isSmooth() &&
-                    !(std::fabs(std::fabs(sx) - 1) < 0.01f && std::fabs(std::fabs(sy) - 1) < 0.01f &&
-                      std::fabs(dudy) * tw < 0.01f && std::fabs(dvdx) * th < 0.01f);
+    // Each texture axis is filtered on its own: one that runs one texel per pixel along x or y (and
+    // not at all along the other) takes the nearest texel, any other is bilinear. Deciding per axis
+    // and not per triangle keeps the slices of one picture alike: a nine-slice corner drawn one to one
+    // and the edge stretched beside it sample their shared border rows the same way, so no step shows
+    // where they meet.
+    auto oneToOne = [](float alongX, float alongY) {
+        return (std::fabs(std::fabs(alongX) - 1) < 0.01f && std::fabs(alongY) < 0.01f) ||
+               (std::fabs(std::fabs(alongY) - 1) < 0.01f && std::fabs(alongX) < 0.01f);
+    };
+    bool smooth = tex && tex->isSmooth();
+    bool nearestU = !smooth || oneToOne(dudx * tw, dudy * tw);
+    bool nearestV = !smooth || oneToOne(dvdx * th, dvdy * th);
+    bool bilinear = !(nearestU && nearestV);
 
     // Sort by y for the spans.
     if (p1.y < p0.y) std::swap(p0, p1);
@@ -162,8 +170,21 @@ void SoftRenderer::triangle(const Texture2D* tex, P p0, P p1, P p2, int mode) {
         // Texel coordinates in 16.16 fixed point, stepped per pixel.
         auto fixed = [](float f) { return static_cast<int64_t>(std::floor(f * 65536.f)); };
         int64_t fu = fixed(u * tw), fv = fixed(v * th), dfu = fixed(dudx * tw), dfv = fixed(dvdx * th);
-        if (bilinear) {
+        // A nearest axis steps by whole texels from the texel under the first pixel centre; the
+        // position is rounded to 1/256 texel first so that the two triangles of a quad, whose
+        // planes differ by a rounding error, pick the same texel for a centre on a texel edge.
+        auto whole = [](float t, int64_t& f, int64_t& df) {
+            f = static_cast<int64_t>(std::floor(std::nearbyint(t * 256.f) / 256.f)) * 65536;
+            df = (df + (df < 0 ? -32768 : 32768)) / 65536 * 65536;
+        };
+        if (nearestU) {
+            whole(u * tw, fu, dfu);
+        } else {
             fu -= 32768; // sample between texel centres
+        }
+        if (nearestV) {
+            whole(v * th, fv, dfv);
+        } else {
             fv -= 32768;
         }
         const int64_t maxU = int64_t(tw - 1) << 16, maxV = int64_t(th - 1) << 16;

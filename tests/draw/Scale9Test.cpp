@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "DrawFixture.h"
 
 using namespace eng;
@@ -28,6 +30,24 @@ RGBA block(int col, int row) {
     return RGBA{col * 100, row * 100, 50, 255};
 }
 
+// A button or popup frame: a light border `border` texels wide round a dark inside, square corners,
+// so that every row between the top and bottom border is alike, and so is every column.
+void framePicture(const std::string& key, int w, int h, int border) {
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = px.data() + (static_cast<size_t>(y) * w + x) * 4;
+            bool rim = x < border || y < border || x >= w - border || y >= h - border;
+            p[0] = rim ? 126 : 13;
+            p[1] = rim ? 183 : 41;
+            p[2] = rim ? 254 : 67;
+            p[3] = 255;
+        }
+    Image* img = Image::create();
+    img->initWithRawData(px.data(), px.size(), w, h);
+    TextureCache::getInstance()->addImage(img, key);
+}
+
 class Scale9Test : public DrawFixture {};
 
 TEST_F(Scale9Test, CornersKeepTheirSizeWhileEdgesAndCentreStretch) {
@@ -55,6 +75,59 @@ TEST_F(Scale9Test, CornersKeepTheirSizeWhileEdgesAndCentreStretch) {
             SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
             EXPECT_LE(drawtest::diff(drawtest::pixel(img, p.x, p.y), block(p.col, p.row)), 2);
         }
+    }
+}
+
+// Stretching such a frame must give rows (and columns) that are all alike between the borders: a
+// seam between two slices shows as a row or column unlike its neighbours. Drawn see-through over red,
+// so that a line drawn twice or left open shows as well as one sampled differently.
+TEST_F(Scale9Test, SlicesMeetWithoutSeams) {
+    framePicture("button_frame", 461, 59, 3);
+    framePicture("popup_frame", 120, 120, 6);
+    struct Case {
+        const char* what;
+        const char* picture;
+        int border;
+        Size size;
+        float scale, offset;
+        uint8_t opacity;
+    } cases[] = {
+        {"squeezed corners meeting in the middle", "button_frame", 3, Size(160, 44), 1, 0.5f, 230},
+        {"squeezed corners, zoomed", "button_frame", 3, Size(160, 44), 1.05f, 0.5f, 230},
+        {"squeezed corners, opaque", "button_frame", 3, Size(160, 44), 1, 0.5f, 255},
+        {"one-to-one corners beside stretched edges", "popup_frame", 6, Size(960, 518.4f), 1, 0.3f, 230},
+        {"one-to-one corners at half a pixel", "popup_frame", 6, Size(540, 280), 1, 0.5f, 255},
+        {"design scale of a 1152 x 648 frame", "popup_frame", 6, Size(960, 518.4f), 1.0125f, 0.f, 230},
+        {"popping in", "popup_frame", 6, Size(540, 280), 0.9f, 0.3f, 230},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scale9Sprite* s = Scale9Sprite::create(c.picture);
+        ASSERT_NE(s, nullptr);
+        s->setContentSize(c.size);
+        s->setAnchorPoint(Vec2());
+        s->setScale(c.scale);
+        s->setOpacity(c.opacity);
+        s->setPosition(2 + c.offset, 2 + c.offset);
+        const int w = static_cast<int>(c.size.width * c.scale) + 6;
+        const int h = static_cast<int>(c.size.height * c.scale) + 6;
+        Image* img = render(s, w, h, Color4B(255, 0, 0, 255));
+        ASSERT_NE(img, nullptr);
+        // Past the border and its filtered edge.
+        const int m = static_cast<int>(std::ceil(c.border * c.scale)) + 5;
+        int rowsOff = 0, colsOff = 0;
+        for (int y = m; y < h - m; ++y)
+            for (int x = 0; x < w; ++x)
+                if (drawtest::diff(drawtest::pixel(img, x, y), drawtest::pixel(img, x, h / 2)) > 1) {
+                    if (rowsOff++ == 0) ADD_FAILURE() << "row " << y << " differs at x " << x;
+                }
+        for (int y = 0; y < h; ++y)
+            for (int x = m; x < w - m; ++x)
+                if (drawtest::diff(drawtest::pixel(img, x, y), drawtest::pixel(img, w / 2, y)) > 1) {
+                    if (colsOff++ == 0) ADD_FAILURE() << "column " << x << " differs at y " << y;
+                }
+        EXPECT_EQ(rowsOff, 0);
+        EXPECT_EQ(colsOff, 0);
     }
 }
 
