@@ -271,12 +271,13 @@ int SpriteFrameCache::addSpriteFramesWithFileContent(const std::string& content,
             log("SpriteFrameCache: frame \"%s\" of \"%s\" lacks keys; skipped", name.c_str(), src);
             continue;
         }
-        // A frame reaching outside the picture would sample garbage: keep it inside.
+        // A frame reaching outside the picture would sample garbage: keep it inside. Written so that
+        // every comparison with a NaN ("<real>nan</real>") fails the check too.
         float rw = rotated ? rect.size.height : rect.size.width;
         float rh = rotated ? rect.size.width : rect.size.height;
-        if (rect.origin.x < 0 || rect.origin.y < 0 || rw < 0 || rh < 0 ||
-            rect.origin.x + rw > texture->getPixelsWide() + 0.5f ||
-            rect.origin.y + rh > texture->getPixelsHigh() + 0.5f) {
+        if (!(rect.origin.x >= 0 && rect.origin.y >= 0 && rw >= 0 && rh >= 0 &&
+              rect.origin.x + rw <= texture->getPixelsWide() + 0.5f &&
+              rect.origin.y + rh <= texture->getPixelsHigh() + 0.5f)) {
             log("SpriteFrameCache: frame \"%s\" of \"%s\" lies outside its %dx%d picture; skipped",
                 name.c_str(), src, texture->getPixelsWide(), texture->getPixelsHigh());
             continue;
