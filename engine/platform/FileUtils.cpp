@@ -129,8 +129,12 @@ bool FileUtils::writeFileAtomically(const std::string& path, const void* data, s
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        log("FileUtils: cannot finish %s: %s", tmp.c_str(), std::strerror(errno));
+    // The descriptor is closed whether or not the sync worked; the first failure is the one reported.
+    const bool synced = ::fsync(fd) == 0;
+    const int syncError = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!synced || !closed) {
+        log("FileUtils: cannot finish %s: %s", tmp.c_str(), std::strerror(synced ? errno : syncError));
         ::unlink(tmp.c_str());
         return false;
     }
