@@ -296,11 +296,11 @@ void EventDispatcher::dispatchTouch(EventTouch::EventCode code, Touch* touch) {
             if (l->onTouchMoved) l->onTouchMoved(touch, &event);
             break;
         case EventTouch::EventCode::ENDED:
-            l->_claimed.erase(std::find(l->_claimed.begin(), l->_claimed.end(), touch));
+            l->_claimed.erase(claim);
             if (l->onTouchEnded) l->onTouchEnded(touch, &event);
             break;
         case EventTouch::EventCode::CANCELLED:
-            l->_claimed.erase(std::find(l->_claimed.begin(), l->_claimed.end(), touch));
+            l->_claimed.erase(claim);
             if (l->onTouchCancelled) l->onTouchCancelled(touch, &event);
             break;
         default:
