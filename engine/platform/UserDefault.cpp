@@ -1,6 +1,7 @@
 #include "engine/platform/UserDefault.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <tinyxml2.h>
@@ -73,7 +74,8 @@ int UserDefault::getIntegerForKey(const std::string& key, int defaultValue) {
     errno = 0;
     char* end = nullptr;
     long n = std::strtol(v->c_str(), &end, 10);
-    if (end == v->c_str() || errno != 0) return defaultValue;
+    // A value no int can hold (an edited or foreign file) would wrap to some unrelated number.
+    if (end == v->c_str() || errno != 0 || n < INT_MIN || n > INT_MAX) return defaultValue;
     return static_cast<int>(n);
 }
 

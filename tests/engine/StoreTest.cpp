@@ -21,6 +21,14 @@ TEST_F(StoreTest, ValuesSurviveAFlushAndReload) {
     EXPECT_FLOAT_EQ(u->getFloatForKey("opt_music"), 37.5f);
     EXPECT_EQ(u->getStringForKey("User_12_enterpass"), "a<b>&\"c\" 中文");
     EXPECT_EQ(u->getIntegerForKey("missing", 9), 9);
+    // Numbers no int holds read as the default, not as a wrapped value.
+    for (const char* text : {"4294967297", "-4294967297", "99999999999999999999", "x12"}) {
+        u->setStringForKey("load_type_bad", text);
+        EXPECT_EQ(u->getIntegerForKey("load_type_bad", 7), 7) << text;
+    }
+    u->setStringForKey("load_type_bad", "2147483647");
+    EXPECT_EQ(u->getIntegerForKey("load_type_bad", 7), 2147483647);
+    u->deleteValueForKey("load_type_bad");
     // Nothing but the store is left behind.
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(tempDir()))
