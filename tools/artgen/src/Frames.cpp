@@ -71,8 +71,8 @@ Canvas drawFrame(const FrameSpec& f, const Manifest& m, TextRenderer& t) {
                 {0, 0}, {w, h}, rgba(1, 1, 1, 0.9f * (1 - tt * 0.8f)), 3);
         }
     } else if (d == "morph") {
-        const FishSpec* a = fishOf(m, std::atoi(f.attrs.count("from") ? f.attrs.at("from").c_str() : "-1"));
-        const FishSpec* b = fishOf(m, std::atoi(f.attrs.count("to") ? f.attrs.at("to").c_str() : "-1"));
+        const FishSpec* a = fishOf(m, f.morphFrom);
+        const FishSpec* b = fishOf(m, f.morphTo);
         float k = (f.index + 1.f) / (f.poses + 1.f);
         if (a) drawFish(c, centred(*a, f.w, f.h, 1 - 0.3f * k), *a, phase, FishMode::Swim, 1 - k, nullptr);
         if (b) drawFish(c, centred(*b, f.w, f.h, 0.7f + 0.3f * k), *b, phase, FishMode::Swim, k, nullptr);

@@ -71,6 +71,12 @@ std::vector<std::string> splitBar(const std::string& text) {
     return out;
 }
 
+// The attribute `key` as a number, `fallback` when the line has none.
+int attrInt(const Line& l, const char* key, int fallback) {
+    auto it = l.attrs.find(key);
+    return it == l.attrs.end() ? fallback : std::atoi(it->second.c_str());
+}
+
 int countConversions(const std::string& pattern) {
     int n = 0;
     for (size_t i = 0; i + 1 < pattern.size(); ++i)
@@ -283,7 +289,7 @@ private:
         if (_m.sheet(l.args[0])) return fail(l, "sheet listed twice");
         SheetAsset s;
         s.base = l.args[0];
-        if (l.attrs.count("max")) s.maxSize = std::atoi(l.attrs.at("max").c_str());
+        s.maxSize = attrInt(l, "max", s.maxSize);
         if (s.maxSize < 64 || s.maxSize > 8192) return fail(l, "bad max=");
         _m.sheets.push_back(s);
         return true;
@@ -301,9 +307,8 @@ private:
     // The picture size of a frame drawn from the fish catalogue.
     bool fishFrameSize(const Line& l, const std::string& draw, int type, int& w, int& h) {
         if (draw == "morph") {
-            const FishSpec* a =
-                fishOf(l, std::atoi(l.attrs.count("from") ? l.attrs.at("from").c_str() : "-1"));
-            const FishSpec* b = fishOf(l, std::atoi(l.attrs.count("to") ? l.attrs.at("to").c_str() : "-1"));
+            const FishSpec* a = fishOf(l, attrInt(l, "from", -1));
+            const FishSpec* b = fishOf(l, attrInt(l, "to", -1));
             if (!a || !b) return false;
             w = std::max(a->w, b->w);
             h = std::max(a->h, b->h);
@@ -332,9 +337,9 @@ private:
         std::vector<int> types = {-1};
         bool byFish = l.attrs.count("fish") > 0;
         if (byFish && !parseList(l.attrs.at("fish"), types)) return fail(l, "bad fish= list");
-        int count = l.attrs.count("count") ? std::atoi(l.attrs.at("count").c_str()) : 1;
+        int count = attrInt(l, "count", 1);
         if (count < 1 || count > 1000) return fail(l, "bad count=");
-        int poses = l.attrs.count("poses") ? std::atoi(l.attrs.at("poses").c_str()) : count;
+        int poses = attrInt(l, "poses", count);
         if (poses < 1 || poses > count) return fail(l, "bad poses=");
         int conv = countConversions(pattern);
         int wanted = (byFish ? 1 : 0) + (l.attrs.count("count") ? 1 : 0);
@@ -344,7 +349,7 @@ private:
         if (!color(l, "color", c, Color{})) return false;
         for (int type : types) {
             int fishType = type;
-            if (!byFish && l.attrs.count("fishtype")) fishType = std::atoi(l.attrs.at("fishtype").c_str());
+            if (!byFish) fishType = attrInt(l, "fishtype", fishType);
             int w = 0, h = 0;
             if (l.attrs.count("size")) {
                 if (!size(l, w, h)) return false;
@@ -368,6 +373,8 @@ private:
                 f.poses = poses;
                 f.pose = i % poses;
                 f.color = c;
+                f.morphFrom = attrInt(l, "from", -1);
+                f.morphTo = attrInt(l, "to", -1);
                 f.attrs = l.attrs;
                 f.attrs.erase("fish");
                 f.attrs.erase("count");

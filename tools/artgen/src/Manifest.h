@@ -62,6 +62,7 @@ struct FrameSpec {
     int fishType = -1;
     int index = 0;
     int pose = 0, poses = 1;
+    int morphFrom = -1, morphTo = -1; // the fish types a "morph" frame blends, -1 when not given
     Color color;
     Attrs attrs;
     std::string pictureKey() const;
