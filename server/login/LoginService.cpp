@@ -1,5 +1,6 @@
 #include "server/login/LoginService.h"
 
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include <cstdio>
@@ -34,6 +35,12 @@ size_t countUnits(const std::string& s) {
         }
     }
     return n;
+}
+
+// Compares in a time that does not depend on where the texts first differ, so that the answer time
+// does not tell a remote guesser how much of a digest was right.
+bool sameSecret(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 // The dynamic password stands in for the account's password on the game servers, so it comes from the
@@ -95,9 +102,9 @@ std::vector<OutPacket> LoginService::failure(int32_t code, const std::string& me
 bool LoginService::passwordMatches(const AccountRecord& a, const std::string& digest) const {
     switch (a.kind) {
     case AccountRecord::kAccount:
-        return !a.passwordMd5.empty() && digest == a.passwordMd5;
+        return !a.passwordMd5.empty() && sameSecret(digest, a.passwordMd5);
     case AccountRecord::kMethod:
-        return !_config.methodLoginPassword.empty() && digest == _config.methodLoginPassword;
+        return !_config.methodLoginPassword.empty() && sameSecret(digest, _config.methodLoginPassword);
     default:
         return false;
     }
