@@ -1,6 +1,6 @@
 // Drawing cost with the off-screen (software) renderer: a sea of 500 rotated, tinted 100 x 100
-// sprites at 1152 x 648, against the 60 fps frame budget (16.7 ms); and laying out and measuring
-// 200 labels of mixed Chinese and Latin text.
+// sprites at 1152 x 648, against the 60 fps frame budget (16.7 ms), on one thread and on the view's
+// default band threads; and laying out and measuring 200 labels of mixed Chinese and Latin text.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,11 +9,19 @@
 
 #include "engine/Engine.h"
 #include "engine/backend/OffscreenView.h"
+#include "engine/backend/SoftRenderer.h"
 
 using namespace eng;
 
 namespace {
 constexpr double kFrameBudgetNs = 1e9 / 60.0;
+
+// 0 keeps the view's default thread count.
+void useThreads(OffscreenView* view, benchmark::State& state, int64_t threads) {
+    auto* soft = dynamic_cast<SoftRenderer*>(view->getRenderer());
+    if (soft && threads > 0) soft->setThreads(static_cast<int>(threads));
+    state.counters["threads"] = soft ? soft->threads() : 0;
+}
 
 void reportBudget(benchmark::State& state, std::chrono::steady_clock::duration spent) {
     double perIter =
@@ -51,6 +59,7 @@ void BM_Draw500RotatedTintedSprites(benchmark::State& state) {
     Texture2D* tex = fishTexture();
     const int n = static_cast<int>(state.range(0));
     const bool additive = state.range(1) != 0;
+    useThreads(view, state, state.range(2));
     for (int i = 0; i < n; ++i) {
         Sprite* s = Sprite::createWithTexture(tex);
         s->setPosition(static_cast<float>((i * 97) % 1152), static_cast<float>((i * 61) % 648));
@@ -69,7 +78,13 @@ void BM_Draw500RotatedTintedSprites(benchmark::State& state) {
     reportBudget(state, std::chrono::steady_clock::now() - start);
     d->reset();
 }
-BENCHMARK(BM_Draw500RotatedTintedSprites)->Args({500, 0})->Args({500, 1})->Unit(benchmark::kMillisecond);
+// Arguments: sprites, additive, threads (0: the view's default).
+BENCHMARK(BM_Draw500RotatedTintedSprites)
+    ->Args({500, 0, 1})
+    ->Args({500, 0, 0})
+    ->Args({500, 1, 1})
+    ->Args({500, 1, 0})
+    ->Unit(benchmark::kMillisecond);
 
 // The same sprites unrotated: the rectangle-copy path most UI takes.
 void BM_Draw500UprightSprites(benchmark::State& state) {
@@ -81,6 +96,7 @@ void BM_Draw500UprightSprites(benchmark::State& state) {
     d->runWithScene(scene);
     d->mainLoop(0);
     Texture2D* tex = fishTexture();
+    useThreads(view, state, state.range(0));
     for (int i = 0; i < 500; ++i) {
         Sprite* s = Sprite::createWithTexture(tex);
         s->setPosition(static_cast<float>((i * 97) % 1152), static_cast<float>((i * 61) % 648));
@@ -94,7 +110,7 @@ void BM_Draw500UprightSprites(benchmark::State& state) {
     reportBudget(state, std::chrono::steady_clock::now() - start);
     d->reset();
 }
-BENCHMARK(BM_Draw500UprightSprites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Draw500UprightSprites)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_Layout200Labels(benchmark::State& state) {
     Director::getInstance()->reset();

@@ -26,6 +26,7 @@ struct OffscreenView::Impl {
         }
         renderer =
             std::make_unique<SoftRenderer>(static_cast<uint32_t*>(surface->pixels), w, h, surface->pitch);
+        renderer->setThreads(SoftRenderer::defaultThreads());
         return true;
     }
 };
@@ -63,6 +64,7 @@ Renderer* OffscreenView::getRenderer() {
 
 Image* OffscreenView::captureImage() {
     if (!_impl->surface) return nullptr;
+    if (_impl->renderer) _impl->renderer->flush();
     SDL_Surface* s = _impl->surface;
     std::vector<uint8_t> px(static_cast<size_t>(s->w) * s->h * 4);
     SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_RGBA32, px.data(),

@@ -1,5 +1,5 @@
-// A view with no window: it draws every frame with SDL's software renderer into a memory surface of
-// the frame size, so screenshots work with no display at all.
+// A view with no window: it draws every frame with our software rasteriser (on a few threads) into a
+// memory surface of the frame size, so screenshots work with no display at all.
 #pragma once
 
 #include <memory>

@@ -1,15 +1,34 @@
 #include "engine/backend/SoftRenderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
-#include "engine/renderer/Texture2D.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace eng {
 
 namespace {
 
 enum Mode { BLEND, ADD, COPY };
+// How a pixel's source colour is found: one colour, the nearest texel (on one row of the picture for
+// the whole span, or anywhere), or four texels.
+enum Sampler { SOLID, NEAREST_ROW, NEAREST, BILINEAR };
+// What the vertex colour does to it: nothing (opaque white), one factor for all channels, one per
+// channel, or colours that change across the triangle.
+enum Tint { NONE, UNIFORM, FLAT, GOURAUD };
+// How one texture axis is sampled: one texel per pixel from a whole-texel start, the texel under the
+// pixel centre (aliased pictures at any scale), or between the two nearest texels.
+enum AxisFilter { EXACT, POINT, LINEAR };
 
 int modeOf(const BlendFunc& b) {
     if (b.dst == BlendFactor::ONE) return ADD;
@@ -17,239 +36,717 @@ int modeOf(const BlendFunc& b) {
     return BLEND;
 }
 
+constexpr uint32_t kLanes = 0x00FF00FF; // two 8-bit channels in one word, with room to multiply
+
 inline uint32_t div255(uint32_t v) {
     return (v + 1 + (v >> 8)) >> 8;
 }
 
-// One source pixel (straight alpha, already tinted) onto the target word.
-inline void put(uint32_t& d, uint32_t r, uint32_t g, uint32_t b, uint32_t a, int mode) {
-    if (mode == COPY) {
-        d = (a << 24) | (r << 16) | (g << 8) | b;
+// Both channels of `lanes` times w / 255, rounded.
+inline uint32_t mulLanes(uint32_t lanes, uint32_t w) {
+    uint32_t x = lanes * w + 0x00800080;
+    return ((x + ((x >> 8) & kLanes)) >> 8) & kLanes;
+}
+
+// All four channels times w / 255.
+inline uint32_t scaleAll(uint32_t c, uint32_t w) {
+    return mulLanes(c & kLanes, w) | (mulLanes((c >> 8) & kLanes, w) << 8);
+}
+
+// a + (b − a) · w / 256 on all four channels.
+inline uint32_t lerp(uint32_t a, uint32_t b, uint32_t w) {
+    uint32_t iw = 256 - w;
+    uint32_t rb = (((a & kLanes) * iw + (b & kLanes) * w) >> 8) & kLanes;
+    uint32_t ag = ((((a >> 8) & kLanes) * iw + ((b >> 8) & kLanes) * w) >> 8) & kLanes;
+    return rb | (ag << 8);
+}
+
+inline uint32_t pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+// A picture as premultiplied 0xAARRGGBB words.
+struct TexCopy {
+    int w = 0, h = 0;
+    uint32_t version = 0;
+    uint64_t lastUsed = 0;
+    std::vector<uint32_t> px;
+};
+
+// Everything a span needs; u and v are texel coordinates in 16.16, colours in 8.16.
+struct SpanCtx {
+    int64_t u, v, du, dv;
+    const uint32_t* tex;
+    const uint32_t* row; // NEAREST_ROW: the picture row of the whole span
+    int tw, th;
+    int64_t maxU, maxV;
+    uint32_t solid;          // SOLID with a flat colour: the premultiplied colour
+    uint32_t fr, fg, fb, fa; // tint factors out of 255 (colour times opacity for r, g, b)
+    int64_t r, g, b, a, dr, dg, db, da;
+};
+
+using SpanFn = void (*)(uint32_t* dst, int n, SpanCtx& c);
+
+template <int M> inline void put(uint32_t& d, uint32_t s) {
+    if constexpr (M == BLEND) {
+        uint32_t sa = s >> 24;
+        if (sa == 255) {
+            d = s;
+        } else if (sa != 0) {
+            d = s + scaleAll(d, 255 - sa);
+        }
+    } else if constexpr (M == ADD) {
+        if ((s & 0x00FFFFFF) == 0) return;
+        uint32_t rb = (d & kLanes) + (s & kLanes);
+        rb = (rb | (((rb >> 8) & 0x00010001) * 0xFF)) & kLanes;
+        uint32_t g = (d & 0xFF00) + (s & 0xFF00);
+        if (g > 0xFF00) g = 0xFF00;
+        d = (d & 0xFF000000) | rb | g;
+    } else {
+        // A plain copy keeps straight colour.
+        uint32_t sa = s >> 24;
+        if (sa == 0) {
+            d = 0;
+            return;
+        }
+        auto un = [sa](uint32_t c) { return std::min(255u, (c * 255 + sa / 2) / sa); };
+        d = pack(sa, un((s >> 16) & 255), un((s >> 8) & 255), un(s & 255));
+    }
+}
+
+inline uint32_t clampFixed8(int64_t v) {
+    return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, int64_t(255) << 16) >> 16);
+}
+
+#if defined(__SSE2__)
+// The same arithmetic as the plain loop below, bit for bit, with the four channels of a pixel side by
+// side in 16-bit lanes: pictures with a flat tint under ordinary or additive blending (nearly all).
+template <int S, int T, int M> void textureSpanSse(uint32_t* dst, int n, SpanCtx& c) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1), half = _mm_set1_epi16(128);
+    const __m128i factors = _mm_setr_epi16(static_cast<short>(c.fb), static_cast<short>(c.fg),
+                                           static_cast<short>(c.fr), static_cast<short>(c.fa), 0, 0, 0, 0);
+    const __m128i uniform = _mm_set1_epi16(static_cast<short>(c.fa));
+    int64_t u = c.u, v = c.v;
+    const int64_t du = c.du, dv = c.dv;
+    const uint32_t* tex = c.tex;
+    const int tw = c.tw, th = c.th;
+    for (int i = 0; i < n; ++i, u += du, v += dv) {
+        __m128i s16;
+        uint32_t s;
+        if constexpr (S == BILINEAR) {
+            int64_t cu = std::clamp<int64_t>(u, 0, c.maxU), cv = std::clamp<int64_t>(v, 0, c.maxV);
+            int ix = static_cast<int>(cu >> 16), iy = static_cast<int>(cv >> 16);
+            int wx = static_cast<int>(cu >> 8) & 255, wy = static_cast<int>(cv >> 8) & 255;
+            const uint32_t* r0 = tex + static_cast<size_t>(iy) * tw;
+            const uint32_t* r1 = iy + 1 < th ? r0 + tw : r0;
+            int ix1 = ix + 1 < tw ? ix + 1 : ix;
+            uint32_t p00 = r0[ix], p10 = r0[ix1], p01 = r1[ix], p11 = r1[ix1];
+            if ((p00 | p10 | p01 | p11) == 0) continue; // clear texels change nothing
+            if (p00 == p10 && p00 == p01 && p00 == p11) {
+                s16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p00)), zero);
+            } else {
+                // Left column (top, bottom) against the right one, then top against bottom.
+                __m128i left = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p00)),
+                                                                    _mm_cvtsi32_si128(static_cast<int>(p01))),
+                                                 zero);
+                __m128i right =
+                    _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p10)),
+                                                         _mm_cvtsi32_si128(static_cast<int>(p11))),
+                                      zero);
+                __m128i across = _mm_srli_epi16(
+                    _mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(static_cast<short>(256 - wx))),
+                                  _mm_mullo_epi16(right, _mm_set1_epi16(static_cast<short>(wx)))),
+                    8);
+                __m128i down =
+                    _mm_mullo_epi16(across, _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - wy)),
+                                                               _mm_set1_epi16(static_cast<short>(wy))));
+                s16 = _mm_srli_epi16(_mm_add_epi16(down, _mm_srli_si128(down, 8)), 8);
+            }
+        } else {
+            if constexpr (S == NEAREST_ROW) {
+                s = c.row[std::clamp<int64_t>(u, 0, c.maxU) >> 16];
+            } else {
+                int64_t cu = std::clamp<int64_t>(u, 0, c.maxU), cv = std::clamp<int64_t>(v, 0, c.maxV);
+                s = tex[static_cast<size_t>(cv >> 16) * tw + static_cast<size_t>(cu >> 16)];
+            }
+            if (s == 0) continue;
+            if constexpr (T == NONE && M == BLEND) {
+                if ((s >> 24) == 255) {
+                    dst[i] = s;
+                    continue;
+                }
+            }
+            s16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(s)), zero);
+        }
+        if constexpr (T == UNIFORM) {
+            __m128i x = _mm_add_epi16(_mm_mullo_epi16(s16, uniform), half);
+            s16 = _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+        } else if constexpr (T == FLAT) {
+            __m128i x = _mm_mullo_epi16(s16, factors);
+            s16 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+        }
+        if constexpr (M == BLEND) {
+            int sa = _mm_extract_epi16(s16, 3);
+            if (sa == 0) continue;
+            if (sa != 255) {
+                __m128i d16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dst[i])), zero);
+                __m128i x =
+                    _mm_add_epi16(_mm_mullo_epi16(d16, _mm_set1_epi16(static_cast<short>(255 - sa))), half);
+                s16 = _mm_add_epi16(s16, _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8));
+            }
+            dst[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(s16, s16)));
+        } else {
+            uint32_t add = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(s16, s16))) & 0x00FFFFFF;
+            dst[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_adds_epu8(
+                _mm_cvtsi32_si128(static_cast<int>(dst[i])), _mm_cvtsi32_si128(static_cast<int>(add)))));
+        }
+    }
+}
+#endif
+
+template <int S, int T, int M> void spanFn(uint32_t* dst, int n, SpanCtx& c) {
+#if defined(__SSE2__)
+    if constexpr (S != SOLID && T != GOURAUD && M != COPY) {
+        textureSpanSse<S, T, M>(dst, n, c);
         return;
     }
-    if (a == 0) return;
-    uint32_t dr = (d >> 16) & 255, dg = (d >> 8) & 255, db = d & 255, da = d >> 24;
-    if (mode == ADD) {
-        dr = std::min(255u, dr + div255(r * a));
-        dg = std::min(255u, dg + div255(g * a));
-        db = std::min(255u, db + div255(b * a));
-    } else if (a == 255) {
-        dr = r;
-        dg = g;
-        db = b;
-        da = 255;
+#endif
+    if constexpr (S == SOLID && T != GOURAUD) {
+        // One colour: a fill when it covers, else the same blend everywhere.
+        uint32_t s = c.solid;
+        if ((M == BLEND && (s >> 24) == 255) || M == COPY) {
+            uint32_t word = s;
+            if constexpr (M == COPY) put<COPY>(word, s);
+            std::fill(dst, dst + n, word);
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            put<M>(dst[i], s);
+        return;
     } else {
-        uint32_t ia = 255 - a;
-        dr = div255(r * a + dr * ia);
-        dg = div255(g * a + dg * ia);
-        db = div255(b * a + db * ia);
-        da = a + div255(da * ia);
+        int64_t u = c.u, v = c.v;
+        const int64_t du = c.du, dv = c.dv;
+        const uint32_t* tex = c.tex;
+        const int tw = c.tw, th = c.th;
+        int64_t r = c.r, g = c.g, b = c.b, a = c.a;
+        for (int i = 0; i < n; ++i) {
+            uint32_t s;
+            uint32_t fr = c.fr, fg = c.fg, fb = c.fb, fa = c.fa;
+            if constexpr (T == GOURAUD) {
+                uint32_t cr = clampFixed8(r), cg = clampFixed8(g), cb = clampFixed8(b), ca = clampFixed8(a);
+                r += c.dr;
+                g += c.dg;
+                b += c.db;
+                a += c.da;
+                fr = div255(cr * ca);
+                fg = div255(cg * ca);
+                fb = div255(cb * ca);
+                fa = ca;
+            }
+            if constexpr (S == SOLID) {
+                s = pack(fa, fr, fg, fb);
+            } else {
+                if constexpr (S == NEAREST_ROW) {
+                    s = c.row[std::clamp<int64_t>(u, 0, c.maxU) >> 16];
+                } else if constexpr (S == NEAREST) {
+                    int64_t cu = std::clamp<int64_t>(u, 0, c.maxU), cv = std::clamp<int64_t>(v, 0, c.maxV);
+                    s = tex[static_cast<size_t>(cv >> 16) * tw + static_cast<size_t>(cu >> 16)];
+                } else {
+                    int64_t cu = std::clamp<int64_t>(u, 0, c.maxU), cv = std::clamp<int64_t>(v, 0, c.maxV);
+                    int ix = static_cast<int>(cu >> 16), iy = static_cast<int>(cv >> 16);
+                    uint32_t wx = static_cast<uint32_t>(cu >> 8) & 255,
+                             wy = static_cast<uint32_t>(cv >> 8) & 255;
+                    const uint32_t* r0 = tex + static_cast<size_t>(iy) * tw;
+                    const uint32_t* r1 = iy + 1 < th ? r0 + tw : r0;
+                    int ix1 = ix + 1 < tw ? ix + 1 : ix;
+                    uint32_t p00 = r0[ix], p10 = r0[ix1], p01 = r1[ix], p11 = r1[ix1];
+                    if (p00 == p10 && p00 == p01 && p00 == p11) {
+                        s = p00;
+                    } else {
+                        s = lerp(lerp(p00, p10, wx), lerp(p01, p11, wx), wy);
+                    }
+                }
+                u += du;
+                v += dv;
+                if constexpr (M != COPY) {
+                    if (s == 0) continue; // a clear texel changes nothing
+                }
+                if constexpr (T == UNIFORM) {
+                    s = scaleAll(s, fa);
+                } else if constexpr (T == FLAT || T == GOURAUD) {
+                    s = pack(div255((s >> 24) * fa), div255(((s >> 16) & 255) * fr),
+                             div255(((s >> 8) & 255) * fg), div255((s & 255) * fb));
+                }
+            }
+            put<M>(dst[i], s);
+        }
     }
-    d = (da << 24) | (dr << 16) | (dg << 8) | db;
 }
+
+template <int S, int T> SpanFn pickMode(int m) {
+    switch (m) {
+    case ADD:
+        return &spanFn<S, T, ADD>;
+    case COPY:
+        return &spanFn<S, T, COPY>;
+    default:
+        return &spanFn<S, T, BLEND>;
+    }
+}
+
+template <int S> SpanFn pickTint(int t, int m) {
+    switch (t) {
+    case NONE:
+        return pickMode<S, NONE>(m);
+    case UNIFORM:
+        return pickMode<S, UNIFORM>(m);
+    case FLAT:
+        return pickMode<S, FLAT>(m);
+    default:
+        return pickMode<S, GOURAUD>(m);
+    }
+}
+
+SpanFn pickSpan(int s, int t, int m) {
+    switch (s) {
+    case SOLID:
+        return pickTint<SOLID>(t, m);
+    case NEAREST_ROW:
+        return pickTint<NEAREST_ROW>(t, m);
+    case NEAREST:
+        return pickTint<NEAREST>(t, m);
+    default:
+        return pickTint<BILINEAR>(t, m);
+    }
+}
+
+// A triangle ready for spans (or a clear of the whole target).
+struct Tri {
+    bool isClear = false;
+    uint32_t clearWord = 0;
+    float x0, y0, x1, y1, x2, y2; // sorted by y
+    int yStart = 0, yEnd = 0;
+    // Planes a(x, y) = a0 + dadx (x − x0) + dady (y − y0); u and v in texels.
+    float u0, dudx, dudy, v0, dvdx, dvdy;
+    float r0, drdx, drdy, g0, dgdx, dgdy, b0, dbdx, dbdy, a0, dadx, dady;
+    AxisFilter fu, fv;
+    int sampler, tint;
+    uint32_t solid, fr, fg, fb, fa;
+    SpanFn fn;
+    const TexCopy* tex;
+};
+
+// Float to 16.16, kept far inside the range of the integer steps a span can take.
+inline int64_t toFixed(float f) {
+    return static_cast<int64_t>(std::floor(std::clamp(f, -1e9f, 1e9f) * 65536.f));
+}
+
+void startAxis(AxisFilter f, float t, float dtdx, int64_t& pos, int64_t& step) {
+    pos = toFixed(t);
+    step = toFixed(dtdx);
+    if (f == EXACT) {
+        // From the texel under the first pixel centre by whole texels; the position is rounded to
+        // 1/256 texel first so that the two triangles of a quad, whose planes differ by a rounding
+        // error, pick the same texel for a centre on a texel edge.
+        pos = static_cast<int64_t>(std::floor(std::nearbyint(std::clamp(t, -1e9f, 1e9f) * 256.f) / 256.f)) *
+              65536;
+        step = (step + (step < 0 ? -32768 : 32768)) / 65536 * 65536;
+    } else if (f == LINEAR) {
+        pos -= 32768; // between texel centres
+    }
+}
+
+void drawRows(const Tri& t, int rowA, int rowB, uint32_t* pixels, int pitchWords, int width) {
+    if (t.isClear) {
+        for (int y = rowA; y < rowB; ++y) {
+            uint32_t* row = pixels + static_cast<size_t>(y) * pitchWords;
+            std::fill(row, row + width, t.clearWord);
+        }
+        return;
+    }
+    int yFrom = std::max(t.yStart, rowA), yTo = std::min(t.yEnd, rowB);
+    if (yFrom >= yTo) return;
+    SpanCtx c{};
+    const TexCopy* tex = t.tex;
+    if (tex) {
+        c.tex = tex->px.data();
+        c.tw = tex->w;
+        c.th = tex->h;
+        c.maxU = int64_t(tex->w - 1) << 16;
+        c.maxV = int64_t(tex->h - 1) << 16;
+    }
+    c.solid = t.solid;
+    c.fr = t.fr;
+    c.fg = t.fg;
+    c.fb = t.fb;
+    c.fa = t.fa;
+    // x of edge (a, b) at y; the same edge gives the same x in both triangles that share it.
+    auto edgeX = [](float ax, float ay, float bx, float by, float y) {
+        return ax + (bx - ax) * (y - ay) / (by - ay);
+    };
+    for (int y = yFrom; y < yTo; ++y) {
+        float yc = static_cast<float>(y) + 0.5f;
+        if (t.y1 == t.y0 && yc < t.y1) continue;
+        float xa = edgeX(t.x0, t.y0, t.x2, t.y2, yc);
+        float xb = yc < t.y1 ? edgeX(t.x0, t.y0, t.x1, t.y1, yc) : edgeX(t.x1, t.y1, t.x2, t.y2, yc);
+        if (xa > xb) std::swap(xa, xb);
+        xa = std::max(xa, -1.f); // far-off corners stay within int range
+        xb = std::min(xb, static_cast<float>(width) + 1);
+        int x0 = std::max(0, static_cast<int>(std::ceil(xa - 0.5f)));
+        int x1 = std::min(width, static_cast<int>(std::ceil(xb - 0.5f)));
+        if (x0 >= x1) continue;
+        float fx = static_cast<float>(x0) + 0.5f - t.x0, fy = yc - t.y0;
+        if (tex) {
+            startAxis(t.fu, t.u0 + t.dudx * fx + t.dudy * fy, t.dudx, c.u, c.du);
+            startAxis(t.fv, t.v0 + t.dvdx * fx + t.dvdy * fy, t.dvdx, c.v, c.dv);
+            if (t.sampler == NEAREST_ROW)
+                c.row = c.tex + static_cast<size_t>(std::clamp<int64_t>(c.v, 0, c.maxV) >> 16) * c.tw;
+        }
+        if (t.tint == GOURAUD) {
+            c.r = toFixed(t.r0 + t.drdx * fx + t.drdy * fy);
+            c.g = toFixed(t.g0 + t.dgdx * fx + t.dgdy * fy);
+            c.b = toFixed(t.b0 + t.dbdx * fx + t.dbdy * fy);
+            c.a = toFixed(t.a0 + t.dadx * fx + t.dady * fy);
+            c.dr = toFixed(t.drdx);
+            c.dg = toFixed(t.dgdx);
+            c.db = toFixed(t.dbdx);
+            c.da = toFixed(t.dadx);
+        }
+        t.fn(pixels + static_cast<size_t>(y) * pitchWords + x0, x1 - x0, c);
+    }
+}
+
+// Worker threads that share out numbered jobs with the caller and return when all are done.
+class BandPool {
+public:
+    explicit BandPool(int workers) {
+        for (int i = 0; i < workers; ++i)
+            _threads.emplace_back([this] { work(); });
+    }
+    ~BandPool() {
+        {
+            std::lock_guard<std::mutex> l(_m);
+            _stop = true;
+        }
+        _wake.notify_all();
+        for (std::thread& t : _threads)
+            t.join();
+    }
+    size_t workers() const { return _threads.size(); }
+    void run(int count, const std::function<void(int)>& job) {
+        {
+            std::lock_guard<std::mutex> l(_m);
+            _job = &job;
+            _count = count;
+            _next.store(0);
+            _busy = static_cast<int>(_threads.size());
+            ++_generation;
+        }
+        _wake.notify_all();
+        for (int i; (i = _next.fetch_add(1)) < count;)
+            job(i);
+        std::unique_lock<std::mutex> l(_m);
+        _done.wait(l, [this] { return _busy == 0; });
+        _job = nullptr;
+    }
+
+private:
+    void work() {
+        uint64_t seen = 0;
+        for (;;) {
+            const std::function<void(int)>* job;
+            int count;
+            {
+                std::unique_lock<std::mutex> l(_m);
+                _wake.wait(l, [&] { return _stop || _generation != seen; });
+                if (_stop) return;
+                seen = _generation;
+                job = _job;
+                count = _count;
+            }
+            for (int i; (i = _next.fetch_add(1)) < count;)
+                (*job)(i);
+            std::lock_guard<std::mutex> l(_m);
+            if (--_busy == 0) _done.notify_one();
+        }
+    }
+    std::vector<std::thread> _threads;
+    std::mutex _m;
+    std::condition_variable _wake, _done;
+    const std::function<void(int)>* _job = nullptr;
+    int _count = 0, _busy = 0;
+    std::atomic<int> _next{0};
+    uint64_t _generation = 0;
+    bool _stop = false;
+};
+
+constexpr int kBandRows = 16;           // small enough for crowded rows to spread over the threads
+constexpr uint64_t kForgetFrames = 600; // a picture not drawn for this long loses its copy
 
 } // namespace
 
-SoftRenderer::SoftRenderer(uint32_t* pixels, int width, int height, int pitch) {
-    setTarget(pixels, width, height, pitch);
-}
+struct SoftRenderer::Impl {
+    uint32_t* pixels = nullptr;
+    int w = 0, h = 0, pitchWords = 0;
+    float ox = 0, oy = 0, sx = 1, sy = 1;
+    int threads = 1;
+    std::unique_ptr<BandPool> pool;
+    std::vector<Tri> queue;
+    // Copies the queued triangles point at, kept until they are drawn even if the picture changes.
+    std::vector<std::shared_ptr<const TexCopy>> queuedTextures;
+    std::unordered_map<unsigned int, std::shared_ptr<TexCopy>> textures;
+    uint64_t frame = 0;
 
-void SoftRenderer::setTarget(uint32_t* pixels, int width, int height, int pitch) {
-    _pixels = pixels;
-    _w = width;
-    _h = height;
-    _pitchWords = pitch / 4;
-}
+    bool deferred() const { return threads > 1; }
 
-void SoftRenderer::setProjection(float originX, float originY, float scaleX, float scaleY) {
-    _ox = originX;
-    _oy = originY;
-    _sx = scaleX;
-    _sy = scaleY;
-}
-
-void SoftRenderer::clear(const Color4B& c) {
-    uint32_t word = (uint32_t(c.a) << 24) | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
-    for (int y = 0; y < _h; ++y)
-        std::fill(_pixels + static_cast<size_t>(y) * _pitchWords,
-                  _pixels + static_cast<size_t>(y) * _pitchWords + _w, word);
-}
-
-void SoftRenderer::beginFrame(const Color4B& color) {
-    resetFrameCounters();
-    clear(color);
-}
-
-void SoftRenderer::submitTriangles(const Texture2D* texture, const Vertex* vertices, size_t vertexCount,
-                                   const uint16_t* indices, size_t indexCount, const BlendFunc& blend) {
-    if (!_pixels) return;
-    if (texture &&
-        (texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0 ||
-         texture->getPixels().size() < size_t(texture->getPixelsWide()) * texture->getPixelsHigh() * 4))
-        return;
-    int mode = modeOf(blend);
-    auto toP = [this](const Vertex& v) {
-        return P{_ox + v.pos.x * _sx,
-                 static_cast<float>(_h) - (_oy + v.pos.y * _sy),
-                 v.uv.x,
-                 v.uv.y,
-                 float(v.color.r),
-                 float(v.color.g),
-                 float(v.color.b),
-                 float(v.color.a)};
-    };
-    for (size_t i = 0; i + 2 < indexCount; i += 3) {
-        if (indices[i] >= vertexCount || indices[i + 1] >= vertexCount || indices[i + 2] >= vertexCount)
-            continue;
-        triangle(texture, toP(vertices[indices[i]]), toP(vertices[indices[i + 1]]),
-                 toP(vertices[indices[i + 2]]), mode);
+    const TexCopy* copyOf(const Texture2D* t) {
+        int tw = t->getPixelsWide(), th = t->getPixelsHigh();
+        std::shared_ptr<TexCopy>& slot = textures[t->getName()];
+        if (!slot || slot->version != t->getVersion() || slot->w != tw || slot->h != th) {
+            auto copy = std::make_shared<TexCopy>();
+            copy->w = tw;
+            copy->h = th;
+            copy->version = t->getVersion();
+            copy->px.resize(static_cast<size_t>(tw) * th);
+            const uint8_t* src = t->getPixels().data();
+            for (size_t i = 0; i < copy->px.size(); ++i, src += 4) {
+                uint32_t a = src[3];
+                copy->px[i] = a == 255 ? pack(255, src[0], src[1], src[2])
+                                       : pack(a, div255(src[0] * a), div255(src[1] * a), div255(src[2] * a));
+            }
+            slot = std::move(copy);
+        }
+        slot->lastUsed = frame;
+        if (deferred() && (queuedTextures.empty() || queuedTextures.back() != slot))
+            queuedTextures.push_back(slot);
+        return slot.get();
     }
-}
 
-void SoftRenderer::triangle(const Texture2D* tex, P p0, P p1, P p2, int mode) {
-    // Attribute planes: a(x, y) = a0 + dadx (x − x0) + dady (y − y0).
+    void add(const Tri& t) {
+        if (deferred()) {
+            queue.push_back(t);
+        } else {
+            drawRows(t, 0, h, pixels, pitchWords, w);
+        }
+    }
+
+    void flush() {
+        if (queue.empty()) return;
+        if (pixels) {
+            std::function<void(int)> band = [this](int i) {
+                int a = i * kBandRows, b = std::min(h, a + kBandRows);
+                for (const Tri& t : queue)
+                    drawRows(t, a, b, pixels, pitchWords, w);
+            };
+            int bands = (h + kBandRows - 1) / kBandRows;
+            if (pool) {
+                pool->run(bands, band);
+            } else {
+                for (int i = 0; i < bands; ++i)
+                    band(i);
+            }
+        }
+        queue.clear();
+        queuedTextures.clear();
+    }
+
+    void triangle(const TexCopy* tex, bool smooth, const Vertex& va, const Vertex& vb, const Vertex& vc,
+                  int mode);
+};
+
+void SoftRenderer::Impl::triangle(const TexCopy* tex, bool smooth, const Vertex& va, const Vertex& vb,
+                                  const Vertex& vc, int mode) {
+    struct P {
+        float x, y, u, v, r, g, b, a;
+    };
+    auto toP = [this, tex](const Vertex& v) {
+        float tw = tex ? static_cast<float>(tex->w) : 1, th = tex ? static_cast<float>(tex->h) : 1;
+        return P{ox + v.pos.x * sx, static_cast<float>(h) - (oy + v.pos.y * sy),
+                 v.uv.x * tw,       v.uv.y * th,
+                 float(v.color.r),  float(v.color.g),
+                 float(v.color.b),  float(v.color.a)};
+    };
+    P p0 = toP(va), p1 = toP(vb), p2 = toP(vc);
+    for (const P* p : {&p0, &p1, &p2})
+        if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->u) || !std::isfinite(p->v))
+            return;
     float det = (p1.x - p0.x) * (p2.y - p0.y) - (p2.x - p0.x) * (p1.y - p0.y);
-    if (std::fabs(det) < 1e-6f) return;
+    if (!(std::fabs(det) >= 1e-6f)) return; // also drops NaN corners
+    // Sort by y for the spans; the planes do not care about the order.
+    if (p1.y < p0.y) std::swap(p0, p1);
+    if (p2.y < p0.y) std::swap(p0, p2);
+    if (p2.y < p1.y) std::swap(p1, p2);
+    Tri t;
+    t.yStart = std::max(0, static_cast<int>(std::ceil(std::max(p0.y, -1.f) - 0.5f)));
+    t.yEnd = std::min(h, static_cast<int>(std::ceil(std::min(p2.y, static_cast<float>(h) + 1) - 0.5f)));
+    if (t.yStart >= t.yEnd) return;
+    det = (p1.x - p0.x) * (p2.y - p0.y) - (p2.x - p0.x) * (p1.y - p0.y);
     auto grad = [&](float a0, float a1, float a2, float& dx, float& dy) {
         dx = ((a1 - a0) * (p2.y - p0.y) - (a2 - a0) * (p1.y - p0.y)) / det;
         dy = ((a2 - a0) * (p1.x - p0.x) - (a1 - a0) * (p2.x - p0.x)) / det;
     };
-    float dudx, dudy, dvdx, dvdy, drdx, drdy, dgdx, dgdy, dbdx, dbdy, dadx, dady;
-    grad(p0.u, p1.u, p2.u, dudx, dudy);
-    grad(p0.v, p1.v, p2.v, dvdx, dvdy);
-    grad(p0.r, p1.r, p2.r, drdx, drdy);
-    grad(p0.g, p1.g, p2.g, dgdx, dgdy);
-    grad(p0.b, p1.b, p2.b, dbdx, dbdy);
-    grad(p0.a, p1.a, p2.a, dadx, dady);
-    bool flat =
-        drdx == 0 && drdy == 0 && dgdx == 0 && dgdy == 0 && dbdx == 0 && dbdy == 0 && dadx == 0 && dady == 0;
-
-    const uint8_t* texels = tex ? tex->getPixels().data() : nullptr;
-    int tw = tex ? tex->getPixelsWide() : 1, th = tex ? tex->getPixelsHigh() : 1;
-    // Each texture axis is filtered on its own: one that runs one texel per pixel along x or y (and
-    // not at all along the other) takes the nearest texel, any other is bilinear. Deciding per axis
-    // and not per triangle keeps the slices of one picture alike: a nine-slice corner drawn one to one
-    // and the edge stretched beside it sample their shared border rows the same way, so no step shows
-    // where they meet.
-    auto oneToOne = [](float alongX, float alongY) {
-        return (std::fabs(std::fabs(alongX) - 1) < 0.01f && std::fabs(alongY) < 0.01f) ||
-               (std::fabs(std::fabs(alongY) - 1) < 0.01f && std::fabs(alongX) < 0.01f);
-    };
-    bool smooth = tex && tex->isSmooth();
-    bool nearestU = !smooth || oneToOne(dudx * tw, dudy * tw);
-    bool nearestV = !smooth || oneToOne(dvdx * th, dvdy * th);
-    bool bilinear = !(nearestU && nearestV);
-
-    // Sort by y for the spans.
-    if (p1.y < p0.y) std::swap(p0, p1);
-    if (p2.y < p0.y) std::swap(p0, p2);
-    if (p2.y < p1.y) std::swap(p1, p2);
-    int yStart = std::max(0, static_cast<int>(std::ceil(p0.y - 0.5f)));
-    int yEnd = std::min(_h, static_cast<int>(std::ceil(p2.y - 0.5f)));
-    // x of edge (a, b) at y; the same edge gives the same x in both triangles that share it.
-    auto edgeX = [](const P& a, const P& b, float y) { return a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y); };
-    const P base = p0;
-    for (int y = yStart; y < yEnd; ++y) {
-        float yc = static_cast<float>(y) + 0.5f;
-        float xa = edgeX(p0, p2, yc);
-        float xb = yc < p1.y ? edgeX(p0, p1, yc) : edgeX(p1, p2, yc);
-        if (p1.y == p0.y && yc < p1.y) continue;
-        if (xa > xb) std::swap(xa, xb);
-        int x0 = std::max(0, static_cast<int>(std::ceil(xa - 0.5f)));
-        int x1 = std::min(_w, static_cast<int>(std::ceil(xb - 0.5f)));
-        if (x0 >= x1) continue;
-        float fx = static_cast<float>(x0) + 0.5f - base.x, fy = yc - base.y;
-        float u = base.u + dudx * fx + dudy * fy, v = base.v + dvdx * fx + dvdy * fy;
-        float r = base.r + drdx * fx + drdy * fy, g = base.g + dgdx * fx + dgdy * fy;
-        float b = base.b + dbdx * fx + dbdy * fy, a = base.a + dadx * fx + dady * fy;
-        uint32_t* row = _pixels + static_cast<size_t>(y) * _pitchWords;
-        uint32_t tr = static_cast<uint32_t>(std::clamp(r, 0.f, 255.f));
-        uint32_t tg = static_cast<uint32_t>(std::clamp(g, 0.f, 255.f));
-        uint32_t tb = static_cast<uint32_t>(std::clamp(b, 0.f, 255.f));
-        uint32_t ta = static_cast<uint32_t>(std::clamp(a, 0.f, 255.f));
-        // Texel coordinates in 16.16 fixed point, stepped per pixel.
-        auto fixed = [](float f) { return static_cast<int64_t>(std::floor(f * 65536.f)); };
-        int64_t fu = fixed(u * tw), fv = fixed(v * th), dfu = fixed(dudx * tw), dfv = fixed(dvdx * th);
-        // A nearest axis steps by whole texels from the texel under the first pixel centre; the
-        // position is rounded to 1/256 texel first so that the two triangles of a quad, whose
-        // planes differ by a rounding error, pick the same texel for a centre on a texel edge.
-        auto whole = [](float t, int64_t& f, int64_t& df) {
-            f = static_cast<int64_t>(std::floor(std::nearbyint(t * 256.f) / 256.f)) * 65536;
-            df = (df + (df < 0 ? -32768 : 32768)) / 65536 * 65536;
+    t.x0 = p0.x;
+    t.y0 = p0.y;
+    t.x1 = p1.x;
+    t.y1 = p1.y;
+    t.x2 = p2.x;
+    t.y2 = p2.y;
+    t.u0 = p0.u;
+    t.v0 = p0.v;
+    grad(p0.u, p1.u, p2.u, t.dudx, t.dudy);
+    grad(p0.v, p1.v, p2.v, t.dvdx, t.dvdy);
+    t.r0 = p0.r;
+    t.g0 = p0.g;
+    t.b0 = p0.b;
+    t.a0 = p0.a;
+    grad(p0.r, p1.r, p2.r, t.drdx, t.drdy);
+    grad(p0.g, p1.g, p2.g, t.dgdx, t.dgdy);
+    grad(p0.b, p1.b, p2.b, t.dbdx, t.dbdy);
+    grad(p0.a, p1.a, p2.a, t.dadx, t.dady);
+    bool flat = va.color == vb.color && va.color == vc.color;
+    const Color4B& col = va.color;
+    t.fr = div255(uint32_t(col.r) * col.a);
+    t.fg = div255(uint32_t(col.g) * col.a);
+    t.fb = div255(uint32_t(col.b) * col.a);
+    t.fa = col.a;
+    t.solid = pack(t.fa, t.fr, t.fg, t.fb);
+    if (!flat) {
+        t.tint = GOURAUD;
+    } else if (t.fr == 255 && t.fg == 255 && t.fb == 255 && t.fa == 255) {
+        t.tint = NONE;
+    } else if (t.fr == t.fa && t.fg == t.fa && t.fb == t.fa) {
+        t.tint = UNIFORM;
+    } else {
+        t.tint = FLAT;
+    }
+    t.tex = tex;
+    if (!tex) {
+        t.sampler = SOLID;
+        t.fu = t.fv = POINT;
+    } else {
+        // Each texture axis is filtered on its own: one that runs one texel per pixel along x or y
+        // (and not at all along the other) takes whole texels, any other of a smooth picture is
+        // bilinear. Deciding per axis and not per triangle keeps the slices of one picture alike: a
+        // nine-slice corner drawn one to one and the edge stretched beside it sample their shared
+        // border rows the same way, so no step shows where they meet.
+        auto oneToOne = [](float alongX, float alongY) {
+            return (std::fabs(std::fabs(alongX) - 1) < 0.01f && std::fabs(alongY) < 0.01f) ||
+                   (std::fabs(std::fabs(alongY) - 1) < 0.01f && std::fabs(alongX) < 0.01f);
         };
-        if (nearestU) {
-            whole(u * tw, fu, dfu);
+        t.fu = oneToOne(t.dudx, t.dudy) ? EXACT : (smooth ? LINEAR : POINT);
+        t.fv = oneToOne(t.dvdx, t.dvdy) ? EXACT : (smooth ? LINEAR : POINT);
+        if (t.fu == LINEAR || t.fv == LINEAR) {
+            t.sampler = BILINEAR;
+        } else if (t.fv == EXACT && std::fabs(t.dvdx) < 0.01f) {
+            t.sampler = NEAREST_ROW; // v stays on one texel row along each span
         } else {
-            fu -= 32768; // sample between texel centres
+            t.sampler = NEAREST;
         }
-        if (nearestV) {
-            whole(v * th, fv, dfv);
+    }
+    t.fn = pickSpan(t.sampler, t.tint, mode);
+    add(t);
+}
+
+SoftRenderer::SoftRenderer(uint32_t* pixels, int width, int height, int pitch)
+    : _impl(std::make_unique<Impl>()) {
+    setTarget(pixels, width, height, pitch);
+    Texture2D::addObserver(this);
+}
+
+SoftRenderer::~SoftRenderer() {
+    Texture2D::removeObserver(this);
+    _impl->queue.clear(); // the target may be gone already: nothing more is drawn
+}
+
+void SoftRenderer::setTarget(uint32_t* pixels, int width, int height, int pitch) {
+    _impl->flush();
+    _impl->pixels = pixels;
+    _impl->w = width;
+    _impl->h = height;
+    _impl->pitchWords = pitch / 4;
+}
+
+void SoftRenderer::setProjection(float originX, float originY, float scaleX, float scaleY) {
+    _impl->ox = originX;
+    _impl->oy = originY;
+    _impl->sx = scaleX;
+    _impl->sy = scaleY;
+}
+
+void SoftRenderer::setThreads(int threads) {
+    threads = std::clamp(threads, 1, 16);
+    if (threads == _impl->threads) return;
+    _impl->flush();
+    _impl->pool.reset();
+    _impl->threads = threads;
+    if (threads > 1) _impl->pool = std::make_unique<BandPool>(threads - 1);
+}
+
+int SoftRenderer::threads() const {
+    return _impl->threads;
+}
+
+int SoftRenderer::defaultThreads() {
+    if (const char* v = std::getenv("FISH_RASTER_THREADS")) {
+        int n = std::atoi(v);
+        if (n >= 1) return std::min(n, 16);
+    }
+    unsigned hw = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(hw, 1u, 4u));
+}
+
+void SoftRenderer::clear(const Color4B& c) {
+    Tri t;
+    t.isClear = true;
+    t.clearWord = pack(c.a, c.r, c.g, c.b);
+    if (_impl->pixels) _impl->add(t);
+}
+
+void SoftRenderer::beginFrame(const Color4B& color) {
+    _impl->flush();
+    resetFrameCounters();
+    ++_impl->frame;
+    for (auto it = _impl->textures.begin(); it != _impl->textures.end();) {
+        if (it->second->lastUsed + kForgetFrames < _impl->frame) {
+            it = _impl->textures.erase(it);
         } else {
-            fv -= 32768;
+            ++it;
         }
-        const int64_t maxU = int64_t(tw - 1) << 16, maxV = int64_t(th - 1) << 16;
-        for (int x = x0; x < x1; ++x) {
-            if (!flat) {
-                tr = static_cast<uint32_t>(std::clamp(r, 0.f, 255.f));
-                tg = static_cast<uint32_t>(std::clamp(g, 0.f, 255.f));
-                tb = static_cast<uint32_t>(std::clamp(b, 0.f, 255.f));
-                ta = static_cast<uint32_t>(std::clamp(a, 0.f, 255.f));
-                r += drdx;
-                g += dgdx;
-                b += dbdx;
-                a += dadx;
-            }
-            uint32_t cr = 255, cg = 255, cb = 255, ca = 255;
-            if (texels) {
-                int64_t cu = std::clamp<int64_t>(fu, 0, maxU), cv = std::clamp<int64_t>(fv, 0, maxV);
-                int ix = static_cast<int>(cu >> 16), iy = static_cast<int>(cv >> 16);
-                const uint8_t* t = texels + (static_cast<size_t>(iy) * tw + ix) * 4;
-                if (!bilinear) {
-                    cr = t[0];
-                    cg = t[1];
-                    cb = t[2];
-                    ca = t[3];
-                } else {
-                    uint32_t wx = static_cast<uint32_t>(cu >> 8) & 255,
-                             wy = static_cast<uint32_t>(cv >> 8) & 255;
-                    const uint8_t* t10 = t + (ix + 1 < tw ? 4 : 0);
-                    const uint8_t* t01 = t + (iy + 1 < th ? static_cast<size_t>(tw) * 4 : 0);
-                    const uint8_t* t11 = t01 + (ix + 1 < tw ? 4 : 0);
-                    uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy,
-                             w11 = wx * wy;
-                    // Weighted by alpha so that transparent texels do not bleed their colour in.
-                    uint32_t a00 = t[3] * w00, a10 = t10[3] * w10, a01 = t01[3] * w01, a11 = t11[3] * w11;
-                    uint32_t asum = a00 + a10 + a01 + a11; // alpha << 16
-                    ca = asum >> 16;
-                    if (ca > 0) {
-                        // Premultiplied sums, then back to straight colour with a reciprocal.
-                        uint64_t inv = (uint64_t(1) << 32) / asum;
-                        cr = static_cast<uint32_t>(((uint64_t(t[0]) * a00 + uint64_t(t10[0]) * a10 +
-                                                     uint64_t(t01[0]) * a01 + uint64_t(t11[0]) * a11) *
-                                                    inv) >>
-                                                   32);
-                        cg = static_cast<uint32_t>(((uint64_t(t[1]) * a00 + uint64_t(t10[1]) * a10 +
-                                                     uint64_t(t01[1]) * a01 + uint64_t(t11[1]) * a11) *
-                                                    inv) >>
-                                                   32);
-                        cb = static_cast<uint32_t>(((uint64_t(t[2]) * a00 + uint64_t(t10[2]) * a10 +
-                                                     uint64_t(t01[2]) * a01 + uint64_t(t11[2]) * a11) *
-                                                    inv) >>
-                                                   32);
-                        cr = std::min(cr, 255u);
-                        cg = std::min(cg, 255u);
-                        cb = std::min(cb, 255u);
-                    }
-                }
-                fu += dfu;
-                fv += dfv;
-            }
-            if (tr != 255) cr = div255(cr * tr);
-            if (tg != 255) cg = div255(cg * tg);
-            if (tb != 255) cb = div255(cb * tb);
-            if (ta != 255) ca = div255(ca * ta);
-            put(row[x], cr, cg, cb, ca, mode);
-        }
+    }
+    clear(color);
+}
+
+void SoftRenderer::endFrame() {
+    _impl->flush();
+}
+
+void SoftRenderer::flush() {
+    _impl->flush();
+}
+
+void SoftRenderer::textureDestroyed(unsigned int name) {
+    // Queued triangles keep their copy alive through the queue's own references.
+    _impl->textures.erase(name);
+}
+
+void SoftRenderer::submitTriangles(const Texture2D* texture, const Vertex* vertices, size_t vertexCount,
+                                   const uint16_t* indices, size_t indexCount, const BlendFunc& blend) {
+    if (!_impl->pixels) return;
+    const TexCopy* tex = nullptr;
+    if (texture) {
+        if (texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0 ||
+            texture->getPixels().size() < size_t(texture->getPixelsWide()) * texture->getPixelsHigh() * 4)
+            return;
+        tex = _impl->copyOf(texture);
+    }
+    int mode = modeOf(blend);
+    bool smooth = texture && texture->isSmooth();
+    for (size_t i = 0; i + 2 < indexCount; i += 3) {
+        if (indices[i] >= vertexCount || indices[i + 1] >= vertexCount || indices[i + 2] >= vertexCount)
+            continue;
+        _impl->triangle(tex, smooth, vertices[indices[i]], vertices[indices[i + 1]], vertices[indices[i + 2]],
+                        mode);
     }
 }
 

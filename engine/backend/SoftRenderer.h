@@ -1,41 +1,53 @@
 // Backend-private: a software rasteriser drawing straight into a 32-bit ARGB pixel buffer (an SDL
-// surface of the off-screen view or of a render target). Textures are read from their pixels in
-// memory, so there is nothing to upload. Triangles are filled by spans at pixel centres (shared edges
-// are neither doubled nor left open), with nearest sampling for pictures drawn one to one and
-// bilinear sampling for smooth pictures that are scaled or turned.
+// surface of the off-screen view or of a render target). Triangles are filled by spans at pixel
+// centres (shared edges are neither doubled nor left open). Each texture axis that runs one texel per
+// pixel takes the nearest texel; the others are bilinear (smooth pictures only).
+//
+// Pictures are sampled from a premultiplied copy made once per texture version, so filtering needs no
+// division and blending is a multiply-add per channel. With more than one thread, the triangles of a
+// frame are queued and drawn at endFrame in horizontal bands shared by a few worker threads; every
+// band draws every triangle in submission order, so the pixels are the same whatever the thread count.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture2D.h"
 
 namespace eng {
 
-class SoftRenderer : public Renderer {
+class SoftRenderer : public Renderer, public Texture2D::Observer {
 public:
     // `pixels` holds `height` rows of `pitch` bytes, 0xAARRGGBB words, top row first.
     SoftRenderer(uint32_t* pixels, int width, int height, int pitch);
+    ~SoftRenderer() override;
     void setTarget(uint32_t* pixels, int width, int height, int pitch);
     // Design point (x, y up) → pixel: px = originX + x * scaleX, py = height − (originY + y * scaleY).
     void setProjection(float originX, float originY, float scaleX, float scaleY);
 
+    // 1 (the default) draws each triangle as it comes; more queues them for banded drawing at
+    // endFrame() or flush(). Clamped to 1..16.
+    void setThreads(int threads);
+    int threads() const;
+    // The thread count for views: FISH_RASTER_THREADS when set, else up to four cores.
+    static int defaultThreads();
+
     void beginFrame(const Color4B& clear) override;
-    void endFrame() override {}
+    void endFrame() override;
     void clear(const Color4B& color);
+    // Draws what is queued (nothing to do when drawing at once).
+    void flush();
+
+    void textureDestroyed(unsigned int name) override;
 
 protected:
     void submitTriangles(const Texture2D* texture, const Vertex* vertices, size_t vertexCount,
                          const uint16_t* indices, size_t indexCount, const BlendFunc& blend) override;
 
 private:
-    struct P {
-        float x, y, u, v, r, g, b, a;
-    };
-    void triangle(const Texture2D* tex, P p0, P p1, P p2, int mode);
-
-    uint32_t* _pixels;
-    int _w, _h, _pitchWords;
-    float _ox = 0, _oy = 0, _sx = 1, _sy = 1;
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
 };
 
 } // namespace eng
