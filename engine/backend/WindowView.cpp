@@ -129,6 +129,10 @@ bool WindowView::windowShouldClose() {
 void WindowView::pollEvents() {
     Director* d = Director::getInstance();
     TextInput* input = TextInput::getInstance();
+    // Where the window ends up after this batch of events: a window being made hides and shows
+    // itself a few times, and a restore comes with a show and the focus; only a change of the final
+    // state is reported (and the view reports each change once).
+    int background = -1;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -136,8 +140,33 @@ void WindowView::pollEvents() {
             _impl->shouldClose = true;
             break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && e.window.data1 > 0 && e.window.data2 > 0)
-                GLView::setFrameSize(static_cast<float>(e.window.data1), static_cast<float>(e.window.data2));
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                if (e.window.data1 > 0 && e.window.data2 > 0)
+                    GLView::setFrameSize(static_cast<float>(e.window.data1),
+                                         static_cast<float>(e.window.data2));
+                break;
+            // A minimised or hidden window is the desktop's background; any sign of it being back
+            // ends that.
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN:
+                background = 1;
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                background = 0;
+                break;
+            default:
+                break;
+            }
+            break;
+        // Platforms with an application life cycle of their own (SDL on phones) say so directly.
+        case SDL_APP_WILLENTERBACKGROUND:
+            background = 1;
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            background = 0;
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT) {
@@ -185,6 +214,7 @@ void WindowView::pollEvents() {
             break;
         }
     }
+    if (background >= 0) notifyBackground(background == 1);
 }
 
 void WindowView::swapBuffers() {

@@ -1,6 +1,7 @@
 // A desktop window (SDL2, SDL_Renderer). The mouse is touch 0; Esc and Backspace are the back key
 // (reported on release); resizing keeps the design-resolution policy; closing the window ends the
-// loop; text input goes to the TextInput delegate.
+// loop; text input goes to the TextInput delegate; minimising or hiding the window is the
+// application's background (GLView::setBackgroundHandler), restoring it the foreground.
 #pragma once
 
 #include <memory>

@@ -116,6 +116,69 @@ TEST_F(WindowViewTest, EscapeAndBackspaceAreTheBackKeyUnlessTextIsBeingTyped) {
     TextInput::getInstance()->detach(&box);
 }
 
+TEST_F(WindowViewTest, MinimisingIsTheBackgroundAndEachChangeIsReportedOnce) {
+    std::vector<bool> calls;
+    view->setBackgroundHandler([&calls](bool background) { calls.push_back(background); });
+    constexpr Uint32 willBackground = SDL_APP_WILLENTERBACKGROUND, didForeground = SDL_APP_DIDENTERFOREGROUND;
+    struct Case {
+        const char* what;
+        // Batches of events, one poll each: window event ids, or an application event type (those
+        // are far above the window ids).
+        std::vector<std::vector<Uint32>> polls;
+        std::vector<bool> expected;
+        bool backgroundAfter;
+    } cases[] = {
+        // The first poll also reads the hiding and showing the window went through while it was made.
+        {"showing and focus at start are no change",
+         {{SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_FOCUS_GAINED}},
+         {},
+         false},
+        {"focus lost or a move is not the background",
+         {{SDL_WINDOWEVENT_FOCUS_LOST}, {SDL_WINDOWEVENT_MOVED}},
+         {},
+         false},
+        {"minimised, then restored with its show and focus",
+         {{SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_HIDDEN},
+          {SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_FOCUS_GAINED}},
+         {true, false},
+         false},
+        {"hidden and shown again", {{SDL_WINDOWEVENT_HIDDEN}, {SDL_WINDOWEVENT_SHOWN}}, {true, false}, false},
+        {"hidden and shown within one frame is no trip",
+         {{SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN}},
+         {},
+         false},
+        {"focus coming back after a minimise",
+         {{SDL_WINDOWEVENT_MINIMIZED}, {SDL_WINDOWEVENT_FOCUS_GAINED}},
+         {true, false},
+         false},
+        {"still minimised", {{SDL_WINDOWEVENT_MINIMIZED}, {SDL_WINDOWEVENT_MINIMIZED}, {}}, {true}, true},
+        {"the application life cycle",
+         {{willBackground, SDL_WINDOWEVENT_MINIMIZED}, {didForeground, SDL_WINDOWEVENT_RESTORED}},
+         {true, false},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        calls.clear();
+        for (const std::vector<Uint32>& poll : c.polls) {
+            for (Uint32 id : poll) {
+                SDL_Event e{};
+                if (id == willBackground || id == didForeground) {
+                    e.type = id;
+                } else {
+                    e.type = SDL_WINDOWEVENT;
+                    e.window.event = static_cast<Uint8>(id);
+                }
+                SDL_PushEvent(&e);
+            }
+            view->pollEvents();
+        }
+        EXPECT_EQ(calls, c.expected);
+        EXPECT_EQ(view->isInBackground(), c.backgroundAfter);
+        view->notifyBackground(false); // the next case starts in the foreground
+    }
+}
+
 TEST_F(WindowViewTest, ResizeKeepsTheNoBorderPolicyAndQuitClosesTheWindow) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
