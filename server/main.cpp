@@ -59,6 +59,9 @@ int main(int argc, char** argv) {
 
     server::AccountStore store;
     if (!store.open(settings.database)) return 1;
+    store.setPasswordHashCost(settings.passwordHashCost);
+    if (settings.passwordHashCost == server::PasswordHashCost::kMinimum)
+        std::fprintf(stderr, "fishserver: password_hash_cost=minimum, fit for test setups only\n");
 
     server::LoginServer login(store, settings.login);
     if (!login.start(settings.loginPort, settings.address)) {

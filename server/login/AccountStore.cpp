@@ -8,6 +8,8 @@
 namespace server {
 namespace {
 
+// password_md5 keeps its name from the first version, which stored the clear digest there; it now
+// holds a crypto_pwhash string ("$argon2..."), and dynamic_password a SHA-256 in hex.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS accounts (
     user_id          INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -45,7 +47,7 @@ INSERT INTO sqlite_sequence (name, seq)
 
 constexpr const char* kColumns =
     "user_id, kind, account, password_md5, platform, platform_user, nickname, gender, face_id, "
-    "custom_face_id, score, ingots, insure, beans, dynamic_password, bank_password";
+    "custom_face_id, score, ingots, insure, beans, bank_password";
 
 constexpr const char* kNicknameExists = "SELECT 1 FROM accounts WHERE nickname = ?1";
 
@@ -120,7 +122,8 @@ bool AccountStore::open(const std::string& path) {
         return false;
     }
     sqlite3_busy_timeout(_db, 2000);
-    if (!exec(kSchema)) {
+    // A rehashed clear digest or a replaced dynamic password must not survive in freed page space.
+    if (!exec("PRAGMA secure_delete = ON") || !exec(kSchema)) {
         sqlite3_close(_db);
         _db = nullptr;
         return false;
@@ -142,7 +145,7 @@ std::optional<AccountRecord> AccountStore::findOne(const char* where,
     r.userId = static_cast<uint32_t>(sqlite3_column_int64(s, 0));
     r.kind = sqlite3_column_int(s, 1);
     r.account = columnText(s, 2);
-    r.passwordMd5 = columnText(s, 3);
+    r.passwordHash = columnText(s, 3);
     r.platform = sqlite3_column_int(s, 4);
     r.platformUser = columnText(s, 5);
     r.nickname = columnText(s, 6);
@@ -153,8 +156,7 @@ std::optional<AccountRecord> AccountStore::findOne(const char* where,
     r.ingots = sqlite3_column_int64(s, 11);
     r.insure = sqlite3_column_int64(s, 12);
     r.beans = sqlite3_column_double(s, 13);
-    r.dynamicPassword = columnText(s, 14);
-    r.bankPasswordMd5 = columnText(s, 15);
+    r.hasBankPassword = sqlite3_column_bytes(s, 14) > 0;
     return r;
 }
 
@@ -179,9 +181,42 @@ bool AccountStore::nicknameTaken(const std::string& nickname) {
 }
 
 AccountStore::Result AccountStore::create(AccountRecord& r) {
+    // Hashing is slow on purpose, so it happens before the store is locked.
+    std::string passwordStored, bankStored;
+    if (!r.passwordMd5.empty() && (passwordStored = hashPasswordDigest(r.passwordMd5, _hashCost)).empty())
+        return Result::kFailed;
+    if (!r.bankPasswordMd5.empty() && (bankStored = hashPasswordDigest(r.bankPasswordMd5, _hashCost)).empty())
+        return Result::kFailed;
     std::lock_guard<std::mutex> lock(_mutex);
     if (!_db) return Result::kFailed;
-    return createLocked(r);
+    return createLocked(r, passwordStored, bankStored);
+}
+
+bool AccountStore::checkNoPassword(const std::string& digest) {
+    checkAgainstNoPassword(digest, _hashCost);
+    return false;
+}
+
+bool AccountStore::checkPassword(const AccountRecord& r, const std::string& digest) {
+    const PasswordCheck check = checkPasswordDigest(r.passwordHash, digest);
+    if (check != PasswordCheck::kMatchesClear) return check == PasswordCheck::kMatches;
+    const std::string stored = hashPasswordDigest(digest, _hashCost);
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (stored.empty() || !_db) {
+        std::fprintf(stderr, "AccountStore: password of user %u left unhashed\n", r.userId);
+        return true; // the password was right; the next login tries again
+    }
+    // Only the clear value that was checked is replaced, never a password changed meanwhile.
+    Statement st(_db, "UPDATE accounts SET password_md5 = ?1 WHERE user_id = ?2 AND password_md5 = ?3");
+    if (st) {
+        st.bind(1, stored);
+        st.bind(2, static_cast<int64_t>(r.userId));
+        st.bind(3, r.passwordHash);
+    }
+    if (!st || st.step() != SQLITE_DONE)
+        std::fprintf(stderr, "AccountStore: password of user %u left unhashed: %s\n", r.userId,
+                     sqlite3_errmsg(_db));
+    return true;
 }
 
 bool AccountStore::existsLocked(const char* sql, const std::string& value) {
@@ -191,7 +226,8 @@ bool AccountStore::existsLocked(const char* sql, const std::string& value) {
     return st.step() == SQLITE_ROW;
 }
 
-AccountStore::Result AccountStore::createLocked(AccountRecord& r) {
+AccountStore::Result AccountStore::createLocked(AccountRecord& r, const std::string& passwordStored,
+                                                const std::string& bankStored) {
     if (!r.account.empty() && existsLocked("SELECT 1 FROM accounts WHERE account = ?1", r.account))
         return Result::kAccountTaken;
     if (existsLocked(kNicknameExists, r.nickname)) return Result::kNicknameTaken;
@@ -202,7 +238,7 @@ AccountStore::Result AccountStore::createLocked(AccountRecord& r) {
     if (!st) return Result::kFailed;
     st.bind(1, static_cast<int64_t>(r.kind));
     st.bindOrNull(2, r.account);
-    st.bind(3, r.passwordMd5);
+    st.bind(3, passwordStored);
     st.bind(4, static_cast<int64_t>(r.platform));
     st.bindOrNull(5, r.platformUser);
     st.bind(6, r.nickname);
@@ -213,13 +249,15 @@ AccountStore::Result AccountStore::createLocked(AccountRecord& r) {
     st.bind(11, r.ingots);
     st.bind(12, r.insure);
     st.bind(13, r.beans);
-    st.bind(14, r.dynamicPassword);
-    st.bind(16, r.bankPasswordMd5);
+    st.bind(14, r.dynamicPassword.empty() ? std::string() : hashToken(r.dynamicPassword));
+    st.bind(16, bankStored);
     if (r.userId) st.bind(15, static_cast<int64_t>(r.userId)); // else NULL: the next ID
     const int rc = st.step();
     if (rc == SQLITE_CONSTRAINT) return Result::kAccountTaken;
     if (rc != SQLITE_DONE) return Result::kFailed;
     r.userId = static_cast<uint32_t>(sqlite3_last_insert_rowid(_db));
+    r.passwordHash = passwordStored;
+    r.hasBankPassword = !bankStored.empty();
     return Result::kOk;
 }
 
@@ -240,18 +278,34 @@ std::optional<AccountRecord> AccountStore::createVisitor(int64_t startScore) {
     r.nickname = "游客" + std::to_string(next);
     for (int n = 2; existsLocked(kNicknameExists, r.nickname); ++n)
         r.nickname = "游客" + std::to_string(next) + "_" + std::to_string(n);
-    if (createLocked(r) != Result::kOk) return std::nullopt;
+    if (createLocked(r, {}, {}) != Result::kOk) return std::nullopt;
     return r;
 }
 
 bool AccountStore::setDynamicPassword(uint32_t userId, const std::string& text) {
+    const std::string stored = hashToken(text);
+    if (text.empty() || stored.empty()) return false;
     std::lock_guard<std::mutex> lock(_mutex);
     if (!_db) return false;
     Statement st(_db, "UPDATE accounts SET dynamic_password = ?1 WHERE user_id = ?2");
     if (!st) return false;
-    st.bind(1, text);
+    st.bind(1, stored);
     st.bind(2, static_cast<int64_t>(userId));
     return st.step() == SQLITE_DONE && sqlite3_changes(_db) == 1;
+}
+
+bool AccountStore::dynamicPasswordMatches(uint32_t userId, const std::string& text) {
+    const std::string given = hashToken(text);
+    if (text.empty() || given.empty()) return false;
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_db) return false;
+    Statement st(_db, "SELECT dynamic_password FROM accounts WHERE user_id = ?1");
+    if (!st) return false;
+    st.bind(1, static_cast<int64_t>(userId));
+    if (st.step() != SQLITE_ROW) return false;
+    // A clear token left by an earlier version has another length and never matches; a new login
+    // replaces it.
+    return sameSecret(columnText(st.get(), 0), given);
 }
 
 bool AccountStore::setWealth(uint32_t userId, int64_t score, int64_t ingots, int64_t insure, double beans) {

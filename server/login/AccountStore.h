@@ -1,14 +1,22 @@
 // The reference login server's accounts, custom faces and notices in one SQLite file. The schema is
 // created on first open. Every statement is prepared with bound parameters; nothing from a request is
 // ever pasted into SQL text. All operations are safe to call from several threads.
+//
+// No password the client sends is kept as it came: the password digest is stored as a crypto_pwhash
+// string and the dynamic password as its SHA-256 (server/login/PasswordHash.h). Rows written by an
+// earlier version still hold the clear digest in the same column; they are rehashed at their next
+// successful login.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "server/login/PasswordHash.h"
 
 struct sqlite3;
 
@@ -19,8 +27,12 @@ struct AccountRecord {
 
     uint32_t userId = 0;
     int kind = kAccount;
-    std::string account;      // the login name (account logins), else empty
-    std::string passwordMd5;  // the MD5 text the client sends
+    std::string account; // the login name (account logins), else empty
+    // In: the MD5 text the client sent; create() stores only its hash. Empty in records read back.
+    std::string passwordMd5;
+    // Out: the stored form of the password digest (a crypto_pwhash string, or the clear digest of a
+    // row that has not logged in since an earlier version); check it with AccountStore::checkPassword.
+    std::string passwordHash;
     int platform = 0;         // method logins: 2 Sina, 6 P360, 7 KQ
     std::string platformUser; // method logins: the platform's user identifier
     std::string nickname;
@@ -31,8 +43,12 @@ struct AccountRecord {
     int64_t ingots = 0;
     int64_t insure = 0; // bank balance
     double beans = 0;
+    // The clear dynamic password of this login, only ever in memory: the store keeps its SHA-256, so
+    // records read back leave it empty (see AccountStore::dynamicPasswordMatches).
     std::string dynamicPassword;
-    std::string bankPasswordMd5; // empty until the player sets a bank password
+    // In: the bank password's MD5 text, stored hashed like the login password; empty for none.
+    std::string bankPasswordMd5;
+    bool hasBankPassword = false; // out: whether the player set a bank password
 };
 
 class AccountStore {
@@ -53,12 +69,20 @@ public:
     std::optional<AccountRecord> findById(uint32_t userId);
     bool nicknameTaken(const std::string& nickname);
 
-    // Inserts `record` (its userId is assigned); kAccountTaken / kNicknameTaken when the account name
-    // or the nickname belongs to someone else.
+    // Inserts `record` (its userId and passwordHash are assigned); kAccountTaken / kNicknameTaken when
+    // the account name or the nickname belongs to someone else.
     Result create(AccountRecord& record);
+    // Whether `digest` is the password digest of `record` (as read from this store). A match against
+    // a clear digest left by an earlier version replaces it with its hash.
+    bool checkPassword(const AccountRecord& record, const std::string& digest);
+    // For a request naming no account: takes about as long as checkPassword, and is always false.
+    bool checkNoPassword(const std::string& digest);
     // A new visitor account with a generated nickname.
     std::optional<AccountRecord> createVisitor(int64_t startScore);
+    // Keeps only the SHA-256 of `text`.
     bool setDynamicPassword(uint32_t userId, const std::string& text);
+    // Whether `text` is the dynamic password last handed to `userId`.
+    bool dynamicPasswordMatches(uint32_t userId, const std::string& text);
     bool setWealth(uint32_t userId, int64_t score, int64_t ingots, int64_t insure, double beans);
 
     // Stores a custom face and makes it the account's current one; returns the new custom face ID.
@@ -68,15 +92,20 @@ public:
     std::vector<std::string> notices();
     bool addNotice(const std::string& text);
 
+    // The cost of new password hashes; kMinimum only for test suites (see PasswordHashCost).
+    void setPasswordHashCost(PasswordHashCost cost) { _hashCost = cost; }
+
 private:
     class Statement;
     bool exec(const char* sql);
     std::optional<AccountRecord> findOne(const char* where, const std::function<void(Statement&)>& bind);
     bool existsLocked(const char* sql, const std::string& value);
-    Result createLocked(AccountRecord& record);
+    Result createLocked(AccountRecord& record, const std::string& passwordStored,
+                        const std::string& bankStored);
 
     sqlite3* _db = nullptr;
     std::mutex _mutex;
+    std::atomic<PasswordHashCost> _hashCost{PasswordHashCost::kInteractive};
 };
 
 } // namespace server

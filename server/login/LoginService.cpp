@@ -1,10 +1,10 @@
 #include "server/login/LoginService.h"
 
-#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include <cstdio>
 
+#include "server/login/PasswordHash.h"
 #include "server/login/WireRecord.h"
 
 namespace server {
@@ -35,12 +35,6 @@ size_t countUnits(const std::string& s) {
         }
     }
     return n;
-}
-
-// Compares in a time that does not depend on where the texts first differ, so that the answer time
-// does not tell a remote guesser how much of a digest was right.
-bool sameSecret(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 // The dynamic password stands in for the account's password on the game servers, so it comes from the
@@ -99,11 +93,13 @@ std::vector<OutPacket> LoginService::failure(int32_t code, const std::string& me
     return {OutPacket{MDM_GP_LOGON, 101, w.take()}};
 }
 
-bool LoginService::passwordMatches(const AccountRecord& a, const std::string& digest) const {
+bool LoginService::passwordMatches(const AccountRecord& a, const std::string& digest) {
     switch (a.kind) {
     case AccountRecord::kAccount:
-        return !a.passwordMd5.empty() && sameSecret(digest, a.passwordMd5);
+        return _store.checkPassword(a, digest);
     case AccountRecord::kMethod:
+        // Compared in a time that does not depend on where the texts first differ, so that the answer
+        // time does not tell a remote guesser how much of the shared password was right.
         return !_config.methodLoginPassword.empty() && sameSecret(digest, _config.methodLoginPassword);
     default:
         return false;
@@ -116,8 +112,9 @@ std::vector<OutPacket> LoginService::accountLogin(const uint8_t* p, size_t n) {
     const std::string digest = r.text(7, 33);
     const std::string account = r.text(73, 32);
     auto record = _store.findByAccount(account);
-    // One answer for an unknown account and a wrong password: nothing tells which accounts exist.
-    if (!record || !passwordMatches(*record, digest))
+    // One answer, in about the same time, for an unknown account and a wrong password: nothing tells
+    // which accounts exist.
+    if (!(record ? passwordMatches(*record, digest) : _store.checkNoPassword(digest)))
         return failure(kFailureBadLogin, "帐号不存在或者密码输入有误");
     return success(*record);
 }
@@ -207,7 +204,7 @@ std::vector<OutPacket> LoginService::success(AccountRecord& a) {
     w.i64(161, a.ingots);
     w.i64(169, a.insure);
     w.f64(177, a.beans);
-    w.u8(185, a.bankPasswordMd5.empty() ? 0 : 1);
+    w.u8(185, a.hasBankPassword ? 1 : 0);
     w.appendText(a.kind == AccountRecord::kAccount ? a.account : a.nickname);
 
     std::vector<OutPacket> out;
@@ -255,7 +252,8 @@ std::vector<OutPacket> LoginService::customFace(const uint8_t* p, size_t n) {
     const uint32_t userId = r.u32(0);
     const std::string digest = r.text(4, 33);
     auto account = _store.findById(userId);
-    if (!account || !passwordMatches(*account, digest)) return refuse("帐号或密码错误，头像未保存");
+    if (!(account ? passwordMatches(*account, digest) : _store.checkNoPassword(digest)))
+        return refuse("帐号或密码错误，头像未保存");
     std::vector<uint8_t> pixels(p + 136, p + kCustomFaceSize);
     auto id = _store.saveCustomFace(userId, pixels);
     if (!id) return refuse("头像保存失败");

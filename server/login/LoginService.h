@@ -75,7 +75,7 @@ private:
 
     std::vector<OutPacket> success(AccountRecord& account);
     static std::vector<OutPacket> failure(int32_t code, const std::string& message);
-    bool passwordMatches(const AccountRecord& account, const std::string& digest) const;
+    bool passwordMatches(const AccountRecord& account, const std::string& digest);
 
     AccountStore& _store;
     LoginServiceConfig _config;

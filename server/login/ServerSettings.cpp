@@ -114,6 +114,11 @@ bool ServerSettings::set(const std::string& key, const std::string& value) {
         ok = number(value, login.newAccountScore);
     } else if (key == "visitor_score") {
         ok = number(value, login.visitorScore);
+    } else if (key == "password_hash_cost") {
+        ok = value == "interactive" || value == "minimum";
+        if (ok)
+            passwordHashCost =
+                value == "minimum" ? PasswordHashCost::kMinimum : PasswordHashCost::kInteractive;
     } else if (key == "room") {
         RoomConfig room;
         std::string error;

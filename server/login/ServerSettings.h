@@ -12,6 +12,8 @@
 //   module_id              2010           handed to the client in the login reply
 //   new_account_score      10000          game coins of a new account
 //   visitor_score          5000           game coins of a new visitor
+//   password_hash_cost     interactive    cost of new password hashes; "minimum" is for test setups
+//                                         only, whose many registrations would otherwise be slow
 //   room                   host=127.0.0.1 port=8500 grade=1 type=0 rule=0 locked=0 first=1 second=100
 //                          online=0 android=0   (any field may be left out)
 #pragma once
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "server/login/LoginService.h"
+#include "server/login/PasswordHash.h"
 
 namespace server {
 
@@ -40,6 +43,7 @@ public:
     uint16_t webPort = 8401;
     std::string database = "fishserver.db";
     std::string noticeFile;
+    PasswordHashCost passwordHashCost = PasswordHashCost::kInteractive;
     LoginServiceConfig login;
 
     // Every key of the file, in order, known or not.

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <sodium.h>
+#include <sqlite3.h>
 
 #include <atomic>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -10,8 +15,39 @@
 
 using server::AccountRecord;
 using server::AccountStore;
+using server::PasswordCheck;
 
 namespace {
+
+const std::string kDigest = "E10ADC3949BA59ABBE56E057F20F883E";
+const std::string kOtherDigest = "E10ADC3949BA59ABBE56E057F20F883F";
+
+// The bytes of a database file and of its journal, if one was left.
+std::string fileBytes(const std::string& path) {
+    std::string all;
+    for (const std::string& p : {path, path + "-journal", path + "-wal"}) {
+        std::ifstream in(p, std::ios::binary);
+        all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return all;
+}
+
+// One statement on the raw file, as an earlier version of the server or an inspecting admin would.
+// `param`, when given, is bound to ?1.
+std::string rawText(const std::string& path, const std::string& sql, const std::string& param = {}) {
+    sqlite3* db = nullptr;
+    std::string out;
+    if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+            (param.empty() || sqlite3_bind_text(st, 1, param.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK) &&
+            sqlite3_step(st) == SQLITE_ROW)
+            if (const unsigned char* t = sqlite3_column_text(st, 0)) out = reinterpret_cast<const char*>(t);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
 
 class AccountStoreTest : public ::testing::Test {
 protected:
@@ -19,6 +55,8 @@ protected:
         char tmpl[] = "/tmp/fishstore-XXXXXX";
         _dir = ::mkdtemp(tmpl);
         ASSERT_TRUE(store.open(path()));
+        // Cheap hashes keep the many registrations quick; one test checks the production cost.
+        store.setPasswordHashCost(server::PasswordHashCost::kMinimum);
     }
     void TearDown() override { std::filesystem::remove_all(_dir); }
     std::string path() const { return _dir + "/accounts.db"; }
@@ -27,7 +65,7 @@ protected:
         AccountRecord r;
         r.account = name;
         r.nickname = nick.empty() ? name : nick;
-        r.passwordMd5 = "E10ADC3949BA59ABBE56E057F20F883E";
+        r.passwordMd5 = kDigest;
         r.score = 1000;
         return r;
     }
@@ -52,7 +90,9 @@ TEST_F(AccountStoreTest, AFreshDatabaseGetsTheSchemaAndKeepsAccountsAcrossReopen
     ASSERT_TRUE(got);
     EXPECT_EQ(got->userId, a.userId);
     EXPECT_EQ(got->nickname, "alice");
-    EXPECT_EQ(got->passwordMd5, a.passwordMd5);
+    EXPECT_TRUE(got->passwordMd5.empty()) << "the digest itself is never read back";
+    EXPECT_EQ(got->passwordHash, a.passwordHash);
+    EXPECT_TRUE(again.checkPassword(*got, kDigest));
     EXPECT_EQ(got->gender, 1);
     EXPECT_EQ(got->faceId, 7);
     EXPECT_EQ(got->score, 1000);
@@ -60,6 +100,110 @@ TEST_F(AccountStoreTest, AFreshDatabaseGetsTheSchemaAndKeepsAccountsAcrossReopen
     EXPECT_EQ(got->insure, 500);
     EXPECT_DOUBLE_EQ(got->beans, 2.25);
     EXPECT_TRUE(again.findById(a.userId));
+}
+
+TEST_F(AccountStoreTest, PasswordsAreStoredAsSaltedHashesThatOnlyTheDigestMatches) {
+    AccountStore store; // with the cost a server has unless its settings say otherwise
+    ASSERT_TRUE(store.open(path()));
+    AccountRecord a = account("erin"), b = account("frank");
+    ASSERT_EQ(store.create(a), AccountStore::Result::kOk);
+    ASSERT_EQ(store.create(b), AccountStore::Result::kOk);
+    auto got = store.findByAccount("erin");
+    ASSERT_TRUE(got);
+    EXPECT_NE(got->passwordHash, kDigest);
+    EXPECT_EQ(got->passwordHash.rfind("$argon2id$", 0), 0u) << got->passwordHash;
+    EXPECT_NE(got->passwordHash, store.findByAccount("frank")->passwordHash) << "one salt per account";
+    ASSERT_EQ(sodium_init() >= 0, true);
+    EXPECT_EQ(crypto_pwhash_str_verify(got->passwordHash.c_str(), kDigest.data(), kDigest.size()), 0);
+    EXPECT_EQ(crypto_pwhash_str_needs_rehash(got->passwordHash.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                             crypto_pwhash_MEMLIMIT_INTERACTIVE),
+              0)
+        << "new hashes have the interactive cost";
+    for (const std::string& wrong :
+         {kOtherDigest, std::string("e10adc3949ba59abbe56e057f20f883e"), std::string(), got->passwordHash})
+        EXPECT_FALSE(store.checkPassword(*got, wrong)) << wrong;
+    EXPECT_TRUE(store.checkPassword(*got, kDigest));
+    EXPECT_FALSE(store.checkNoPassword(kDigest));
+}
+
+TEST(PasswordHashTest, StoredFormsAreToldApartAndOnlyTheirDigestMatches) {
+    const std::string hash = server::hashPasswordDigest(kDigest, server::PasswordHashCost::kMinimum);
+    ASSERT_FALSE(hash.empty());
+    struct Case {
+        std::string stored;
+        std::string digest;
+        PasswordCheck expected;
+    };
+    const Case cases[] = {
+        {hash, kDigest, PasswordCheck::kMatches},
+        {hash, kOtherDigest, PasswordCheck::kWrong},
+        {hash, "", PasswordCheck::kWrong},
+        {kDigest, kDigest, PasswordCheck::kMatchesClear}, // a row of an earlier version
+        {kDigest, kOtherDigest, PasswordCheck::kWrong},
+        {"secret", "secret", PasswordCheck::kWrong}, // no digest text: never a password
+        {"", "", PasswordCheck::kWrong},
+        {"$argon2id$v=19$broken", kDigest, PasswordCheck::kWrong},
+        {hash + std::string(200, 'A'), kDigest, PasswordCheck::kWrong}, // longer than any hash
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(server::checkPasswordDigest(c.stored, c.digest), c.expected)
+            << c.stored << " / " << c.digest;
+    EXPECT_TRUE(server::isPasswordHash(hash));
+    EXPECT_FALSE(server::isPasswordHash(kDigest));
+}
+
+TEST_F(AccountStoreTest, AClearDigestOfAnEarlierVersionLogsInOnceAndIsRehashed) {
+    AccountRecord a = account("gina");
+    a.passwordMd5.clear();
+    ASSERT_EQ(store.create(a), AccountStore::Result::kOk);
+    // The row as an earlier version of the server left it: the digest itself in the column.
+    rawText(path(), "UPDATE accounts SET password_md5 = ?1 WHERE account = 'gina'", kDigest);
+    AccountStore old;
+    ASSERT_TRUE(old.open(path())) << "an existing database file opens as it is";
+    old.setPasswordHashCost(server::PasswordHashCost::kMinimum);
+    auto got = old.findByAccount("gina");
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->passwordHash, kDigest);
+
+    EXPECT_FALSE(old.checkPassword(*got, kOtherDigest));
+    EXPECT_EQ(rawText(path(), "SELECT password_md5 FROM accounts WHERE account = 'gina'"), kDigest)
+        << "a wrong password changes nothing";
+    EXPECT_TRUE(old.checkPassword(*got, kDigest));
+    const std::string rehashed = rawText(path(), "SELECT password_md5 FROM accounts WHERE account = 'gina'");
+    EXPECT_TRUE(server::isPasswordHash(rehashed)) << rehashed;
+
+    got = old.findByAccount("gina");
+    EXPECT_EQ(got->passwordHash, rehashed);
+    EXPECT_TRUE(old.checkPassword(*got, kDigest));
+    EXPECT_FALSE(old.checkPassword(*got, kOtherDigest));
+    EXPECT_EQ(fileBytes(path()).find(kDigest), std::string::npos);
+}
+
+TEST_F(AccountStoreTest, TheFileHoldsNeitherTheDigestNorTheDynamicPassword) {
+    AccountRecord a = account("hank");
+    a.bankPasswordMd5 = kOtherDigest;
+    ASSERT_EQ(store.create(a), AccountStore::Result::kOk);
+    EXPECT_TRUE(a.hasBankPassword);
+    const std::string token = "0123456789ABCDEF0123456789ABCDEF";
+    ASSERT_TRUE(store.setDynamicPassword(a.userId, token));
+    EXPECT_TRUE(store.dynamicPasswordMatches(a.userId, token));
+    EXPECT_TRUE(store.findByAccount("hank")->hasBankPassword);
+    EXPECT_TRUE(store.findByAccount("hank")->dynamicPassword.empty());
+    for (const std::string& wrong :
+         {std::string("0123456789ABCDEF0123456789ABCDEE"), std::string(), token + "0"})
+        EXPECT_FALSE(store.dynamicPasswordMatches(a.userId, wrong)) << wrong;
+    EXPECT_FALSE(store.dynamicPasswordMatches(a.userId + 1, token));
+    EXPECT_FALSE(store.setDynamicPassword(a.userId, "")) << "no empty token to match an empty column";
+
+    const std::string bytes = fileBytes(path());
+    ASSERT_NE(bytes.find("hank"), std::string::npos) << "the account is in the file";
+    for (const std::string& secret : {kDigest, kOtherDigest, token}) {
+        EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
+        std::string lower = secret;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(bytes.find(lower), std::string::npos) << lower;
+    }
 }
 
 TEST_F(AccountStoreTest, TakenAccountsAndNicknamesAreRefused) {

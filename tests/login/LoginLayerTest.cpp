@@ -215,7 +215,7 @@ TEST_F(LoginFlowTest, AccountLoginMovesOnWithExactlyTheRoomsTheServiceSent) {
     EXPECT_EQ(s->m_pAccountData.m_Accounts, "player01");
     EXPECT_EQ(s->m_pAccountData.m_Nickname, "player01昵称");
     EXPECT_EQ(s->m_UserScore, 4242);
-    EXPECT_EQ(s->m_pAccountData.m_Dynamicpass, store.findById(account.userId)->dynamicPassword);
+    EXPECT_TRUE(store.dynamicPasswordMatches(account.userId, s->m_pAccountData.m_Dynamicpass));
     EXPECT_TRUE(host->called("doUserId " + std::to_string(account.userId) + " 4242"));
     EXPECT_TRUE(logContains("登录成功"));
 
@@ -292,7 +292,9 @@ TEST_F(LoginFlowTest, RegistrationLogsInAndSavesTheAccount) {
     ASSERT_TRUE(stepUntil([&] { return onRoomScene(); }));
     auto created = store.findByAccount("newplayer");
     ASSERT_TRUE(created);
-    EXPECT_EQ(created->passwordMd5, MD5Encrypt("secret1"));
+    EXPECT_NE(created->passwordHash, MD5Encrypt("secret1"));
+    EXPECT_TRUE(store.checkPassword(*created, MD5Encrypt("secret1")));
+    EXPECT_FALSE(store.checkPassword(*created, MD5Encrypt("secret2")));
     EXPECT_EQ(created->nickname, "newplayer");
     CFramList::getInstance()->readAccountList();
     EXPECT_EQ(CFramList::getInstance()->getAccountListWithIndex(0).accountText(), "newplayer");

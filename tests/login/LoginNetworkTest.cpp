@@ -26,6 +26,7 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         ASSERT_TRUE(store.open(":memory:"));
+        store.setPasswordHashCost(server::PasswordHashCost::kMinimum); // quick registrations
         server::LoginServiceConfig config;
         config.moduleId = 4321;
         for (uint16_t port : {8500, 8501, 8502}) {

@@ -41,6 +41,7 @@ void LoginSceneTest::SetUp() {
     s->roomlistclear();
     CFramList::getInstance()->clear();
     ASSERT_TRUE(store.open(":memory:"));
+    store.setPasswordHashCost(server::PasswordHashCost::kMinimum); // quick registrations
 }
 
 void LoginSceneTest::TearDown() {

@@ -24,6 +24,7 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         ASSERT_TRUE(store.open(":memory:"));
+        store.setPasswordHashCost(server::PasswordHashCost::kMinimum); // quick registrations
         server::LoginServiceConfig config;
         config.methodLoginPassword = kMethodPassword;
         config.moduleId = 0x00012345;
@@ -97,7 +98,8 @@ TEST_F(LoginServiceTest, RegisteredAccountsLogInWithTheirDigestOnly) {
         send(SUB_GP_LOGON_ACCOUNTS, buildLogonAccountsRequest(identity("player01", "secret1"))));
     EXPECT_EQ(login.userId, reg.userId);
     EXPECT_NE(login.dynamicPassword, reg.dynamicPassword) << "every login gets a fresh dynamic password";
-    EXPECT_EQ(store.findById(login.userId)->dynamicPassword, login.dynamicPassword);
+    EXPECT_TRUE(store.dynamicPasswordMatches(login.userId, login.dynamicPassword));
+    EXPECT_FALSE(store.dynamicPasswordMatches(login.userId, reg.dynamicPassword)) << "the last one only";
 
     // A wrong password and an unknown account get the same answer.
     const LogonFailure wrong = expectFailure(
@@ -189,6 +191,7 @@ TEST_F(LoginServiceTest, ALoginWhoseTokenTheStoreDidNotKeepFails) {
     const std::string path = tempDir() + "/refusing.db";
     server::AccountStore fileStore;
     ASSERT_TRUE(fileStore.open(path));
+    fileStore.setPasswordHashCost(server::PasswordHashCost::kMinimum);
     LoginService fileService(fileStore, service->config());
     const auto reg = buildRegisterAccountsRequest(identity("player01", "secret1"));
     expectSuccess(fileService.handle(MDM_GP_LOGON, SUB_GP_REGISTER_ACCOUNTS, reg.data(), reg.size()));
@@ -206,6 +209,55 @@ TEST_F(LoginServiceTest, ALoginWhoseTokenTheStoreDidNotKeepFails) {
         expectFailure(fileService.handle(MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, login.data(), login.size()));
     EXPECT_EQ(f.code, LoginService::kFailureGeneric);
     EXPECT_FALSE(f.message.empty());
+}
+
+TEST_F(LoginServiceTest, AnAccountOfAnEarlierVersionLogsInAndIsRehashed) {
+    const std::string path = tempDir() + "/old.db";
+    server::AccountStore fileStore;
+    ASSERT_TRUE(fileStore.open(path));
+    fileStore.setPasswordHashCost(server::PasswordHashCost::kMinimum);
+    LoginService fileService(fileStore, service->config());
+    auto sendTo = [&](uint16_t main, uint16_t sub, const std::vector<uint8_t>& req) {
+        return fileService.handle(main, sub, req.data(), req.size());
+    };
+    const LogonSuccess reg = expectSuccess(sendTo(MDM_GP_LOGON, SUB_GP_REGISTER_ACCOUNTS,
+                                                  buildRegisterAccountsRequest(identity("player01", "x"))));
+    // Turn the row into what an earlier version stored: the digest itself.
+    const std::string digest = MD5Encrypt("secret1");
+    auto column = [&](const char* sql, const std::string& param) {
+        sqlite3* db = nullptr;
+        std::string out;
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK);
+        sqlite3_bind_text(st, 1, param.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW) out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return out;
+    };
+    column("UPDATE accounts SET password_md5 = ?1 WHERE account = 'player01'", digest);
+    const char* kStored = "SELECT password_md5 FROM accounts WHERE account = ?1";
+    ASSERT_EQ(column(kStored, "player01"), digest);
+
+    EXPECT_EQ(expectFailure(sendTo(MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS,
+                                   buildLogonAccountsRequest(identity("player01", "secret2"))))
+                  .code,
+              LoginService::kFailureBadLogin);
+    EXPECT_EQ(column(kStored, "player01"), digest);
+    expectSuccess(sendTo(MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS,
+                         buildLogonAccountsRequest(identity("player01", "secret1"))));
+    const std::string rehashed = column(kStored, "player01");
+    EXPECT_TRUE(server::isPasswordHash(rehashed)) << rehashed;
+    // The new form serves the next login and the avatar upload alike.
+    expectSuccess(sendTo(MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS,
+                         buildLogonAccountsRequest(identity("player01", "secret1"))));
+    std::vector<uint8_t> rgba(9216, 1);
+    const auto face = buildCustomFaceRequest(reg.userId, digest, rgba.data(), rgba.size());
+    const auto out = sendTo(MDM_GP_USER_SERVICE, SUB_GP_CUSTOM_FACE_INFO, face);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].sub, 120);
+    EXPECT_EQ(column(kStored, "player01"), rehashed) << "a hash is not hashed again";
 }
 
 TEST_F(LoginServiceTest, TooOldClientsGetOnlyTheUpdateNotice) {
@@ -318,6 +370,7 @@ TEST(ServerSettingsTest, FileWithRoomsCommentsAndBadLines) {
                            "room = host=x port=8502 colour=red\n"
                            "method_login_password = lowercase0123456789abcdef0123456\n"
                            "min_client_version = 0x0607\n"
+                           "password_hash_cost = minimum\n"
                            "game_tick = 30\n"
                            "garbage line\n";
     server::ServerSettings s;
@@ -333,6 +386,9 @@ TEST(ServerSettingsTest, FileWithRoomsCommentsAndBadLines) {
     EXPECT_EQ(s.login.minClientVersion, 0x0607);
     EXPECT_EQ(s.login.methodLoginPassword, "6D1F0C61D7C7E2A1B5D8A6C1E0F4B3A9")
         << "a rejected value keeps the default";
+    EXPECT_EQ(s.passwordHashCost, server::PasswordHashCost::kMinimum);
+    EXPECT_EQ(server::ServerSettings().passwordHashCost, server::PasswordHashCost::kInteractive);
+    EXPECT_FALSE(server::ServerSettings().set("password_hash_cost", "none"));
     EXPECT_EQ(s.values.count("game_tick"), 1u) << "keys of other services are kept";
     EXPECT_EQ(s.errors.size(), 4u);
     for (const auto& e : s.errors)
