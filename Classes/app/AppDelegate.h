@@ -50,6 +50,6 @@ private:
 // The desktop game: settings from the settings file and the command line, the art folder, a window
 // (or an off-screen surface when there is no display), then the frame loop until the game ends.
 // Besides the settings' overrides it takes "--frames N" (stop after N frames), "--window WxH", and for
-// pictures without a display "--screenshot FILE [--after SECONDS] [--tap X,Y]" (off-screen, saved at the end).
-// Returns the process exit status.
+// pictures without a display "--screenshot FILE [--after SECONDS] [--tap X,Y]" (off-screen, saved at the
+// end). Returns the process exit status.
 int runDesktopGame(int argc, char** argv);
