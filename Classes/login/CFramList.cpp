@@ -58,6 +58,28 @@ void fillField(char* field, size_t size, const std::string& text) {
     std::memcpy(field, text.data(), std::min(size, text.size()));
 }
 
+// The bytes a UTF-8 sequence with this lead byte spans; 0 for a continuation byte.
+size_t sequenceLength(uint8_t lead) {
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return (lead & 0xC0) == 0x80 ? 0 : 1;
+}
+
+// A text cut at its field's end inside a character: the field is full and its last character lacks
+// bytes. A text that fills the field with whole characters is an account of exactly that length.
+bool cutInsideACharacter(const Account& entry) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(entry.account);
+    const size_t size = sizeof(entry.account);
+    if (std::memchr(bytes, 0, size)) return false;
+    for (size_t back = 1; back <= 4 && back <= size; ++back) {
+        const size_t length = sequenceLength(bytes[size - back]);
+        if (length != 0) return length > back;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string Account::accountText() const {
@@ -104,6 +126,31 @@ void CFramList::readAccountList() {
     }
     AccountDecrypt(buffer, kFileSize);
     std::memcpy(_slots, buffer, kFileSize);
+    dropUnusableEntries();
+}
+
+void CFramList::dropUnusableEntries() {
+    Account kept[kListSize] = {};
+    int count = 0;
+    for (int i = 0; i < kListSize && !_slots[i].empty(); ++i) {
+        const Account& entry = _slots[i];
+        if (cutInsideACharacter(entry)) {
+            eng::log("list.data: saved account %d was cut inside a character and is left out", i);
+            continue;
+        }
+        const std::string account = entry.accountText();
+        const bool repeat =
+            std::any_of(kept, kept + count, [&](const Account& k) { return k.accountText() == account; });
+        if (repeat) {
+            eng::log("list.data: saved account %d repeats an earlier one and is left out", i);
+            continue;
+        }
+        kept[count++] = entry;
+    }
+    // A list without faults stays as it was read, byte for byte.
+    if (count == AccountListCount()) return;
+    for (int i = 0; i < kListSize; ++i)
+        _slots[i] = kept[i];
 }
 
 bool CFramList::saveAccountList() {
@@ -113,13 +160,29 @@ bool CFramList::saveAccountList() {
     return eng::FileUtils::getInstance()->writeFileAtomically(getFilePaht(), buffer, kFileSize);
 }
 
-void CFramList::addAccountListWithString(const std::string& account, const std::string& digest) {
-    searchSameAccountList(account);
+bool CFramList::fitsField(const std::string& text) {
+    return text.size() <= sizeof(Account::account) && text.find('\0') == std::string::npos;
+}
+
+bool CFramList::addAccountListWithString(const std::string& account, const std::string& digest) {
+    if (account.empty()) {
+        eng::log("list.data: an empty account is not saved");
+        return false;
+    }
+    if (!fitsField(account) || !fitsField(digest)) {
+        eng::log("list.data: account of %zu bytes with a digest of %zu bytes not saved: a field holds %zu",
+                 account.size(), digest.size(), sizeof(Account::account));
+        return false;
+    }
+    // Every earlier entry of this account goes, so that it is listed once.
+    while (searchSameAccountList(account))
+        continue;
     Account entry;
     fillField(entry.account, sizeof(entry.account), account);
     fillField(entry.password, sizeof(entry.password), digest);
     insertAccountList(entry);
     saveAccountList();
+    return true;
 }
 
 Account CFramList::getAccountListWithIndex(int i) const {

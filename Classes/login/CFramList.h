@@ -34,13 +34,17 @@ public:
     std::string getFilePaht() const;
 
     // Loads the slots from the file. A missing file, or one that is not exactly 330 bytes long, reads
-    // as an empty list.
+    // as an empty list. Earlier versions saved long accounts cut at their field, inside a character,
+    // and could then list one twice: such an entry, and every repeat of an account listed before it,
+    // is left out of the list (the entries behind move up).
     void readAccountList();
     // Writes the slots through a temporary file that replaces the old one, so that an interrupted save
     // leaves the previous list intact. Returns whether the file was written.
     bool saveAccountList();
-    // Makes `account` the most recent entry (moving it if it is already listed) and saves.
-    void addAccountListWithString(const std::string& account, const std::string& digest);
+    // Makes `account` the most recent entry (moving it if it is already listed) and saves. An account
+    // or digest that does not fit its 33-byte field is not saved at all: cut, it would log in as
+    // another account or not at all. Returns whether the entry was taken.
+    bool addAccountListWithString(const std::string& account, const std::string& digest);
 
     // A copy of slot i (an empty entry for an index outside the slots).
     Account getAccountListWithIndex(int i) const;
@@ -51,6 +55,8 @@ public:
     void removeAccountListWithIndex(int i);
     // Removes the first list slot holding exactly this account text; returns whether one was found.
     bool searchSameAccountList(const std::string& account);
+    // Whether a text fits a 33-byte field whole: no longer than the field, no zero byte inside.
+    static bool fitsField(const std::string& text);
 
     // Byte substitution of the file contents; each undoes the other. Both return `length`.
     static int AccountEncrypt(uint8_t* bytes, int length);
@@ -63,5 +69,8 @@ protected:
     CFramList();
 
 private:
+    // Drops cut entries and repeated accounts from the list slots, keeping the order of the rest.
+    void dropUnusableEntries();
+
     Account _slots[kSlotCount];
 };

@@ -117,6 +117,10 @@ TEST_F(CFramListTest, SaveAndReadRoundTripByteForByteIncludingTheCarriedSlots) {
     uint8_t plain[CFramList::kFileSize];
     for (int i = 0; i < CFramList::kFileSize; ++i)
         plain[i] = static_cast<uint8_t>(i * 7 + 3);
+    // The list slots end their accounts inside the field: a full field ending inside a character is an
+    // account cut by an earlier version, which reading leaves out (see the tests of long accounts).
+    for (int s = 0; s < CFramList::kListSize; ++s)
+        plain[s * 66 + 32] = 0;
     std::vector<uint8_t> encoded(plain, plain + sizeof(plain));
     CFramList::AccountEncrypt(encoded.data(), CFramList::kFileSize);
     writeFile(encoded);
@@ -151,11 +155,128 @@ TEST_F(CFramListTest, AnAccountOf32BytesKeepsItsTerminator) {
     EXPECT_EQ(a.password[32], 0);
 }
 
-TEST_F(CFramListTest, OverlongTextsAreCutToTheirFieldAndReadWithoutOverrun) {
-    list()->addAccountListWithString(std::string(40, 'y'), std::string(40, 'E'));
-    Account a = list()->getAccountListWithIndex(0);
-    EXPECT_EQ(a.accountText(), std::string(33, 'y'));
-    EXPECT_EQ(a.passwordText(), std::string(33, 'E'));
+std::string repeat(const std::string& unit, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i)
+        out += unit;
+    return out;
+}
+
+// "海" is three bytes of UTF-8 and counts two units in the login panel's 32-unit check, so an account
+// that passes the check can take up to 48 bytes; its field holds 33.
+const std::string kHai = "海";
+
+TEST_F(CFramListTest, AnAccountIsSavedOnlyWhenItFitsItsFieldWhole) {
+    struct Case {
+        const char* what;
+        std::string account;
+        std::string digest;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"ASCII", "player01", digestFor('A'), true},
+        {"33 ASCII bytes fill the field", std::string(33, 'x'), digestFor('B'), true},
+        {"11 Chinese characters are 33 bytes", repeat(kHai, 11), digestFor('C'), true},
+        {"mixed, 33 bytes", "ab" + repeat(kHai, 10) + "c", digestFor('D'), true},
+        {"34 ASCII bytes", std::string(34, 'y'), digestFor('E'), false},
+        {"40 ASCII bytes", std::string(40, 'y'), digestFor('F'), false},
+        {"12 Chinese characters cross the limit", repeat(kHai, 12), digestFor('G'), false},
+        {"a Chinese character across byte 33", "a" + repeat(kHai, 11), digestFor('H'), false},
+        {"16 Chinese characters, 48 bytes", repeat(kHai, 16), digestFor('I'), false},
+        {"a digest too long for its field", "player02", std::string(40, 'E'), false},
+        {"empty", "", digestFor('J'), false},
+    };
+    for (const Case& c : cases) {
+        list()->clear();
+        list()->addAccountListWithString("earlier", digestFor('0'));
+        clearLog();
+        EXPECT_EQ(list()->addAccountListWithString(c.account, c.digest), c.saved) << c.what;
+        // What the next launch offers: the file as read back.
+        list()->readAccountList();
+        if (c.saved) {
+            EXPECT_EQ(accounts(), (std::vector<std::string>{c.account, "earlier", ""})) << c.what;
+            EXPECT_EQ(list()->getAccountListWithIndex(0).passwordText(), c.digest) << c.what;
+        } else {
+            EXPECT_EQ(accounts(), (std::vector<std::string>{"earlier", "", ""})) << c.what;
+            EXPECT_TRUE(logContains("not saved")) << c.what;
+        }
+        // Logging in with it again changes nothing more: never listed twice, never listed cut.
+        list()->addAccountListWithString(c.account, c.digest);
+        list()->readAccountList();
+        EXPECT_EQ(list()->AccountListCount(), c.saved ? 2 : 1) << c.what;
+    }
+}
+
+TEST_F(CFramListTest, ListsOfEarlierVersionsLoseCutAndRepeatedAccounts) {
+    // An entry as an earlier version wrote it: the first 33 bytes of the account, zero-filled.
+    auto entry = [](const std::string& account, char digest) {
+        Account a{};
+        std::memcpy(a.account, account.data(), std::min(account.size(), sizeof(a.account)));
+        std::memset(a.password, digest, 32);
+        return a;
+    };
+    const std::string cutChinese = repeat(kHai, 12);         // cut at 33: 11 whole characters, no trace
+    const std::string cutInside = "a" + repeat(kHai, 11);    // cut at 33: the last character loses a byte
+    const std::string exact = "ab" + repeat(kHai, 10) + "c"; // exactly 33 bytes
+    struct Case {
+        const char* what;
+        std::vector<std::string> slots;
+        std::vector<std::string> offered;
+    };
+    const Case cases[] = {
+        {"clean list", {"A", "B", "C"}, {"A", "B", "C"}},
+        {"a repeat behind", {"A", "A", "B"}, {"A", "B", ""}},
+        {"a repeat further down", {"A", "B", "A"}, {"A", "B", ""}},
+        {"the same account three times", {"A", "A", "A"}, {"A", "", ""}},
+        {"a cut account in front", {cutInside, "B", "C"}, {"B", "C", ""}},
+        {"a cut account listed twice", {cutInside, cutInside, "B"}, {"B", "", ""}},
+        {"a cut account between", {"A", cutInside, "C"}, {"A", "C", ""}},
+        {"33 bytes of whole characters stay", {exact, "B", ""}, {exact, "B", ""}},
+        {"33 ASCII bytes stay", {std::string(33, 'z'), "B", ""}, {std::string(33, 'z'), "B", ""}},
+        {"a cut on a character boundary looks whole",
+         {cutChinese, "B", ""},
+         {cutChinese.substr(0, 33), "B", ""}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(CFramList::kFileSize, 0);
+        for (size_t i = 0; i < c.slots.size(); ++i) {
+            if (c.slots[i].empty()) continue;
+            const Account a = entry(c.slots[i], static_cast<char>('0' + i));
+            std::memcpy(bytes.data() + i * sizeof(Account), &a, sizeof(Account));
+        }
+        // The carried slots hold something of their own, which must survive.
+        std::memset(bytes.data() + 3 * sizeof(Account), 0x5A, 2 * sizeof(Account));
+        const std::vector<uint8_t> plain = bytes;
+        CFramList::AccountEncrypt(bytes.data(), CFramList::kFileSize);
+        writeFile(bytes);
+
+        list()->readAccountList();
+        EXPECT_EQ(accounts(), c.offered) << c.what;
+        for (int s = 3; s < CFramList::kSlotCount; ++s) {
+            Account carried = list()->getAccountListWithIndex(s);
+            EXPECT_EQ(std::memcmp(&carried, plain.data() + s * sizeof(Account), sizeof(Account)), 0)
+                << c.what << ", slot " << s;
+        }
+        // Each entry that stays keeps its own digest.
+        for (int i = 0; i < list()->AccountListCount(); ++i) {
+            const std::string account = list()->getAccountListWithIndex(i).accountText();
+            const size_t from =
+                std::find_if(c.slots.begin(), c.slots.end(),
+                             [&](const std::string& s) { return s.substr(0, 33) == account; }) -
+                c.slots.begin();
+            EXPECT_EQ(list()->getAccountListWithIndex(i).passwordText(),
+                      std::string(32, static_cast<char>('0' + from)))
+                << c.what << ", entry " << i;
+        }
+        // A typed login with an account already listed moves it to the front, once.
+        if (!c.offered[1].empty()) {
+            list()->addAccountListWithString(c.offered[1], digestFor('N'));
+            list()->readAccountList();
+            const std::vector<std::string> now = accounts();
+            EXPECT_EQ(now[0], c.offered[1]) << c.what;
+            EXPECT_EQ(std::count(now.begin(), now.end(), c.offered[1]), 1) << c.what;
+        }
+    }
 }
 
 TEST_F(CFramListTest, AFileOfTheWrongSizeReadsAsAnEmptyList) {
