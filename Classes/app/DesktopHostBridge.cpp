@@ -4,14 +4,26 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "DataMgrSrc/HallDataMgr.h"
 #include "app/HostCallbacks.h"
 #include "app/Settings.h"
+#include "common/ModeLayer.h"
+#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/renderer/Image.h"
 
 namespace {
 
 constexpr int kAvatarSide = 48;
+
+// The identity configured for a platform login, or null for a name no host knows.
+const Settings::PlatformIdentity* identityFor(const std::string& platform) {
+    const Settings* s = Settings::getInstance();
+    if (platform == "P360") return &s->p360;
+    if (platform == "KQ") return &s->kq;
+    if (platform == "Sina") return &s->sina;
+    return nullptr;
+}
 
 } // namespace
 
@@ -23,20 +35,18 @@ void DesktopHostBridge::initPush() {
     eng::log("host: no push service on the desktop");
 }
 
+bool DesktopHostBridge::offersPlatformLogin(const std::string& platform) const {
+    const Settings::PlatformIdentity* id = identityFor(platform);
+    return id && id->isSet();
+}
+
 void DesktopHostBridge::threeLogin(const std::string& platform) {
-    const Settings* s = Settings::getInstance();
-    const Settings::PlatformIdentity* id = nullptr;
-    int methodPlatform = 0;
-    if (platform == "P360") {
-        id = &s->p360;
-        methodPlatform = 6;
-    } else if (platform == "KQ") {
-        id = &s->kq;
-        methodPlatform = 7;
-    } else {
+    const Settings::PlatformIdentity* id = platform == "Sina" ? nullptr : identityFor(platform);
+    if (!id) {
         eng::log("host: unknown platform login \"%s\"", platform.c_str());
         return;
     }
+    const int methodPlatform = platform == "P360" ? 6 : 7;
     if (!id->isSet()) {
         eng::log("host: no %s login is available on the desktop (set %s_account in the settings)",
                  platform.c_str(), platform == "P360" ? "p360" : "kq");
@@ -67,8 +77,18 @@ void DesktopHostBridge::setLoginType(int type) {
 }
 
 void DesktopHostBridge::doQuite() {
-    eng::log("host: quitting");
-    HostCallbacks::post([] { HostCallbacks::quitConfirmed(); });
+    // One key closes a window for good: ask first, as the phone's host does.
+    if (!eng::Director::getInstance()->getRunningScene()) {
+        eng::log("host: quitting");
+        HostCallbacks::post([] { HostCallbacks::quitConfirmed(); });
+        return;
+    }
+    ModeLayer* ask = HallDataMgr::getInstance()->AddpopLayer("提示", "退出游戏", MODE_ENSURE_CANCEL);
+    ask->setEnsureCallback([] {
+        eng::log("host: quitting");
+        HostCallbacks::quitConfirmed();
+    });
+    ask->setCancelCallback([] { HostCallbacks::quitDeclined(); });
 }
 
 void DesktopHostBridge::doUserId(double userID, int64_t score) {

@@ -1,7 +1,7 @@
 // The host of the desktop build. There is no update service and no push service; the platform logins
-// answer with the identities configured in the settings (or log that none is available); quitting
-// needs no confirmation; shop and share only say what they would open; the photo picker delivers the
-// picture file named in the settings, scaled to 48 x 48.
+// answer with the identities configured in the settings (or log that none is available); quitting is
+// confirmed in a popup ("退出游戏", ensure or cancel); shop and share only say what they would open;
+// the photo picker delivers the picture file named in the settings, scaled to 48 x 48.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 class DesktopHostBridge : public HostBridge {
 public:
     void autoUpdate() override;
+    bool offersPlatformLogin(const std::string& platform) const override;
     void threeLogin(const std::string& platform) override;
     void sinaLogin() override;
     void setLoginType(int type) override;

@@ -19,13 +19,20 @@ public:
 
     // Update check; nothing comes back.
     virtual void autoUpdate() = 0;
+    // Whether a platform login ("P360", "KQ" or "Sina") can be answered at all. A phone's host signs
+    // the player in itself; the desktop one only with an identity from the settings.
+    virtual bool offersPlatformLogin(const std::string& platform) const {
+        (void)platform;
+        return true;
+    }
     // Platform login "P360" or "KQ"; answered by HostCallbacks::platformLoginResult.
     virtual void threeLogin(const std::string& platform) = 0;
     // Sina login; answered by HostCallbacks::sinaLoginSuccess.
     virtual void sinaLogin() = 0;
     // Tells the host the kind of login just sent (0: account login).
     virtual void setLoginType(int type) = 0;
-    // Asks the player whether to quit; answered by HostCallbacks::quitConfirmed when confirmed.
+    // Asks the player whether to quit; answered by HostCallbacks::quitConfirmed when confirmed (the
+    // desktop host also answers HostCallbacks::quitDeclined when the player stays).
     virtual void doQuite() = 0;
     // After every successful login.
     virtual void doUserId(double userID, int64_t score) = 0;

@@ -9,6 +9,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
+#include "engine/events/EventDispatcher.h"
 
 namespace HostCallbacks {
 
@@ -72,6 +73,10 @@ void sinaLoginSuccess(int64_t userID, const std::string& avatar, const std::stri
 
 void quitConfirmed() {
     eng::Director::getInstance()->end();
+}
+
+void quitDeclined() {
+    eng::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(kQuitDeclinedEvent);
 }
 
 void userHeadChange(const std::vector<uint8_t>& pixels, const std::string& path) {

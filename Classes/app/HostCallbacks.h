@@ -14,6 +14,9 @@
 
 namespace HostCallbacks {
 
+// Sent (an engine custom event) when the player chose to stay after the host asked about quitting.
+constexpr const char* kQuitDeclinedEvent = "qvEvent_Quit_Declined";
+
 // Avatar pictures from the host: 48 x 48 pixels of 4 bytes (R, G, B, A), rows top first.
 constexpr size_t kAvatarBytes = 48 * 48 * 4;
 
@@ -39,6 +42,8 @@ void platformLoginResult(int platform, const std::string& account, const std::st
 void sinaLoginSuccess(int64_t userID, const std::string& avatar, const std::string& nickname, uint8_t gender);
 // The player confirmed quitting: the engine ends.
 void quitConfirmed();
+// The player stays: the screen that asked hears kQuitDeclinedEvent.
+void quitDeclined();
 // The picked avatar: the first kAvatarBytes bytes are sent and the picture path is kept in the
 // session. A shorter picture is refused with a log line.
 void userHeadChange(const std::vector<uint8_t>& pixels, const std::string& path);

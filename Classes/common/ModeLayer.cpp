@@ -41,9 +41,14 @@ bool ModeLayer::init() {
 }
 
 ModeLayer::~ModeLayer() {
+    eng::EventDispatcher* dispatcher = eng::Director::getInstance()->getEventDispatcher();
     if (m_listener) {
-        eng::Director::getInstance()->getEventDispatcher()->removeEventListener(m_listener);
+        dispatcher->removeEventListener(m_listener);
         m_listener->release();
+    }
+    if (m_keyListener) {
+        dispatcher->removeEventListener(m_keyListener);
+        m_keyListener->release();
     }
 }
 
@@ -220,25 +225,50 @@ void ModeLayer::touchEvent(eng::Ref* sender, eng::ui::Widget::TouchEventType typ
     if (type != eng::ui::Widget::TouchEventType::ENDED) return;
     auto* button = dynamic_cast<eng::Node*>(sender);
     if (!button) return;
+    buttonReleased(button->getTag());
+}
+
+void ModeLayer::buttonReleased(int tag) {
+    if (tag != 0 && tag != 1) return;
     // The callback may show the next popup, which releases this one: keep it alive until the end.
     eng::RefPtr<ModeLayer> keep(this);
-    switch (button->getTag()) {
-    case 0:
-        if (m_ensureCallback) {
-            Callback cb = m_ensureCallback;
-            cb();
-        }
-        break;
-    case 1:
-        if (m_cancelCallback) {
-            Callback cb = m_cancelCallback;
-            cb();
-        }
-        break;
-    default:
-        return;
-    }
+    if (Callback cb = tag == 0 ? m_ensureCallback : m_cancelCallback) cb();
     removeFromParent();
+}
+
+void ModeLayer::backKeyReleased() {
+    if (m_type == MODE_ENSURE_CANCEL) {
+        buttonReleased(1);
+    } else if (m_type == MODE_ENSURE) {
+        buttonReleased(0);
+    } else if (m_secondButton) {
+        // The waiting text's close button: no callback.
+        eng::RefPtr<ModeLayer> keep(this);
+        removeFromParent();
+    }
+}
+
+void ModeLayer::listenForBackKey() {
+    auto isBack = [](eng::EventKeyboard::KeyCode key) {
+        return key == eng::EventKeyboard::KeyCode::KEY_BACK || key == eng::EventKeyboard::KeyCode::KEY_ESCAPE;
+    };
+    m_backPressed = false;
+    m_keyListener = eng::EventListenerKeyboard::create();
+    m_keyListener->retain();
+    m_keyListener->onKeyPressed = [this, isBack](eng::EventKeyboard::KeyCode key, eng::Event* event) {
+        if (!isBack(key)) return;
+        m_backPressed = true;
+        event->stopPropagation();
+    };
+    m_keyListener->onKeyReleased = [this, isBack](eng::EventKeyboard::KeyCode key, eng::Event* event) {
+        if (!isBack(key)) return;
+        event->stopPropagation();
+        if (!m_backPressed) return;
+        m_backPressed = false;
+        backKeyReleased();
+    };
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(m_keyListener,
+                                                                                          kTouchPriority);
 }
 
 void ModeLayer::onEnter() {
@@ -253,13 +283,20 @@ void ModeLayer::onEnter() {
     m_listener->onTouchCancelled = [this](eng::Touch* t, eng::Event* e) { onTouchCancelled(t, e); };
     eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(m_listener,
                                                                                           kTouchPriority);
+    listenForBackKey();
 }
 
 void ModeLayer::onExit() {
+    eng::EventDispatcher* dispatcher = eng::Director::getInstance()->getEventDispatcher();
     if (m_listener) {
-        eng::Director::getInstance()->getEventDispatcher()->removeEventListener(m_listener);
+        dispatcher->removeEventListener(m_listener);
         m_listener->release();
         m_listener = nullptr;
+    }
+    if (m_keyListener) {
+        dispatcher->removeEventListener(m_keyListener);
+        m_keyListener->release();
+        m_keyListener = nullptr;
     }
     m_touchTarget = nullptr;
     eng::Layer::onExit();

@@ -3,7 +3,10 @@
 //
 // Except for the self-closing reminder, the popup takes every touch with a listener of fixed priority
 // -2, ahead of everything ordered by the scene graph including its own buttons, and hands touches to
-// its buttons itself.
+// its buttons itself. The back key goes the same way: whatever scene runs, the popup hears it before
+// the scene's panels do and answers as one of its buttons would — cancel where it has one, else its
+// ensure or close button; a wait spinner, which only the code that showed it may end, holds the key
+// and does nothing. The reminder lets the key through, as it does touches.
 #pragma once
 
 #include <functional>
@@ -14,6 +17,7 @@
 
 namespace eng {
 class EventListenerTouchOneByOne;
+class EventListenerKeyboard;
 class Touch;
 class Event;
 } // namespace eng
@@ -55,6 +59,8 @@ public:
     // The ensure (tag 0) and cancel (tag 1) buttons: on release, the matching callback runs, then the
     // popup takes itself off the screen.
     void touchEvent(eng::Ref* sender, eng::ui::Widget::TouchEventType type);
+    // The back key's release, when its press reached this popup too.
+    void backKeyReleased();
 
     void onEnter() override;
     void onExit() override;
@@ -70,6 +76,9 @@ private:
     void onTouchMoved(eng::Touch* touch, eng::Event* event);
     void onTouchEnded(eng::Touch* touch, eng::Event* event);
     void onTouchCancelled(eng::Touch* touch, eng::Event* event);
+    // Runs the callback of button `tag` (0 ensure, 1 cancel), then takes the popup off the screen.
+    void buttonReleased(int tag);
+    void listenForBackKey();
 
     void addBackdrop();
     // The nine-slice frame of the given size at `position`; an empty node of that size when the picture
@@ -81,6 +90,9 @@ private:
     void addSpinner(eng::Node* parent, const eng::Vec2& position);
 
     eng::EventListenerTouchOneByOne* m_listener = nullptr; // retained while registered
+    eng::EventListenerKeyboard* m_keyListener = nullptr;   // retained while registered
+    // A release whose press went to the scene before this popup was up is held but not acted on.
+    bool m_backPressed = false;
     eng::ui::Button* m_ensureButton = nullptr;
     eng::ui::Button* m_secondButton = nullptr; // cancel (MODE_ENSURE_CANCEL) or close (MODE_WAIT_TEXT)
     eng::ui::Widget* m_touchTarget = nullptr;

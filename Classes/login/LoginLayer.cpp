@@ -10,6 +10,7 @@
 #include "DataMgrSrc/LoginRequests.h"
 #include "DataMgrSrc/NetworkMgr.h"
 #include "app/HostBridge.h"
+#include "app/HostCallbacks.h"
 #include "app/Settings.h"
 #include "common/ModeLayer.h"
 #include "common/QVHelpers.h"
@@ -93,6 +94,14 @@ bool LoginLayer::init() {
         onKeyReleased(key, event);
     };
     director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(m_keyListener, this);
+    // A host that asks in a popup of its own says when the player stays: the quit request is over.
+    director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
+        eng::EventListenerCustom::create(HostCallbacks::kQuitDeclinedEvent,
+                                         [this](eng::EventCustom*) {
+                                             if (m_overlayState == kOverlayQuit)
+                                                 m_overlayState = kOverlayNone;
+                                         }),
+        this);
 
     autoUpdate();
     return true;
@@ -483,7 +492,7 @@ void LoginLayer::touchEvent(eng::Ref* sender, Widget::TouchEventType type) {
     if (!node) return;
     switch (node->getTag()) {
     case kBtnBegin:
-        startPlatformLogin(Load_P360);
+        beginGame();
         break;
     case kBtnMethod:
         methodinit();
@@ -536,6 +545,22 @@ void LoginLayer::startPlatformLogin(int loginKind) {
     default:
         break;
     }
+}
+
+void LoginLayer::beginGame() {
+    if (HostBridge::getInstance()->offersPlatformLogin("P360")) {
+        startPlatformLogin(Load_P360);
+        return;
+    }
+    if (!loginWithSavedAccount())
+        eng::log("begin: no platform login and no saved account, account panel opened");
+}
+
+bool LoginLayer::loginWithSavedAccount() {
+    logininit();
+    if (!m_bSavedPassword) return false;
+    sendAccountLoginFromPanel();
+    return true;
 }
 
 void LoginLayer::startVisitorLogin() {
@@ -714,8 +739,10 @@ void LoginLayer::NoticeDataRequest() {
 
 void LoginLayer::NoticeDataRequestComplete(eng::HttpClient*, eng::HttpResponse* response) {
     HallDataMgr* s = HallDataMgr::getInstance();
-    auto fail = [s](const char* why) {
+    auto fail = [this, s](const char* why) {
         eng::log("notice board: %s", why);
+        // No board opens: the back key no longer has one to close.
+        if (m_overlayState == kOverlayNotice) m_overlayState = kOverlayNone;
         s->AddpopLayer("", "获取信息失败", MODE_ENSURE);
     };
     if (!response || !response->isSucceed()) return fail("no reply");
@@ -857,10 +884,6 @@ void LoginLayer::startScriptedLogin(const std::string& mode) {
         else
             eng::log("scripted login: no platform identity configured");
     } else if (mode == "saved") {
-        logininit();
-        if (m_bSavedPassword)
-            sendAccountLoginFromPanel();
-        else
-            eng::log("scripted login: no saved account");
+        if (!loginWithSavedAccount()) eng::log("scripted login: no saved account");
     }
 }

@@ -129,6 +129,11 @@ private:
     void sendAccountLoginFromPanel();
     void startVisitorLogin();
     void startPlatformLogin(int loginKind);
+    // The begin button: the host's P360 login where the host offers one; otherwise (a desktop without
+    // a platform identity) the first saved account, or the account-login panel when there is none.
+    void beginGame();
+    // Opens the account-login panel and sends its saved account; false when none is saved.
+    bool loginWithSavedAccount();
     void nicknameEnsure();
     void storeLogonSuccess(const void* data, uint16_t size);
     void closeLoginConnectionLater(float delay);

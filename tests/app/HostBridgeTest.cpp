@@ -113,11 +113,40 @@ TEST_F(DesktopHostTest, NoConfiguredIdentityOnlyLogs) {
     EXPECT_TRUE(logContains("unknown platform login"));
 }
 
-TEST_F(DesktopHostTest, QuitEndsTheGame) {
-    host.doQuite();
-    step();
-    step();
-    EXPECT_TRUE(eng::Director::getInstance()->isEnded());
+TEST_F(DesktopHostTest, QuitAsksInAPopupAndEndsTheGameOnlyWhenConfirmed) {
+    int declined = 0;
+    eng::EventListenerCustom* heard =
+        eng::Director::getInstance()->getEventDispatcher()->addCustomEventListener(
+            HostCallbacks::kQuitDeclinedEvent, [&](eng::EventCustom*) { ++declined; });
+    struct Case {
+        const char* answer; // "cancel", "back" (the back key on the popup) or "ensure"
+        bool ends;
+    };
+    for (const Case& c : {Case{"cancel", false}, Case{"back", false}, Case{"ensure", true}}) {
+        host.doQuite();
+        step();
+        ModeLayer* ask = HallDataMgr::getInstance()->m_popLayer;
+        ASSERT_NE(ask, nullptr) << c.answer;
+        EXPECT_EQ(ask->getType(), MODE_ENSURE_CANCEL) << c.answer;
+        EXPECT_EQ(ask->getParent(), eng::Director::getInstance()->getRunningScene()) << c.answer;
+        EXPECT_FALSE(eng::Director::getInstance()->isEnded()) << "asking is not quitting";
+        declined = 0;
+        const std::string answer = c.answer;
+        if (answer == "back") {
+            pressKey(eng::EventKeyboard::KeyCode::KEY_BACK);
+        } else {
+            // The release of the ensure (tag 0) or cancel (tag 1) button.
+            eng::Node* button = eng::Node::create();
+            button->setTag(answer == "ensure" ? 0 : 1);
+            ask->touchEvent(button, eng::ui::Widget::TouchEventType::ENDED);
+        }
+        step();
+        step();
+        EXPECT_EQ(ask->getParent(), nullptr) << c.answer;
+        EXPECT_EQ(eng::Director::getInstance()->isEnded(), c.ends) << c.answer;
+        EXPECT_EQ(declined, c.ends ? 0 : 1) << c.answer;
+    }
+    eng::Director::getInstance()->getEventDispatcher()->removeEventListener(heard);
 }
 
 TEST_F(DesktopHostTest, ServicesWithoutADesktopCounterpartLog) {

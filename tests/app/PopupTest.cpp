@@ -254,6 +254,95 @@ TEST_F(PopupTest, BlockingKindsSwallowEveryTouchAndReminderDoesNot) {
     EXPECT_EQ(clicks, 1) << "usable again once the popup is closed";
 }
 
+TEST_F(PopupTest, BackKeyGoesToThePopupBeforeTheSceneAndActsAsItsButtons) {
+    // The scene's own back-key rule, as any scene registers it.
+    std::vector<std::string> sceneHeard;
+    auto* keys = eng::EventListenerKeyboard::create();
+    keys->onKeyPressed = [&](eng::EventKeyboard::KeyCode k, eng::Event*) {
+        sceneHeard.push_back("down " + std::to_string(int(k)));
+    };
+    keys->onKeyReleased = [&](eng::EventKeyboard::KeyCode k, eng::Event*) {
+        sceneHeard.push_back("up " + std::to_string(int(k)));
+    };
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, scene);
+
+    struct Case {
+        int type;
+        const char* callbacks; // what ran: "ensure", "cancel" or ""
+        bool closes;
+        bool sceneHears;
+    };
+    const std::vector<Case> cases = {
+        {MODE_WAIT, "", false, false},        // only the code that showed it ends a spinner
+        {MODE_WAIT_TEXT, "", true, false},    // its close button
+        {MODE_ENSURE, "ensure", true, false}, // its only button
+        {MODE_ENSURE_CANCEL, "cancel", true, false},
+        {MODE_REMIND, "", false, true}, // lets the key through as it lets touches through
+    };
+    for (const auto& c : cases) {
+        for (auto key : {eng::EventKeyboard::KeyCode::KEY_BACK, eng::EventKeyboard::KeyCode::KEY_ESCAPE}) {
+            std::string ran;
+            ModeLayer* p = session->AddpopLayer("提示", "内容", c.type);
+            p->setEnsureCallback([&] { ran += "ensure"; });
+            p->setCancelCallback([&] { ran += "cancel"; });
+            step();
+            sceneHeard.clear();
+            pressKey(key);
+            EXPECT_EQ(ran, c.callbacks) << "type " << c.type;
+            EXPECT_EQ(p->getParent() == nullptr, c.closes) << "type " << c.type;
+            EXPECT_EQ(sceneHeard.size(), c.sceneHears ? 2u : 0u) << "type " << c.type;
+            // Other keys are none of the popup's business.
+            sceneHeard.clear();
+            pressKey(eng::EventKeyboard::KeyCode::KEY_ENTER);
+            EXPECT_EQ(sceneHeard.size(), 2u) << "type " << c.type;
+            session->AddpopLayer("", "", MODE_CLOSE);
+            step();
+        }
+    }
+    // With the popup gone the scene has the key again.
+    sceneHeard.clear();
+    pressKey(eng::EventKeyboard::KeyCode::KEY_BACK);
+    EXPECT_EQ(sceneHeard.size(), 2u);
+}
+
+TEST_F(PopupTest, BackKeyPressedBeforeThePopupCameUpIsHeldButNotActedOn) {
+    int cancelled = 0, sceneReleases = 0;
+    auto* keys = eng::EventListenerKeyboard::create();
+    keys->onKeyReleased = [&](eng::EventKeyboard::KeyCode, eng::Event*) { ++sceneReleases; };
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, scene);
+    eng::Director::getInstance()->keyPressed(eng::EventKeyboard::KeyCode::KEY_BACK);
+    ModeLayer* p = session->AddpopLayer("提示", "离开?", MODE_ENSURE_CANCEL);
+    p->setCancelCallback([&] { ++cancelled; });
+    step();
+    eng::Director::getInstance()->keyReleased(eng::EventKeyboard::KeyCode::KEY_BACK);
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_EQ(sceneReleases, 0);
+    EXPECT_EQ(p->getParent(), scene);
+    // A whole press and release then cancels it.
+    pressKey(eng::EventKeyboard::KeyCode::KEY_BACK);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(p->getParent(), nullptr);
+    EXPECT_EQ(sceneReleases, 0);
+}
+
+TEST_F(PopupTest, BackKeyWhoseCallbackShowsTheNextPopupLeavesOnlyThatOne) {
+    ModeLayer* first = session->AddpopLayer("系统提示", "连接断开", MODE_ENSURE);
+    ModeLayer* second = nullptr;
+    first->setEnsureCallback([&] { second = session->AddpopLayer("提示", "再试?", MODE_ENSURE_CANCEL); });
+    step();
+    pressKey(eng::EventKeyboard::KeyCode::KEY_BACK);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(popupsInScene(), 1u);
+    EXPECT_EQ(second->getParent(), scene);
+    step();
+    // The new popup hears the next key, not the one that made it.
+    int cancelled = 0;
+    second->setCancelCallback([&] { ++cancelled; });
+    pressKey(eng::EventKeyboard::KeyCode::KEY_BACK);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(popupsInScene(), 0u);
+}
+
 TEST_F(PopupTest, ReminderClosesItselfAfter1200ms) {
     ModeLayer* p = session->AddpopLayer("", "已复制", MODE_REMIND);
     eng::RefPtr<ModeLayer> watch(p);

@@ -88,6 +88,97 @@ TEST_F(LoginSceneTest, BackKeyByPanelAndOverlay) {
     EXPECT_EQ(l->getOverlayState(), LoginLayer::kOverlayNone);
 }
 
+TEST_F(LoginSceneTest, BackKeyTakesThePopupFirstThenThePanelThenTheScene) {
+    LoginLayer* l = runLoginScene();
+    auto registerButton = [&] {
+        return findByTags({10, LoginLayer::kTagRegisterPanel})
+            ->getChildren()
+            .back()
+            ->getChildByTag(LoginLayer::kBtnRegister);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> open;  // the panel
+        std::function<void()> popup; // what puts a popup over it
+        int popupKind;
+        bool popupClosesOnBack;
+        int panel; // the panel kind, with the popup up and after it is gone
+    };
+    const Case cases[] = {
+        {"a refused login over the login panel", [&] { l->logininit(); },
+         [&] {
+             tapNode(findByTags({10, LoginLayer::kTagBottom, LoginLayer::kBtnLogin}));
+         },
+         MODE_ENSURE, true, LoginLayer::kPanelLogin},
+        {"a refused registration over its panel", [&] { l->registerinit(); },
+         [&] { tapNode(registerButton()); }, MODE_ENSURE, true, LoginLayer::kPanelRegister},
+        {"a question over the begin panel", [&] { l->begininit(); },
+         [&] { HallDataMgr::getInstance()->AddpopLayer("提示", "确定?", MODE_ENSURE_CANCEL); },
+         MODE_ENSURE_CANCEL, true, LoginLayer::kPanelBegin},
+        {"a wait spinner over the login panel", [&] { l->logininit(); },
+         [&] { HallDataMgr::getInstance()->AddpopLayer("", "", MODE_WAIT); }, MODE_WAIT, false,
+         LoginLayer::kPanelLogin},
+    };
+    for (const Case& c : cases) {
+        closePopup();
+        host->calls.clear();
+        c.open();
+        step();
+        c.popup();
+        advance(0.3f);
+        ASSERT_EQ(popupType(), c.popupKind) << c.what;
+        pressKey(EventKeyboard::KeyCode::KEY_BACK);
+        advance(0.5f);
+        EXPECT_EQ(popupType(), c.popupClosesOnBack ? -1 : c.popupKind) << c.what;
+        EXPECT_EQ(l->getPanelKind(), c.panel) << "the panel behind stays, " << c.what;
+        EXPECT_EQ(l->getOverlayState(), LoginLayer::kOverlayNone) << c.what;
+        EXPECT_FALSE(host->called("doQuite")) << c.what;
+        if (c.panel == LoginLayer::kPanelRegister) {
+            EXPECT_NE(findByTags({10, LoginLayer::kTagRegisterPanel}), nullptr) << c.what;
+        }
+        closePopup();
+        // With the popup gone, the next back key closes the panel; on the begin panel it asks to quit.
+        pressKey(EventKeyboard::KeyCode::KEY_BACK);
+        advance(0.5f);
+        EXPECT_EQ(l->getPanelKind(), LoginLayer::kPanelBegin) << c.what;
+        EXPECT_EQ(host->called("doQuite"), c.panel == LoginLayer::kPanelBegin) << c.what;
+        if (l->getOverlayState() == LoginLayer::kOverlayQuit) pressKey(EventKeyboard::KeyCode::KEY_BACK);
+    }
+}
+
+TEST_F(LoginSceneTest, OnTheDesktopTheBackKeyOnTheBeginPanelAsksBeforeQuitting) {
+    HostBridge::setInstance(std::make_unique<DesktopHostBridge>());
+    host = nullptr;
+    LoginLayer* l = runLoginScene();
+    eng::Director* director = eng::Director::getInstance();
+    auto ask = [&] {
+        pressKey(EventKeyboard::KeyCode::KEY_BACK); // Esc, or Backspace outside an edit box
+        advance(0.3f);
+        EXPECT_EQ(popupType(), MODE_ENSURE_CANCEL);
+        EXPECT_TRUE(popupShows("退出游戏"));
+        EXPECT_EQ(l->getOverlayState(), LoginLayer::kOverlayQuit);
+        EXPECT_FALSE(director->isEnded()) << "asking is not quitting";
+    };
+    // The back key on the question is its cancel: the player stays, and the next back key asks again.
+    ask();
+    pressKey(EventKeyboard::KeyCode::KEY_BACK);
+    step();
+    EXPECT_EQ(popupType(), -1);
+    EXPECT_EQ(l->getOverlayState(), LoginLayer::kOverlayNone);
+    EXPECT_FALSE(director->isEnded());
+    // So does the cancel button.
+    ask();
+    tapNode(HallDataMgr::getInstance()->m_popLayer->getSecondButton());
+    EXPECT_EQ(popupType(), -1);
+    EXPECT_EQ(l->getOverlayState(), LoginLayer::kOverlayNone);
+    EXPECT_FALSE(director->isEnded());
+    // Ensure quits.
+    ask();
+    tapNode(HallDataMgr::getInstance()->m_popLayer->getEnsureButton());
+    step();
+    EXPECT_TRUE(director->isEnded());
+}
+
 TEST_F(LoginSceneTest, GenderTogglesSwapAndSetTheSession) {
     LoginLayer* l = runLoginScene();
     HallDataMgr* s = HallDataMgr::getInstance();
@@ -504,6 +595,8 @@ TEST_F(NoticeBoardTest, BrokenRepliesShowTheFailureMessageAndNoBoard) {
         EXPECT_EQ(popupType(), MODE_ENSURE) << c.body;
         EXPECT_TRUE(popupShows("获取信息失败")) << c.body;
         EXPECT_EQ(findByTags({10, LoginLayer::kTagNoticePanel}), nullptr) << c.body;
+        // No board to close: the back key goes to the message, then to the begin panel again.
+        EXPECT_EQ(layer()->getOverlayState(), LoginLayer::kOverlayNone) << c.body;
     }
     // Nobody listening at all.
     bad.stop();
@@ -511,6 +604,67 @@ TEST_F(NoticeBoardTest, BrokenRepliesShowTheFailureMessageAndNoBoard) {
     closePopup();
     openBoard();
     EXPECT_TRUE(popupShows("获取信息失败"));
+}
+
+// --- the begin button on the desktop ---
+
+TEST_F(LoginFlowTest, BeginOnTheDesktopUsesThePlatformIdentityElseTheFirstSavedAccountElseThePanel) {
+    HostBridge::setInstance(std::make_unique<DesktopHostBridge>());
+    host = nullptr;
+    registered("saved01", "secret1");
+    // A list an earlier version left: a long account saved cut inside a character, in front.
+    Account cut{};
+    const std::string longAccount = "a" + std::string("海海海海海海海海海海海");
+    std::memcpy(cut.account, longAccount.data(), sizeof(cut.account));
+    std::memset(cut.password, 'C', 32);
+    struct Case {
+        const char* what;
+        bool p360;
+        bool saved;
+        bool movesOn;
+    };
+    const Case cases[] = {
+        {"nothing configured or saved: the account panel", false, false, false},
+        {"a saved account logs in", false, true, true},
+        {"a P360 identity logs in with it", true, true, true},
+    };
+    for (const Case& c : cases) {
+        CFramList* list = CFramList::getInstance();
+        list->clear();
+        if (c.saved) {
+            list->addAccountListWithString("saved01", MD5Encrypt("secret1"));
+            list->insertAccountList(cut);
+        }
+        list->saveAccountList();
+        Settings::getInstance()->resetToDefaults();
+        if (c.p360) {
+            ASSERT_TRUE(Settings::getInstance()->set("p360_account", "p360-user"));
+            ASSERT_TRUE(Settings::getInstance()->set("p360_nickname", "三六零玩家"));
+        }
+        Settings::getInstance()->loginPort = login->port();
+        login->packets().clearReceived();
+        LoginLayer* l = runLoginScene();
+        tapNode(findByTags({10, LoginLayer::kTagBottom, LoginLayer::kBtnBegin}));
+        if (!c.movesOn) {
+            EXPECT_EQ(l->getPanelKind(), LoginLayer::kPanelLogin) << c.what;
+            EXPECT_EQ(l->getLoginAccountBox()->getText(), "") << c.what;
+            EXPECT_EQ(popupType(), -1) << c.what;
+            EXPECT_EQ(NetworkMgr::getInstance()->getSocketOnce(), nullptr) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(stepUntil([&] { return onRoomScene(); })) << c.what;
+        auto requests = loginRequests();
+        ASSERT_EQ(requests.size(), 1u) << c.what;
+        if (c.p360) {
+            EXPECT_EQ(requests[0].sub, loginmsg::SUB_GP_LOGON_METHOD) << c.what;
+            EXPECT_TRUE(store.findByPlatform(6, "p360-user")) << c.what;
+        } else {
+            // The cut entry is not offered: the first whole account is.
+            EXPECT_EQ(HallDataMgr::getInstance()->m_pAccountData.m_Accounts, "saved01") << c.what;
+            EXPECT_EQ(QVConverUnicodeBytesToUtf8(requests[0].payload.data() + 7, 66), MD5Encrypt("secret1"))
+                << c.what;
+        }
+    }
 }
 
 // --- scripted runs ---
