@@ -118,8 +118,7 @@ void EditBox::setText(const std::string& text) {
 }
 
 std::string EditBox::getDisplayedText() const {
-    if (_inputFlag != InputFlag::PASSWORD) return _text;
-    return std::string(utf8::length(_text), '*');
+    return _textLabel ? _textLabel->getString() : std::string();
 }
 
 void EditBox::setFont(const std::string& fontName, float fontSize) {
@@ -196,8 +195,21 @@ void EditBox::refreshDisplay() {
     if (!_textLabel) return;
     const float h = _contentSize.height;
     const float room = _viewport->getContentSize().width;
-    _textLabel->setString(getDisplayedText());
-    const float width = _textLabel->getContentSize().width;
+    const bool masked = _inputFlag == InputFlag::PASSWORD;
+    const size_t count = utf8::length(_text);
+    _textLabel->setString(masked ? std::string(count, kMask) : _text);
+    float width = _textLabel->getContentSize().width;
+    // A run of stars tells nothing but its length: a long one is cut to the whole stars that fit
+    // beside the caret instead of running past the edge of the box.
+    const float maskRoom = std::max(0.f, room - kCaretWidth - 1);
+    if (masked && count > 0 && width > maskRoom) {
+        size_t shown = std::min(count, static_cast<size_t>(maskRoom / (width / static_cast<float>(count))));
+        for (;; --shown) {
+            _textLabel->setString(std::string(shown, kMask));
+            width = _textLabel->getContentSize().width;
+            if (width <= maskRoom || shown == 0) break;
+        }
+    }
     // While typing the end of a long text stays in view; otherwise its start.
     const float x = _editing && width > room ? room - width : 0;
     _textLabel->setPosition(x, h / 2);
@@ -206,7 +218,7 @@ void EditBox::refreshDisplay() {
     _placeholderLabel->setPosition(0, h / 2);
     _placeholderLabel->setVisible(_text.empty());
     _caret->setBackGroundColor(Color3B(_fontColor.r, _fontColor.g, _fontColor.b));
-    _caret->setContentSize(Size(2, _fontSize));
+    _caret->setContentSize(Size(kCaretWidth, _fontSize));
     _caret->setPosition(_text.empty() ? 0 : x + width + 1, h / 2);
 }
 

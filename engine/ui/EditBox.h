@@ -8,7 +8,8 @@
 // characters are dropped, and the input mode filters what may be typed:
 //   ANY / SINGLE_LINE / EMAIL_ADDRESS / URL — anything; NUMERIC — digits 0-9 only;
 //   DECIMAL — digits and one "."; PHONE_NUMBER — digits and "+-*#() ".
-// With the PASSWORD flag the box shows one "*" per character while getText() returns the clear text.
+// With the PASSWORD flag the box shows one "*" per character while getText() returns the clear text;
+// a mask longer than the box shows only the whole stars that fit.
 // setText() is not filtered by the input mode (but is cut to the maximum length) and tells nobody.
 //
 // Tests (and the demo) type through typeText() / pressBackspace() / pressReturn(), which go the same
@@ -71,7 +72,8 @@ public:
 
     void setText(const std::string& text);
     const std::string& getText() const { return _text; }
-    // What the box shows: the text, masked for passwords.
+    // What the box shows: the text, or for passwords as many stars as it has characters, up to what
+    // fits in the box.
     std::string getDisplayedText() const;
 
     void setFont(const std::string& fontName, float fontSize);
@@ -158,6 +160,8 @@ protected:
     float _caretClock = 0;
 
     static constexpr float kPadding = 5;
+    static constexpr float kCaretWidth = 2;
+    static constexpr char kMask = '*';
 };
 
 } // namespace eng::ui

@@ -163,6 +163,58 @@ TEST_F(EditBoxTest, PasswordShowsMaskButKeepsClearText) {
     EXPECT_EQ(box->getTextLabel()->getString(), "secret");
 }
 
+TEST_F(EditBoxTest, LongMaskShowsOnlyTheWholeStarsThatFitInTheBox) {
+    struct Case {
+        const char* what;
+        float boxWidth, fontSize;
+        std::string text;
+        bool typed; // typed (and still editing) rather than set, as a remembered password is
+    };
+    const Case cases[] = {
+        {"a short password shows every star", 240, 26, "secret12", false},
+        {"a remembered digest of 32 characters", 240, 26, std::string(32, 'A'), false},
+        {"a long typed password while typing", 240, 26, std::string(40, 'p'), true},
+        {"Chinese characters are one star each", 240, 26, "密码密码密码密码密码密码密码密码密码密码", false},
+        {"a wide box", 461, 28, std::string(32, 'A'), false},
+        {"a big font", 160, 40, std::string(20, 'x'), false},
+        {"a box too narrow for one star", 12, 26, "abc", false},
+    };
+    for (const Case& c : cases) {
+        runScene();
+        auto* box = EditBox::create(Size(c.boxWidth, 56), picture("frame.png", 60, 30));
+        box->setPosition(Vec2(500, 300));
+        box->setFontSize(c.fontSize);
+        box->setInputFlag(EditBox::InputFlag::PASSWORD);
+        Director::getInstance()->getRunningScene()->addChild(box);
+        if (c.typed)
+            box->typeText(c.text);
+        else
+            box->setText(c.text);
+        step();
+        EXPECT_EQ(box->getText(), c.text) << c.what;
+
+        Label* shown = box->getTextLabel();
+        const float room = shown->getParent()->getContentSize().width;
+        const size_t stars = shown->getString().size();
+        EXPECT_EQ(shown->getString(), std::string(stars, '*')) << c.what;
+        EXPECT_EQ(box->getDisplayedText(), shown->getString()) << c.what;
+        // Inside the box from its first star to the caret behind the last one.
+        const float left = shown->getPositionX();
+        const float right = left + shown->getContentSize().width;
+        EXPECT_GE(left, 0) << c.what;
+        EXPECT_LE(right, std::max(0.f, room - 3)) << c.what;
+        // As many as fit: every character when they do, else one more would not.
+        const size_t characters = utf8::length(c.text);
+        if (stars < characters) {
+            Label* probe = Label::createWithSystemFont(std::string(stars + 1, '*'), box->getFontName(),
+                                                       box->getFontSize());
+            EXPECT_GT(probe->getContentSize().width + 3, room) << c.what;
+        } else {
+            EXPECT_EQ(stars, characters) << c.what;
+        }
+    }
+}
+
 TEST_F(EditBoxTest, PlaceholderShowsOnlyWhileEmpty) {
     EditBox* box = makeBox();
     box->setPlaceHolder("6-32位英文或数字");
