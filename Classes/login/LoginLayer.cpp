@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/LoginMessages.h"
@@ -548,9 +549,14 @@ void LoginLayer::startPlatformLogin(int loginKind) {
 }
 
 void LoginLayer::beginGame() {
-    if (HostBridge::getInstance()->offersPlatformLogin("P360")) {
-        startPlatformLogin(Load_P360);
-        return;
+    // A phone's host always offers P360; a desktop one the platform whose identity is configured.
+    const std::pair<const char*, int> platforms[] = {
+        {"P360", Load_P360}, {"KQ", Load_KQ}, {"Sina", Load_Sina}};
+    for (const auto& [platform, loginKind] : platforms) {
+        if (HostBridge::getInstance()->offersPlatformLogin(platform)) {
+            startPlatformLogin(loginKind);
+            return;
+        }
     }
     if (!loginWithSavedAccount())
         eng::log("begin: no platform login and no saved account, account panel opened");

@@ -129,8 +129,8 @@ private:
     void sendAccountLoginFromPanel();
     void startVisitorLogin();
     void startPlatformLogin(int loginKind);
-    // The begin button: the host's P360 login where the host offers one; otherwise (a desktop without
-    // a platform identity) the first saved account, or the account-login panel when there is none.
+    // The begin button: the host's platform login (P360 first) where the host offers one; otherwise (a
+    // desktop without a platform identity) the first saved account, or the account-login panel.
     void beginGame();
     // Opens the account-login panel and sends its saved account; false when none is saved.
     bool loginWithSavedAccount();

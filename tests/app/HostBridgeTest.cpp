@@ -63,6 +63,7 @@ TEST_F(DesktopHostTest, PlatformLoginsAnswerFromTheSettings) {
     st->set("sina_nickname", "sina");
     st->set("sina_gender", "2");
     for (const auto& c : cases) {
+        EXPECT_TRUE(host.offersPlatformLogin(c.platform)) << c.platform;
         HallDataMgr::getInstance()->AddpopLayer("", "", MODE_CLOSE);
         methodLogins.clear();
         std::string(c.platform) == "Sina" ? host.sinaLogin() : host.threeLogin(c.platform);
@@ -100,6 +101,8 @@ TEST_F(DesktopHostTest, P360IdentityIsStoredAsGiven) {
 }
 
 TEST_F(DesktopHostTest, NoConfiguredIdentityOnlyLogs) {
+    for (const char* platform : {"P360", "KQ", "Sina", "Other"})
+        EXPECT_FALSE(host.offersPlatformLogin(platform)) << platform;
     host.threeLogin("P360");
     host.threeLogin("KQ");
     host.sinaLogin();

@@ -619,14 +619,15 @@ TEST_F(LoginFlowTest, BeginOnTheDesktopUsesThePlatformIdentityElseTheFirstSavedA
     std::memset(cut.password, 'C', 32);
     struct Case {
         const char* what;
-        bool p360;
+        const char* platform; // the identity configured: "p360", "kq" or none
         bool saved;
         bool movesOn;
     };
     const Case cases[] = {
-        {"nothing configured or saved: the account panel", false, false, false},
-        {"a saved account logs in", false, true, true},
-        {"a P360 identity logs in with it", true, true, true},
+        {"nothing configured or saved: the account panel", nullptr, false, false},
+        {"a saved account logs in", nullptr, true, true},
+        {"a P360 identity logs in with it", "p360", true, true},
+        {"so does a KQ identity", "kq", true, true},
     };
     for (const Case& c : cases) {
         CFramList* list = CFramList::getInstance();
@@ -637,9 +638,10 @@ TEST_F(LoginFlowTest, BeginOnTheDesktopUsesThePlatformIdentityElseTheFirstSavedA
         }
         list->saveAccountList();
         Settings::getInstance()->resetToDefaults();
-        if (c.p360) {
-            ASSERT_TRUE(Settings::getInstance()->set("p360_account", "p360-user"));
-            ASSERT_TRUE(Settings::getInstance()->set("p360_nickname", "三六零玩家"));
+        if (c.platform) {
+            const std::string prefix = c.platform;
+            ASSERT_TRUE(Settings::getInstance()->set(prefix + "_account", prefix + "-user"));
+            ASSERT_TRUE(Settings::getInstance()->set(prefix + "_nickname", prefix + "玩家"));
         }
         Settings::getInstance()->loginPort = login->port();
         login->packets().clearReceived();
@@ -655,9 +657,10 @@ TEST_F(LoginFlowTest, BeginOnTheDesktopUsesThePlatformIdentityElseTheFirstSavedA
         ASSERT_TRUE(stepUntil([&] { return onRoomScene(); })) << c.what;
         auto requests = loginRequests();
         ASSERT_EQ(requests.size(), 1u) << c.what;
-        if (c.p360) {
+        if (c.platform) {
+            const std::string prefix = c.platform;
             EXPECT_EQ(requests[0].sub, loginmsg::SUB_GP_LOGON_METHOD) << c.what;
-            EXPECT_TRUE(store.findByPlatform(6, "p360-user")) << c.what;
+            EXPECT_TRUE(store.findByPlatform(prefix == "p360" ? 6 : 7, prefix + "-user")) << c.what;
         } else {
             // The cut entry is not offered: the first whole account is.
             EXPECT_EQ(HallDataMgr::getInstance()->m_pAccountData.m_Accounts, "saved01") << c.what;
