@@ -16,15 +16,6 @@ namespace {
 
 constexpr int kAvatarSide = 48;
 
-// The identity configured for a platform login, or null for a name no host knows.
-const Settings::PlatformIdentity* identityFor(const std::string& platform) {
-    const Settings* s = Settings::getInstance();
-    if (platform == "P360") return &s->p360;
-    if (platform == "KQ") return &s->kq;
-    if (platform == "Sina") return &s->sina;
-    return nullptr;
-}
-
 } // namespace
 
 void DesktopHostBridge::autoUpdate() {
@@ -36,17 +27,27 @@ void DesktopHostBridge::initPush() {
 }
 
 bool DesktopHostBridge::offersPlatformLogin(const std::string& platform) const {
-    const Settings::PlatformIdentity* id = identityFor(platform);
-    return id && id->isSet();
+    const Settings* s = Settings::getInstance();
+    if (platform == "P360") return s->p360.isSet();
+    if (platform == "KQ") return s->kq.isSet();
+    if (platform == "Sina") return s->sina.isSet();
+    return false;
 }
 
 void DesktopHostBridge::threeLogin(const std::string& platform) {
-    const Settings::PlatformIdentity* id = platform == "Sina" ? nullptr : identityFor(platform);
-    if (!id) {
+    const Settings* s = Settings::getInstance();
+    const Settings::PlatformIdentity* id = nullptr;
+    int methodPlatform = 0;
+    if (platform == "P360") {
+        id = &s->p360;
+        methodPlatform = 6;
+    } else if (platform == "KQ") {
+        id = &s->kq;
+        methodPlatform = 7;
+    } else {
         eng::log("host: unknown platform login \"%s\"", platform.c_str());
         return;
     }
-    const int methodPlatform = platform == "P360" ? 6 : 7;
     if (!id->isSet()) {
         eng::log("host: no %s login is available on the desktop (set %s_account in the settings)",
                  platform.c_str(), platform == "P360" ? "p360" : "kq");
@@ -78,12 +79,14 @@ void DesktopHostBridge::setLoginType(int type) {
 
 void DesktopHostBridge::doQuite() {
     // One key closes a window for good: ask first, as the phone's host does.
-    if (!eng::Director::getInstance()->getRunningScene()) {
+    ModeLayer* ask = eng::Director::getInstance()->getRunningScene()
+                         ? HallDataMgr::getInstance()->AddpopLayer("提示", "退出游戏", MODE_ENSURE_CANCEL)
+                         : nullptr;
+    if (!ask) {
         eng::log("host: quitting");
         HostCallbacks::post([] { HostCallbacks::quitConfirmed(); });
         return;
     }
-    ModeLayer* ask = HallDataMgr::getInstance()->AddpopLayer("提示", "退出游戏", MODE_ENSURE_CANCEL);
     ask->setEnsureCallback([] {
         eng::log("host: quitting");
         HostCallbacks::quitConfirmed();
