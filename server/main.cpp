@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fishserver: password_hash_cost=minimum, fit for test setups only\n");
 
     server::LoginServer login(store, settings.login);
+    login.packets().setMaxConnectionsPerPeer(settings.maxConnectionsPerPeer);
     if (!login.start(settings.loginPort, settings.address)) {
         std::fprintf(stderr, "fishserver: login service cannot listen on %s:%u\n", settings.address.c_str(),
                      settings.loginPort);

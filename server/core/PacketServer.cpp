@@ -19,8 +19,29 @@ namespace server {
 
 namespace {
 constexpr size_t kKeepRecords = 4096;
+// The longest the I/O thread sleeps in one poll, and how long it stops accepting once the descriptors
+// have run out (the connections that time out give them back).
+constexpr std::chrono::milliseconds kPollWait{200};
+constexpr std::chrono::milliseconds kAcceptPause{100};
+// Accepts per wake-up, so that a flood of connects cannot starve the connections already open.
+constexpr int kAcceptBatch = 64;
+
 uint32_t handlerKey(uint16_t main, uint16_t sub) {
     return (static_cast<uint32_t>(main) << 16) | sub;
+}
+
+std::string addressText(uint32_t address) {
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr a{};
+    a.s_addr = address;
+    ::inet_ntop(AF_INET, &a, text, sizeof text);
+    return text;
+}
+
+std::string secondsText(std::chrono::milliseconds ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", static_cast<double>(ms.count()) / 1000.0);
+    return text;
 }
 } // namespace
 
@@ -29,7 +50,11 @@ struct PacketServer::Conn {
     int fd = -1;
     std::mutex writeMutex;
     std::atomic<bool> abort{false};
-    packet::PacketCutter cutter; // the I/O thread's
+    // The I/O thread's.
+    packet::PacketCutter cutter;
+    uint32_t peer = 0;
+    bool spoke = false;           // has completed a packet
+    Clock::time_point lastPacket; // or the accept, before the first packet
     ~Conn() {
         if (fd != -1) ::close(fd);
     }
@@ -55,7 +80,7 @@ void PacketServer::logLine(const std::string& line) {
 
 bool PacketServer::start(uint16_t port, const std::string& address) {
     if (_running.load()) return true;
-    _listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    _listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (_listenFd == -1) {
         logLine(std::string("socket: ") + std::strerror(errno));
         return false;
@@ -71,8 +96,10 @@ bool PacketServer::start(uint16_t port, const std::string& address) {
         _listenFd = -1;
         return false;
     }
+    // The longest queue the system allows: in a rush of connects, a client whose handshake finds the
+    // queue full waits a second or more to retry, while a queued one is taken within a poll.
     if (::bind(_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == -1 ||
-        ::listen(_listenFd, 64) == -1) {
+        ::listen(_listenFd, SOMAXCONN) == -1) {
         logLine("cannot listen on " + address + ":" + std::to_string(port) + ": " + std::strerror(errno));
         ::close(_listenFd);
         _listenFd = -1;
@@ -106,6 +133,8 @@ void PacketServer::stop() {
     for (auto& [id, c] : conns)
         ::shutdown(c->fd, SHUT_RDWR);
     conns.clear();
+    _peers.clear();
+    _acceptStalled = false;
     ::close(_listenFd);
     _listenFd = -1;
     ::close(_wakePipe[0]);
@@ -161,11 +190,17 @@ void PacketServer::setSplitWrites(size_t chunk, std::chrono::microseconds gap) {
 void PacketServer::run() {
     std::vector<pollfd> fds;
     std::vector<ConnId> ids;
+    Clock::time_point acceptPausedUntil{};
     while (!_stopping.load()) {
+        const Clock::time_point now = Clock::now();
+        std::chrono::milliseconds wait = std::min(kPollWait, closeIdle(now));
+        const bool accepting = now >= acceptPausedUntil;
+        if (!accepting)
+            wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(acceptPausedUntil - now));
         fds.clear();
         ids.clear();
         fds.push_back({_wakePipe[0], POLLIN, 0});
-        fds.push_back({_listenFd, POLLIN, 0});
+        fds.push_back({accepting ? _listenFd : -1, POLLIN, 0}); // poll skips a negative descriptor
         {
             std::lock_guard<std::mutex> lock(_connMutex);
             for (auto& [id, c] : _conns) {
@@ -173,7 +208,7 @@ void PacketServer::run() {
                 ids.push_back(id);
             }
         }
-        const int rc = ::poll(fds.data(), fds.size(), 200);
+        const int rc = ::poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
         if (rc < 0) {
             if (errno == EINTR) continue;
             logLine(std::string("poll: ") + std::strerror(errno));
@@ -187,7 +222,7 @@ void PacketServer::run() {
         if (_stopping.load()) break;
         for (ConnId id : ids)
             if (std::shared_ptr<Conn> c = findConn(id); c && c->abort.load()) dropConn(id);
-        if (fds[1].revents & POLLIN) acceptOne();
+        if ((fds[1].revents & POLLIN) && !acceptPending()) acceptPausedUntil = Clock::now() + kAcceptPause;
         for (size_t i = 0; i < ids.size(); ++i) {
             if (!fds[i + 2].revents) continue;
             std::shared_ptr<Conn> c = findConn(ids[i]);
@@ -197,9 +232,54 @@ void PacketServer::run() {
     }
 }
 
-void PacketServer::acceptOne() {
-    const int fd = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd == -1) return;
+std::chrono::milliseconds PacketServer::closeIdle(Clock::time_point now) {
+    const std::chrono::milliseconds timeout(_idleTimeoutMs.load());
+    std::chrono::milliseconds next = std::chrono::milliseconds::max();
+    if (timeout.count() <= 0) return next;
+    std::vector<std::shared_ptr<Conn>> idle;
+    {
+        std::lock_guard<std::mutex> lock(_connMutex);
+        for (auto& [id, c] : _conns) {
+            const Clock::duration left = c->lastPacket + timeout - now;
+            if (left <= Clock::duration::zero())
+                idle.push_back(c);
+            else
+                next = std::min(next, std::chrono::ceil<std::chrono::milliseconds>(left));
+        }
+    }
+    for (const std::shared_ptr<Conn>& c : idle) {
+        logLine("connection " + std::to_string(c->id) + " from " + addressText(c->peer) +
+                ": no packet completed in " + secondsText(timeout) + ", closing");
+        dropConn(c->id);
+    }
+    return next;
+}
+
+bool PacketServer::acceptPending() {
+    for (int i = 0; i < kAcceptBatch; ++i) {
+        sockaddr_in addr{};
+        socklen_t len = sizeof addr;
+        const int fd = ::accept4(_listenFd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_CLOEXEC);
+        if (fd == -1) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The connect waits in the listener's queue; without the pause poll would report it
+                // again at once, for ever.
+                if (!_acceptStalled)
+                    logLine(std::string("cannot accept: ") + std::strerror(errno) +
+                            "; new connections wait until descriptors are free");
+                _acceptStalled = true;
+                return false;
+            }
+            return true; // the queue is empty
+        }
+        _acceptStalled = false;
+        acceptOne(fd, addr.sin_addr.s_addr);
+    }
+    return true;
+}
+
+void PacketServer::acceptOne(int fd, uint32_t peer) {
     int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     if (_closeOnAccept.load()) {
@@ -207,13 +287,41 @@ void PacketServer::acceptOne() {
         ::close(fd);
         return;
     }
+    const size_t limit = _maxPerPeer.load();
+    if (limit != 0 && _peers[peer].count >= limit) {
+        Peer& p = _peers[peer];
+        if (!p.limitLogged) {
+            logLine("peer " + addressText(peer) + " is at its limit of " + std::to_string(limit) +
+                    " connections (max_connections_per_peer): a new one replaces its oldest connection "
+                    "without a packet, or is refused when all have sent packets");
+            p.limitLogged = true;
+        }
+        std::shared_ptr<Conn> oldest;
+        {
+            std::lock_guard<std::mutex> lock(_connMutex);
+            for (auto& [id, c] : _conns) // in the order of their accept
+                if (c->peer == peer && !c->spoke) {
+                    oldest = c;
+                    break;
+                }
+        }
+        if (!oldest) {
+            ::shutdown(fd, SHUT_RDWR);
+            ::close(fd);
+            return;
+        }
+        dropConn(oldest->id);
+    }
     auto c = std::make_shared<Conn>();
     c->fd = fd;
+    c->peer = peer;
+    c->lastPacket = Clock::now();
     {
         std::lock_guard<std::mutex> lock(_connMutex);
         c->id = _nextId++;
         _conns[c->id] = c;
     }
+    ++_peers[peer].count;
     notifyWaiters();
     ConnHandler h;
     {
@@ -246,6 +354,10 @@ bool PacketServer::readFrom(Conn& c) {
         p.payload.assign(plain + packet::kHeaderSize, plain + size);
         packets.push_back(std::move(p));
     });
+    if (!packets.empty()) {
+        c.spoke = true;
+        c.lastPacket = Clock::now();
+    }
     for (const Packet& p : packets) {
         {
             std::lock_guard<std::mutex> lock(_recvMutex);
@@ -285,6 +397,12 @@ void PacketServer::dropConn(ConnId id) {
         if (it == _conns.end()) return;
         c = it->second;
         _conns.erase(it);
+    }
+    if (auto p = _peers.find(c->peer); p != _peers.end()) {
+        if (--p->second.count == 0)
+            _peers.erase(p);
+        else if (p->second.count * 2 < _maxPerPeer.load())
+            p->second.limitLogged = false; // a new rush to the limit is worth a new line
     }
     if (!c->abort.load()) ::shutdown(c->fd, SHUT_RDWR);
     notifyWaiters();

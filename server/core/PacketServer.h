@@ -6,6 +6,16 @@
 // Handlers run on the server's own I/O thread, one at a time. Sending, closing and the switches may be
 // used from any thread. For tests it can be told to misbehave: close a connection, stay silent, split
 // every packet over several writes, send a packet with a bad check code or one left unmapped.
+//
+// Peers are not trusted to speak the protocol. A connection that completes no packet for the idle
+// time-out (60 s, the client's own rule) is closed, whether it sent nothing, garbage or a header whose
+// bytes never all arrive. A client that hears nothing for 10 s sends a keep-alive, so a request-reply
+// service never closes a live one; a service that keeps talking to a client with nothing to say (the
+// client then sends no keep-alives) needs a longer time-out. And one peer address holds
+// at most a few connections: at the limit, a new connection takes the place of that peer's oldest one
+// that has not completed a packet yet, so that idle or garbage connections can neither lock out the
+// well-formed clients behind the same address (every local player is 127.0.0.1) nor use up the
+// server's descriptors; only when all of them have completed packets is the new one refused.
 #pragma once
 
 #include <atomic>
@@ -40,6 +50,9 @@ public:
     using Handler = std::function<void(PacketServer& server, const Packet& packet)>;
     using ConnHandler = std::function<void(PacketServer& server, ConnId conn)>;
     using LogSink = std::function<void(const std::string& line)>;
+
+    static constexpr std::chrono::milliseconds kDefaultIdleTimeout{60000};
+    static constexpr size_t kDefaultMaxConnectionsPerPeer = 64;
 
     PacketServer();
     ~PacketServer();
@@ -83,6 +96,12 @@ public:
     // Aborts the connection: the peer's next receive fails with a reset.
     void reset(ConnId conn);
 
+    // How long a connection may go without completing a packet (0 = no limit), counted from its accept
+    // or its last packet. Takes effect for every connection.
+    void setIdleTimeout(std::chrono::milliseconds timeout) { _idleTimeoutMs.store(timeout.count()); }
+    // Open connections per peer address (0 = no limit); applies to connections accepted from now on.
+    void setMaxConnectionsPerPeer(size_t n) { _maxPerPeer.store(n); }
+
     // Misbehaviour switches.
     // Silent: received packets are read and counted but no handler runs and nothing is sent.
     void setSilent(bool on) { _silent.store(on); }
@@ -110,9 +129,18 @@ public:
 
 private:
     struct Conn;
+    struct Peer {
+        size_t count = 0;
+        bool limitLogged = false;
+    };
+    using Clock = std::chrono::steady_clock;
 
     void run();
-    void acceptOne();
+    // Accepts what the listener has queued; false when the descriptors have run out.
+    bool acceptPending();
+    void acceptOne(int fd, uint32_t peer);
+    // Closes the connections whose idle time is up; returns the time until the next one's is.
+    std::chrono::milliseconds closeIdle(Clock::time_point now);
     // False when the connection is to be dropped.
     bool readFrom(Conn& conn);
     void dropConn(ConnId id);
@@ -134,6 +162,12 @@ private:
     std::atomic<bool> _closeOnAccept{false};
     std::atomic<size_t> _splitChunk{0};
     std::atomic<int64_t> _splitGapUs{0};
+    std::atomic<int64_t> _idleTimeoutMs{kDefaultIdleTimeout.count()};
+    std::atomic<size_t> _maxPerPeer{kDefaultMaxConnectionsPerPeer};
+    // The I/O thread's: open connections by peer address (network order), and whether the last accept
+    // found the descriptors used up.
+    std::map<uint32_t, Peer> _peers;
+    bool _acceptStalled = false;
 
     mutable std::mutex _connMutex;
     std::map<ConnId, std::shared_ptr<Conn>> _conns;

@@ -119,6 +119,8 @@ bool ServerSettings::set(const std::string& key, const std::string& value) {
         if (ok)
             passwordHashCost =
                 value == "minimum" ? PasswordHashCost::kMinimum : PasswordHashCost::kInteractive;
+    } else if (key == "max_connections_per_peer") {
+        ok = number(value, maxConnectionsPerPeer);
     } else if (key == "room") {
         RoomConfig room;
         std::string error;

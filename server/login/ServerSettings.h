@@ -14,6 +14,7 @@
 //   visitor_score          5000           game coins of a new visitor
 //   password_hash_cost     interactive    cost of new password hashes; "minimum" is for test setups
 //                                         only, whose many registrations would otherwise be slow
+//   max_connections_per_peer  64          open login connections from one address (0 = no limit)
 //   room                   host=127.0.0.1 port=8500 grade=1 type=0 rule=0 locked=0 first=1 second=100
 //                          online=0 android=0   (any field may be left out)
 #pragma once
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "server/core/PacketServer.h"
 #include "server/login/LoginService.h"
 #include "server/login/PasswordHash.h"
 
@@ -44,6 +46,7 @@ public:
     std::string database = "fishserver.db";
     std::string noticeFile;
     PasswordHashCost passwordHashCost = PasswordHashCost::kInteractive;
+    size_t maxConnectionsPerPeer = PacketServer::kDefaultMaxConnectionsPerPeer;
     LoginServiceConfig login;
 
     // Every key of the file, in order, known or not.

@@ -371,6 +371,7 @@ TEST(ServerSettingsTest, FileWithRoomsCommentsAndBadLines) {
                            "method_login_password = lowercase0123456789abcdef0123456\n"
                            "min_client_version = 0x0607\n"
                            "password_hash_cost = minimum\n"
+                           "max_connections_per_peer = 8\n"
                            "game_tick = 30\n"
                            "garbage line\n";
     server::ServerSettings s;
@@ -387,6 +388,7 @@ TEST(ServerSettingsTest, FileWithRoomsCommentsAndBadLines) {
     EXPECT_EQ(s.login.methodLoginPassword, "6D1F0C61D7C7E2A1B5D8A6C1E0F4B3A9")
         << "a rejected value keeps the default";
     EXPECT_EQ(s.passwordHashCost, server::PasswordHashCost::kMinimum);
+    EXPECT_EQ(s.maxConnectionsPerPeer, 8u);
     EXPECT_EQ(server::ServerSettings().passwordHashCost, server::PasswordHashCost::kInteractive);
     EXPECT_FALSE(server::ServerSettings().set("password_hash_cost", "none"));
     EXPECT_EQ(s.values.count("game_tick"), 1u) << "keys of other services are kept";

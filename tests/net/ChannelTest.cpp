@@ -10,6 +10,7 @@
 #include "DataMgrSrc/HallDataMgr.h"
 #include "NetFixture.h"
 #include "net/CTCPSocket.h"
+#include "net/NetAlert.h"
 #include "net/PacketCodec.h"
 
 using namespace nettest;
@@ -261,17 +262,37 @@ TEST_F(ChannelTest, ConnectThatNeverCompletesEndsAfterThirtySeconds) {
     EXPECT_EQ(mgr->getSocketOnce(), nullptr);
 }
 
-TEST_F(ChannelTest, RefusedConnectShowsNoNetworkAndLogsTheReason) {
+TEST_F(ChannelTest, FailedConnectShowsNoNetworkAndLogsTheReasonOfItsError) {
+    struct Case {
+        const char* name;
+        std::string host;
+        uint16_t port;
+        const char* reason; // the developer's line for the connect's error number
+    };
+    const Case cases[] = {
+        {"refused (111)", "127.0.0.1", unusedPort(), "CTCPSocket: 服务器拒绝，无法响应，请留意系统公告。"},
+        {"no route to the broadcast address (101)", "255.255.255.255", 8400,
+         "CTCPSocket: 服务器无法响应，请留意系统公告。"},
+        // A host text that starts with a digit is taken as an address, never resolved: this one is no
+        // address at all and ends like the broadcast address.
+        {"not an address (101)", "999.1.2.3", 8400, "CTCPSocket: 服务器无法响应，请留意系统公告。"},
+    };
     NetworkMgr* mgr = NetworkMgr::getInstance();
-    mgr->doConnect("127.0.0.1", unusedPort(), Socket_Once);
-    CTCPSocket* ch = mgr->getSocketOnce();
-    ASSERT_TRUE(waitFor([&] { return ch->getConnectType() == Connect_Failed; }));
-    step();
-    EXPECT_TRUE(logHas("连接服务器失败"));
-    EXPECT_TRUE(logHas("CTCPSocket: 服务器拒绝，无法响应，请留意系统公告。"));
-    EXPECT_EQ(lastFailure(), "无网络连接，请检查网络状况");
-    EXPECT_TRUE(ensurePopupShown());
-    EXPECT_EQ(mgr->getSocketOnce(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int failures = logCount("网络断开: "), attempts = logCount("连接服务器失败");
+        const int reasons = logCount(c.reason);
+        mgr->doConnect(c.host.c_str(), c.port, Socket_Once);
+        CTCPSocket* ch = mgr->getSocketOnce();
+        ASSERT_TRUE(waitFor([&] { return ch->getConnectType() == Connect_Failed; }));
+        step();
+        EXPECT_EQ(logCount("连接服务器失败"), attempts + 1);
+        EXPECT_EQ(logCount(c.reason), reasons + 1);
+        EXPECT_EQ(lastFailure(), "无网络连接，请检查网络状况");
+        EXPECT_EQ(logCount("网络断开: "), failures + 1);
+        EXPECT_TRUE(ensurePopupShown());
+        EXPECT_EQ(mgr->getSocketOnce(), nullptr);
+    }
 }
 
 TEST_F(ChannelTest, ResetByTheServerIsReportedAsNetworkError) {
@@ -360,4 +381,111 @@ TEST_F(ChannelTest, ServerThatClosesOnAcceptEndsTheChannelQuietly) {
     step(1.0f / 60, 5);
     EXPECT_EQ(lastFailure(), ""); // nothing at once; the silence rule or a failed send ends it later
     EXPECT_EQ(mgr->getSocketOnce(), ch);
+}
+
+TEST_F(ChannelTest, TrafficEvery35SecondsKeepsTheChannelForMinutesAndRestartsBothTimers) {
+    recordLoad(kMainLogon);
+    CTCPSocket* ch = connectOnce();
+    const server::ConnId conn = srv.connections().at(0);
+    NetworkMgr* mgr = NetworkMgr::getInstance();
+    step();
+    const float dt = 1.0f / 60;
+    float t = 0, lastPacket = 0;
+    std::vector<float> keepAliveAfterPacket; // seconds since the last server packet, per keep-alive
+    auto quietFrame = [&] {
+        const float before = ch->getHeartTime();
+        step(dt);
+        t += dt;
+        if (mgr->getSocketOnce() == ch && ch->getHeartTime() < before)
+            keepAliveAfterPacket.push_back(t - lastPacket);
+    };
+    // More than five minutes, a server packet every 35 s: data and server keep-alives by turns.
+    constexpr int kPackets = 9;
+    for (int i = 0; i < kPackets; ++i) {
+        SCOPED_TRACE("server packet " + std::to_string(i));
+        while (t < lastPacket + 35.0f)
+            quietFrame();
+        ASSERT_EQ(mgr->getSocketOnce(), ch);
+        EXPECT_GT(ch->getNoMessageTime(), 34.5f);
+        if (i % 2 == 0)
+            ASSERT_TRUE(srv.send(conn, kMainLogon, static_cast<uint16_t>(i), "data", 4));
+        else
+            ASSERT_TRUE(srv.send(conn, 0, 1));
+        deliver(ch, 1);
+        t += 1.0f / 60;
+        lastPacket = t;
+        EXPECT_EQ(ch->getHeartTime(), 0.0f);
+        EXPECT_EQ(ch->getNoMessageTime(), 0.0f);
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>((kPackets + 1) / 2));
+    // Every packet starts the keep-alive count again: three keep-alives 10, 20 and 30 s after each.
+    ASSERT_EQ(keepAliveAfterPacket.size(), static_cast<size_t>(3 * kPackets));
+    for (size_t i = 0; i < keepAliveAfterPacket.size(); ++i)
+        EXPECT_NEAR(keepAliveAfterPacket[i], 10.0f * (i % 3 + 1), 0.2f) << "keep-alive " << i;
+
+    while (mgr->getSocketOnce() == ch && t < lastPacket + 70.0f)
+        quietFrame();
+    EXPECT_NEAR(t - lastPacket, 60.0f, 0.2f) << "the drop comes 60 s after the last packet";
+    EXPECT_EQ(lastFailure(), "网络异常，请重新登录");
+    EXPECT_TRUE(ensurePopupShown());
+}
+
+TEST_F(ChannelTest, AFailureOfEitherChannelDropsBothAndItsEnsureFadesToTheLoginScene) {
+    struct Case {
+        const char* name;
+        bool loginChannelFails; // a refused login connection; otherwise the game connection is reset
+        bool onLoginScene;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"refused login connection", true, false, "无网络连接，请检查网络状况"},
+        {"reset game connection", false, false, "网络异常，请重新登录"},
+        {"refused login connection on the login scene", true, true, "无网络连接，请检查网络状况"},
+        {"reset game connection on the login scene", false, true, "网络异常，请重新登录"},
+    };
+    int made = 0;
+    countLoginScenes(made);
+    NetworkMgr* mgr = NetworkMgr::getInstance();
+    eng::Director* director = eng::Director::getInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        made = 0;
+        eng::Scene* start = c.onLoginScene ? loginSceneStandIn() : eng::Scene::create();
+        runScene(start);
+
+        CTCPSocket* data = connectData();
+        const server::ConnId dataConn = srv.connections().back();
+        if (c.loginChannelFails) {
+            mgr->doConnect("127.0.0.1", unusedPort(), Socket_Once);
+            CTCPSocket* once = mgr->getSocketOnce();
+            ASSERT_TRUE(waitFor([&] { return once->getConnectType() == Connect_Failed; }));
+        } else {
+            connectOnce();
+            srv.reset(dataConn);
+            ASSERT_TRUE(waitFor([&] { return data->getConnectType() == Connect_Broken; }));
+        }
+        step();
+        EXPECT_EQ(mgr->getSocketData(), nullptr);
+        EXPECT_EQ(mgr->getSocketOnce(), nullptr);
+        EXPECT_TRUE(srv.waitUntil([&](const auto&) { return srv.connectionCount() == 0; }))
+            << "the server still holds a connection";
+        ASSERT_TRUE(ensurePopupShown());
+        const std::vector<std::string> texts = popupTexts();
+        ASSERT_GE(texts.size(), 2u);
+        EXPECT_EQ(texts[0], "系统提示");
+        EXPECT_EQ(texts[1], c.text);
+
+        tapEnsure();
+        EXPECT_FALSE(ensurePopupShown());
+        step(0.1f);
+        if (!c.onLoginScene) {
+            EXPECT_NE(dynamic_cast<eng::TransitionFade*>(director->getRunningScene()), nullptr) << "fading";
+        }
+        advance(0.5f);
+        eng::Scene* running = director->getRunningScene();
+        ASSERT_NE(running, nullptr);
+        EXPECT_NE(running->getChildByTag(kLoginLayerTag), nullptr);
+        EXPECT_EQ(made, c.onLoginScene ? 0 : 1);
+        EXPECT_EQ(running == start, c.onLoginScene) << "the login scene only closes the popup";
+    }
 }

@@ -5,7 +5,11 @@
 
 #include "DataMgrSrc/HallDataMgr.h"
 #include "common/ModeLayer.h"
+#include "engine/2d/Label.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 #include "net/CTCPSocket.h"
+#include "net/NetAlert.h"
 
 namespace nettest {
 
@@ -33,6 +37,7 @@ void NetFixture::TearDown() {
         mgr->unregisterroomfunction(m);
     HallDataMgr::getInstance()->setBackground(false);
     HallDataMgr::getInstance()->AddpopLayer("", "", MODE_CLOSE);
+    setLoginSceneFactory(nullptr);
     step(0);
     srv.stop();
     test::EngineFixture::TearDown();
@@ -111,6 +116,43 @@ std::string NetFixture::lastFailure() const {
     for (auto it = _lines.rbegin(); it != _lines.rend(); ++it)
         if (it->rfind(tag, 0) == 0) return it->substr(tag.size());
     return "";
+}
+
+static void collectTexts(eng::Node* node, std::vector<std::string>& out) {
+    if (auto* text = dynamic_cast<eng::ui::Text*>(node)) {
+        out.push_back(text->getString());
+        return;
+    }
+    if (auto* label = dynamic_cast<eng::Label*>(node)) out.push_back(label->getString());
+    for (eng::Node* child : node->getChildren())
+        collectTexts(child, out);
+}
+
+std::vector<std::string> NetFixture::popupTexts() const {
+    std::vector<std::string> out;
+    ModeLayer* popup = HallDataMgr::getInstance()->m_popLayer;
+    if (popup && popup->getParent()) collectTexts(popup, out);
+    return out;
+}
+
+void NetFixture::tapEnsure() {
+    ModeLayer* popup = HallDataMgr::getInstance()->m_popLayer;
+    ASSERT_TRUE(popup && popup->getParent() && popup->getEnsureButton());
+    eng::Node* button = popup->getEnsureButton();
+    tap(button->getParent()->convertToWorldSpace(button->getPosition()));
+}
+
+eng::Scene* NetFixture::loginSceneStandIn() {
+    eng::Scene* s = eng::Scene::create();
+    s->addChild(eng::Layer::create(), 0, kLoginLayerTag);
+    return s;
+}
+
+void NetFixture::countLoginScenes(int& made) {
+    setLoginSceneFactory([&made] {
+        ++made;
+        return loginSceneStandIn();
+    });
 }
 
 bool NetFixture::ensurePopupShown() const {

@@ -53,6 +53,15 @@ protected:
     std::string lastFailure() const;
     // The popup on screen is a MODE_ENSURE one.
     bool ensurePopupShown() const;
+    // The texts of the popup on screen, title first; empty without one.
+    std::vector<std::string> popupTexts() const;
+    // Taps the popup's ensure button.
+    void tapEnsure();
+    // A plain scene that is the login scene to the network code: it has a child with the login
+    // layer's tag.
+    static eng::Scene* loginSceneStandIn();
+    // From now on the failure message leads back to stand-ins, counted in `made`; undone at TearDown.
+    void countLoginScenes(int& made);
 
     server::PacketServer srv;
     std::vector<Seen> seen;

@@ -160,12 +160,7 @@ TEST_F(NetworkMgrTest, LoginServerAddressComesFromTheDeploymentSettings) {
 
 TEST_F(NetworkMgrTest, FailureMessageLeadsBackToTheLoginSceneUnlessItIsRunning) {
     int made = 0;
-    setLoginSceneFactory([&made] {
-        ++made;
-        eng::Scene* s = eng::Scene::create();
-        s->addChild(eng::Layer::create(), 0, kLoginLayerTag);
-        return s;
-    });
+    countLoginScenes(made);
     netReturnToLogin(); // from the plain scene the fixture runs
     advance(0.5f);
     ASSERT_EQ(made, 1);

@@ -1,8 +1,17 @@
 // The reference server core on its own, talked to with the socket wrapper and the shared codec.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -218,4 +227,295 @@ TEST_F(PacketServerTest, MalformedClientStreamIsDroppedWithALogLine) {
     std::lock_guard<std::mutex> lock(m);
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0].find("malformed"), std::string::npos);
+}
+
+// --- connections that do not speak the protocol ---
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A raw loopback connection for the hostile cases; no reads of its own, so the server's close is the
+// only thing that makes it readable.
+int rawConnect(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd == -1) return -1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool sendBytes(int fd, const std::vector<uint8_t>& bytes) {
+    return bytes.empty() ||
+           ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+// The server has closed it: readable, and the read finds the end (or a reset).
+bool closedByServer(int fd, milliseconds wait = milliseconds(0)) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return false;
+    char b;
+    return ::recv(fd, &b, 1, MSG_DONTWAIT) <= 0;
+}
+
+std::vector<uint8_t> bytesOf(const std::string& s) {
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+// What hostile or broken peers send: none of it ever completes a packet.
+struct Hostile {
+    const char* name;
+    std::vector<uint8_t> bytes;
+};
+std::vector<Hostile> hostileKinds() {
+    const std::vector<uint8_t> packet = PacketServer::buildPacket(1, 1, "twelve bytes", 12);
+    return {
+        {"nothing at all", {}},
+        {"a header promising 16384 bytes", {1, 0, 0x00, 0x40, 1, 0, 1, 0}},
+        {"an HTTP request", bytesOf("GET / HTTP/1.1\r\nHost: fishing\r\n\r\n")},
+        {"most of a packet", std::vector<uint8_t>(packet.begin(), packet.end() - 1)},
+    };
+}
+
+// Raises the soft descriptor limit far enough for `needed` more, if the hard limit allows; restores it.
+class FdRoom {
+public:
+    explicit FdRoom(rlim_t needed) {
+        ::getrlimit(RLIMIT_NOFILE, &_saved);
+        rlimit want = _saved;
+        if (want.rlim_cur != RLIM_INFINITY && want.rlim_cur < needed)
+            want.rlim_cur = std::min<rlim_t>(needed, want.rlim_max);
+        _ok = (want.rlim_cur == RLIM_INFINITY || want.rlim_cur >= needed) &&
+              ::setrlimit(RLIMIT_NOFILE, &want) == 0;
+        _have = want.rlim_cur;
+    }
+    ~FdRoom() { ::setrlimit(RLIMIT_NOFILE, &_saved); }
+    bool ok() const { return _ok; }
+    rlim_t have() const { return _have; }
+
+private:
+    rlimit _saved{};
+    rlim_t _have = 0;
+    bool _ok = false;
+};
+
+} // namespace
+
+class PacketServerGuardTest : public PacketServerTest {
+protected:
+    void SetUp() override {
+        PacketServerTest::SetUp();
+        srv.setLogSink([this](const std::string& l) {
+            std::lock_guard<std::mutex> lock(logMutex);
+            logs.push_back(l);
+        });
+        srv.setHandler(1, 1, [](PacketServer& s, const Packet& p) { s.send(p.conn, 1, 2, "served", 6); });
+    }
+    void TearDown() override {
+        srv.stop();
+        for (int fd : fds)
+            ::close(fd);
+    }
+    int logCount(const std::string& fragment) {
+        std::lock_guard<std::mutex> lock(logMutex);
+        int n = 0;
+        for (const auto& l : logs)
+            n += l.find(fragment) != std::string::npos;
+        return n;
+    }
+    // Polls (real time) until `pred` holds; false after 5 s.
+    static bool eventually(const std::function<bool()>& pred) {
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+        while (!pred()) {
+            if (Clock::now() > end) return false;
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        return true;
+    }
+    // A well-formed client asks and gets its answer.
+    static bool served(Client& c) {
+        const size_t before = c.got.size();
+        c.send(1, 1, "");
+        c.readPackets(before + 1);
+        return c.got.size() == before + 1 && payloadOf(c.got.back()) == "served";
+    }
+
+    std::mutex logMutex;
+    std::vector<std::string> logs;
+    std::vector<int> fds;
+};
+
+TEST_F(PacketServerGuardTest, AConnectionThatCompletesNoPacketWithinTheTimeoutIsClosed) {
+    const milliseconds timeout(800);
+    srv.setIdleTimeout(timeout);
+    const auto kinds = hostileKinds();
+    const Clock::time_point start = Clock::now();
+    for (const Hostile& h : kinds) {
+        fds.push_back(rawConnect(srv.port()));
+        ASSERT_NE(fds.back(), -1);
+        ASSERT_TRUE(sendBytes(fds.back(), h.bytes)) << h.name;
+    }
+    // One byte at a time of a packet that never ends: bytes alone keep nothing open.
+    const int trickle = rawConnect(srv.port());
+    fds.push_back(trickle);
+    ASSERT_TRUE(sendBytes(trickle, {1, 0, 0x00, 0x40, 1, 0, 1, 0}));
+    // A client that completes a packet every 100 ms stays, however long it takes.
+    Client good;
+    ASSERT_TRUE(good.connect(srv.port()));
+
+    std::vector<Clock::duration> closedAfter(fds.size(), Clock::duration::max());
+    while (Clock::now() - start < 3 * timeout ||
+           std::count(closedAfter.begin(), closedAfter.end(), Clock::duration::max()) > 0) {
+        ASSERT_LT(Clock::now() - start, std::chrono::seconds(20)) << "a connection was never closed";
+        good.send(0, 1, "");
+        sendBytes(trickle, {0});
+        for (size_t i = 0; i < fds.size(); ++i)
+            if (closedAfter[i] == Clock::duration::max() && closedByServer(fds[i]))
+                closedAfter[i] = Clock::now() - start;
+        if (Clock::now() - start < timeout / 2) {
+            for (size_t i = 0; i < fds.size(); ++i)
+                EXPECT_EQ(closedAfter[i], Clock::duration::max()) << "closed early: connection " << i;
+        }
+        std::this_thread::sleep_for(milliseconds(100));
+    }
+    for (size_t i = 0; i < fds.size(); ++i) {
+        SCOPED_TRACE(i < kinds.size() ? kinds[i].name : "a trickle of bytes");
+        EXPECT_GE(closedAfter[i], timeout);
+    }
+    EXPECT_EQ(logCount("no packet completed in 0.8 s, closing"), static_cast<int>(fds.size()));
+    EXPECT_TRUE(served(good));
+    EXPECT_EQ(srv.connectionCount(), 1u);
+}
+
+TEST_F(PacketServerGuardTest, AThousandHostileConnectionsFromOneAddressLeaveWellFormedClientsServed) {
+    constexpr size_t kHostile = 1000;
+    constexpr size_t kLimit = 16;
+    // The test holds both ends: its own 1,000 plus the server's few, and room for the rest.
+    FdRoom room(kHostile + 2 * kLimit + 128);
+    if (!room.ok())
+        GTEST_SKIP() << "needs about " << kHostile + 2 * kLimit + 128
+                     << " descriptors; the hard limit (ulimit -Hn) allows " << room.have();
+    srv.setMaxConnectionsPerPeer(kLimit);
+    const auto kinds = hostileKinds();
+    for (size_t i = 0; i < kHostile; ++i) {
+        const int fd = rawConnect(srv.port());
+        ASSERT_NE(fd, -1) << "connect " << i << ": " << std::strerror(errno);
+        fds.push_back(fd);
+        ASSERT_TRUE(sendBytes(fd, kinds[i % kinds.size()].bytes));
+    }
+    ASSERT_TRUE(srv.waitForAccepted(kHostile, std::chrono::seconds(30)));
+    // Every one beyond the limit pushed out the oldest: the server holds only the newest few.
+    EXPECT_EQ(srv.connectionCount(), kLimit);
+    size_t closed = 0;
+    for (size_t i = 0; i < kHostile; ++i)
+        closed += closedByServer(fds[i], i < kHostile - kLimit ? milliseconds(5000) : milliseconds(0));
+    EXPECT_EQ(closed, kHostile - kLimit);
+    EXPECT_EQ(logCount("is at its limit of 16 connections"), 1);
+
+    // Well-formed clients from the same address get in while the hostile ones are still open.
+    Client a, b;
+    ASSERT_TRUE(a.connect(srv.port()));
+    EXPECT_TRUE(served(a));
+    ASSERT_TRUE(b.connect(srv.port()));
+    EXPECT_TRUE(served(b));
+    EXPECT_TRUE(served(a));
+    EXPECT_EQ(srv.connectionCount(), kLimit);
+
+    // The rest of the hostile ones go at the silence rule; the clients that talk stay.
+    srv.setIdleTimeout(milliseconds(500));
+    const Clock::time_point start = Clock::now();
+    size_t open = kHostile;
+    while (open > 0 && Clock::now() - start < std::chrono::seconds(20)) {
+        a.send(0, 1, "");
+        b.send(0, 1, "");
+        open = 0;
+        for (int fd : fds)
+            open += !closedByServer(fd);
+        std::this_thread::sleep_for(milliseconds(100));
+    }
+    EXPECT_EQ(open, 0u);
+    EXPECT_EQ(logCount("no packet completed in 0.5 s"), static_cast<int>(kLimit - 2));
+    EXPECT_TRUE(served(a));
+    EXPECT_TRUE(served(b));
+    EXPECT_EQ(srv.connectionCount(), 2u);
+}
+
+TEST_F(PacketServerGuardTest, AtTheLimitWithEveryConnectionTalkingANewOneIsRefused) {
+    srv.setMaxConnectionsPerPeer(3);
+    Client c[3];
+    for (Client& one : c) {
+        ASSERT_TRUE(one.connect(srv.port()));
+        ASSERT_TRUE(served(one));
+    }
+    {
+        Client extra;
+        ASSERT_TRUE(extra.connect(srv.port()));
+        EXPECT_TRUE(extra.atEnd());
+    }
+    EXPECT_EQ(logCount("is at its limit of 3 connections"), 1);
+    for (Client& one : c)
+        EXPECT_TRUE(served(one));
+    // A place that comes free is taken again.
+    c[0].sock.Close();
+    ASSERT_TRUE(eventually([&] { return srv.connectionCount() == 2; }));
+    Client next;
+    ASSERT_TRUE(next.connect(srv.port()));
+    EXPECT_TRUE(served(next));
+}
+
+TEST_F(PacketServerGuardTest, WithNoDescriptorLeftConnectsWaitInTheQueueWhileOthersAreServed) {
+    // While no descriptor is left, the sanitizers' own checks of the fixture could fail for want of one:
+    // only locals are used then.
+    PacketServer& server = srv;
+    std::atomic<int> stalls{0};
+    server.setLogSink([&stalls](const std::string& l) {
+        if (l.find("cannot accept") != std::string::npos) ++stalls;
+    });
+    Client talking;
+    ASSERT_TRUE(talking.connect(server.port()));
+    ASSERT_TRUE(served(talking));
+    const size_t accepted = server.acceptedCount();
+    int waiting[3];
+    for (int& fd : waiting) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_NE(fd, -1);
+        fds.push_back(fd);
+    }
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(server.port());
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // Descriptors are handed out lowest first: with the limit at the lowest free one, none is left.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::dup(0);
+    ASSERT_NE(lowestFree, -1);
+    ::close(lowestFree);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    int connected = 0;
+    for (int fd : waiting)
+        connected += ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+    while (stalls.load() == 0 && Clock::now() < end)
+        std::this_thread::sleep_for(milliseconds(1));
+    const bool servedMeanwhile = served(talking);
+    std::this_thread::sleep_for(milliseconds(300));
+    const size_t acceptedMeanwhile = server.acceptedCount();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_EQ(connected, 3);
+    EXPECT_EQ(stalls.load(), 1) << "one line for the whole shortage";
+    EXPECT_TRUE(servedMeanwhile);
+    EXPECT_EQ(acceptedMeanwhile, accepted);
+    EXPECT_TRUE(server.waitForAccepted(accepted + 3));
+    EXPECT_TRUE(served(talking));
 }
