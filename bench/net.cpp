@@ -17,7 +17,7 @@
 #include "DataMgrSrc/NetworkMgr.h"
 #include "engine/Engine.h"
 #include "net/CTCPSocket.h"
-#include "net/PacketCodec.h"
+#include "protocol/PacketCodec.h"
 #include "server/core/PacketServer.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "DataMgrSrc/NetworkMgr.h"
 #include "engine/Engine.h"
 #include "net/CTCPSocket.h"
-#include "net/PacketCodec.h"
 #include "net/RecvData.h"
+#include "protocol/PacketCodec.h"
 
 namespace {
 

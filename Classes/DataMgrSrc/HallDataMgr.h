@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "DataMgrSrc/GameServerRecord.h"
 #include "DataMgrSrc/UserData.h"
 #include "engine/base/Ref.h"
+#include "protocol/LoginRecords.h"
 
 namespace eng {
 class Texture2D;

@@ -1,7 +1,5 @@
-// The records exchanged with the login server for logging in: the login and registration requests,
-// the avatar upload, the login replies and the room list. Builders write packed little-endian records
-// into zeroed buffers; readers check the payload size before they read a field and never read a text
-// past the end of its field or of the payload.
+// The client's side of the login-server records (protocol/LoginRecords.h): the requests built from what
+// the session carries, and the replies read with a log line for any the client cannot read.
 #pragma once
 
 #include <cstddef>
@@ -10,51 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "DataMgrSrc/GameServerRecord.h"
+#include "protocol/LoginRecords.h"
 
 namespace loginmsg {
 
-// Commands of the login server.
-constexpr uint16_t MDM_GP_LOGON = 100;
-constexpr uint16_t SUB_GP_LOGON_ACCOUNTS = 2;
-constexpr uint16_t SUB_GP_REGISTER_ACCOUNTS = 3;
-constexpr uint16_t SUB_GP_LOGON_METHOD = 4;
-constexpr uint16_t SUB_GP_LOGON_VISITOR = 5;
-constexpr uint16_t SUB_GP_LOGON_SUCCESS = 100;
-constexpr uint16_t SUB_GP_LOGON_FAILURE = 101;
-constexpr uint16_t SUB_GP_UPDATE_NOTICE = 200;
-
-constexpr uint16_t MDM_GP_SERVER_LIST = 101;
-constexpr uint16_t SUB_GP_LIST_SERVER = 101;
-constexpr uint16_t SUB_GP_LIST_FINISH = 200;
-
-constexpr uint16_t MDM_GP_USER_SERVICE = 3;
-constexpr uint16_t SUB_GP_CUSTOM_FACE_INFO = 123;
-
-// Result code of LogonFailure: the nickname is already taken.
-constexpr int32_t kFailureNicknameTaken = 30;
-
-// Platforms of the method login.
-constexpr uint8_t kPlatformSina = 2;
-constexpr uint8_t kPlatformP360 = 6;
-constexpr uint8_t kPlatformKQ = 7;
-
-// Module ID sent until the first login reply tells the real one.
-constexpr uint32_t kDefaultModuleId = 507;
-constexpr uint16_t kPlazaVersion = 0x0607;
-constexpr uint8_t kDeviceType = 64;
-
-constexpr size_t kLogonAccountsSize = 227;
-constexpr size_t kRegisterAccountsSize = 294;
-constexpr size_t kLogonMethodSize = 261;
-constexpr size_t kLogonVisitorSize = 7;
-constexpr size_t kCustomFaceSize = 9352;
-constexpr size_t kLogonSuccessFixedSize = 186; // every field before the trailing account text
-constexpr size_t kLogonFailureFixedSize = 4;
-constexpr size_t kGameServerSize = sizeof(tagGameServer);
-
-constexpr int kFaceSide = 48;
-constexpr size_t kFacePixels = kFaceSide * kFaceSide;
+constexpr size_t kLogonAccountsSize = kLogonAccountsRequest.size;
+constexpr size_t kRegisterAccountsSize = kRegisterAccountsRequest.size;
+constexpr size_t kLogonMethodSize = kLogonMethodRequest.size;
+constexpr size_t kLogonVisitorSize = kLogonVisitorRequest.size;
+constexpr size_t kCustomFaceSize = kCustomFaceRequest.size;
+constexpr size_t kLogonSuccessFixedSize = kLogonSuccess.size; // every field before the trailing account
+constexpr size_t kLogonFailureFixedSize = kLogonFailure.size;
+constexpr size_t kGameServerSize = kGameServer.size;
 
 // What the login requests carry from the session.
 struct RequestIdentity {
@@ -79,28 +44,8 @@ std::vector<uint8_t> buildLogonVisitorRequest(const RequestIdentity& id);
 std::vector<uint8_t> buildCustomFaceRequest(uint32_t userId, const std::string& passwordDigest,
                                             const uint8_t* rgba, size_t length);
 
-struct LogonSuccess {
-    uint16_t faceId = 0;
-    uint8_t gender = 0;
-    uint16_t customFaceId = 0;
-    uint32_t userId = 0;
-    uint32_t moduleId = 0;
-    std::string nickname;
-    std::string dynamicPassword;
-    int64_t score = 0; // game coins
-    int64_t ingots = 0;
-    int64_t insure = 0; // bank balance
-    double beans = 0;
-    uint8_t bankEnabled = 0;
-    std::string account;
-};
-// nullopt (with a log line) when the payload is shorter than its fixed fields.
+// nullopt (with a log line naming the record and the field) when the payload is too short.
 std::optional<LogonSuccess> readLogonSuccess(const void* data, size_t size);
-
-struct LogonFailure {
-    int32_t code = 0;
-    std::string message;
-};
 std::optional<LogonFailure> readLogonFailure(const void* data, size_t size);
 
 // The records of a room list packet, in order; bytes after the last whole record are ignored.

@@ -5,7 +5,7 @@
 #include "app/Settings.h"
 #include "engine/base/Log.h"
 #include "net/CTCPSocket.h"
-#include "net/PacketCodec.h"
+#include "protocol/PacketCodec.h"
 
 namespace {
 constexpr int kMainUserService = 3; // account services of the login server

@@ -5,7 +5,7 @@
 
 #include "common/QVHelpers.h"
 #include "engine/base/Log.h"
-#include "net/LittleEndian.h"
+#include "protocol/LittleEndian.h"
 
 UserData* UserData::create() {
     return eng::createRef<UserData>();

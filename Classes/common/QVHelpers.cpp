@@ -6,58 +6,29 @@
 #include <cstring>
 
 #include "engine/base/Log.h"
-#include "net/LittleEndian.h"
+#include "protocol/LittleEndian.h"
+#include "protocol/WireText.h"
 
 int UTF8_To_UCS4(const char* bytes, uint32_t& codePoint) {
     if (!bytes) return 0;
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes);
-    const uint8_t b = p[0];
-    int length;
-    uint32_t value;
-    if (b < 0x80) {
-        codePoint = b;
+    // The text ends at its zero byte, which no sequence may run into.
+    const size_t avail = strnlen(bytes, 6);
+    if (avail == 0) {
+        codePoint = 0;
         return 1;
-    } else if (b < 0xC0 || b >= 0xFE) {
-        return 0;
-    } else if (b < 0xE0) {
-        length = 2;
-        value = b & 0x1F;
-    } else if (b < 0xF0) {
-        length = 3;
-        value = b & 0x0F;
-    } else if (b < 0xF8) {
-        length = 4;
-        value = b & 0x07;
-    } else if (b < 0xFC) {
-        length = 5;
-        value = b & 0x03;
-    } else {
-        length = 6;
-        value = b & 0x01;
     }
-    for (int i = 1; i < length; ++i) {
-        // A terminating zero is outside the continuation range, so the walk stops at the end of the text.
-        const uint8_t c = p[i];
-        if (c < 0x80 || c > 0xBF) return 0;
-        value = value << 6 | (c & 0x3F);
-    }
-    codePoint = value;
-    return length;
+    return static_cast<int>(
+        wire::decodeUtf8(reinterpret_cast<const uint8_t*>(bytes), avail, codePoint, wire::Utf8Form::Lenient));
 }
 
 int UCS4_To_UTF16(uint32_t c, uint16_t* out) {
-    if (c <= 0xFFFF) {
-        if (out) out[0] = static_cast<uint16_t>(c);
-        return 1;
-    }
-    if (c <= 0xEFFFF) {
-        if (out) {
-            out[0] = static_cast<uint16_t>((c >> 10) + 0xD7C0);
-            out[1] = static_cast<uint16_t>((c & 0x3FF) | 0xDC00);
-        }
-        return 2;
-    }
-    return 0;
+    if (c > 0xEFFFF) return 0; // planes 15 and 16 are refused
+    uint16_t units[2];
+    const size_t n = wire::encodeUtf16(c, units);
+    if (out)
+        for (size_t i = 0; i < n; ++i)
+            out[i] = units[i];
+    return static_cast<int>(n);
 }
 
 int UTF8Str_To_UTF16Str(const char* utf8, uint16_t* out, size_t maxUnits) {
@@ -81,20 +52,10 @@ int UTF8Str_To_UTF16Str(const char* utf8, uint16_t* out, size_t maxUnits) {
 }
 
 int QVConverUnicodeToUtf8(char* buffer, uint16_t u) {
-    auto* b = reinterpret_cast<unsigned char*>(buffer);
-    if (u < 0x80) {
-        b[0] = static_cast<unsigned char>(u);
-        return 1;
-    }
-    if (u < 0x800) {
-        b[0] = static_cast<unsigned char>(0xC0 | u >> 6);
-        b[1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        return 2;
-    }
-    b[0] = static_cast<unsigned char>(0xE0 | u >> 12);
-    b[1] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
-    b[2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-    return 3;
+    char bytes[4];
+    const size_t n = wire::encodeUtf8(u, bytes); // a single unit takes at most 3 bytes
+    std::memcpy(buffer, bytes, n);
+    return static_cast<int>(n);
 }
 
 namespace {

@@ -1,8 +1,10 @@
 // Text, digest and clock helpers shared by the whole client.
 //
 // Wire text is little-endian UTF-16 in fixed, zero-filled arrays; in memory the client works with
-// UTF-8. The conversions deliberately keep the protocol's historical quirks (overlong UTF-8 accepted,
-// planes 15 and 16 refused, surrogates encoded unit by unit) because the servers expect them.
+// UTF-8. The record tables convert their text fields with protocol/WireText.h; the helpers here keep the
+// original client's rules for the code that calls them (overlong UTF-8 accepted, planes 15 and 16
+// refused, a fault ends the conversion, surrogates encoded unit by unit, at most 255 bytes of UTF-8) and
+// take their code-point steps from the same place.
 #pragma once
 
 #include <cstddef>

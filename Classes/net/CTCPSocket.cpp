@@ -15,8 +15,8 @@
 #include "engine/base/Scheduler.h"
 #include "net/CBSDSocket.h"
 #include "net/NetAlert.h"
-#include "net/PacketCodec.h"
 #include "net/RecvData.h"
+#include "protocol/PacketCodec.h"
 
 namespace {
 constexpr float kKeepAliveAfter = 10.0f;

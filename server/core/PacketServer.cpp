@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Classes/net/PacketCodec.h"
+#include "protocol/PacketCodec.h"
 
 namespace server {
 

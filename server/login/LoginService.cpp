@@ -4,23 +4,29 @@
 
 #include <cstdio>
 
+#include "protocol/LoginRecords.h"
+#include "protocol/PacketCodec.h"
+#include "protocol/WireText.h"
 #include "server/login/PasswordHash.h"
-#include "server/login/WireRecord.h"
 
 namespace server {
+
+using namespace loginmsg;
+
 namespace {
 
-constexpr uint16_t MDM_GP_LOGON = 100;
-constexpr uint16_t MDM_GP_SERVER_LIST = 101;
-constexpr uint16_t MDM_GP_USER_SERVICE = 3;
+constexpr size_t kMaxPayload = packet::kMaxPacketSize - packet::kHeaderSize;
 
-constexpr size_t kLogonAccountsSize = 227;
-constexpr size_t kRegisterAccountsSize = 294;
-constexpr size_t kLogonMethodSize = 261;
-constexpr size_t kLogonVisitorSize = 7;
-constexpr size_t kCustomFaceSize = 9352;
-constexpr size_t kGameServerSize = 176;
-constexpr size_t kMaxPayload = 16384 - 8;
+// The request in the payload, or nullopt when it is too short or out of range.
+template <class Table> auto readRequest(const Table& table, const uint8_t* p, size_t n) {
+    wire::Drop drop;
+    return wire::read(table, p, n, drop);
+}
+
+std::vector<OutPacket> operateFailure(const std::string& message) {
+    return {OutPacket{MDM_GP_USER_SERVICE, SUB_GP_OPERATE_FAILURE,
+                      wire::write(kOperateReply, OperateReply{1, message})}};
+}
 
 // Characters as the client's input check counts them.
 size_t countUnits(const std::string& s) {
@@ -67,30 +73,30 @@ LoginService::LoginService(AccountStore& store, LoginServiceConfig config)
 std::vector<OutPacket> LoginService::handle(uint16_t main, uint16_t sub, const uint8_t* p, size_t n) {
     if (main == MDM_GP_LOGON) {
         // Every login request starts with the module ID, 1, the version word and the device type.
-        if (!p || n < kLogonVisitorSize) return failure(kFailureGeneric, "请求数据错误");
-        if (RecordReader(p, n).u16(4) < _config.minClientVersion) return {OutPacket{MDM_GP_LOGON, 200, {}}};
+        const auto head = readRequest(kLogonHead, p, n);
+        if (!head) return failure(kFailureGeneric, "请求数据错误");
+        if (head->plazaVersion < _config.minClientVersion)
+            return {OutPacket{MDM_GP_LOGON, SUB_GP_UPDATE_NOTICE, {}}};
         switch (sub) {
-        case 2:
+        case SUB_GP_LOGON_ACCOUNTS:
             return accountLogin(p, n);
-        case 3:
+        case SUB_GP_REGISTER_ACCOUNTS:
             return registerAccount(p, n);
-        case 4:
+        case SUB_GP_LOGON_METHOD:
             return methodLogin(p, n);
-        case 5:
+        case SUB_GP_LOGON_VISITOR:
             return visitorLogin(p, n);
         default:
             return {};
         }
     }
-    if (main == MDM_GP_USER_SERVICE && sub == 123) return customFace(p, n);
+    if (main == MDM_GP_USER_SERVICE && sub == SUB_GP_CUSTOM_FACE_INFO) return customFace(p, n);
     return {};
 }
 
 std::vector<OutPacket> LoginService::failure(int32_t code, const std::string& message) {
-    RecordWriter w(4);
-    w.u32(0, static_cast<uint32_t>(code));
-    w.appendText(message);
-    return {OutPacket{MDM_GP_LOGON, 101, w.take()}};
+    return {OutPacket{MDM_GP_LOGON, SUB_GP_LOGON_FAILURE,
+                      wire::write(kLogonFailure, LogonFailure{code, message})}};
 }
 
 bool LoginService::passwordMatches(const AccountRecord& a, const std::string& digest) {
@@ -107,28 +113,27 @@ bool LoginService::passwordMatches(const AccountRecord& a, const std::string& di
 }
 
 std::vector<OutPacket> LoginService::accountLogin(const uint8_t* p, size_t n) {
-    if (n < kLogonAccountsSize) return failure(kFailureGeneric, "请求数据错误");
-    RecordReader r(p, n);
-    const std::string digest = r.text(7, 33);
-    const std::string account = r.text(73, 32);
-    auto record = _store.findByAccount(account);
+    const auto req = readRequest(kLogonAccountsRequest, p, n);
+    if (!req) return failure(kFailureGeneric, "请求数据错误");
+    auto record = _store.findByAccount(req->account);
     // One answer, in about the same time, for an unknown account and a wrong password: nothing tells
     // which accounts exist.
-    if (!(record ? passwordMatches(*record, digest) : _store.checkNoPassword(digest)))
+    if (!(record ? passwordMatches(*record, req->passwordDigest)
+                 : _store.checkNoPassword(req->passwordDigest)))
         return failure(kFailureBadLogin, "帐号不存在或者密码输入有误");
     return success(*record);
 }
 
 std::vector<OutPacket> LoginService::registerAccount(const uint8_t* p, size_t n) {
-    if (n < kRegisterAccountsSize) return failure(kFailureGeneric, "请求数据错误");
-    RecordReader r(p, n);
+    const auto req = readRequest(kRegisterAccountsRequest, p, n);
+    if (!req) return failure(kFailureGeneric, "请求数据错误");
     AccountRecord a;
     a.kind = AccountRecord::kAccount;
-    a.passwordMd5 = r.text(7, 33);
-    a.faceId = r.u16(73);
-    a.gender = r.u8(75) ? 1 : 0;
-    a.account = r.text(76, 32);
-    a.nickname = r.text(140, 32);
+    a.passwordMd5 = req->passwordDigest;
+    a.faceId = req->faceId;
+    a.gender = req->gender ? 1 : 0;
+    a.account = req->account;
+    a.nickname = req->nickname;
     a.score = _config.newAccountScore;
     const size_t units = countUnits(a.account);
     if (units < 6 || units > 32 || a.account.find(' ') != std::string::npos)
@@ -148,13 +153,14 @@ std::vector<OutPacket> LoginService::registerAccount(const uint8_t* p, size_t n)
 }
 
 std::vector<OutPacket> LoginService::methodLogin(const uint8_t* p, size_t n) {
-    if (n < kLogonMethodSize) return failure(kFailureGeneric, "请求数据错误");
-    RecordReader r(p, n);
-    const uint8_t gender = r.u8(7);
-    const uint8_t platform = r.u8(8);
-    const std::string user = r.text(9, 33);
-    const std::string nickname = r.text(75, 32);
-    if (platform != 2 && platform != 6 && platform != 7) return failure(kFailureGeneric, "不支持的登录方式");
+    const auto req = readRequest(kLogonMethodRequest, p, n);
+    if (!req) return failure(kFailureGeneric, "请求数据错误");
+    const uint8_t gender = req->gender;
+    const uint8_t platform = req->platform;
+    const std::string& user = req->user;
+    const std::string& nickname = req->nickname;
+    if (platform != kPlatformSina && platform != kPlatformP360 && platform != kPlatformKQ)
+        return failure(kFailureGeneric, "不支持的登录方式");
     if (user.empty()) return failure(kFailureBadLogin, "第三方帐号无效");
     if (auto existing = _store.findByPlatform(platform, user)) return success(*existing);
 
@@ -192,75 +198,66 @@ std::vector<OutPacket> LoginService::success(AccountRecord& a) {
         return failure(kFailureGeneric, "登录失败，请稍后再试");
     }
 
-    RecordWriter w(186);
-    w.u16(0, a.faceId);
-    w.u8(2, a.gender);
-    w.u16(3, a.customFaceId);
-    w.u32(7, a.userId);
-    w.u32(11, _config.moduleId);
-    w.text(23, 32, a.nickname);
-    w.text(87, 33, a.dynamicPassword);
-    w.i64(153, a.score);
-    w.i64(161, a.ingots);
-    w.i64(169, a.insure);
-    w.f64(177, a.beans);
-    w.u8(185, a.hasBankPassword ? 1 : 0);
-    w.appendText(a.kind == AccountRecord::kAccount ? a.account : a.nickname);
+    LogonSuccess reply;
+    reply.faceId = a.faceId;
+    reply.gender = static_cast<uint8_t>(a.gender);
+    reply.customFaceId = a.customFaceId;
+    reply.userId = a.userId;
+    reply.moduleId = _config.moduleId;
+    reply.nickname = a.nickname;
+    reply.dynamicPassword = a.dynamicPassword;
+    reply.score = a.score;
+    reply.ingots = a.ingots;
+    reply.insure = a.insure;
+    reply.beans = a.beans;
+    reply.bankEnabled = a.hasBankPassword ? 1 : 0;
+    reply.account = a.kind == AccountRecord::kAccount ? a.account : a.nickname;
 
     std::vector<OutPacket> out;
-    out.push_back(OutPacket{MDM_GP_LOGON, 100, w.take()});
-    out.push_back(OutPacket{MDM_GP_SERVER_LIST, 101, roomListPayload()});
-    out.push_back(OutPacket{MDM_GP_SERVER_LIST, 200, {}});
+    out.push_back(OutPacket{MDM_GP_LOGON, SUB_GP_LOGON_SUCCESS, wire::write(kLogonSuccess, reply)});
+    out.push_back(OutPacket{MDM_GP_SERVER_LIST, SUB_GP_LIST_SERVER, roomListPayload()});
+    out.push_back(OutPacket{MDM_GP_SERVER_LIST, SUB_GP_LIST_FINISH, {}});
     return out;
 }
 
 std::vector<uint8_t> LoginService::roomListPayload() const {
     // The client replaces its list on every room packet, so the whole list travels in one packet.
     size_t count = _config.rooms.size();
-    if (count * kGameServerSize > kMaxPayload) {
-        count = kMaxPayload / kGameServerSize;
+    if (count * kGameServer.size > kMaxPayload) {
+        count = kMaxPayload / kGameServer.size;
         std::fprintf(stderr, "login: %zu rooms configured, only the first %zu fit the room list packet\n",
                      _config.rooms.size(), count);
     }
-    RecordWriter w(count * kGameServerSize);
+    std::vector<tagGameServer> rooms(count);
     for (size_t i = 0; i < count; ++i) {
-        const RoomConfig& room = _config.rooms[i];
-        const size_t at = i * kGameServerSize;
-        w.u16(at + 8, room.locked ? 2 : 0);
-        w.u16(at + 10, room.serverType);
-        w.u16(at + 12, room.grade);
-        w.u16(at + 14, room.port);
-        w.i64(at + 16, room.secondFigure);
-        w.i64(at + 24, room.firstFigure);
-        w.u32(at + 32, room.serverRule);
-        w.u32(at + 36, room.onlineCount);
-        w.u32(at + 40, room.androidCount);
-        w.text(at + 48, 64, room.host);
+        const RoomConfig& c = _config.rooms[i];
+        tagGameServer& room = rooms[i];
+        room.wServerFlags = c.locked ? 2 : 0;
+        room.wServerType = c.serverType;
+        room.wServerGrade = c.grade;
+        room.wServerPort = c.port;
+        room.lSecondFigure = c.secondFigure;
+        room.lFirstFigure = c.firstFigure;
+        room.dwServerRule = c.serverRule;
+        room.dwOnLineCount = c.onlineCount;
+        room.dwAndroidCount = c.androidCount;
+        wire::textToUnits(c.host, room.szServerAddr, std::size(room.szServerAddr));
     }
-    return w.take();
+    return wire::writeRun(kGameServer, rooms.data(), rooms.size());
 }
 
 std::vector<OutPacket> LoginService::customFace(const uint8_t* p, size_t n) {
-    auto refuse = [](const std::string& message) {
-        RecordWriter w(4);
-        w.u32(0, 1);
-        w.appendText(message);
-        return std::vector<OutPacket>{OutPacket{MDM_GP_USER_SERVICE, 501, w.take()}};
-    };
-    if (!p || n < kCustomFaceSize) return refuse("头像数据错误");
-    RecordReader r(p, n);
-    const uint32_t userId = r.u32(0);
-    const std::string digest = r.text(4, 33);
-    auto account = _store.findById(userId);
-    if (!(account ? passwordMatches(*account, digest) : _store.checkNoPassword(digest)))
-        return refuse("帐号或密码错误，头像未保存");
-    std::vector<uint8_t> pixels(p + 136, p + kCustomFaceSize);
-    auto id = _store.saveCustomFace(userId, pixels);
-    if (!id) return refuse("头像保存失败");
-    RecordWriter w(4);
-    w.u16(0, account->faceId);
-    w.u16(2, *id);
-    return {OutPacket{MDM_GP_USER_SERVICE, 120, w.take()}};
+    const auto req = readRequest(kCustomFaceRequest, p, n);
+    if (!req) return operateFailure("头像数据错误");
+    auto account = _store.findById(req->userId);
+    if (!(account ? passwordMatches(*account, req->passwordDigest)
+                  : _store.checkNoPassword(req->passwordDigest)))
+        return operateFailure("帐号或密码错误，头像未保存");
+    const std::vector<uint8_t> pixels(req->pixels.begin(), req->pixels.end());
+    auto id = _store.saveCustomFace(req->userId, pixels);
+    if (!id) return operateFailure("头像保存失败");
+    return {OutPacket{MDM_GP_USER_SERVICE, SUB_GP_USER_FACE_INFO,
+                      wire::write(kUserFaceInfoReply, UserFaceInfoReply{account->faceId, *id})}};
 }
 
 } // namespace server

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/LoginRecords.h"
 #include "server/login/AccountStore.h"
 
 namespace server {
@@ -54,7 +55,7 @@ public:
     static constexpr int32_t kFailureGeneric = 1;
     static constexpr int32_t kFailureAccountTaken = 2;
     static constexpr int32_t kFailureBadLogin = 3;
-    static constexpr int32_t kFailureNicknameTaken = 30;
+    static constexpr int32_t kFailureNicknameTaken = loginmsg::kFailureNicknameTaken;
 
     LoginService(AccountStore& store, LoginServiceConfig config);
 

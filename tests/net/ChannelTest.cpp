@@ -11,7 +11,7 @@
 #include "NetFixture.h"
 #include "net/CTCPSocket.h"
 #include "net/NetAlert.h"
-#include "net/PacketCodec.h"
+#include "protocol/PacketCodec.h"
 
 using namespace nettest;
 using server::PacketServer;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "net/PacketCodec.h"
+#include "protocol/PacketCodec.h"
 
 namespace {
 

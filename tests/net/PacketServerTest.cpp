@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "net/CBSDSocket.h"
-#include "net/PacketCodec.h"
+#include "protocol/PacketCodec.h"
 #include "server/core/PacketServer.h"
 
 using server::Packet;

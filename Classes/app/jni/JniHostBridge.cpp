@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "protocol/WireText.h"
 
 namespace jnihost {
 
@@ -84,24 +85,6 @@ void callVoid(HostClass c, const char* name, const char* sig) {
     });
 }
 
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | cp >> 6);
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | cp >> 12);
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | cp >> 18);
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 } // namespace
 
 void initialise(JavaVM* vm, JNIEnv* env) {
@@ -131,68 +114,19 @@ JNIEnv* currentEnv() {
     return nullptr;
 }
 
+// Java strings are UTF-16: the same conversion as the wire's text fields (lone surrogates and malformed
+// UTF-8 become U+FFFD).
 std::string toUtf8(JNIEnv* env, jstring text) {
     if (!text) return {};
     const jsize n = env->GetStringLength(text);
     std::vector<jchar> units(static_cast<size_t>(n));
     env->GetStringRegion(text, 0, n, units.data());
-    std::string out;
-    out.reserve(static_cast<size_t>(n));
-    for (jsize i = 0; i < n; ++i) {
-        uint32_t u = units[static_cast<size_t>(i)];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
-            const uint32_t lo = units[static_cast<size_t>(i) + 1];
-            if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
-                ++i;
-            }
-        }
-        if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD; // a lone surrogate
-        appendUtf8(out, u);
-    }
-    return out;
+    return wire::toUtf8(std::u16string(units.begin(), units.end()));
 }
 
 jstring toJava(JNIEnv* env, const std::string& utf8) {
-    std::vector<jchar> units;
-    units.reserve(utf8.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    const size_t n = utf8.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned char b = p[i];
-        uint32_t cp;
-        size_t len;
-        if (b < 0x80)
-            cp = b, len = 1;
-        else if (b >= 0xC2 && b < 0xE0)
-            cp = b & 0x1F, len = 2;
-        else if (b >= 0xE0 && b < 0xF0)
-            cp = b & 0x0F, len = 3;
-        else if (b >= 0xF0 && b < 0xF5)
-            cp = b & 0x07, len = 4;
-        else
-            cp = 0xFFFD, len = 0;
-        bool ok = len > 0 && i + len <= n;
-        for (size_t k = 1; ok && k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = cp << 6 | (p[i + k] & 0x3F);
-        }
-        if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            units.push_back(0xFFFD);
-            i += 1;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            units.push_back(static_cast<jchar>(0xD800 + (cp >> 10)));
-            units.push_back(static_cast<jchar>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            units.push_back(static_cast<jchar>(cp));
-        }
-        i += len;
-    }
+    const std::u16string u = wire::toUtf16(utf8);
+    const std::vector<jchar> units(u.begin(), u.end());
     static const jchar empty = 0;
     return env->NewString(units.empty() ? &empty : units.data(), static_cast<jsize>(units.size()));
 }

@@ -1,6 +1,5 @@
 // The packet format shared by the client and the reference servers: the 8-byte header, the byte
-// mapping with its check code, and the cutter that turns a received byte stream into packets. No engine
-// dependency, header-only, so that the server library can use it without linking the client.
+// mapping with its check code, and the cutter that turns a received byte stream into packets.
 //
 // Header (little-endian): kind byte (bit 0 = bytes from offset 4 on are mapped), check code, u16 packet
 // size (header + payload, 8 to 16384), u16 main command, u16 sub command.
@@ -10,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "LittleEndian.h" // beside this header: the server includes it by another path
+#include "protocol/LittleEndian.h"
 
 namespace packet {
 

@@ -1,6 +1,5 @@
 // Little-endian integers at byte addresses: the packet header and the packed records inside packets
-// travel this way whatever the host's byte order. Header-only, so that the reference servers share it
-// without linking the client.
+// travel this way whatever the host's byte order.
 #pragma once
 
 #include <cstddef>

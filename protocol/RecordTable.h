@@ -1,0 +1,372 @@
+// Each record of the protocol described once, as a table of its fields: where each lies, how wide it
+// is, what kind it is and, for a field that indexes an array or a table, the range it must keep to.
+// Both ends take everything from the table: the reader (with the size check and a drop line naming the
+// record and the field), the writer, and the minimum size. A table is checked when it is compiled:
+// every field inside the record, no two overlapping, a trailing text only at the end.
+//
+//     struct LogonFailure { int32_t code = 0; std::string message; };
+//     inline constexpr auto kLogonFailure = wire::record<LogonFailure>("LogonFailure", 4,
+//         wire::i32("code", &LogonFailure::code, 0),
+//         wire::textToEnd("message", &LogonFailure::message, 4));
+//     static_assert(kLogonFailure.valid());
+//
+//     wire::Drop drop;
+//     if (auto f = wire::read(kLogonFailure, data, size, drop)) ... else log(drop.line());
+//     std::vector<uint8_t> bytes = wire::write(kLogonFailure, LogonFailure{30, "taken"});
+//
+// Gaps between fields are zero when written and not read. The tables hold no engine type: the client
+// logs a drop through the engine, the servers through their own log.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "protocol/Record.h"
+
+namespace wire {
+
+// Why a record was not read: the line names the record and the field.
+struct Drop {
+    enum class Why : uint8_t { None, Short, Range };
+    Why why = Why::None;
+    const char* record = "";
+    const char* field = ""; // empty when only the record's end is missing
+    size_t size = 0;        // Short: the bytes received; the record needs `need`
+    size_t need = 0;
+    size_t at = 0, width = 0;          // Short: where the first cut field lies
+    int64_t value = 0, lo = 0, hi = 0; // Range
+
+    std::string line() const;
+};
+
+namespace field {
+
+template <class M> struct Array;
+template <class E, size_t N> struct Array<E[N]> {
+    using Element = E;
+    static constexpr size_t count = N;
+};
+template <class E, size_t N> struct Array<std::array<E, N>> {
+    using Element = E;
+    static constexpr size_t count = N;
+};
+
+// An integer of `width` bytes, optionally kept to a range.
+template <class R, class M> struct Int {
+    using Owner = R;
+    static constexpr bool tail = false;
+    const char* name;
+    M R::*member;
+    size_t at;
+    size_t width;
+    bool isSigned;
+    bool ranged = false;
+    bool substitute = false; // out of range: `otherwise` instead of a drop
+    int64_t lo = 0, hi = 0, otherwise = 0;
+
+    constexpr size_t end() const { return at + width; }
+    // A value outside lo..hi drops the record.
+    constexpr Int range(int64_t l, int64_t h) const {
+        Int f = *this;
+        f.ranged = true, f.lo = l, f.hi = h;
+        return f;
+    }
+    // A value outside lo..hi reads as `other`.
+    constexpr Int range(int64_t l, int64_t h, int64_t other) const {
+        Int f = range(l, h);
+        f.substitute = true, f.otherwise = other;
+        return f;
+    }
+
+    bool read(R& out, const RecordReader& r, size_t base, const char* record, Drop& drop) const {
+        int64_t v = isSigned ? r.sint(base + at, width) : static_cast<int64_t>(r.uint(base + at, width));
+        if (ranged && (v < lo || v > hi)) {
+            if (!substitute) {
+                drop = Drop{Drop::Why::Range, record, name, r.size(), 0, base + at, width, v, lo, hi};
+                return false;
+            }
+            v = otherwise;
+        }
+        out.*member = static_cast<M>(v);
+        return true;
+    }
+    void write(const R& in, RecordWriter& w, size_t base) const {
+        w.uint(base + at, static_cast<uint64_t>(in.*member), width);
+    }
+};
+
+template <class R> struct F64 {
+    using Owner = R;
+    static constexpr bool tail = false;
+    const char* name;
+    double R::*member;
+    size_t at;
+    static constexpr size_t width = 8;
+
+    constexpr size_t end() const { return at + width; }
+    bool read(R& out, const RecordReader& r, size_t base, const char*, Drop&) const {
+        out.*member = r.f64(base + at);
+        return true;
+    }
+    void write(const R& in, RecordWriter& w, size_t base) const { w.f64(base + at, in.*member); }
+};
+
+// A text field of a fixed number of units.
+template <class R> struct Text {
+    using Owner = R;
+    static constexpr bool tail = false;
+    const char* name;
+    std::string R::*member;
+    size_t at;
+    size_t units;
+
+    constexpr size_t width() const { return 2 * units; }
+    constexpr size_t end() const { return at + width(); }
+    bool read(R& out, const RecordReader& r, size_t base, const char*, Drop&) const {
+        out.*member = r.text(base + at, units);
+        return true;
+    }
+    void write(const R& in, RecordWriter& w, size_t base) const { w.text(base + at, units, in.*member); }
+};
+
+// The zero-terminated text behind the fixed part, to the end of the payload.
+template <class R> struct TextToEnd {
+    using Owner = R;
+    static constexpr bool tail = true;
+    const char* name;
+    std::string R::*member;
+    size_t at;
+    static constexpr size_t width = 0;
+
+    constexpr size_t end() const { return at; }
+    bool read(R& out, const RecordReader& r, size_t base, const char*, Drop&) const {
+        out.*member = r.textToEnd(base + at);
+        return true;
+    }
+    void write(const R& in, RecordWriter& w, size_t) const { w.appendText(in.*member); }
+};
+
+// A fixed array of bytes or of units kept as they travel (a C array or a std::array).
+template <class R, class M> struct Raw {
+    using Owner = R;
+    using Element = typename Array<M>::Element;
+    static constexpr bool tail = false;
+    static constexpr size_t width = sizeof(Element) * Array<M>::count;
+    const char* name;
+    M R::*member;
+    size_t at;
+
+    constexpr size_t end() const { return at + width; }
+    bool read(R& out, const RecordReader& r, size_t base, const char*, Drop&) const {
+        auto& a = out.*member;
+        for (size_t i = 0; i < Array<M>::count; ++i)
+            a[i] = static_cast<Element>(r.uint(base + at + i * sizeof(Element), sizeof(Element)));
+        return true;
+    }
+    void write(const R& in, RecordWriter& w, size_t base) const {
+        const auto& a = in.*member;
+        for (size_t i = 0; i < Array<M>::count; ++i)
+            w.uint(base + at + i * sizeof(Element), static_cast<uint64_t>(a[i]), sizeof(Element));
+    }
+};
+
+// A record inside a record, described by its own table.
+template <class R, class M, class Sub> struct Nested {
+    using Owner = R;
+    static constexpr bool tail = false;
+    const char* name;
+    M R::*member;
+    size_t at;
+    const Sub* sub;
+
+    constexpr size_t width() const { return sub->size; }
+    constexpr size_t end() const { return at + width(); }
+    bool read(R& out, const RecordReader& r, size_t base, const char* record, Drop& drop) const {
+        return sub->readFields(out.*member, r, base + at, record, drop);
+    }
+    void write(const R& in, RecordWriter& w, size_t base) const {
+        sub->writeFields(in.*member, w, base + at);
+    }
+};
+
+template <class F> constexpr size_t widthOf(const F& f) {
+    if constexpr (requires { f.width(); })
+        return f.width();
+    else
+        return f.width;
+}
+
+} // namespace field
+
+template <class T, class... F> struct Record {
+    using Type = T;
+    static_assert((std::is_same_v<typename F::Owner, T> && ...), "every field must belong to the record");
+
+    const char* name;
+    size_t size; // the fixed part, and so the minimum size
+    std::tuple<F...> fields;
+
+    static constexpr bool hasTail() { return (F::tail || ...); }
+
+    // Every field inside the fixed part, no two overlapping, at most one trailing text and that one
+    // starting where the fixed part ends.
+    constexpr bool valid() const {
+        struct Span {
+            size_t at, end;
+            bool tail;
+        };
+        const std::array<Span, sizeof...(F)> spans = std::apply(
+            [](const auto&... f) {
+                return std::array<Span, sizeof...(F)>{Span{f.at, f.end(), f.tail}...};
+            },
+            fields);
+        int tails = 0;
+        for (size_t i = 0; i < spans.size(); ++i) {
+            const Span& a = spans[i];
+            if (a.tail) {
+                if (a.at != size || ++tails > 1) return false;
+                continue;
+            }
+            if (a.end <= a.at || a.end > size) return false;
+            for (size_t j = i + 1; j < spans.size(); ++j) {
+                const Span& b = spans[j];
+                if (!b.tail && a.at < b.end && b.at < a.end) return false;
+            }
+        }
+        return true;
+    }
+
+    bool readFields(T& out, const RecordReader& r, size_t base, const char* record, Drop& drop) const {
+        return std::apply([&](const auto&... f) { return (f.read(out, r, base, record, drop) && ...); },
+                          fields);
+    }
+    void writeFields(const T& in, RecordWriter& w, size_t base) const {
+        std::apply([&](const auto&... f) { (f.write(in, w, base), ...); }, fields);
+    }
+
+    // The drop of a payload of `received` bytes that is shorter than the fixed part: names the field
+    // with the lowest offset that does not fit.
+    Drop shortDrop(size_t received) const {
+        Drop d{Drop::Why::Short, name, "", received, size};
+        bool found = false;
+        std::apply(
+            [&](const auto&... f) {
+                auto consider = [&](const auto& x) {
+                    if (x.tail || x.end() <= received || (found && x.at >= d.at)) return;
+                    found = true;
+                    d.field = x.name, d.at = x.at, d.width = field::widthOf(x);
+                };
+                (consider(f), ...);
+            },
+            fields);
+        return d;
+    }
+};
+
+template <class T, class... F> constexpr Record<T, F...> record(const char* name, size_t size, F... fields) {
+    return Record<T, F...>{name, size, std::tuple<F...>(fields...)};
+}
+
+// Fields. The wire width is in the name; the member may be wider than its field.
+template <class R, class M>
+constexpr field::Int<R, M> integer(const char* name, M R::*m, size_t at, size_t width, bool isSigned) {
+    static_assert(std::is_integral_v<M>, "an integer field needs an integer member");
+    return field::Int<R, M>{name, m, at, width, isSigned};
+}
+template <class R, class M> constexpr auto u8(const char* name, M R::*m, size_t at) {
+    static_assert(sizeof(M) >= 1);
+    return integer(name, m, at, 1, false);
+}
+template <class R, class M> constexpr auto u16(const char* name, M R::*m, size_t at) {
+    static_assert(sizeof(M) >= 2, "the member is narrower than its field");
+    return integer(name, m, at, 2, false);
+}
+template <class R, class M> constexpr auto u32(const char* name, M R::*m, size_t at) {
+    static_assert(sizeof(M) >= 4, "the member is narrower than its field");
+    return integer(name, m, at, 4, false);
+}
+template <class R, class M> constexpr auto i32(const char* name, M R::*m, size_t at) {
+    static_assert(sizeof(M) >= 4 && std::is_signed_v<M>, "a signed member of at least 4 bytes");
+    return integer(name, m, at, 4, true);
+}
+template <class R, class M> constexpr auto i64(const char* name, M R::*m, size_t at) {
+    static_assert(sizeof(M) == 8 && std::is_signed_v<M>, "a signed member of 8 bytes");
+    return integer(name, m, at, 8, true);
+}
+template <class R> constexpr field::F64<R> f64(const char* name, double R::*m, size_t at) {
+    return {name, m, at};
+}
+template <class R>
+constexpr field::Text<R> text(const char* name, std::string R::*m, size_t at, size_t units) {
+    return {name, m, at, units};
+}
+template <class R> constexpr field::TextToEnd<R> textToEnd(const char* name, std::string R::*m, size_t at) {
+    return {name, m, at};
+}
+template <class R, class M> constexpr field::Raw<R, M> raw(const char* name, M R::*m, size_t at) {
+    using E = typename field::Array<M>::Element;
+    static_assert(std::is_same_v<E, uint8_t> || std::is_same_v<E, uint16_t>, "bytes or units");
+    return {name, m, at};
+}
+template <class R, class M, class Sub>
+constexpr field::Nested<R, M, Sub> nested(const char* name, M R::*m, size_t at, const Sub& sub) {
+    static_assert(std::is_same_v<typename Sub::Type, M>, "the nested table must describe the member");
+    static_assert(!Sub::hasTail(), "a nested record has a fixed size");
+    return {name, m, at, &sub};
+}
+
+// The record in `data`, or nullopt with `drop` telling why.
+template <class T, class... F>
+std::optional<T> read(const Record<T, F...>& rec, const void* data, size_t size, Drop& drop) {
+    if (!data) size = 0;
+    if (size < rec.size) {
+        drop = rec.shortDrop(size);
+        return std::nullopt;
+    }
+    T out{};
+    if (!rec.readFields(out, RecordReader(data, size), 0, rec.name, drop)) return std::nullopt;
+    return out;
+}
+
+// A run of records filling the payload; bytes after the last whole record are ignored, and so is a
+// record that fails its ranges (`drop` tells about the first one).
+template <class T, class... F>
+std::vector<T> readRun(const Record<T, F...>& rec, const void* data, size_t size, Drop& drop) {
+    static_assert(!Record<T, F...>::hasTail(), "records of a run have a fixed size");
+    std::vector<T> out;
+    if (!data || rec.size == 0) return out;
+    const auto* p = static_cast<const uint8_t*>(data);
+    const size_t count = size / rec.size;
+    out.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        Drop d;
+        if (auto one = read(rec, p + i * rec.size, rec.size, d))
+            out.push_back(std::move(*one));
+        else if (drop.why == Drop::Why::None)
+            drop = d;
+    }
+    return out;
+}
+
+template <class T, class... F> std::vector<uint8_t> write(const Record<T, F...>& rec, const T& value) {
+    RecordWriter w(rec.size);
+    rec.writeFields(value, w, 0);
+    return w.take();
+}
+
+template <class T, class... F>
+std::vector<uint8_t> writeRun(const Record<T, F...>& rec, const T* values, size_t count) {
+    static_assert(!Record<T, F...>::hasTail(), "records of a run have a fixed size");
+    RecordWriter w(rec.size * count);
+    for (size_t i = 0; i < count; ++i)
+        rec.writeFields(values[i], w, i * rec.size);
+    return w.take();
+}
+
+} // namespace wire
