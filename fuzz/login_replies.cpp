@@ -1,10 +1,30 @@
-// The login server's replies as the client reads them: any bytes, any size, no read past the payload.
+// Every login-server record as the two ends read it: any bytes, any size, no read past the payload. The
+// first byte picks the record (0 LogonSuccess, 1 LogonFailure, 2 the room list, then the others in the
+// order of loginmsg::forEachRecord); the rest is the payload. What is read must write back to a record
+// that reads the same again.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "DataMgrSrc/LoginMessages.h"
 #include "engine/base/Log.h"
+
+namespace {
+
+template <class Table> void readAndRewrite(const Table& table, const uint8_t* p, size_t size) {
+    wire::Drop drop;
+    const auto first = wire::read(table, p, size, drop);
+    if (!first) {
+        (void)drop.line();
+        return;
+    }
+    const std::vector<uint8_t> bytes = wire::write(table, *first);
+    const auto second = wire::read(table, bytes.data(), bytes.size(), drop);
+    if (!second || wire::write(table, *second) != bytes) std::abort();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = [] {
@@ -14,20 +34,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)quiet;
     if (size == 0) return 0;
     // The payload gets a buffer of exactly its size, so that a read past it is caught.
-    const uint8_t which = data[0];
+    const int which = data[0] % loginmsg::kRecordCount;
     std::vector<uint8_t> payload(data + 1, data + size);
     const uint8_t* p = payload.empty() ? nullptr : payload.data();
-    switch (which % 3) {
+    // The client's readers, with their log lines.
+    switch (which) {
     case 0:
         if (auto s = loginmsg::readLogonSuccess(p, payload.size())) (void)s->account.size();
         break;
     case 1:
         if (auto f = loginmsg::readLogonFailure(p, payload.size())) (void)f->message.size();
         break;
-    default:
+    case 2:
         for (const tagGameServer& room : loginmsg::readRoomList(p, payload.size()))
             (void)loginmsg::roomHostAddress(room).size();
         break;
+    default:
+        break;
     }
+    int index = 0;
+    loginmsg::forEachRecord([&](const auto& table) {
+        if (index++ == which) readAndRewrite(table, p, payload.size());
+    });
     return 0;
 }

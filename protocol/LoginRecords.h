@@ -16,7 +16,7 @@ struct tagGameServer {
     uint8_t cbReserved[8] = {};     // not read
     uint16_t wServerFlags = 0;      // value 2 in the low byte: the room asks for a password
     uint16_t wServerType = 0;       // copied into the session when the room is chosen
-    uint16_t wServerGrade = 0;      // 1..6, picks the room's title picture
+    uint16_t wServerGrade = 1;      // 1..6, picks the room's title picture
     uint16_t wServerPort = 0;       // game-server TCP port
     int64_t lSecondFigure = 0;      // second figure on the room button
     int64_t lFirstFigure = 0;       // first figure on the room button

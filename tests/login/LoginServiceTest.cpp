@@ -357,6 +357,84 @@ TEST_F(LoginServiceTest, CustomFaceUploadsNeedTheAccountsDigest) {
     EXPECT_EQ(store.findById(acc.userId)->customFaceId, 1);
 }
 
+// The replies as the service writes them, field by field at the offsets the client reads: the layout is
+// stated here in numbers, apart from the record tables both sides use.
+uint64_t le(const std::vector<uint8_t>& p, size_t at, size_t n) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < n; ++i)
+        v |= static_cast<uint64_t>(p.at(at + i)) << (8 * i);
+    return v;
+}
+std::string textAt(const std::vector<uint8_t>& p, size_t at, size_t bytes) {
+    return QVConverUnicodeBytesToUtf8(p.data() + at, std::min(bytes, p.size() - at));
+}
+
+TEST_F(LoginServiceTest, RepliesAreLaidOutAtTheOffsetsTheClientReads) {
+    RequestIdentity id = identity("layout01", "pw1234");
+    id.gender = 1;
+    auto out = send(SUB_GP_REGISTER_ACCOUNTS, buildRegisterAccountsRequest(id));
+    ASSERT_EQ(out.size(), 3u);
+    const std::vector<uint8_t>& s = out[0].payload;
+    const auto account = store.findByAccount("layout01");
+    ASSERT_TRUE(account);
+    ASSERT_EQ(s.size(), 186u + 2 * (8 + 1));
+    EXPECT_EQ(le(s, 0, 2), account->faceId);
+    EXPECT_EQ(le(s, 2, 1), 1u);
+    EXPECT_EQ(le(s, 3, 2), account->customFaceId);
+    EXPECT_EQ(le(s, 5, 2), 0u);
+    EXPECT_EQ(le(s, 7, 4), account->userId);
+    EXPECT_EQ(le(s, 11, 4), 0x00012345u);
+    EXPECT_EQ(le(s, 15, 8), 0u);
+    EXPECT_EQ(textAt(s, 23, 64), "layout01");
+    EXPECT_TRUE(store.dynamicPasswordMatches(account->userId, textAt(s, 87, 66)));
+    EXPECT_EQ(le(s, 153, 8), 777u);
+    EXPECT_EQ(le(s, 161, 8), 0u);
+    EXPECT_EQ(le(s, 169, 8), 0u);
+    EXPECT_EQ(le(s, 177, 8), 0u); // 0.0 beans
+    EXPECT_EQ(le(s, 185, 1), 0u);
+    EXPECT_EQ(textAt(s, 186, 18), "layout01");
+    EXPECT_EQ(le(s, 202, 2), 0u) << "the account is zero-terminated";
+
+    const std::vector<uint8_t>& r = out[1].payload;
+    ASSERT_EQ(r.size(), 2 * 176u);
+    EXPECT_EQ(le(r, 0, 8), 0u);
+    EXPECT_EQ(le(r, 8, 2), 2u);
+    EXPECT_EQ(le(r, 10, 2), 9u);
+    EXPECT_EQ(le(r, 12, 2), 3u);
+    EXPECT_EQ(le(r, 14, 2), 8500u);
+    EXPECT_EQ(le(r, 16, 8), 1000u);
+    EXPECT_EQ(le(r, 24, 8), 10u);
+    EXPECT_EQ(le(r, 32, 4), 0x200000u);
+    EXPECT_EQ(le(r, 36, 4), 4u);
+    EXPECT_EQ(le(r, 40, 4), 2u);
+    EXPECT_EQ(le(r, 44, 4), 0u);
+    EXPECT_EQ(textAt(r, 48, 128), "127.0.0.1");
+    EXPECT_EQ(textAt(r, 176 + 48, 128), "game.local");
+
+    out = send(SUB_GP_LOGON_ACCOUNTS, buildLogonAccountsRequest(identity("layout01", "wrong1")));
+    ASSERT_EQ(out.size(), 1u);
+    const std::vector<uint8_t>& f = out[0].payload;
+    EXPECT_EQ(le(f, 0, 4), static_cast<uint64_t>(LoginService::kFailureBadLogin));
+    EXPECT_EQ(textAt(f, 4, f.size() - 4), "帐号不存在或者密码输入有误");
+    EXPECT_EQ(le(f, f.size() - 2, 2), 0u);
+
+    // The avatar upload's answers: the faces (sub 120), or a code and a message (sub 501).
+    std::vector<uint8_t> rgba(9216, 0x42);
+    auto face = buildCustomFaceRequest(account->userId, MD5Encrypt("pw1234"), rgba.data(), rgba.size());
+    out = service->handle(MDM_GP_USER_SERVICE, SUB_GP_CUSTOM_FACE_INFO, face.data(), face.size());
+    ASSERT_EQ(out.size(), 1u);
+    ASSERT_EQ(out[0].sub, 120);
+    ASSERT_EQ(out[0].payload.size(), 4u);
+    EXPECT_EQ(le(out[0].payload, 0, 2), account->faceId);
+    EXPECT_EQ(le(out[0].payload, 2, 2), 1u);
+    face = buildCustomFaceRequest(account->userId, MD5Encrypt("wrong1"), rgba.data(), rgba.size());
+    out = service->handle(MDM_GP_USER_SERVICE, SUB_GP_CUSTOM_FACE_INFO, face.data(), face.size());
+    ASSERT_EQ(out.size(), 1u);
+    ASSERT_EQ(out[0].sub, 501);
+    EXPECT_EQ(le(out[0].payload, 0, 4), 1u);
+    EXPECT_EQ(textAt(out[0].payload, 4, out[0].payload.size() - 4), "帐号或密码错误，头像未保存");
+}
+
 TEST(ServerSettingsTest, FileWithRoomsCommentsAndBadLines) {
     char tmpl[] = "/tmp/fishcfg-XXXXXX";
     const std::string dir = ::mkdtemp(tmpl);
