@@ -71,6 +71,11 @@ bool LoginLayer::init() {
     // A fatal network error anywhere leads back here.
     setLoginSceneFactory([] { return LoginLayer::createScene(); });
 
+    listenLogin(loginmsg::MDM_GP_LOGON,
+                [this](uint16_t sub, void* data, uint16_t size) { loginResult(sub, data, size); });
+    listenLogin(loginmsg::MDM_GP_SERVER_LIST,
+                [this](uint16_t sub, void* data, uint16_t size) { roomlistResult(sub, data, size); });
+
     m_overlayState = kOverlayNone;
     m_panelKind = kPanelBegin;
     m_bSavedPassword = false;
@@ -109,32 +114,14 @@ bool LoginLayer::init() {
 }
 
 void LoginLayer::onEnterTransitionDidFinish() {
-    eng::Layer::onEnterTransitionDidFinish();
+    NetScreen::onEnterTransitionDidFinish();
     HallDataMgr::getInstance()->resetLevelData();
-    NetworkMgr* net = NetworkMgr::getInstance();
-    net->registerloadfunction(loginmsg::MDM_GP_LOGON, [this](uint16_t sub, void* data, uint16_t size) {
-        loginResult(sub, data, size);
-    });
-    net->registerloadfunction(loginmsg::MDM_GP_SERVER_LIST, [this](uint16_t sub, void* data, uint16_t size) {
-        roomlistResult(sub, data, size);
-    });
-    m_bHandlersRegistered = true;
 
     const std::string& mode = Settings::getInstance()->autoLogin;
     if (!mode.empty() && !scriptedLoginDone) {
         scriptedLoginDone = true;
         startScriptedLogin(mode);
     }
-}
-
-void LoginLayer::onExit() {
-    if (m_bHandlersRegistered) {
-        NetworkMgr* net = NetworkMgr::getInstance();
-        net->unregisterloadfunction(loginmsg::MDM_GP_LOGON);
-        net->unregisterloadfunction(loginmsg::MDM_GP_SERVER_LIST);
-        m_bHandlersRegistered = false;
-    }
-    eng::Layer::onExit();
 }
 
 // --- panels ---
@@ -652,9 +639,16 @@ void LoginLayer::closeLoginConnectionLater(float delay) {
         delay, "close_login_connection");
 }
 
-void LoginLayer::storeLogonSuccess(const void* data, uint16_t size) {
+void LoginLayer::endUnreadableLogin() {
+    m_bLogonStored = false;
+    // At once: whatever else this connection still brings belongs to the attempt that failed.
+    NetworkMgr::getInstance()->Disconnect(Socket_Once);
+    popupEnsure("系统提示", "登录数据异常，请重新登录");
+}
+
+bool LoginLayer::storeLogonSuccess(const void* data, uint16_t size) {
     auto reply = loginmsg::readLogonSuccess(data, size);
-    if (!reply) return;
+    if (!reply) return false;
     HallDataMgr* s = HallDataMgr::getInstance();
     s->m_wFaceID = reply->faceId;
     s->m_cbGender = reply->gender;
@@ -677,6 +671,7 @@ void LoginLayer::storeLogonSuccess(const void* data, uint16_t size) {
     }
     if (s->m_loadtype == Load_Visitor) s->m_pAccountData.m_Accounts = s->m_pAccountData.m_Nickname;
     HostBridge::getInstance()->doUserId(static_cast<double>(s->m_dwUserID), s->m_UserScore);
+    return true;
 }
 
 void LoginLayer::loginResult(uint16_t sub, void* data, uint16_t size) {
@@ -684,12 +679,17 @@ void LoginLayer::loginResult(uint16_t sub, void* data, uint16_t size) {
     switch (sub) {
     case loginmsg::SUB_GP_LOGON_SUCCESS:
         eng::log("登录成功");
-        storeLogonSuccess(data, size);
+        m_bLogonStored = storeLogonSuccess(data, size);
+        if (!m_bLogonStored) endUnreadableLogin();
         break;
     case loginmsg::SUB_GP_LOGON_FAILURE: {
         eng::log("登录失败");
+        m_bLogonStored = false;
         auto failure = loginmsg::readLogonFailure(data, size);
-        if (!failure) return;
+        if (!failure) {
+            endUnreadableLogin();
+            return;
+        }
         closeLoginConnectionLater(0.1f);
         const bool method =
             s->m_loadtype == Load_Sina || s->m_loadtype == Load_KQ || s->m_loadtype == Load_P360;
@@ -702,6 +702,7 @@ void LoginLayer::loginResult(uint16_t sub, void* data, uint16_t size) {
         break;
     }
     case loginmsg::SUB_GP_UPDATE_NOTICE:
+        m_bLogonStored = false;
         popupEnsure("系统提示", "当前版本不是最新版本，请升级到最新版本");
         closeLoginConnectionLater(0.1f);
         break;
@@ -717,6 +718,12 @@ void LoginLayer::roomlistResult(uint16_t sub, void* data, uint16_t size) {
         for (const tagGameServer& room : loginmsg::readRoomList(data, size))
             s->m_roomList.push_back(new tagGameServer(room));
     } else if (sub == loginmsg::SUB_GP_LIST_FINISH) {
+        // Without a stored login reply the session is empty: nothing to move on with.
+        if (!m_bLogonStored) {
+            eng::log("room list without a login reply; login ended");
+            endUnreadableLogin();
+            return;
+        }
         scheduleOnce(
             [](float) {
                 NetworkMgr::getInstance()->Disconnect(Socket_Once);

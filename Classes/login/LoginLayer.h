@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "DataMgrSrc/NetScreen.h"
 #include "engine/2d/Scene.h"
 #include "engine/ui/EditBox.h"
 #include "engine/ui/Widget.h"
@@ -20,7 +21,7 @@ class Button;
 class Layout;
 } // namespace eng::ui
 
-class LoginLayer : public eng::Layer, public eng::ui::EditBoxDelegate {
+class LoginLayer : public NetScreen<eng::Layer>, public eng::ui::EditBoxDelegate {
 public:
     // Panel kinds.
     enum PanelKind { kPanelBegin = 0, kPanelLogin = 1, kPanelMethod = 2, kPanelRegister = 3 };
@@ -64,7 +65,6 @@ public:
     ~LoginLayer() override;
 
     void onEnterTransitionDidFinish() override;
-    void onExit() override;
 
     // Panels.
     void begininit();
@@ -135,14 +135,17 @@ private:
     // Opens the account-login panel and sends its saved account; false when none is saved.
     bool loginWithSavedAccount();
     void nicknameEnsure();
-    void storeLogonSuccess(const void* data, uint16_t size);
+    bool storeLogonSuccess(const void* data, uint16_t size);
+    // A login reply the client cannot read ends the attempt: connection closed, failure message.
+    void endUnreadableLogin();
     void closeLoginConnectionLater(float delay);
     void panelTouch(eng::Ref* sender, eng::ui::Widget::TouchEventType type);
 
     int m_panelKind = kPanelBegin;
     int m_overlayState = kOverlayNone;
     bool m_bSavedPassword = false;
-    bool m_bHandlersRegistered = false;
+    // A LogonSuccess of the current attempt has been stored: only then may the room list move on.
+    bool m_bLogonStored = false;
     eng::ui::EditBox* m_pAccountEdit = nullptr;
     eng::ui::EditBox* m_pPasswordEdit = nullptr;
     eng::ui::EditBox* m_pRegAccountEdit = nullptr;

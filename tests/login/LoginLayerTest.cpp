@@ -19,6 +19,7 @@
 #include "engine/ui/ScrollView.h"
 #include "login/CFramList.h"
 #include "login/RoomListStandIn.h"
+#include "server/core/PacketServer.h"
 
 using eng::EventKeyboard;
 using logintest::LoginSceneTest;
@@ -461,21 +462,37 @@ TEST_F(LoginFlowTest, TooOldClientGetsTheUpdateMessage) {
 
 // --- replies fed directly: sizes and failure codes ---
 
+const char* const kUnreadableLogin = "登录数据异常，请重新登录";
+
 TEST_F(LoginSceneTest, ShortRepliesAreDroppedAndChangeNothing) {
     LoginLayer* l = runLoginScene();
     HallDataMgr* s = HallDataMgr::getInstance();
     s->m_dwUserID = 77;
     s->m_pAccountData.m_Accounts = "keep";
     std::vector<uint8_t> tiny(10, 0xAB);
-    clearLog();
-    l->loginResult(loginmsg::SUB_GP_LOGON_SUCCESS, tiny.data(), static_cast<uint16_t>(tiny.size()));
-    l->loginResult(loginmsg::SUB_GP_LOGON_FAILURE, tiny.data(), 2);
-    l->loginResult(loginmsg::SUB_GP_LOGON_SUCCESS, nullptr, 0);
-    EXPECT_EQ(s->m_dwUserID, 77u);
-    EXPECT_EQ(s->m_pAccountData.m_Accounts, "keep");
-    EXPECT_TRUE(logContains("LogonSuccess"));
-    EXPECT_TRUE(logContains("LogonFailure"));
-    EXPECT_EQ(popupType(), -1);
+    struct Case {
+        uint16_t sub;
+        const uint8_t* data;
+        uint16_t size;
+        const char* record;
+    };
+    const Case cases[] = {
+        {loginmsg::SUB_GP_LOGON_SUCCESS, tiny.data(), 10, "LogonSuccess"},
+        {loginmsg::SUB_GP_LOGON_FAILURE, tiny.data(), 2, "LogonFailure"},
+        {loginmsg::SUB_GP_LOGON_SUCCESS, nullptr, 0, "LogonSuccess"},
+    };
+    for (const Case& c : cases) {
+        clearLog();
+        HallDataMgr::getInstance()->AddpopLayer("", "", MODE_WAIT);
+        l->loginResult(c.sub, const_cast<uint8_t*>(c.data), c.size);
+        EXPECT_EQ(s->m_dwUserID, 77u);
+        EXPECT_EQ(s->m_pAccountData.m_Accounts, "keep");
+        EXPECT_TRUE(logContains(c.record)) << c.record;
+        // The wait popup gives way to the failure at once.
+        EXPECT_EQ(popupType(), MODE_ENSURE) << c.record << " " << c.size;
+        EXPECT_TRUE(popupShows("系统提示"));
+        EXPECT_TRUE(popupShows(kUnreadableLogin));
+    }
 
     // A room list shorter than one record empties the list; stray bytes after whole records are ignored.
     std::vector<uint8_t> rooms(2 * 176 + 10, 0);
@@ -483,6 +500,70 @@ TEST_F(LoginSceneTest, ShortRepliesAreDroppedAndChangeNothing) {
     EXPECT_EQ(s->m_roomList.size(), 2u);
     l->roomlistResult(loginmsg::SUB_GP_LIST_SERVER, rooms.data(), 100);
     EXPECT_TRUE(s->m_roomList.empty());
+
+    // The end of a room list after an unreadable LogonSuccess does not move the player on.
+    closePopup();
+    l->loginResult(loginmsg::SUB_GP_LOGON_SUCCESS, tiny.data(), 10);
+    l->roomlistResult(loginmsg::SUB_GP_LIST_SERVER, rooms.data(), static_cast<uint16_t>(rooms.size()));
+    l->roomlistResult(loginmsg::SUB_GP_LIST_FINISH, nullptr, 0);
+    advance(1.0f);
+    EXPECT_FALSE(onRoomScene());
+    EXPECT_TRUE(popupShows(kUnreadableLogin));
+}
+
+// A login server that answers the visitor login with replies the client cannot read.
+TEST_F(LoginSceneTest, AnUnreadableLoginReplyEndsTheAttemptAtOnce) {
+    server::PacketServer bad;
+    ASSERT_TRUE(bad.start(0));
+    Settings::getInstance()->loginHost = "127.0.0.1";
+    Settings::getInstance()->loginPort = bad.port();
+
+    loginmsg::LogonSuccess success;
+    success.userId = 4242;
+    success.nickname = "someone";
+    std::vector<uint8_t> shortSuccess = wire::write(loginmsg::kLogonSuccess, success);
+    shortSuccess.resize(185);
+    tagGameServer room;
+    room.wServerPort = 8500;
+    const std::vector<uint8_t> rooms = wire::writeRun(loginmsg::kGameServer, &room, 1);
+    struct Reply {
+        uint16_t main, sub;
+        std::vector<uint8_t> payload;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Reply> replies;
+    };
+    const Case cases[] = {
+        {"short LogonSuccess, then the room list",
+         {{100, 100, shortSuccess}, {101, 101, rooms}, {101, 200, {}}}},
+        {"LogonFailure without its code", {{100, 101, {30, 0}}}},
+        {"a room list and no LogonSuccess", {{101, 101, rooms}, {101, 200, {}}}},
+    };
+    LoginLayer* l = runLoginScene();
+    HallDataMgr* s = HallDataMgr::getInstance();
+    for (const Case& c : cases) {
+        s->m_dwUserID = 77;
+        closePopup();
+        step();
+        bad.setHandler(100, loginmsg::SUB_GP_LOGON_VISITOR,
+                       [replies = c.replies](server::PacketServer& srv, const server::Packet& p) {
+                           for (const Reply& r : replies)
+                               srv.send(p.conn, r.main, r.sub, r.payload.data(), r.payload.size());
+                       });
+        tapNode(findByTags({10, LoginLayer::kTagBottom, LoginLayer::kBtnVisitor}));
+        ASSERT_EQ(popupType(), MODE_WAIT) << c.name;
+        ASSERT_TRUE(stepUntil([&] { return popupType() == MODE_ENSURE; })) << c.name;
+        EXPECT_TRUE(popupShows("系统提示")) << c.name;
+        EXPECT_TRUE(popupShows(kUnreadableLogin)) << c.name;
+        EXPECT_EQ(NetworkMgr::getInstance()->getSocketOnce(), nullptr) << c.name << ": closed with the reply";
+        advance(1.0f);
+        EXPECT_FALSE(onRoomScene()) << c.name;
+        EXPECT_EQ(layer(), l) << c.name;
+        EXPECT_EQ(s->m_dwUserID, 77u) << c.name;
+        EXPECT_FALSE(host->called("doUserId 4242 0")) << c.name;
+    }
+    bad.stop();
 }
 
 TEST_F(LoginSceneTest, FailureCode30OpensTheNicknamePanelOnlyForPlatformLogins) {
