@@ -126,9 +126,9 @@ TEST_F(NetScreenTest, LeavingRemovesExactlyTheKeysTheScreenRegistered) {
 
 TEST_F(NetScreenTest, AScreenReplacedDuringItsTransitionRemovesNothing) {
     otherScreenListens(100);
-    ProbeScreen* probe = ProbeScreen::create();
+    eng::RefPtr<ProbeScreen> probe(ProbeScreen::create()); // outlives its scene
     eng::Director* director = eng::Director::getInstance();
-    director->replaceScene(eng::TransitionFade::create(30.0f, sceneWith(probe)));
+    director->replaceScene(eng::TransitionFade::create(30.0f, sceneWith(probe.get())));
     step();
     ASSERT_TRUE(probe->isRunning());
     director->replaceScene(eng::Scene::create());
