@@ -280,7 +280,6 @@ constexpr field::Int<R, M> integer(const char* name, M R::*m, size_t at, size_t 
     return field::Int<R, M>{name, m, at, width, isSigned};
 }
 template <class R, class M> constexpr auto u8(const char* name, M R::*m, size_t at) {
-    static_assert(sizeof(M) >= 1);
     return integer(name, m, at, 1, false);
 }
 template <class R, class M> constexpr auto u16(const char* name, M R::*m, size_t at) {
