@@ -53,6 +53,11 @@ std::vector<uint8_t> gifFile(const GifSpec& spec) {
     EGifPutScreenDesc(gif, spec.screenWidth, spec.screenHeight, 8, 0, global);
     for (const GifFrame& f : spec.frames) {
         ColorMapObject* local = makeMap(f.localMap);
+        // The encoder drops its copy of the previous frame's local map without freeing it.
+        if (gif->Image.ColorMap) {
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
         EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlace, local);
         std::vector<GifPixelType> row(static_cast<size_t>(f.width));
         auto put = [&](int y) {
@@ -69,6 +74,10 @@ std::vector<uint8_t> gifFile(const GifSpec& spec) {
                 put(y);
         }
         GifFreeMapObject(local);
+    }
+    if (gif->Image.ColorMap) {
+        GifFreeMapObject(gif->Image.ColorMap);
+        gif->Image.ColorMap = nullptr;
     }
     EGifCloseFile(gif, &error);
     GifFreeMapObject(global);
