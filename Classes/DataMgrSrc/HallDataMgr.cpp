@@ -10,6 +10,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/renderer/Texture2D.h"
 
 namespace {
 
@@ -142,6 +143,19 @@ UserData* HallDataMgr::getOrAddUserData(uint32_t userID) {
     user->m_head.dwUserID = userID;
     m_UserList[static_cast<int>(userID)] = user;
     return user;
+}
+
+eng::Texture2D* HallDataMgr::getHeadTexture(uint32_t userID) const {
+    auto it = m_Headlist.find(static_cast<int>(userID));
+    return it == m_Headlist.end() ? nullptr : it->second;
+}
+
+void HallDataMgr::setHeadTexture(uint32_t userID, eng::Texture2D* texture) {
+    if (!texture) return;
+    texture->retain();
+    eng::Texture2D*& slot = m_Headlist[static_cast<int>(userID)];
+    if (slot) slot->release();
+    slot = texture;
 }
 
 ModeLayer* HallDataMgr::AddpopLayer(const std::string& title, const std::string& text, int type) {

@@ -83,6 +83,11 @@ public:
     // Adds the user to the user table (retaining it) or returns the entry already there.
     UserData* getOrAddUserData(uint32_t userID);
 
+    // The face picture cached for a user, or null.
+    eng::Texture2D* getHeadTexture(uint32_t userID) const;
+    // Caches the picture for the user (one reference), replacing an earlier one.
+    void setHeadTexture(uint32_t userID, eng::Texture2D* texture);
+
     // Applies the saved sound settings to the audio engine (mute wins over the volumes).
     void applySoundSettings();
 

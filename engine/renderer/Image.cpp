@@ -49,7 +49,7 @@ Image* Image::create() {
 }
 
 bool Image::decode(const uint8_t* data, size_t length, std::vector<uint8_t>& rgba, int& width, int& height,
-                   std::string& error) {
+                   std::string& error, Format format) {
     rgba.clear();
     width = height = 0;
     if (!data || length < 8) {
@@ -62,7 +62,20 @@ bool Image::decode(const uint8_t* data, size_t length, std::vector<uint8_t>& rgb
         error = SDL_GetError();
         return false;
     }
-    SDL_Surface* s = IMG_Load_RW(rw, 1);
+    SDL_Surface* s = nullptr;
+    switch (format) {
+    case Format::PNG:
+        s = IMG_LoadPNG_RW(rw);
+        SDL_RWclose(rw);
+        break;
+    case Format::JPEG:
+        s = IMG_LoadJPG_RW(rw);
+        SDL_RWclose(rw);
+        break;
+    case Format::Any:
+        s = IMG_Load_RW(rw, 1);
+        break;
+    }
     if (!s) {
         error = IMG_GetError();
         return false;
@@ -91,9 +104,9 @@ bool Image::initWithImageFile(const std::string& path) {
     return true;
 }
 
-bool Image::initWithImageData(const uint8_t* data, size_t length) {
+bool Image::initWithImageData(const uint8_t* data, size_t length, Format format) {
     std::string error;
-    if (!decode(data, length, _pixels, _width, _height, error)) {
+    if (!decode(data, length, _pixels, _width, _height, error, format)) {
         log("Image: cannot decode %zu bytes: %s", length, error.c_str());
         return false;
     }

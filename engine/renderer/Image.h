@@ -13,6 +13,10 @@ namespace eng {
 
 class Image : public Ref {
 public:
+    // What the bytes are said to be. Any lets SDL_image guess from the content (files of the art
+    // folder); bytes from outside name their format so that no other loader ever sees them.
+    enum class Format { Any, PNG, JPEG };
+
     Image() = default;
     // Autoreleased empty image; one of the init functions fills it.
     static Image* create();
@@ -20,7 +24,7 @@ public:
     // Through the search paths. False (with a log line) for a missing or undecodable file.
     bool initWithImageFile(const std::string& path);
     // Encoded bytes (PNG, JPEG, ...). False (with a log line) when they do not decode.
-    bool initWithImageData(const uint8_t* data, size_t length);
+    bool initWithImageData(const uint8_t* data, size_t length, Format format = Format::Any);
     // Raw RGBA8888 pixels, rows top first; `length` must be at least width * height * 4.
     bool initWithRawData(const uint8_t* data, size_t length, int width, int height);
     // Takes ownership of ready pixels (used by decoders and render targets).
@@ -41,7 +45,7 @@ public:
 
     // Decodes without creating a Ref (safe on worker threads). Empty on failure; `error` says why.
     static bool decode(const uint8_t* data, size_t length, std::vector<uint8_t>& rgba, int& width,
-                       int& height, std::string& error);
+                       int& height, std::string& error, Format format = Format::Any);
 
 private:
     std::vector<uint8_t> _pixels;

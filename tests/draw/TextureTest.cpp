@@ -74,6 +74,33 @@ TEST_F(TextureTest, BrokenPicturesGiveALogLineAndNoTexture) {
     EXPECT_TRUE(logContains("no_such_picture.png"));
 }
 
+TEST_F(TextureTest, ANamedFormatDecodesWithThatFormatOnly) {
+    const std::vector<uint8_t> png = readFile(dataPath("sheet.png"));
+    const std::vector<uint8_t> jpeg = readFile(dataPath("tiny.jpg"));
+    // A JPEG signature in front of an SVG text: guessing by content would hand it to the SVG loader.
+    const std::string svg = "\xff\xd8\xff\x01<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>";
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        Image::Format format;
+        bool decodes;
+    } cases[] = {
+        {"png as png", png, Image::Format::PNG, true},
+        {"png as jpeg", png, Image::Format::JPEG, false},
+        {"jpeg as jpeg", jpeg, Image::Format::JPEG, true},
+        {"jpeg as png", jpeg, Image::Format::PNG, false},
+        {"jpeg as any", jpeg, Image::Format::Any, true},
+        {"svg behind a jpeg signature", std::vector<uint8_t>(svg.begin(), svg.end()), Image::Format::JPEG,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image* img = Image::create();
+        EXPECT_EQ(img->initWithImageData(c.bytes.data(), c.bytes.size(), c.format), c.decodes);
+        EXPECT_EQ(img->isEmpty(), !c.decodes);
+    }
+}
+
 TEST_F(TextureTest, RawImagesBecomeTexturesAndRoundTripThroughPng) {
     std::vector<uint8_t> px(3 * 2 * 4);
     for (size_t i = 0; i < px.size(); ++i)
