@@ -58,7 +58,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
     const eng::Size frame = view->getFrameSize();
     const eng::Size design = designResolutionSize(kTargetPlatform, frame.width, frame.height);
-    view->setDesignResolutionSize(design.width, design.height, eng::ResolutionPolicy::NO_BORDER);
+    view->setDesignResolutionSize(design.width, design.height, _policy);
 
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0 / 60);

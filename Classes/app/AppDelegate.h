@@ -6,10 +6,7 @@
 #include <string>
 
 #include "engine/base/Types.h"
-
-namespace eng {
-class GLView;
-}
+#include "engine/platform/GLView.h"
 
 class AppDelegate {
 public:
@@ -35,6 +32,10 @@ public:
     virtual void initGLContextAttrs();
 
     void setSurfaceFactory(SurfaceFactory factory) { _surfaceFactory = std::move(factory); }
+    // How the design area meets the surface: no-border (the phone's way, the default) fills it and
+    // cuts what overflows; a desktop window that the player resizes keeps the whole area in view
+    // (show-all, with bars where the aspects differ).
+    void setResolutionPolicy(eng::ResolutionPolicy policy) { _policy = policy; }
 
     // The design resolution for a window of w x h pixels on the platform.
     static eng::Size designResolutionSize(TargetPlatform platform, float w, float h);
@@ -45,6 +46,7 @@ public:
 
 private:
     SurfaceFactory _surfaceFactory;
+    eng::ResolutionPolicy _policy = eng::ResolutionPolicy::NO_BORDER;
 };
 
 // The desktop game: settings from the settings file and the command line, the art folder, a window

@@ -104,6 +104,8 @@ int runDesktopGame(int argc, char** argv) {
     files->addSearchPath(art, /*front=*/true);
 
     AppDelegate app;
+    // The player resizes the window: the whole game stays in view, with bars beside or above it.
+    app.setResolutionPolicy(eng::ResolutionPolicy::SHOW_ALL);
     const bool offscreen = !opts.screenshot.empty();
     app.setSurfaceFactory([&opts, offscreen](const std::string& title) -> eng::GLView* {
         const eng::Size size(opts.width, opts.height);

@@ -66,9 +66,11 @@ void SdlRenderer::clear(const Color4B& c) {
 void SdlRenderer::beginFrame(const Color4B& color) {
     resetFrameCounters();
     clear(color);
+    SDL_RenderSetClipRect(_renderer, _area.w > 0 && _area.h > 0 ? &_area : nullptr);
 }
 
 void SdlRenderer::endFrame() {
+    ++_frames;
     if (_present) {
         SDL_RenderPresent(_renderer);
     } else {

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +25,9 @@ public:
     void setProjection(float originX, float originY, float scaleX, float scaleY, float outputHeight);
     // Present the frame at endFrame (windows).
     void setPresentOnEnd(bool on) { _present = on; }
+    // Output pixels (top-left origin) that drawing stays inside; the clear at beginFrame still covers
+    // the whole output. Empty: no limit.
+    void setDrawArea(const SDL_Rect& area) { _area = area; }
 
     void beginFrame(const Color4B& clear) override;
     void endFrame() override;
@@ -31,6 +35,7 @@ public:
     void textureDestroyed(unsigned int name) override;
 
     SDL_Renderer* sdl() const { return _renderer; }
+    uint64_t framesEnded() const { return _frames; }
     size_t uploadedTextureCount() const { return _textures.size(); }
 
 protected:
@@ -48,7 +53,9 @@ private:
     SDL_Renderer* _renderer;
     bool _owns;
     bool _present = false;
+    uint64_t _frames = 0;
     float _ox = 0, _oy = 0, _sx = 1, _sy = 1, _outH = 0;
+    SDL_Rect _area{0, 0, 0, 0};
     std::unordered_map<unsigned int, Upload> _textures;
     std::vector<SDL_Vertex> _verts;
     std::vector<int> _indices;

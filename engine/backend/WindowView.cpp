@@ -1,13 +1,18 @@
 #include "engine/backend/WindowView.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/backend/SdlRenderer.h"
+#include "engine/backend/SoftRenderer.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/events/Event.h"
 #include "engine/platform/TextInput.h"
 #include "engine/renderer/Image.h"
+#include "engine/renderer/Texture2D.h"
 
 namespace eng {
 
@@ -50,17 +55,217 @@ Key mapKey(SDL_Keycode k) {
     }
 }
 
+// Why a renderer that SDL calls accelerated still draws on the CPU (empty when it does not): SDL counts
+// every OpenGL as accelerated, Mesa's and other CPU rasterisers too.
+std::string cpuDrawing(SDL_Renderer* r) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r, &info) != 0) return "no renderer information";
+    if (info.flags & SDL_RENDERER_SOFTWARE) return "SDL's software renderer";
+    if (!info.name || std::strncmp(info.name, "opengl", 6) != 0) return "";
+    // The renderer's context is current once it is made.
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    if (!name) return "";
+    const std::string gl = reinterpret_cast<const char*>(name);
+    for (const char* cpu :
+         {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SwiftShader", "Basic Render Driver"})
+        if (gl.find(cpu) != std::string::npos) return "OpenGL on " + gl;
+    return "";
+}
+
+// What a frame asks to draw and where: a frame that asks for exactly what the one before drew gives
+// the same pixels (the rasteriser depends on nothing else), so a still screen is drawn once.
+struct FrameList {
+    struct Batch {
+        const Texture2D* texture; // held until the end of the frame that recorded it
+        unsigned int name;        // names are never reused; with the version they say which pixels
+        uint32_t version;
+        bool smooth;
+        BlendFunc blend;
+        size_t vertexCount, indexCount; // taken from the arrays after the batch before
+    };
+    SDL_Rect area{0, 0, 0, 0};
+    int outputW = 0, outputH = 0;
+    float originX = 0, originY = 0, scaleX = 1, scaleY = 1;
+    Color4B clear;
+    std::vector<Batch> batches;
+    std::vector<Vertex> vertices;
+    std::vector<uint16_t> indices;
+
+    bool sameAs(const FrameList& o) const {
+        auto sameVertex = [](const Vertex& a, const Vertex& b) {
+            return a.pos.x == b.pos.x && a.pos.y == b.pos.y && a.uv.x == b.uv.x && a.uv.y == b.uv.y &&
+                   a.color == b.color;
+        };
+        auto sameBatch = [](const Batch& a, const Batch& b) {
+            return a.name == b.name && a.version == b.version && a.smooth == b.smooth && a.blend == b.blend &&
+                   a.vertexCount == b.vertexCount && a.indexCount == b.indexCount;
+        };
+        return area.x == o.area.x && area.y == o.area.y && area.w == o.area.w && area.h == o.area.h &&
+               outputW == o.outputW && outputH == o.outputH && originX == o.originX && originY == o.originY &&
+               scaleX == o.scaleX && scaleY == o.scaleY && clear == o.clear &&
+               std::equal(batches.begin(), batches.end(), o.batches.begin(), o.batches.end(), sameBatch) &&
+               std::equal(vertices.begin(), vertices.end(), o.vertices.begin(), o.vertices.end(),
+                          sameVertex) &&
+               indices == o.indices;
+    }
+};
+
+// The engine's rasteriser drawing into a streaming texture over the window's design area; SDL's
+// software renderer puts it on the window cleared to the frame's colour. Triangles are collected over
+// the frame and drawn at its end, unless they are the last frame's again.
+class WindowRaster final : public Renderer {
+public:
+    explicit WindowRaster(SDL_Renderer* sdl) : _sdl(sdl), _raster(nullptr, 0, 0, 0) {
+        _raster.setThreads(SoftRenderer::defaultThreads());
+    }
+    ~WindowRaster() override {
+        for (Texture2D* t : _held)
+            t->release();
+        if (_texture) SDL_DestroyTexture(_texture);
+        SDL_DestroyRenderer(_sdl);
+    }
+    WindowRaster(const WindowRaster&) = delete;
+    WindowRaster& operator=(const WindowRaster&) = delete;
+
+    SDL_Renderer* sdl() const { return _sdl; }
+    // `area`: the output pixels (top-left origin) the design area covers; the projection is that of
+    // the whole output (design point → pixel, y up from the bottom row).
+    void place(const SDL_Rect& area, int outputW, int outputH, float originX, float originY, float scaleX,
+               float scaleY) {
+        _next.area = area;
+        _next.outputW = outputW;
+        _next.outputH = outputH;
+        _next.originX = originX - static_cast<float>(area.x);
+        _next.originY = originY - static_cast<float>(outputH - area.y - area.h);
+        _next.scaleX = scaleX;
+        _next.scaleY = scaleY;
+    }
+    // The window lost what it showed (it was covered, say): the next frame is presented again.
+    void presentAgain() { _stale = true; }
+    uint64_t framesDrawn() const { return _drawn; }
+    uint64_t framesPresented() const { return _presented; }
+
+    void beginFrame(const Color4B& clear) override {
+        resetFrameCounters();
+        _next.clear = clear;
+        _next.batches.clear();
+        _next.vertices.clear();
+        _next.indices.clear();
+    }
+
+    void endFrame() override {
+        if (_drawn > 0 && _next.sameAs(_last)) {
+            if (_stale) present();
+        } else {
+            draw();
+            present();
+            std::swap(_next, _last);
+        }
+        // The pictures may go now; the last frame's list keeps only their names.
+        for (Texture2D* t : _held)
+            t->release();
+        _held.clear();
+    }
+
+protected:
+    void submitTriangles(const Texture2D* texture, const Vertex* vertices, size_t vertexCount,
+                         const uint16_t* indices, size_t indexCount, const BlendFunc& blend) override {
+        FrameList::Batch b{texture, 0, 0, false, blend, vertexCount, indexCount};
+        if (texture) {
+            // Drawn at the end of the frame: whatever the nodes do meanwhile, the picture stays.
+            auto* held = const_cast<Texture2D*>(texture);
+            held->retain();
+            _held.push_back(held);
+            b.name = texture->getName();
+            b.version = texture->getVersion();
+            b.smooth = texture->isSmooth();
+        }
+        _next.batches.push_back(b);
+        _next.vertices.insert(_next.vertices.end(), vertices, vertices + vertexCount);
+        _next.indices.insert(_next.indices.end(), indices, indices + indexCount);
+    }
+
+private:
+    void draw() {
+        ++_drawn;
+        _picture = false;
+        const SDL_Rect& area = _next.area;
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (area.w <= 0 || area.h <= 0 || !makeTexture(area.w, area.h) ||
+            SDL_LockTexture(_texture, nullptr, &pixels, &pitch) != 0)
+            return;
+        _raster.setTarget(static_cast<uint32_t*>(pixels), area.w, area.h, pitch);
+        _raster.setProjection(_next.originX, _next.originY, _next.scaleX, _next.scaleY);
+        _raster.beginFrame(_next.clear);
+        const Vertex* v = _next.vertices.data();
+        const uint16_t* i = _next.indices.data();
+        for (const FrameList::Batch& b : _next.batches) {
+            _raster.drawTriangles(AffineTransform::IDENTITY, b.texture, v, b.vertexCount, i, b.indexCount,
+                                  b.blend);
+            v += b.vertexCount;
+            i += b.indexCount;
+        }
+        _raster.endFrame();
+        _raster.setTarget(nullptr, 0, 0, 0);
+        SDL_UnlockTexture(_texture);
+        _picture = true;
+    }
+
+    void present() {
+        // An unchanged frame is placed as the last one was, so _next serves either way.
+        SDL_SetRenderDrawColor(_sdl, _next.clear.r, _next.clear.g, _next.clear.b, 255);
+        SDL_RenderClear(_sdl);
+        if (_picture) SDL_RenderCopy(_sdl, _texture, nullptr, &_next.area);
+        SDL_RenderPresent(_sdl);
+        _stale = false;
+        ++_presented;
+    }
+
+    bool makeTexture(int w, int h) {
+        if (_textureW == w && _textureH == h) return _texture != nullptr;
+        if (_texture) SDL_DestroyTexture(_texture);
+        _texture = SDL_CreateTexture(_sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        _textureW = w;
+        _textureH = h;
+        if (!_texture) {
+            // Said once per size: the frames after it would only repeat it.
+            log("WindowView: no %d x %d frame texture: %s", w, h, SDL_GetError());
+            return false;
+        }
+        SDL_SetTextureBlendMode(_texture, SDL_BLENDMODE_NONE);
+        return true;
+    }
+
+    SDL_Renderer* _sdl;
+    SoftRenderer _raster;
+    SDL_Texture* _texture = nullptr;
+    int _textureW = 0, _textureH = 0;
+    FrameList _next, _last;
+    std::vector<Texture2D*> _held; // the pictures of the frame being recorded
+    bool _picture = false;         // the texture holds the last frame drawn
+    bool _stale = false;
+    uint64_t _drawn = 0, _presented = 0;
+};
+
 } // namespace
 
 struct WindowView::Impl {
     SDL_Window* window = nullptr;
-    std::unique_ptr<SdlRenderer> renderer;
+    std::unique_ptr<SdlRenderer> renderer; // SDL's renderer draws
+    std::unique_ptr<WindowRaster> raster;  // or the rasteriser does
     bool shouldClose = false;
     bool mouseDown = false;
     uint64_t nextFrame = 0;
 
+    SDL_Renderer* sdl() const { return renderer ? renderer->sdl() : raster ? raster->sdl() : nullptr; }
+
     ~Impl() {
         renderer.reset();
+        raster.reset();
         if (window) {
             SDL_DestroyWindow(window);
             // The last window gone: let the video driver go too (it is started again on demand).
@@ -78,7 +283,8 @@ bool WindowView::isDisplayAvailable() {
     return (x && *x) || (w && *w);
 }
 
-WindowView* WindowView::create(const std::string& title, const Size& frameSize, bool resizable) {
+WindowView* WindowView::create(const std::string& title, const Size& frameSize, bool resizable,
+                               Drawing drawing) {
     if (!ensureSdlVideo()) return nullptr;
     ensureSdlTimer();
     auto* v = new WindowView();
@@ -92,15 +298,34 @@ WindowView* WindowView::create(const std::string& title, const Size& frameSize, 
         delete v;
         return nullptr;
     }
-    SDL_Renderer* r = SDL_CreateRenderer(v->_impl->window, -1, SDL_RENDERER_ACCELERATED);
-    if (!r) r = SDL_CreateRenderer(v->_impl->window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Renderer* r = nullptr;
+    if (drawing != Drawing::Rasteriser) {
+        r = SDL_CreateRenderer(v->_impl->window, -1, SDL_RENDERER_ACCELERATED);
+        if (r && drawing == Drawing::Automatic) {
+            const std::string cpu = cpuDrawing(r);
+            if (!cpu.empty()) {
+                log("WindowView: %s draws on the CPU; the engine's rasteriser draws instead", cpu.c_str());
+                SDL_DestroyRenderer(r);
+                r = nullptr;
+            }
+        }
+        if (!r && drawing == Drawing::SdlRenderer)
+            r = SDL_CreateRenderer(v->_impl->window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (r) {
+        v->_impl->renderer = std::make_unique<SdlRenderer>(r, true);
+        v->_impl->renderer->setPresentOnEnd(true);
+    } else if (drawing != Drawing::SdlRenderer) {
+        // The window's own pixels, not a texture of another (CPU) OpenGL renderer, take the frames.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        r = SDL_CreateRenderer(v->_impl->window, -1, SDL_RENDERER_SOFTWARE);
+        if (r) v->_impl->raster = std::make_unique<WindowRaster>(r);
+    }
     if (!r) {
         log("WindowView: no renderer for the window: %s", SDL_GetError());
         delete v;
         return nullptr;
     }
-    v->_impl->renderer = std::make_unique<SdlRenderer>(r, true);
-    v->_impl->renderer->setPresentOnEnd(true);
     // Text input is opened by edit boxes only (it shows an input method window).
     SDL_StopTextInput();
     v->_title = title;
@@ -145,6 +370,10 @@ void WindowView::pollEvents() {
                 if (e.window.data1 > 0 && e.window.data2 > 0)
                     GLView::setFrameSize(static_cast<float>(e.window.data1),
                                          static_cast<float>(e.window.data2));
+                break;
+            // Uncovered: the window system may have lost what the window showed.
+            case SDL_WINDOWEVENT_EXPOSED:
+                if (_impl->raster) _impl->raster->presentAgain();
                 break;
             // A minimised or hidden window is the desktop's background; any sign of it being back
             // ends that.
@@ -231,14 +460,40 @@ void WindowView::swapBuffers() {
     }
 }
 
+WindowView::Drawing WindowView::drawing() const {
+    return _impl->raster ? Drawing::Rasteriser : Drawing::SdlRenderer;
+}
+
+uint64_t WindowView::framesDrawn() const {
+    if (_impl->raster) return _impl->raster->framesDrawn();
+    return _impl->renderer ? _impl->renderer->framesEnded() : 0;
+}
+
+uint64_t WindowView::framesPresented() const {
+    if (_impl->raster) return _impl->raster->framesPresented();
+    return _impl->renderer ? _impl->renderer->framesEnded() : 0;
+}
+
 Renderer* WindowView::getRenderer() {
-    if (!_impl->renderer) return nullptr;
+    SDL_Renderer* sdl = _impl->sdl();
+    if (!sdl) return nullptr;
     int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(_impl->renderer->sdl(), &ow, &oh);
+    SDL_GetRendererOutputSize(sdl, &ow, &oh);
     // High-density screens have more pixels than window units.
-    float k = _frameSize.width > 0 ? static_cast<float>(ow) / _frameSize.width : 1;
-    _impl->renderer->setProjection(_viewport.origin.x * k, _viewport.origin.y * k, _scaleX * k, _scaleY * k,
-                                   static_cast<float>(oh));
+    const float k = _frameSize.width > 0 ? static_cast<float>(ow) / _frameSize.width : 1;
+    const float ox = _viewport.origin.x * k, oy = _viewport.origin.y * k;
+    // The design area in output pixels, rows from the top, cut to the output.
+    auto px = [](float v, int limit) { return std::clamp(static_cast<int>(std::lround(v)), 0, limit); };
+    const int left = px(ox, ow), right = px(ox + _viewport.size.width * k, ow);
+    const int top = px(static_cast<float>(oh) - oy - _viewport.size.height * k, oh);
+    const int bottom = px(static_cast<float>(oh) - oy, oh);
+    const SDL_Rect area{left, top, right - left, bottom - top};
+    if (_impl->raster) {
+        _impl->raster->place(area, ow, oh, ox, oy, _scaleX * k, _scaleY * k);
+        return _impl->raster.get();
+    }
+    _impl->renderer->setProjection(ox, oy, _scaleX * k, _scaleY * k, static_cast<float>(oh));
+    _impl->renderer->setDrawArea(area);
     return _impl->renderer.get();
 }
 
@@ -255,12 +510,12 @@ void WindowView::end() {
 }
 
 Image* WindowView::captureImage() {
-    if (!_impl->renderer) return nullptr;
+    SDL_Renderer* sdl = _impl->sdl();
+    if (!sdl) return nullptr;
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(_impl->renderer->sdl(), &w, &h);
+    SDL_GetRendererOutputSize(sdl, &w, &h);
     std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
-    if (SDL_RenderReadPixels(_impl->renderer->sdl(), nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4) !=
-        0) {
+    if (SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4) != 0) {
         log("WindowView: cannot read the window: %s", SDL_GetError());
         return nullptr;
     }

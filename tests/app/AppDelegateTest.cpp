@@ -126,6 +126,18 @@ TEST_F(AppDelegateTest, LaunchKeepsAnExistingSurface) {
     EXPECT_EQ(view->getDesignResolutionSize().width, 864);
 }
 
+TEST_F(AppDelegateTest, TheHostChoosesTheResolutionPolicyOfTheSameDesignSize) {
+    for (eng::ResolutionPolicy policy : {eng::ResolutionPolicy::SHOW_ALL, eng::ResolutionPolicy::NO_BORDER}) {
+        eng::GLView* view = eng::GLView::create("given", eng::Size(2000, 1000));
+        eng::Director::getInstance()->setOpenGLView(view);
+        AppDelegate app;
+        app.setResolutionPolicy(policy);
+        app.applicationDidFinishLaunching();
+        EXPECT_EQ(view->getResolutionPolicy(), policy);
+        EXPECT_EQ(view->getDesignResolutionSize(), eng::Size(1296, 648));
+    }
+}
+
 TEST_F(AppDelegateTest, BackgroundAndForeground) {
     AppDelegate app;
     app.applicationDidFinishLaunching();
@@ -243,6 +255,8 @@ TEST_F(DesktopGameTest, RunsTheGivenFramesWithTheSettings) {
     EXPECT_EQ(eng::FileUtils::getInstance()->getSearchPaths().front().rfind(tempDir(), 0), 0u);
     ASSERT_NE(d->getOpenGLView(), nullptr);
     EXPECT_EQ(d->getOpenGLView()->getDesignResolutionSize(), eng::Size(864, 648));
+    // The player may resize the window: the desktop letterboxes.
+    EXPECT_EQ(d->getOpenGLView()->getResolutionPolicy(), eng::ResolutionPolicy::SHOW_ALL);
 }
 
 TEST_F(DesktopGameTest, RefusesBadLoopOptions) {

@@ -1,6 +1,9 @@
 // The generated art folder against its manifest: every file is there and reads back as what the
 // client expects of it.
 #include "ArtFolder.h"
+#include "Generator.h"
+#include "Pictures.h"
+#include "Text.h"
 
 #include "engine/platform/FileUtils.h"
 
@@ -33,6 +36,21 @@ TEST_F(ArtFolder, PicturesDecodeAtTheirListedSizeAndShowSomething) {
         EXPECT_EQ(p.h, a.h) << a.path;
         EXPECT_GT(p.inked(0, 0, p.w, p.h), p.w * p.h / 50) << a.path << " is (nearly) empty";
     }
+}
+
+TEST_F(ArtFolder, TheLoginBackdropCarriesNoLetteringUnderTheScenesLogo) {
+    // The login scene puts its logo over the middle of this picture: lettering of its own would show
+    // through as a second, fainter title. Drawn without a font, a picture loses nothing but text.
+    const artgen::ImageAsset* backdrop = nullptr;
+    for (const auto& a : manifest().images)
+        if (a.path == "login_res/login_bg.png") backdrop = &a;
+    ASSERT_NE(backdrop, nullptr);
+    artgen::TextRenderer font, noFont;
+    std::string error;
+    ASSERT_TRUE(font.open(artgen::GenerateOptions{}.fontPath, error)) << error;
+    EXPECT_TRUE(artgen::drawPicture(*backdrop, manifest(), font).toRGBA8() ==
+                artgen::drawPicture(*backdrop, manifest(), noFont).toRGBA8())
+        << "text is drawn into " << backdrop->path;
 }
 
 TEST_F(ArtFolder, PressedPicturesAreDarkerThanTheirNormalPicture) {
