@@ -1,13 +1,13 @@
 // The desktop program: the game (login scene first), or with --demo a screen built from the engine's
 // drawing pieces and widgets (button with a popup, Chinese text, an animated fish, an edit box, digit
 // figures, a circular mask and a progress bar) that exercises the window, off-screen and input
-// backends without any art folder or server.
+// backends without any art folder or server. Both take the same command line (fishgame --help):
 //
-//   fishgame                                   the game in a window (needs a display)
-//   fishgame --screenshot shot.png --after 3   no window: runs 3 s off-screen, saves a PNG
-//   fishgame --auto_login=visitor              logs in at launch (also: platform, saved)
-//   fishgame --frames 120                      stops after 120 frames (off-screen when no display)
-//   fishgame --demo [--screenshot s.png --tap 376,284]   the engine demo (a tap half way through)
+//   fishgame                                        the game in a window (needs a display)
+//   fishgame --screenshot shot.png@3                a picture after 3 s of game time, then the end
+//   fishgame --auto_login=visitor                   logs in at launch (also: platform, saved)
+//   fishgame --touch 576,75@1 --screenshot r.png@2  a tap at a design point, then a picture
+//   fishgame --demo --offscreen --touch 376,284@1 --screenshot demo.png@2
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,62 +15,17 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/backend/OffscreenView.h"
 #include "engine/backend/WindowView.h"
 #include "engine/ui/UI.h"
 
 #include "app/AppDelegate.h"
+#include "app/DesktopGame.h"
 
 using namespace eng;
 
 namespace {
 
 constexpr float kDesignW = 1152, kDesignH = 648;
-
-struct Options {
-    std::string screenshot;
-    float after = 2;
-    long frames = -1;
-    // A tap at a design point halfway through an off-screen run (pictures of what a touch opens).
-    bool tap = false;
-    Vec2 tapAt;
-    bool help = false;
-    std::string error;
-};
-
-Options parse(int argc, char** argv) {
-    Options o;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc) {
-                o.error = std::string(name) + " needs a value";
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        if (a == "--screenshot") {
-            if (const char* v = value("--screenshot")) o.screenshot = v;
-        } else if (a == "--after") {
-            if (const char* v = value("--after")) o.after = std::strtof(v, nullptr);
-        } else if (a == "--frames") {
-            if (const char* v = value("--frames")) o.frames = std::strtol(v, nullptr, 10);
-        } else if (a == "--tap") {
-            if (const char* v = value("--tap")) {
-                float x = 0, y = 0;
-                o.tap = std::sscanf(v, "%f,%f", &x, &y) == 2;
-                o.tapAt = Vec2(x, y);
-                if (!o.tap) o.error = "--tap takes X,Y in design points";
-            }
-        } else if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else {
-            o.error = "unknown option " + a;
-        }
-    }
-    if (o.after < 0 || !std::isfinite(o.after)) o.error = "--after takes seconds (0 or more)";
-    return o;
-}
 
 // ---- pictures made in code, so the demo needs no art folder ----
 
@@ -427,98 +382,29 @@ Scene* demoScene() {
     return s;
 }
 
-int runOffscreen(const Options& o) {
-    OffscreenView* view = OffscreenView::create("fishgame", Size(kDesignW, kDesignH));
-    if (!view) return 1;
+int runDemo(const DesktopOptions& o) {
+    if (!prepareDesktopRun(o, Size(kDesignW, kDesignH))) return 2;
+    if (explainNoDisplay(o)) return 0;
+    GLView* view = createRunView(o, kGameTitle);
     view->setDesignResolutionSize(kDesignW, kDesignH, ResolutionPolicy::NO_BORDER);
     Director* d = Director::getInstance();
     d->setOpenGLView(view);
-    addPictures();
-    d->runWithScene(demoScene());
-    // Stepped time: the picture shows the scene as it is `after` seconds in, however fast we draw.
-    long frames = o.frames >= 0 ? o.frames : std::lround(o.after * 60);
-    d->mainLoop(0);
-    for (long i = 0; i < frames && !d->isEnded(); ++i) {
-        if (o.tap && i == frames / 2) {
-            d->touchBegan(0, o.tapAt);
-            d->touchEnded(0, o.tapAt);
-        }
-        d->mainLoop(1.0f / 60);
-    }
-    int rc = 0;
-    if (!o.screenshot.empty()) {
-        if (view->saveScreenshot(o.screenshot)) {
-            std::printf("screenshot written to %s (%ld frames)\n", o.screenshot.c_str(), frames);
-        } else {
-            std::fprintf(stderr, "fishgame: could not write %s\n", o.screenshot.c_str());
-            rc = 1;
-        }
-    }
-    d->reset();
-    return rc;
-}
-
-int runWindow(const Options& o) {
-    WindowView* view = WindowView::create("Fishing", Size(kDesignW, kDesignH));
-    if (!view) return 1;
-    Director* d = Director::getInstance();
-    d->setOpenGLView(view);
     d->setAnimationInterval(1.0 / 60);
+    FileUtils::getInstance()->addSearchPath("res/");
     addPictures();
     d->runWithScene(demoScene());
-    for (long n = 0; !view->windowShouldClose() && !d->isEnded() && (o.frames < 0 || n < o.frames); ++n) {
-        view->pollEvents();
-        d->mainLoop();
-        view->swapBuffers();
-    }
+    // Off screen the picture shows the scene as it is at its time, however fast the machine draws.
+    const bool stepped = dynamic_cast<WindowView*>(view) == nullptr;
+    const int status = runDesktopLoop(view, o, stepped);
     d->reset();
-    return 0;
+    return status;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    bool demo = false;
-    bool wantsPicture = false;
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--demo") {
-            demo = true;
-            continue;
-        }
-        if (a.rfind("--screenshot", 0) == 0 || a.rfind("--frames", 0) == 0) wantsPicture = true;
-        args.push_back(argv[i]);
-    }
-    argc = static_cast<int>(args.size());
-    argv = args.data();
-    if (!demo) {
-        if (!wantsPicture && !WindowView::isDisplayAvailable()) {
-            std::printf("No display found ($DISPLAY and $WAYLAND_DISPLAY are empty), so no window can open.\n"
-                        "Take an off-screen screenshot of the running game instead:\n"
-                        "  scripts/play --screenshot /tmp/fishgame.png --after 3\n"
-                        "  scripts/play --auto_login=visitor --screenshot /tmp/rooms.png --after 4\n"
-                        "(--after is in seconds; --frames N runs N frames without a picture.)\n");
-            return 0;
-        }
-        return runDesktopGame(argc, argv);
-    }
-    Options o = parse(argc, argv);
-    if (!o.error.empty() || o.help) {
-        if (!o.error.empty()) std::fprintf(stderr, "fishgame: %s\n", o.error.c_str());
-        std::fprintf(stderr,
-                     "usage: fishgame [--screenshot FILE [--after SECONDS] [--tap X,Y]] [--frames N]\n");
-        return o.help ? 0 : 2;
-    }
-    FileUtils::getInstance()->addSearchPath("res/");
-    if (!o.screenshot.empty()) return runOffscreen(o);
-    if (!WindowView::isDisplayAvailable()) {
-        if (o.frames >= 0) return runOffscreen(o);
-        std::printf("No display found ($DISPLAY and $WAYLAND_DISPLAY are empty), so no window can open.\n"
-                    "Take an off-screen screenshot of the running game instead:\n"
-                    "  scripts/play --screenshot /tmp/fishgame.png --after 2\n"
-                    "(--after is in seconds of game time; --frames N runs N frames without a picture.)\n");
-        return 0;
-    }
-    return runWindow(o);
+    DesktopOptions o;
+    int status = 0;
+    if (!readDesktopCommandLine(argc, argv, o, status)) return status;
+    return o.demo ? runDemo(o) : runDesktopGame(o);
 }

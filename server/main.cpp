@@ -1,15 +1,19 @@
 // fishserver: the reference login and web services on loopback, configured by a settings file.
 //
-//   fishserver [--config FILE] [--key=value ...]
+//   fishserver [--config FILE] [--key=value | --key value]...
 //
-// Overrides take the settings file's keys (see server/login/ServerSettings.h), e.g. --login_port=9400
-// or --room="host=127.0.0.1 port=8500 grade=2". Once every service listens, one line
-// "fishserver ready login=<port> web=<port>" goes to stdout; SIGINT or SIGTERM stop the server.
+// Overrides take the settings file's keys (fishserver --help lists them), e.g. --login_port=9400 or
+// --room="host=127.0.0.1 port=8500 grade=2". `--help` prints the options and exits 0; an unknown
+// option or a bad value is refused with a message and exit status 2 before any service starts. Once
+// every service listens, one line "fishserver ready login=<port> web=<port>" goes to stdout; SIGINT or
+// SIGTERM stop the server.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "server/login/AccountStore.h"
 #include "server/login/LoginServer.h"
@@ -23,37 +27,66 @@ void onSignal(int) {
     g_stop = 1;
 }
 
-int usage() {
-    std::fprintf(stderr, "usage: fishserver [--config FILE] [--key=value ...]\n");
+void usage() {
+    std::printf("usage: fishserver [--config FILE] [--KEY=VALUE | --KEY VALUE]...\n"
+                "The reference login and web services on loopback, for the desktop client and its tests.\n"
+                "\n"
+                "  -h, --help                    print this help and exit\n"
+                "  --config FILE                 the settings file, \"key = value\" lines ('#' starts a\n"
+                "                                comment); relative paths in it start at its folder\n"
+                "\n"
+                "Settings (in the settings file as key = value, here as overrides after it):\n"
+                "%s"
+                "\n"
+                "Exit status: 0 after SIGINT or SIGTERM, 1 when a service cannot start, 2 for a refused\n"
+                "command line or settings file (nothing was started).\n",
+                server::ServerSettings::helpText().c_str());
+}
+
+int refuse(const std::string& message) {
+    std::fprintf(stderr, "fishserver: %s\n(fishserver --help lists the options)\n", message.c_str());
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    server::ServerSettings settings;
-    bool ok = true;
-    int i = 1;
-    if (i + 1 < argc && std::strcmp(argv[i], "--config") == 0) {
-        ok = settings.loadFile(argv[i + 1]) && ok;
-        i += 2;
-    }
-    for (; i < argc; ++i) {
+    std::string configFile;
+    std::vector<std::pair<std::string, std::string>> overrides;
+    for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") return usage();
-        if (arg.rfind("--", 0) != 0 || arg.find('=') == std::string::npos) {
-            std::fprintf(stderr, "fishserver: unexpected argument %s\n", arg.c_str());
-            return usage();
+        if (arg == "--help" || arg == "-h") {
+            usage();
+            return 0;
         }
-        const size_t eq = arg.find('=');
-        std::string key = arg.substr(2, eq - 2);
+        if (arg.rfind("--", 0) != 0 || arg.size() == 2) return refuse("unexpected argument " + arg);
+        std::string key = arg.substr(2), value;
+        const size_t eq = key.find('=');
+        if (eq != std::string::npos) {
+            value = key.substr(eq + 1);
+            key.erase(eq);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            return refuse(arg + " needs a value");
+        }
         for (char& c : key)
             if (c == '-') c = '_';
-        ok = settings.set(key, arg.substr(eq + 1)) && ok;
+        if (key == "config")
+            configFile = value;
+        else if (server::ServerSettings::isKey(key))
+            overrides.emplace_back(key, value);
+        else
+            return refuse("unknown option --" + key);
     }
+
+    server::ServerSettings settings;
+    bool ok = configFile.empty() || settings.loadFile(configFile);
+    for (const auto& [key, value] : overrides)
+        ok = settings.set(key, value) && ok;
     for (const std::string& e : settings.errors)
         std::fprintf(stderr, "fishserver: %s\n", e.c_str());
-    if (!ok) return 2;
+    if (!ok) return refuse("settings refused; nothing was started");
     if (settings.login.rooms.empty())
         std::fprintf(stderr, "fishserver: no room configured, the room list will be empty\n");
 

@@ -1,8 +1,10 @@
 #include "DataMgrSrc/HallDataMgr.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
+#include "app/SettingsTable.h"
 #include "common/ModeLayer.h"
 #include "common/ProtectedText.h"
 #include "engine/2d/Scene.h"
@@ -16,6 +18,66 @@ namespace {
 
 // Local z-order of the popup in the running scene: above every panel.
 constexpr int kPopupZOrder = 15;
+// 1 once anything was saved; until then nothing else is read.
+constexpr const char* kSavedMarkKey = "load_run";
+
+template <typename T> T parsed(const char* text) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return std::strcmp(text, "true") == 0;
+    } else {
+        T v{};
+        std::from_chars(text, text + std::strlen(text), v);
+        return v;
+    }
+}
+
+std::string asText(bool v) {
+    return v ? "true" : "false";
+}
+std::string asText(int v) {
+    return std::to_string(v);
+}
+std::string asText(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+    return buf;
+}
+
+// Calls `f(field, value)` with the session field of a saved option and the value as its type, the
+// option's `start` or (when `missing`) its value for a missing key.
+template <typename F> void withField(HallDataMgr& s, const SettingDef& def, bool missing, F&& f) {
+    const char* text = missing || !def.start ? def.value : def.start;
+    if (auto flag = std::get_if<bool& (*)(HallDataMgr&)>(&def.target))
+        f((*flag)(s), parsed<bool>(text));
+    else if (auto number = std::get_if<int32_t& (*)(HallDataMgr&)>(&def.target))
+        f((*number)(s), parsed<int32_t>(text));
+    else if (auto word = std::get_if<uint16_t& (*)(HallDataMgr&)>(&def.target))
+        f((*word)(s), parsed<uint16_t>(text));
+    else if (auto real = std::get_if<float& (*)(HallDataMgr&)>(&def.target))
+        f((*real)(s), parsed<float>(text));
+}
+
+bool read(eng::UserDefault* store, const std::string& key, bool missing) {
+    return store->getBoolForKey(key, missing);
+}
+int read(eng::UserDefault* store, const std::string& key, int missing) {
+    return store->getIntegerForKey(key, missing);
+}
+float read(eng::UserDefault* store, const std::string& key, float missing) {
+    return store->getFloatForKey(key, missing);
+}
+void write(eng::UserDefault* store, const std::string& key, bool v) {
+    store->setBoolForKey(key, v);
+}
+void write(eng::UserDefault* store, const std::string& key, int v) {
+    store->setIntegerForKey(key, v);
+}
+void write(eng::UserDefault* store, const std::string& key, float v) {
+    store->setFloatForKey(key, v);
+}
+
+// 16-bit fields are kept as integers and cut to 16 bits when read.
+template <typename T> using Stored = std::conditional_t<std::is_same_v<T, uint16_t>, int, T>;
 
 } // namespace
 
@@ -26,6 +88,8 @@ HallDataMgr* HallDataMgr::getInstance() {
 
 HallDataMgr::HallDataMgr() {
     resetLevelData();
+    for (const SettingDef& def : settingsTable())
+        if (def.saved()) withField(*this, def, false, [](auto& field, auto start) { field = start; });
 }
 
 void HallDataMgr::resetLevelData() {
@@ -42,17 +106,22 @@ uint32_t HallDataMgr::levelExperienceNeeded() const {
 
 void HallDataMgr::readConfig() {
     auto* store = eng::UserDefault::getInstance();
-    if (store->getIntegerForKey("load_run", 0) == 0) return;
-    m_bRemember = store->getBoolForKey("load_remember", false);
-    m_bAutomatic = store->getBoolForKey("load_autoload", false);
-    m_bcancel = store->getBoolForKey("load_cancel", false);
-    m_bOptionShake = store->getBoolForKey("opt_shake", false);
-    m_bOptionMute = store->getBoolForKey("opt_mute", false);
-    m_loadtype = store->getIntegerForKey("load_type", 0);
-    m_wCustomID = static_cast<uint16_t>(store->getIntegerForKey("user_customid", 0));
-    m_wFaceID = static_cast<uint16_t>(store->getIntegerForKey("user_faceid", 0));
-    m_fOptionMusic = store->getFloatForKey("opt_music", 0.0f);
-    m_fOptionSound = store->getFloatForKey("opt_sound", 0.0f);
+    if (store->getIntegerForKey(kSavedMarkKey, 0) == 0) return;
+    for (const SettingDef& def : settingsTable()) {
+        if (!def.saved()) continue;
+        withField(*this, def, true, [&](auto& field, auto missing) {
+            using T = std::remove_reference_t<decltype(field)>;
+            const auto value = read(store, def.key, static_cast<Stored<T>>(missing));
+            std::string text = asText(value), why;
+            if (checkSettingValue(def, text, why)) {
+                field = static_cast<T>(value);
+            } else {
+                eng::log("saved option %s %s refused: %s; it reads as %s", def.key, text.c_str(), why.c_str(),
+                         def.value);
+                field = missing;
+            }
+        });
+    }
     applySoundSettings();
 }
 
@@ -69,17 +138,14 @@ void HallDataMgr::applySoundSettings() {
 
 void HallDataMgr::saveConfig() {
     auto* store = eng::UserDefault::getInstance();
-    store->setIntegerForKey("load_run", 1);
-    store->setBoolForKey("load_remember", m_bRemember);
-    store->setBoolForKey("load_autoload", m_bAutomatic);
-    store->setBoolForKey("load_cancel", m_bcancel);
-    store->setBoolForKey("opt_shake", m_bOptionShake);
-    store->setBoolForKey("opt_mute", m_bOptionMute);
-    store->setIntegerForKey("load_type", m_loadtype);
-    store->setIntegerForKey("user_faceid", m_wFaceID);
-    store->setIntegerForKey("user_customid", m_wCustomID);
-    store->setFloatForKey("opt_music", m_fOptionMusic);
-    store->setFloatForKey("opt_sound", m_fOptionSound);
+    store->setIntegerForKey(kSavedMarkKey, 1);
+    for (const SettingDef& def : settingsTable()) {
+        if (!def.saved()) continue;
+        withField(*this, def, true, [&](auto& field, auto) {
+            using T = std::remove_reference_t<decltype(field)>;
+            write(store, def.key, static_cast<Stored<T>>(field));
+        });
+    }
     store->flush();
 }
 
@@ -91,7 +157,7 @@ std::string HallDataMgr::tablePassKey() const {
 
 void HallDataMgr::readTablepass() {
     auto* store = eng::UserDefault::getInstance();
-    if (store->getIntegerForKey("load_run", 0) == 0) return;
+    if (store->getIntegerForKey(kSavedMarkKey, 0) == 0) return;
     const std::string key = tablePassKey();
     const std::string stored = store->getStringForKey(key, "");
     std::string plain;
@@ -109,7 +175,7 @@ void HallDataMgr::readTablepass() {
 
 void HallDataMgr::saveTablepass(const std::string& text) {
     auto* store = eng::UserDefault::getInstance();
-    store->setIntegerForKey("load_run", 1);
+    store->setIntegerForKey(kSavedMarkKey, 1);
     std::string stored;
     if (!text.empty()) {
         stored = QVProtectText(text);

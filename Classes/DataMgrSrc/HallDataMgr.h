@@ -118,15 +118,17 @@ public:
     double m_Bean = 0;
     int64_t m_UserInsure = 0;
     int64_t m_UserScore = 0;
-    float m_fOptionSound = 100; // effects volume, percent
-    float m_fOptionMusic = 100; // music volume, percent
+    // The saved options (these and the flags, login kind and face values below) start with the values
+    // of the client's settings table (app/SettingsTable.cpp); readConfig and saveConfig walk it.
+    float m_fOptionSound = 0; // effects volume, percent
+    float m_fOptionMusic = 0; // music volume, percent
     bool m_bOptionMute = false;
     bool m_bOptionShake = false;
     std::map<int, eng::Texture2D*> m_Headlist; // face pictures by key, one reference each (avatar code)
     std::vector<tagGameServer*> m_roomList;    // owned
     std::map<int, UserData*> m_UserList;       // one reference each
     uint8_t m_levelData[26] = {};
-    bool m_bRemember = true;
+    bool m_bRemember = false;
     bool m_bAutomatic = false;
     bool m_bStartGame = false;                // seated in a running game
     RoomBottomLayer* m_pRoomBottom = nullptr; // not owned

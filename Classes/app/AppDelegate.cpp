@@ -52,8 +52,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     eng::GLView* view = director->getOpenGLView();
     if (!view) {
         initGLContextAttrs();
-        view = _surfaceFactory ? _surfaceFactory("My Game") : nullptr;
-        if (!view) view = eng::GLView::create("My Game", eng::Size(1152, 648));
+        view = _surfaceFactory ? _surfaceFactory(kGameTitle) : nullptr;
+        if (!view) view = eng::GLView::create(kGameTitle, eng::Size(1152, 648));
         director->setOpenGLView(view);
     }
     const eng::Size frame = view->getFrameSize();

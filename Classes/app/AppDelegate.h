@@ -8,6 +8,9 @@
 #include "engine/base/Types.h"
 #include "engine/platform/GLView.h"
 
+// The game's name, the title of its window.
+inline constexpr const char* kGameTitle = "Fishing";
+
 class AppDelegate {
 public:
     enum class TargetPlatform { IPad, IPhone, Android };
@@ -48,10 +51,3 @@ private:
     SurfaceFactory _surfaceFactory;
     eng::ResolutionPolicy _policy = eng::ResolutionPolicy::NO_BORDER;
 };
-
-// The desktop game: settings from the settings file and the command line, the art folder, a window
-// (or an off-screen surface when there is no display), then the frame loop until the game ends.
-// Besides the settings' overrides it takes "--frames N" (stop after N frames), "--window WxH", and for
-// pictures without a display "--screenshot FILE [--after SECONDS] [--tap X,Y]" (off-screen, saved at the
-// end). Returns the process exit status.
-int runDesktopGame(int argc, char** argv);

@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
+#include <charconv>
 #include <climits>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "app/SettingsTable.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 
@@ -23,38 +23,6 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-std::string normaliseKey(std::string key) {
-    for (char& c : key) {
-        if (c == '-') c = '_';
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return key;
-}
-
-bool parseInt(const std::string& text, long long lo, long long hi, long long& out) {
-    if (text.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
-    out = v;
-    return true;
-}
-
-bool isUpperHex32(const std::string& s) {
-    if (s.size() != 32) return false;
-    for (char c : s)
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-    return true;
-}
-
-bool isSixDigits(const std::string& s) {
-    if (s.size() != 6) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 std::string programDir() {
     char buf[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -62,6 +30,20 @@ std::string programDir() {
     std::string path(buf, static_cast<size_t>(n));
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+// Puts a checked value into its field.
+void store(Settings& s, const SettingDef& def, const std::string& value) {
+    if (auto text = std::get_if<std::string& (*)(Settings&)>(&def.target)) {
+        (*text)(s) = value;
+        return;
+    }
+    long long n = 0;
+    std::from_chars(value.data(), value.data() + value.size(), n);
+    if (auto word = std::get_if<uint16_t& (*)(Settings&)>(&def.target))
+        (*word)(s) = static_cast<uint16_t>(n);
+    else if (auto number = std::get_if<int& (*)(Settings&)>(&def.target))
+        (*number)(s) = static_cast<int>(n);
 }
 
 } // namespace
@@ -72,15 +54,9 @@ Settings* Settings::getInstance() {
 }
 
 void Settings::resetToDefaults() {
-    loginHost = "127.0.0.1";
-    loginPort = 8400;
-    webBaseUrl = "http://127.0.0.1:8401";
-    methodLoginPassword = "6D1F0C61D7C7E2A1B5D8A6C1E0F4B3A9";
-    defaultBankPassword = "888888";
-    artDir = "../art";
-    photoFile.clear();
-    autoLogin.clear();
     p360 = kq = sina = PlatformIdentity{};
+    for (const SettingDef& def : settingsTable())
+        if (!def.saved()) store(*this, def, def.value);
 }
 
 std::string Settings::defaultFilePath() {
@@ -92,98 +68,52 @@ std::string Settings::resolvedArtDir() const {
     return programDir() + artDir;
 }
 
-bool Settings::set(const std::string& rawKey, const std::string& value) {
-    const std::string key = normaliseKey(rawKey);
-    long long n = 0;
-    if (key == "login_host") {
-        if (value.empty()) {
-            eng::log("settings: login_host must not be empty");
-            return false;
-        }
-        loginHost = value;
-    } else if (key == "login_port") {
-        if (!parseInt(value, 1, 65535, n)) {
-            eng::log("settings: login_port \"%s\" is not a port number", value.c_str());
-            return false;
-        }
-        loginPort = static_cast<uint16_t>(n);
-    } else if (key == "web_base_url") {
-        std::string url = value;
-        while (!url.empty() && url.back() == '/')
-            url.pop_back();
-        if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
-            eng::log("settings: web_base_url \"%s\" is not an http address", value.c_str());
-            return false;
-        }
-        webBaseUrl = url;
-    } else if (key == "method_login_password") {
-        if (!isUpperHex32(value)) {
-            eng::log("settings: method_login_password must be 32 upper-case hexadecimal digits");
-            return false;
-        }
-        methodLoginPassword = value;
-    } else if (key == "default_bank_password") {
-        if (!isSixDigits(value)) {
-            eng::log("settings: default_bank_password must be six decimal digits");
-            return false;
-        }
-        defaultBankPassword = value;
-    } else if (key == "art_dir") {
-        if (value.empty()) {
-            eng::log("settings: art_dir must not be empty");
-            return false;
-        }
-        artDir = value;
-    } else if (key == "photo_file") {
-        photoFile = value;
-    } else if (key == "auto_login") {
-        if (value != "visitor" && value != "platform" && value != "saved" && !value.empty()) {
-            eng::log("settings: auto_login \"%s\" is not visitor, platform or saved", value.c_str());
-            return false;
-        }
-        autoLogin = value;
-    } else {
-        PlatformIdentity* id = nullptr;
-        std::string field;
-        for (auto [prefix, target] :
-             {std::pair{"p360_", &p360}, std::pair{"kq_", &kq}, std::pair{"sina_", &sina}}) {
-            if (key.rfind(prefix, 0) == 0) {
-                id = target;
-                field = key.substr(std::char_traits<char>::length(prefix));
-            }
-        }
-        if (id && field == "gender") {
-            if (!parseInt(value, 0, 255, n)) {
-                eng::log("settings: %s \"%s\" is not a gender number", key.c_str(), value.c_str());
-                return false;
-            }
-            id->gender = static_cast<int>(n);
-        } else if (id == &sina && field == "userid") {
-            if (!parseInt(value, 0, LLONG_MAX, n)) {
-                eng::log("settings: sina_userid \"%s\" is not a user ID", value.c_str());
-                return false;
-            }
-            id->account = std::to_string(n);
-        } else if (id && id != &sina && field == "account") {
-            id->account = value;
-        } else if (id && field == "avatar") {
-            id->avatar = value;
-        } else if (id && field == "nickname") {
-            id->nickname = value;
-        } else {
-            eng::log("settings: unknown key \"%s\"", rawKey.c_str());
-            return false;
-        }
+eng::LogLevel Settings::logThreshold() const {
+    if (logLevel == "error") return eng::LogLevel::Error;
+    if (logLevel == "warn") return eng::LogLevel::Warn;
+    if (logLevel == "debug") return eng::LogLevel::Debug;
+    return eng::LogLevel::Info;
+}
+
+bool Settings::set(const std::string& key, const std::string& value) {
+    return setAt(key, value, "");
+}
+
+bool Settings::setAt(const std::string& key, const std::string& raw, const std::string& where) {
+    const SettingDef* def = findDeploymentSetting(key);
+    if (!def) {
+        eng::log("settings: %sunknown key \"%s\"", where.c_str(), key.c_str());
+        return false;
     }
+    std::string value = raw;
+    std::string why;
+    if (!checkSettingValue(*def, value, why)) {
+        if (def->secret())
+            eng::log("settings: %s%s refused (value not shown): %s", where.c_str(), def->key, why.c_str());
+        else
+            eng::log("settings: %s%s \"%s\" refused: %s", where.c_str(), def->key, raw.c_str(), why.c_str());
+        return false;
+    }
+    store(*this, *def, value);
     return true;
 }
 
-bool Settings::loadFile(const std::string& path, bool mustExist) {
-    std::ifstream in(path);
-    if (!in) {
-        if (mustExist) eng::log("settings: cannot read %s", path.c_str());
-        return !mustExist;
+std::string Settings::helpText() {
+    std::string out;
+    for (const SettingDef& def : settingsTable()) {
+        if (def.saved()) continue;
+        std::string help = def.help;
+        if (def.secret())
+            help += " (default: built in, not shown)";
+        else if (def.value[0] != '\0')
+            help += std::string(" (default ") + def.value + ")";
+        out += helpColumn(std::string("--") + def.key + "=" + def.arg, help);
     }
+    return out;
+}
+
+bool Settings::loadText(const std::string& text, const std::string& name) {
+    std::istringstream in(text);
     bool ok = true;
     std::string line;
     int lineNo = 0;
@@ -195,18 +125,37 @@ bool Settings::loadFile(const std::string& path, bool mustExist) {
         if (line.empty()) continue;
         const size_t eq = line.find('=');
         if (eq == std::string::npos) {
-            eng::log("settings: %s:%d has no '='", path.c_str(), lineNo);
+            eng::log("settings: %s:%d has no '='", name.c_str(), lineNo);
             ok = false;
             continue;
         }
-        if (!set(trim(line.substr(0, eq)), trim(line.substr(eq + 1)))) ok = false;
+        const std::string where = name + ":" + std::to_string(lineNo) + ": ";
+        if (!setAt(trim(line.substr(0, eq)), trim(line.substr(eq + 1)), where)) ok = false;
     }
     return ok;
 }
 
+bool Settings::loadFile(const std::string& path, bool mustExist) {
+    std::ifstream in(path);
+    if (!in) {
+        if (mustExist) eng::log("settings: cannot read %s", path.c_str());
+        return !mustExist;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return loadText(text.str(), path);
+}
+
+bool Settings::apply(const std::string& configFile, const Overrides& overrides) {
+    bool ok = configFile.empty() ? loadFile(defaultFilePath(), /*mustExist=*/false) : loadFile(configFile);
+    for (const auto& [key, value] : overrides)
+        ok = set(key, value) && ok;
+    return ok;
+}
+
 bool Settings::applyCommandLine(int argc, char** argv) {
-    // Pairs first, so that the settings file named on the command line is read before the overrides.
-    std::vector<std::pair<std::string, std::string>> pairs;
+    Overrides overrides;
+    std::string configFile;
     bool ok = true;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i] ? argv[i] : "";
@@ -216,27 +165,22 @@ bool Settings::applyCommandLine(int argc, char** argv) {
             continue;
         }
         arg.erase(0, 2);
+        std::string value;
         const size_t eq = arg.find('=');
         if (eq != std::string::npos) {
-            pairs.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
+            value = arg.substr(eq + 1);
+            arg.erase(eq);
         } else if (i + 1 < argc) {
-            pairs.emplace_back(arg, argv[++i]);
+            value = argv[++i];
         } else {
             eng::log("settings: --%s has no value", arg.c_str());
             ok = false;
+            continue;
         }
+        if (arg == "config")
+            configFile = value;
+        else
+            overrides.emplace_back(arg, value);
     }
-    bool configGiven = false;
-    for (const auto& [k, v] : pairs) {
-        if (normaliseKey(k) == "config") {
-            configGiven = true;
-            if (!loadFile(v)) ok = false;
-        }
-    }
-    if (!configGiven) loadFile(defaultFilePath(), /*mustExist=*/false);
-    for (const auto& [k, v] : pairs) {
-        if (normaliseKey(k) == "config") continue;
-        if (!set(k, v)) ok = false;
-    }
-    return ok;
+    return apply(configFile, overrides) && ok;
 }

@@ -1,38 +1,21 @@
 // Deployment settings of the desktop build: where the operator's servers are, the values shared with
-// them, the art folder and the identities that stand in for the phone's platform logins.
+// them, the art folder, the identities that stand in for the phone's platform logins, and how a run
+// draws and logs. Their keys, defaults, checks and help texts are entries of the client's settings
+// table (app/SettingsTable.h); `fishgame --help` lists them.
 //
 // They come from a settings file of "key = value" lines ('#' starts a comment) and then from command
-// line overrides "--key=value" or "--key value" (dashes and underscores are the same in keys). The
-// defaults point at the local reference server:
-//
-//   login_host             127.0.0.1                 login server host name or address
-//   login_port             8400                      login server TCP port
-//   web_base_url           http://127.0.0.1:8401     operator web server (notice board, avatars), no
-//                                                    trailing slash
-//   method_login_password  6D1F0C61D7C7E2A1B5D8A6C1E0F4B3A9   fixed password of platform logins,
-//                                                    32 upper-case hexadecimal digits
-//   default_bank_password  888888                    six digits used for the balance query of logins
-//                                                    that have no typed password
-//   art_dir                ../art                    the art folder; relative paths are taken from the
-//                                                    directory of the running program (the default is
-//                                                    the folder the build writes beside desktop/)
-//   photo_file             (none)                    the picture the desktop photo picker delivers
-//   auto_login             (none)                    scripted runs: log in at launch without a touch,
-//                                                    "visitor", "platform" (the first configured
-//                                                    identity: P360, KQ, then Sina) or "saved" (the
-//                                                    first saved account)
-//   p360_account, p360_avatar, p360_nickname, p360_gender     the desktop's P360 identity (none)
-//   kq_account, kq_avatar, kq_nickname, kq_gender             the desktop's KQ identity (none)
-//   sina_userid, sina_avatar, sina_nickname, sina_gender      the desktop's Sina identity (none)
-//
-// "--config FILE" names the settings file; without it <writable dir>/fishgame.conf is read when it
-// exists. A malformed line or a rejected value gives one log line and keeps the previous value; the
-// two passwords are never written to the log.
+// line overrides "--key=value" or "--key value" (dashes and underscores are the same in keys; case does
+// not matter). "--config FILE" names the settings file; without it <writable dir>/fishgame.conf is
+// read when it exists. A malformed line, an unknown key or a rejected value gives one log line and
+// keeps the previous value; secrets (the two passwords) are never written to the log.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "engine/base/Log.h"
 
 class Settings {
 public:
@@ -43,24 +26,35 @@ public:
         int gender = 0;
         bool isSet() const { return !account.empty(); }
     };
+    using Overrides = std::vector<std::pair<std::string, std::string>>;
 
     static Settings* getInstance();
 
-    // Back to the documented defaults.
+    // Back to the table's defaults.
     void resetToDefaults();
 
     // Reads a settings file. A missing file is not an error when `mustExist` is false; false when the
     // file could not be read or had rejected lines (the good lines still apply).
     bool loadFile(const std::string& path, bool mustExist = true);
-    // Applies the command line (argv[0] is skipped): "--config" first, then every override. Unknown
-    // arguments are logged and skipped. False when something was rejected.
+    // Settings text as a file holds it; `name` is what log lines call it.
+    bool loadText(const std::string& text, const std::string& name);
+    // The settings file (`configFile`, or the default one when empty and it exists), then the
+    // overrides in order. False when something was rejected (the rest still applies).
+    bool apply(const std::string& configFile, const Overrides& overrides);
+    // The same from a command line of settings only (argv[0] is skipped): "--config FILE" and
+    // overrides. Unknown arguments are logged and skipped.
     bool applyCommandLine(int argc, char** argv);
     // One value by key; false (and a log line) for an unknown key or a value that is not valid for it.
     bool set(const std::string& key, const std::string& value);
 
+    // "  --key=ARG  help (default)" for every deployment setting, for --help.
+    static std::string helpText();
+
     static std::string defaultFilePath();
     // The art folder as an absolute path.
     std::string resolvedArtDir() const;
+    eng::LogLevel logThreshold() const;
+    bool wantsWindow() const { return view != "offscreen"; }
 
     std::string loginHost;
     uint16_t loginPort = 0;
@@ -70,8 +64,12 @@ public:
     std::string artDir;
     std::string photoFile;
     std::string autoLogin;
+    std::string view;     // "window" (when a display is reachable) or "offscreen"
+    std::string logLevel; // "error", "warn", "info" or "debug"
     PlatformIdentity p360, kq, sina;
 
 private:
     Settings() { resetToDefaults(); }
+    // `where` starts the log line of a refusal ("fishgame.conf:3: ").
+    bool setAt(const std::string& key, const std::string& value, const std::string& where);
 };

@@ -20,8 +20,7 @@ public:
     void setFrameSize(float width, float height) override;
     Renderer* getRenderer() override;
 
-    // The last frame drawn, rows top first (autoreleased).
-    Image* captureImage();
+    Image* captureImage() override;
     bool saveScreenshot(const std::string& path);
 
 private:

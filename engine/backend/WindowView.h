@@ -49,8 +49,7 @@ public:
     void setIMEKeyboardState(bool open) override;
     void end() override;
 
-    // The last frame drawn, rows top first (autoreleased).
-    Image* captureImage();
+    Image* captureImage() override;
 
 private:
     WindowView();

@@ -1,5 +1,6 @@
 #include "engine/base/Log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -10,7 +11,16 @@ namespace {
 std::mutex g_logMutex;
 LogHook g_hook;
 bool g_quiet = false;
+std::atomic<LogLevel> g_level{LogLevel::Info};
 } // namespace
+
+void setLogLevel(LogLevel level) {
+    g_level.store(level, std::memory_order_relaxed);
+}
+
+LogLevel getLogLevel() {
+    return g_level.load(std::memory_order_relaxed);
+}
 
 void logLine(const std::string& line) {
     std::lock_guard<std::mutex> lock(g_logMutex);

@@ -15,4 +15,9 @@ using LogHook = std::function<void(const std::string& line)>;
 // quiet is true.
 LogHook setLogHook(LogHook hook, bool quiet = false);
 
+// The threshold of the levelled log: Info unless the run asks for more (--verbose) or less.
+enum class LogLevel { Error, Warn, Info, Debug };
+void setLogLevel(LogLevel level);
+LogLevel getLogLevel();
+
 } // namespace eng

@@ -10,6 +10,7 @@
 
 namespace eng {
 
+class Image;
 class Renderer;
 
 enum class ResolutionPolicy { EXACT_FIT, NO_BORDER, SHOW_ALL, FIXED_HEIGHT, FIXED_WIDTH };
@@ -47,6 +48,8 @@ public:
     virtual void setIMEKeyboardState(bool open) { (void)open; }
     virtual bool isOpenGLReady() const { return true; }
     virtual void end() {}
+    // The last frame drawn, rows top first (autoreleased); null for a surface that draws nothing.
+    virtual Image* captureImage() { return nullptr; }
 
     // The application goes to the background (true: minimised, hidden) or comes back (false). Window
     // backends report it; the application's life cycle listens. Repeated reports of the same state are

@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <sstream>
+#include <type_traits>
 
 namespace server {
 namespace {
@@ -14,6 +17,7 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
+// Decimal, or hexadecimal after "0x".
 template <typename T> bool number(const std::string& text, T& out) {
     if (text.empty()) return false;
     const char* end = text.data() + text.size();
@@ -27,15 +31,153 @@ template <typename T> bool number(const std::string& text, T& out) {
     return ec == std::errc() && p == end;
 }
 
+// Checks a value and puts it in its place; false with what the value must be.
+using Apply = std::function<bool(ServerSettings& s, const std::string& value, std::string& why)>;
+
+struct Entry {
+    const char* key;
+    const char* arg;   // what the value is, in --help
+    const char* value; // default; null for the repeatable "room"
+    Apply apply;
+    const char* help;
+    bool secret = false; // never in an error line, never shown by --help
+};
+
+// clang-format off
+#define AT(field) [](ServerSettings& s) -> auto& { return s.field; }
+// clang-format on
+
+template <typename Get> Apply whole(Get get) {
+    return [get](ServerSettings& s, const std::string& v, std::string& why) {
+        using T = std::remove_reference_t<decltype(get(s))>;
+        T n{};
+        if (number(v, n)) {
+            get(s) = n;
+            return true;
+        }
+        why = "must be a whole number from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
+              std::to_string(std::numeric_limits<T>::max()) + " (decimal, or hexadecimal after 0x)";
+        return false;
+    };
+}
+
+template <typename Get> Apply text(Get get, bool mayBeEmpty = false) {
+    return [get, mayBeEmpty](ServerSettings& s, const std::string& v, std::string& why) {
+        why = "must not be empty";
+        if (v.empty() && !mayBeEmpty) return false;
+        get(s) = v;
+        return true;
+    };
+}
+
+template <typename Get> Apply path(Get get, bool mayBeEmpty = false) {
+    return [get, mayBeEmpty](ServerSettings& s, const std::string& v, std::string& why) {
+        why = "must not be empty";
+        if (v.empty() && !mayBeEmpty) return false;
+        get(s) = s.resolve(v);
+        return true;
+    };
+}
+
+template <typename Get> Apply digest(Get get) {
+    return [get](ServerSettings& s, const std::string& v, std::string& why) {
+        why = "must be 32 upper-case hexadecimal digits";
+        if (!isDigestText(v)) return false;
+        get(s) = v;
+        return true;
+    };
+}
+
+bool hashCost(ServerSettings& s, const std::string& v, std::string& why) {
+    why = "must be interactive or minimum";
+    if (v != "interactive" && v != "minimum") return false;
+    s.passwordHashCost = v == "minimum" ? PasswordHashCost::kMinimum : PasswordHashCost::kInteractive;
+    return true;
+}
+
+bool addRoom(ServerSettings& s, const std::string& v, std::string& why) {
+    RoomConfig room;
+    if (!ServerSettings::parseRoom(v, room, why)) return false;
+    s.login.rooms.push_back(room);
+    return true;
+}
+
+const std::vector<Entry>& table() {
+    // clang-format off
+    static const std::vector<Entry> entries = {
+        {"address", "ADDR", "127.0.0.1", text(AT(address)), "where every service listens (loopback)"},
+        {"login_port", "PORT", "8400", whole(AT(loginPort)), "login service TCP port (0: any free port)"},
+        {"web_port", "PORT", "8401", whole(AT(webPort)), "web service TCP port (0: any free port)"},
+        {"database", "FILE", "fishserver.db", path(AT(database)), "the SQLite file, created with its schema when missing"},
+        {"notice_file", "FILE", "", path(AT(noticeFile), true), "notices, one per line; without it they come from the database"},
+        {"method_login_password", "HEX", "6D1F0C61D7C7E2A1B5D8A6C1E0F4B3A9", digest(AT(login.methodLoginPassword)),
+         "fixed password of method logins, shared with the client's settings", true},
+        {"min_client_version", "N", "0x0607", whole(AT(login.minClientVersion)), "older clients get the update notice"},
+        {"module_id", "N", "2010", whole(AT(login.moduleId)), "handed to the client in the login reply"},
+        {"new_account_score", "N", "10000", whole(AT(login.newAccountScore)), "game coins of a new account"},
+        {"visitor_score", "N", "5000", whole(AT(login.visitorScore)), "game coins of a new visitor"},
+        {"password_hash_cost", "COST", "interactive", hashCost,
+         "cost of new password hashes: interactive, or minimum for test setups only (whose many registrations "
+         "would otherwise be slow)"},
+        {"max_connections_per_peer", "N", "64", whole(AT(maxConnectionsPerPeer)),
+         "open login connections from one address (0: no limit)"},
+        {"room", "\"FIELD=V ...\"", nullptr, addRoom,
+         "one room of the room list (repeatable); fields host=127.0.0.1 port=P grade=1 type=0 rule=0 locked=0 "
+         "first=0 second=0 online=0 android=0, any but port may be left out"},
+    };
+    // clang-format on
+    return entries;
+}
+
+#undef AT
+
+const Entry* find(const std::string& key) {
+    for (const Entry& e : table())
+        if (key == e.key) return &e;
+    return nullptr;
+}
+
 } // namespace
 
 ServerSettings::ServerSettings() {
-    login.methodLoginPassword = "6D1F0C61D7C7E2A1B5D8A6C1E0F4B3A9";
+    for (const Entry& e : table()) {
+        std::string why;
+        if (e.value) e.apply(*this, e.value, why);
+    }
+}
+
+bool ServerSettings::isKey(const std::string& key) {
+    return find(key) != nullptr;
 }
 
 std::string ServerSettings::resolve(const std::string& path) const {
     if (path.empty() || path[0] == '/' || path == ":memory:" || _baseDir.empty()) return path;
     return _baseDir + "/" + path;
+}
+
+std::string ServerSettings::helpText() {
+    constexpr size_t kColumn = 32, kWidth = 100;
+    std::string out;
+    for (const Entry& e : table()) {
+        std::string help = e.help;
+        if (e.secret)
+            help += " (default: built in, not shown)";
+        else if (e.value && *e.value)
+            help += std::string(" (default ") + e.value + ")";
+        std::string line = std::string("  --") + e.key + "=" + e.arg;
+        line = line.size() + 2 > kColumn ? line + "\n" + std::string(kColumn, ' ')
+                                         : line.append(kColumn - line.size(), ' ');
+        // Long help goes on in further lines, broken at the last space that fits.
+        while (help.size() > kWidth - kColumn) {
+            const size_t cut = help.rfind(' ', kWidth - kColumn);
+            if (cut == std::string::npos || cut == 0) break;
+            out += line + help.substr(0, cut) + "\n";
+            line = std::string(kColumn, ' ');
+            help.erase(0, cut + 1);
+        }
+        out += line + help + "\n";
+    }
+    return out;
 }
 
 bool ServerSettings::parseRoom(const std::string& text, RoomConfig& room, std::string& error) {
@@ -89,54 +231,20 @@ bool ServerSettings::parseRoom(const std::string& text, RoomConfig& room, std::s
 }
 
 bool ServerSettings::set(const std::string& key, const std::string& value) {
-    values.emplace(key, value);
-    bool ok = true;
-    if (key == "address") {
-        address = value;
-        ok = !value.empty();
-    } else if (key == "login_port") {
-        ok = number(value, loginPort);
-    } else if (key == "web_port") {
-        ok = number(value, webPort);
-    } else if (key == "database") {
-        database = resolve(value);
-        ok = !value.empty();
-    } else if (key == "notice_file") {
-        noticeFile = resolve(value);
-    } else if (key == "method_login_password") {
-        ok = isDigestText(value);
-        if (ok) login.methodLoginPassword = value;
-    } else if (key == "min_client_version") {
-        ok = number(value, login.minClientVersion);
-    } else if (key == "module_id") {
-        ok = number(value, login.moduleId);
-    } else if (key == "new_account_score") {
-        ok = number(value, login.newAccountScore);
-    } else if (key == "visitor_score") {
-        ok = number(value, login.visitorScore);
-    } else if (key == "password_hash_cost") {
-        ok = value == "interactive" || value == "minimum";
-        if (ok)
-            passwordHashCost =
-                value == "minimum" ? PasswordHashCost::kMinimum : PasswordHashCost::kInteractive;
-    } else if (key == "max_connections_per_peer") {
-        ok = number(value, maxConnectionsPerPeer);
-    } else if (key == "room") {
-        RoomConfig room;
-        std::string error;
-        ok = parseRoom(value, room, error);
-        if (ok)
-            login.rooms.push_back(room);
-        else
-            errors.push_back(error);
-        return ok;
+    const Entry* e = find(key);
+    if (!e) {
+        errors.push_back("unknown key \"" + key + "\"");
+        return false;
     }
-    // Other keys belong to other services.
-    if (!ok)
-        errors.push_back(key == "method_login_password"
-                             ? "method_login_password must be 32 upper-case hex digits"
-                             : "bad value for " + key + ": " + value);
-    return ok;
+    std::string why;
+    if (e->apply(*this, value, why)) return true;
+    if (e->secret)
+        errors.push_back(key + " refused (value not shown): " + why);
+    else if (key == "room")
+        errors.push_back(why);
+    else
+        errors.push_back(key + " \"" + value + "\" refused: " + why);
+    return false;
 }
 
 bool ServerSettings::loadFile(const std::string& path) {
@@ -148,23 +256,31 @@ bool ServerSettings::loadFile(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     _baseDir = slash == std::string::npos ? "." : path.substr(0, slash);
     if (_baseDir.empty()) _baseDir = "/";
+    std::ostringstream text;
+    text << in.rdbuf();
+    return loadText(text.str(), path);
+}
+
+bool ServerSettings::loadText(const std::string& text, const std::string& name) {
+    std::istringstream in(text);
     bool ok = true;
     std::string line;
-    int number = 0;
+    int lineNo = 0;
     while (std::getline(in, line)) {
-        ++number;
+        ++lineNo;
         const size_t hash = line.find('#');
         if (hash != std::string::npos) line.resize(hash);
         line = trim(line);
         if (line.empty()) continue;
+        const std::string where = name + ":" + std::to_string(lineNo) + ": ";
         const size_t eq = line.find('=');
         if (eq == std::string::npos) {
-            errors.push_back(path + ":" + std::to_string(number) + ": no '='");
+            errors.push_back(where + "no '='");
             ok = false;
             continue;
         }
         if (!set(trim(line.substr(0, eq)), trim(line.substr(eq + 1)))) {
-            errors.back() = path + ":" + std::to_string(number) + ": " + errors.back();
+            errors.back() = where + errors.back();
             ok = false;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "DataMgrSrc/NetworkMgr.h"
 #include "net/CTCPSocket.h"
 #include "app/AppDelegate.h"
+#include "app/DesktopGame.h"
 #include "app/Settings.h"
 #include "engine/audio/NullAudio.h"
 #include "support/EngineFixture.h"
@@ -80,7 +82,7 @@ TEST_F(AppDelegateTest, LaunchBuildsSurfaceSceneAndMusic) {
         return eng::GLView::create(title, eng::Size(2000, 1000));
     });
     EXPECT_TRUE(app.applicationDidFinishLaunching());
-    EXPECT_EQ(askedTitle, "My Game");
+    EXPECT_EQ(askedTitle, "Fishing");
     eng::GLView* view = d->getOpenGLView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->getDesignResolutionSize().width, 1296);
@@ -235,6 +237,7 @@ protected:
     void TearDown() override {
         eng::FileUtils::getInstance()->setSearchPaths(savedPaths);
         Settings::getInstance()->resetToDefaults();
+        eng::setLogLevel(eng::LogLevel::Info);
         EngineFixture::TearDown();
     }
     int run(std::vector<std::string> args) {
@@ -262,6 +265,45 @@ TEST_F(DesktopGameTest, RunsTheGivenFramesWithTheSettings) {
 TEST_F(DesktopGameTest, RefusesBadLoopOptions) {
     EXPECT_EQ(run({"--frames", "many"}), 2);
     EXPECT_EQ(run({"--window", "12"}), 2);
+}
+
+TEST_F(DesktopGameTest, RefusalsComeBeforeAnythingRuns) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, 0},
+        {{"--bogus", "--frames", "1"}, 2},
+        {{"--frames", "1", "--login_port", "x"}, 2},
+        {{"--frames", "1", "--auto_login=always"}, 2},
+        {{"--touch", "1200,10@1"}, 2},                     // outside the 1152 x 648 design area
+        {{"--window=1024x768", "--touch", "900,10@1"}, 2}, // 864 x 648 at 4:3
+        {{"--touch", "10,10@2", "--key", "back@1"}, 2},
+    };
+    for (const auto& c : cases) {
+        eng::Director::getInstance()->reset();
+        EXPECT_EQ(run(c.args), c.status) << c.args.front();
+        EXPECT_EQ(eng::Director::getInstance()->getOpenGLView(), nullptr)
+            << "nothing ran: " << c.args.front();
+    }
+    // A refused settings file too.
+    const std::string conf = tempDir() + "bad.conf";
+    std::ofstream(conf) << "login_port = 9400\nno_such_key = 1\n";
+    EXPECT_EQ(run({"--config", conf, "--frames", "1"}), 2);
+    EXPECT_TRUE(logContains("bad.conf:2: unknown key \"no_such_key\""));
+    EXPECT_EQ(eng::Director::getInstance()->getOpenGLView(), nullptr);
+}
+
+TEST_F(DesktopGameTest, VerboseLowersTheLogThreshold) {
+    EXPECT_EQ(run({"--frames", "1", "--art-dir", tempDir()}), 0);
+    EXPECT_EQ(eng::getLogLevel(), eng::LogLevel::Info);
+    eng::Director::getInstance()->reset();
+    EXPECT_EQ(run({"--frames", "1", "--art-dir", tempDir(), "--verbose"}), 0);
+    EXPECT_EQ(eng::getLogLevel(), eng::LogLevel::Debug);
+    eng::Director::getInstance()->reset();
+    EXPECT_EQ(run({"--frames", "1", "--art-dir", tempDir(), "--log-level=warn"}), 0);
+    EXPECT_EQ(eng::getLogLevel(), eng::LogLevel::Warn);
 }
 
 } // namespace

@@ -154,6 +154,48 @@ TEST_F(SessionTest, OnlyATablePasswordWasEverSaved) {
     EXPECT_FLOAT_EQ(audio->getEffectsVolume(), 0);
 }
 
+TEST_F(SessionTest, SavedKeysAreTheStoresKeys) {
+    s->saveConfig();
+    restart();
+    const std::vector<const char*> keys = {"load_run",      "load_remember", "load_autoload", "load_cancel",
+                                           "opt_shake",     "opt_mute",      "load_type",     "user_faceid",
+                                           "user_customid", "opt_music",     "opt_sound"};
+    for (const char* key : keys)
+        EXPECT_TRUE(UserDefault::getInstance()->hasKey(key)) << key;
+    // Nothing else: one entry per key in the file.
+    const std::string onDisk = readFile(storeFile());
+    size_t entries = 0;
+    for (size_t at = onDisk.find("<entry"); at != std::string::npos; at = onDisk.find("<entry", at + 1))
+        ++entries;
+    EXPECT_EQ(entries, keys.size()) << onDisk;
+}
+
+TEST_F(SessionTest, StoredValuesOutsideTheirRangeReadAsMissing) {
+    struct Case {
+        const char* key;
+        const char* stored;
+        std::function<bool()> holds;
+    };
+    const std::vector<Case> cases = {
+        {"load_type", "9", [&] { return s->m_loadtype == 0; }},
+        {"load_type", "5", [&] { return s->m_loadtype == Load_KQ; }},
+        {"opt_music", "250", [&] { return s->m_fOptionMusic == 0; }},
+        {"opt_music", "nan", [&] { return s->m_fOptionMusic == 0; }},
+        {"opt_music", "37.5", [&] { return s->m_fOptionMusic == 37.5f; }},
+        {"opt_sound", "-1", [&] { return s->m_fOptionSound == 0; }},
+    };
+    for (const auto& c : cases) {
+        UserDefault::getInstance()->setIntegerForKey("load_run", 1);
+        UserDefault::getInstance()->setStringForKey(c.key, c.stored);
+        s->m_loadtype = Load_P360;
+        s->m_fOptionMusic = s->m_fOptionSound = 42;
+        s->readConfig();
+        EXPECT_TRUE(c.holds()) << c.key << " = " << c.stored;
+        UserDefault::getInstance()->deleteValueForKey(c.key);
+    }
+    EXPECT_TRUE(logContains("saved option load_type 9 refused: must be one of 0, 2, 4, 5, 6; it reads as 0"));
+}
+
 TEST_F(SessionTest, FaceValuesAreCutTo16Bits) {
     UserDefault::getInstance()->setIntegerForKey("load_run", 1);
     UserDefault::getInstance()->setIntegerForKey("user_faceid", 0x10005);

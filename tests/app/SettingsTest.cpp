@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/Settings.h"
+#include "app/SettingsTable.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -136,6 +138,68 @@ TEST_F(SettingsTest, MalformedArguments) {
     EXPECT_FALSE(applyArgs({"--login-port"}));
     EXPECT_EQ(s->loginHost, "127.0.0.1");
     EXPECT_EQ(s->loginPort, 8400);
+}
+
+TEST_F(SettingsTest, EveryDefaultPassesItsOwnCheckAndEveryKeyIsOnce) {
+    std::vector<std::string> keys;
+    for (const SettingDef& def : settingsTable()) {
+        for (const char* value : {def.value, def.start}) {
+            if (!value) continue;
+            std::string text = value, why;
+            EXPECT_TRUE(checkSettingValue(def, text, why)) << def.key << " = \"" << value << "\": " << why;
+            EXPECT_EQ(text, value) << def.key << ": a default is kept as written";
+        }
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), def.key), 0) << def.key;
+        keys.push_back(def.key);
+        EXPECT_TRUE(def.help && *def.help) << def.key;
+        // Saved options are no settings of the file or the command line.
+        EXPECT_EQ(findDeploymentSetting(def.key), def.saved() ? nullptr : &def) << def.key;
+    }
+}
+
+TEST_F(SettingsTest, HelpListsEverySettingButNoSecret) {
+    const std::string help = Settings::helpText();
+    for (const SettingDef& def : settingsTable()) {
+        const bool listed = help.find(std::string("--") + def.key + "=") != std::string::npos;
+        EXPECT_EQ(listed, !def.saved()) << def.key;
+    }
+    EXPECT_EQ(help.find(s->methodLoginPassword), std::string::npos);
+    EXPECT_EQ(help.find(s->defaultBankPassword), std::string::npos);
+    EXPECT_NE(help.find("(default 8400)"), std::string::npos);
+}
+
+TEST_F(SettingsTest, ViewAndLogThreshold) {
+    EXPECT_TRUE(s->wantsWindow());
+    EXPECT_EQ(s->logThreshold(), eng::LogLevel::Info);
+    struct Case {
+        const char* key;
+        const char* value;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"view", "offscreen", true},   {"view", "fullscreen", false}, {"log_level", "debug", true},
+        {"log_level", "DEBUG", false}, {"log-level", "warn", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(s->set(c.key, c.value), c.accepted) << c.key << "=" << c.value;
+    EXPECT_FALSE(s->wantsWindow());
+    EXPECT_EQ(s->logThreshold(), eng::LogLevel::Warn);
+    EXPECT_TRUE(logContains("settings: view \"fullscreen\" refused: must be one of window, offscreen"));
+}
+
+TEST_F(SettingsTest, RefusalsInAFileNameTheirLine) {
+    const std::string conf = writeConf("lines.conf", "login_port = 9000\n"
+                                                     "\n"
+                                                     "colour = blue\n"
+                                                     "login_port = 99999\n"
+                                                     "method_login_password = tooshort\n");
+    EXPECT_FALSE(s->loadFile(conf));
+    EXPECT_EQ(s->loginPort, 9000);
+    EXPECT_TRUE(logContains("lines.conf:3: unknown key \"colour\""));
+    EXPECT_TRUE(logContains("lines.conf:4: login_port \"99999\" refused"));
+    EXPECT_TRUE(logContains("lines.conf:5: method_login_password refused (value not shown)"));
+    for (const auto& line : logLines())
+        EXPECT_EQ(line.find("tooshort"), std::string::npos) << line;
 }
 
 TEST_F(SettingsTest, ArtFolderIsAbsolute) {

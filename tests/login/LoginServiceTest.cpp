@@ -469,10 +469,12 @@ TEST(ServerSettingsTest, FileWithRoomsCommentsAndBadLines) {
     EXPECT_EQ(s.maxConnectionsPerPeer, 8u);
     EXPECT_EQ(server::ServerSettings().passwordHashCost, server::PasswordHashCost::kInteractive);
     EXPECT_FALSE(server::ServerSettings().set("password_hash_cost", "none"));
-    EXPECT_EQ(s.values.count("game_tick"), 1u) << "keys of other services are kept";
-    EXPECT_EQ(s.errors.size(), 4u);
+    // Two rooms, the lowercase password, the unknown key and the line without '='.
+    ASSERT_EQ(s.errors.size(), 5u);
     for (const auto& e : s.errors)
         EXPECT_EQ(e.rfind(file + ":", 0), 0u) << e;
+    EXPECT_NE(s.errors[3].find("unknown key \"game_tick\""), std::string::npos) << s.errors[3];
+    EXPECT_EQ(s.errors[2].find("lowercase"), std::string::npos) << "the refused password is not shown";
     std::filesystem::remove_all(dir);
 }
 
