@@ -1,0 +1,235 @@
+// The two programs as a user runs them: fishgame and fishserver as child processes, their command
+// lines, and a whole login driven by nothing but fishgame's scripted-input options.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fish_art/ArtDir.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "LoginSceneFixture.h"
+#include "common/QVHelpers.h"
+#include "engine/renderer/Image.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kFishgame = std::string(FISH_BINARY_DIR) + "/desktop/fishgame";
+const std::string kFishserver = std::string(FISH_BINARY_DIR) + "/server/fishserver";
+
+struct ProgramRun {
+    int status = -1; // exit status; -1 when it had to be killed
+    std::string output;
+};
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs `program` with its output (stdout and stderr) in a file of `dir`, no display, a dummy sound
+// driver and its data directory in `dir`. Once the output holds `stopWhen` the child gets SIGTERM; a
+// child still running after `timeout` is killed.
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& dir, std::chrono::seconds timeout = std::chrono::seconds(90),
+                      const std::string& stopWhen = "") {
+    auto replaced = [](const std::string& v) {
+        for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_DATA_HOME=", "SDL_AUDIODRIVER="})
+            if (v.rfind(name, 0) == 0) return true;
+        return false;
+    };
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (!replaced(*e)) env.push_back(*e);
+    env.push_back("XDG_DATA_HOME=" + dir + "data");
+    env.push_back("SDL_AUDIODRIVER=dummy");
+    std::vector<std::string> argvText = {program};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : argvText)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const std::string outFile = dir + "output.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    ProgramRun run;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        run.output = "cannot start " + program;
+        return run;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool stopped = false;
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &wstatus, 0);
+            run.output = readAll(outFile) + "\n(killed after the time-out)";
+            return run;
+        }
+        if (!stopWhen.empty() && !stopped && readAll(outFile).find(stopWhen) != std::string::npos) {
+            kill(pid, SIGTERM);
+            stopped = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    run.output = readAll(outFile);
+    return run;
+}
+
+class ProgramsTest : public test::EngineFixture {};
+
+TEST_F(ProgramsTest, FishgameHelpAndRefusals) {
+    const std::string shot = tempDir() + "never.png";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* output;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, 0, "usage: fishgame"},
+        {{"-h"}, 0, "--touch X,Y@T+H"},
+        {{"--bogus"}, 2, "fishgame: unknown option --bogus"},
+        {{"stray"}, 2, "unexpected argument \"stray\""},
+        {{"--frames", "many"}, 2, "--frames many: needs a frame count"},
+        {{"--login_port=99999", "--frames", "1"}, 2, "login_port \"99999\" refused"},
+        {{"--screenshot", shot + "@0", "--touch", "5000,10@1"}, 2, "outside the design area"},
+        {{"--screenshot", shot + "@2", "--key", "back@1"}, 2, "steps come in time order"},
+        {{"--screenshot", shot + "@0", "--key", "home@1"}, 2, "unknown key \"home\""},
+        {{"--demo", "--touch", "1153,10@1"}, 2, "outside the design area"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = runProgram(kFishgame, c.args, tempDir(), std::chrono::seconds(30));
+        EXPECT_EQ(run.status, c.status) << c.args.front() << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.output), std::string::npos) << c.args.front() << "\n" << run.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(shot)) << "a refused run starts nothing";
+    // The engine demo takes the same script.
+    const std::string demoShot = tempDir() + "demo.png";
+    const ProgramRun demo =
+        runProgram(kFishgame, {"--demo", "--touch", "376,284@0.5", "--screenshot", demoShot + "@1"},
+                   tempDir(), std::chrono::seconds(60));
+    EXPECT_EQ(demo.status, 0) << demo.output;
+    EXPECT_TRUE(std::filesystem::exists(demoShot)) << demo.output;
+}
+
+TEST_F(ProgramsTest, FishserverHelpAndRefusals) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* output;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, 0, "--password_hash_cost=COST"},
+        {{"--bogus=1"}, 2, "fishserver: unknown option --bogus"},
+        {{"--login_port"}, 2, "--login_port needs a value"},
+        {{"--login_port=x"}, 2, "login_port \"x\" refused"},
+        {{"--config", tempDir() + "missing.conf"}, 2, "cannot read"},
+        {{"--room=port=0"}, 2, "bad room value port=0"},
+        {{"--method_login_password=Secret99"}, 2, "method_login_password refused (value not shown)"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = runProgram(kFishserver, c.args, tempDir(), std::chrono::seconds(30));
+        EXPECT_EQ(run.status, c.status) << c.args.front() << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.output), std::string::npos) << c.args.front() << "\n" << run.output;
+        EXPECT_EQ(run.output.find("Secret99"), std::string::npos) << "a refused secret is not shown";
+        EXPECT_EQ(run.output.find("fishserver ready"), std::string::npos) << "nothing was started";
+    }
+    // A good command line starts the services and SIGTERM stops them.
+    const ProgramRun good = runProgram(
+        kFishserver, {"--login_port", "0", "--web-port=0", "--database=:memory:", "--room=port=8500"},
+        tempDir(), std::chrono::seconds(30), "fishserver ready");
+    EXPECT_EQ(good.status, 0) << good.output;
+    EXPECT_NE(good.output.find("fishserver ready login="), std::string::npos) << good.output;
+}
+
+// --- a whole login through the command line ---
+
+class ScriptedLoginTest : public logintest::LoginSceneTest {
+protected:
+    // One run of the game against the services of the fixture, in its own data directory.
+    ProgramRun game(const std::string& name, std::vector<std::string> script) {
+        const std::string dir = tempDir() + name + "/";
+        std::filesystem::create_directories(dir + "data");
+        std::vector<std::string> args = {"--offscreen", "--art_dir=" + fish::buildArtDirectory(),
+                                         "--login_port=" + std::to_string(login->port()),
+                                         "--web_base_url=http://127.0.0.1:" + std::to_string(web->port())};
+        args.insert(args.end(), script.begin(), script.end());
+        return runProgram(kFishgame, args, dir);
+    }
+    // A picture the game wrote: the whole design area.
+    static bool isPicture(const std::string& file, eng::Image*& out) {
+        out = eng::Image::create();
+        return out->initWithImageFile(file) && out->getWidth() == 1152 && out->getHeight() == 648;
+    }
+    static bool dark(eng::Image* img, int x, int y) {
+        const uint32_t px = img->getPixelRGBA(x, y); // 0xRRGGBBAA
+        return ((px >> 24) + ((px >> 16) & 0xFF) + ((px >> 8) & 0xFF)) < 30;
+    }
+};
+
+TEST_F(ScriptedLoginTest, RegisterThenLogInWithTypedTextAndReachTheRooms) {
+    startServers();
+    const std::string account = "海豚player", password = "secret1";
+    const std::string shots = tempDir();
+
+    // Registration: the begin panel's register button, the account and password boxes, register.
+    const ProgramRun reg = game(
+        "register", {"--touch", "576,78@1", "--touch", "616,484@1.5", "--type", account + "@2", "--touch",
+                     "616,399@2.5", "--type", password + "@3", "--screenshot", shots + "filled.png@3.5",
+                     "--touch", "576,94@4", "--screenshot", shots + "rooms1.png@6.5"});
+    ASSERT_EQ(reg.status, 0) << reg.output;
+    auto created = store.findByAccount(account);
+    ASSERT_TRUE(created) << reg.output;
+    EXPECT_TRUE(store.checkPassword(*created, MD5Encrypt(password)));
+    EXPECT_NE(reg.output.find("登录成功"), std::string::npos) << reg.output;
+
+    // A login on another machine (fresh data): the account-login panel, typed account and password
+    // (Return closes the keyboard), the login button.
+    login->packets().clearReceived();
+    const ProgramRun in =
+        game("login", {"--touch", "576,126@1", "--touch", "400,78@1.5", "--type", account + "@2", "--touch",
+                       "837,78@2.5", "--type", password + "\\n@3", "--touch", "1060,78@3.5", "--screenshot",
+                       shots + "rooms2.png@6"});
+    ASSERT_EQ(in.status, 0) << in.output;
+    EXPECT_NE(in.output.find("登录成功"), std::string::npos) << in.output;
+    bool loggedIn = false;
+    for (const auto& p : login->packets().received())
+        loggedIn = loggedIn || p.main == 100;
+    EXPECT_TRUE(loggedIn) << "the second run sent a login request";
+
+    // Every picture asked for was written; the login scene's sea is blue, the rooms stand in on black.
+    EXPECT_NE(reg.output.find("screenshot written to " + shots + "filled.png"), std::string::npos);
+    EXPECT_NE(reg.output.find("screenshot written to " + shots + "rooms1.png"), std::string::npos);
+    EXPECT_NE(in.output.find("screenshot written to " + shots + "rooms2.png"), std::string::npos);
+    eng::Image *filled = nullptr, *rooms1 = nullptr, *rooms2 = nullptr;
+    ASSERT_TRUE(isPicture(shots + "filled.png", filled));
+    ASSERT_TRUE(isPicture(shots + "rooms1.png", rooms1));
+    ASSERT_TRUE(isPicture(shots + "rooms2.png", rooms2));
+    EXPECT_FALSE(dark(filled, 10, 10));
+    EXPECT_TRUE(dark(rooms1, 10, 600));
+    EXPECT_TRUE(dark(rooms2, 10, 600));
+    EXPECT_EQ(rooms1->getPixels(), rooms2->getPixels()) << "the same account sees the same rooms";
+}
+
+} // namespace
