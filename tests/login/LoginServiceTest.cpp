@@ -468,6 +468,9 @@ TEST(ServerSettingsTest, FileWithRoomsCommentsAndBadLines) {
     EXPECT_EQ(s.passwordHashCost, server::PasswordHashCost::kMinimum);
     EXPECT_EQ(s.maxConnectionsPerPeer, 8u);
     EXPECT_EQ(server::ServerSettings().passwordHashCost, server::PasswordHashCost::kInteractive);
+    EXPECT_EQ(server::ServerSettings().maxConnectionsPerPeer,
+              server::PacketServer::kDefaultMaxConnectionsPerPeer)
+        << "the settings' default is the packet server's own";
     EXPECT_FALSE(server::ServerSettings().set("password_hash_cost", "none"));
     // Two rooms, the lowercase password, the unknown key and the line without '='.
     ASSERT_EQ(s.errors.size(), 5u);
