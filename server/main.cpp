@@ -7,11 +7,12 @@
 // option or a bad value is refused with a message and exit status 2 before any service starts. Once
 // every service listens, one line "fishserver ready login=<port> web=<port>" goes to stdout; SIGINT or
 // SIGTERM stop the server.
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -21,11 +22,6 @@
 #include "server/web/WebService.h"
 
 namespace {
-
-volatile std::sig_atomic_t g_stop = 0;
-void onSignal(int) {
-    g_stop = 1;
-}
 
 void usage() {
     std::printf("usage: fishserver [--config FILE] [--KEY=VALUE | --KEY VALUE]...\n"
@@ -80,6 +76,15 @@ int main(int argc, char** argv) {
             return refuse("unknown option --" + key);
     }
 
+    // SIGINT and SIGTERM are taken by sigwait below. Blocked before any service thread starts (threads
+    // inherit the mask), so that no thread of a service takes the signal instead of the main thread.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
     server::ServerSettings settings;
     bool ok = configFile.empty() || settings.loadFile(configFile);
     for (const auto& [key, value] : overrides)
@@ -110,13 +115,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGPIPE, SIG_IGN);
     std::printf("fishserver ready login=%u web=%d\n", login.port(), web.port());
     std::fflush(stdout);
-    while (!g_stop)
-        ::pause();
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
     web.stop();
     login.stop();
     return 0;

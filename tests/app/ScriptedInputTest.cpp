@@ -411,6 +411,7 @@ TEST_F(ScriptPlayerTest, TypedTextReachesTheFocusedEditBox) {
     eng::ui::EditBox* box = eng::ui::EditBox::create(eng::Size(400, 60), "");
     box->setPosition(eng::Vec2(576, 324));
     scene->addChild(box);
+    eng::RefPtr<eng::ui::EditBox> keep(box); // the end of the run takes the scene down
     EXPECT_EQ(play({"--type", "lost@0.2", "--touch", "576,324@0.5", "--type", "海豚ab\\b@1", "--type",
                     "c\\n@1.5", "--type", "late@2"}),
               0);
