@@ -11,14 +11,10 @@
 #include "app/DesktopOptions.h"
 #include "app/ScriptedInput.h"
 #include "engine/base/Director.h"
-#include "engine/base/Log.h"
+#include "support/QuietLog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool quiet = [] {
-        eng::setLogHook([](const std::string&) {}, /*quiet=*/true);
-        return true;
-    }();
-    (void)quiet;
+    quietLog();
     std::vector<std::string> args = {"fishgame"};
     std::string current;
     for (size_t i = 0; i < size; ++i) {

@@ -7,15 +7,11 @@
 #include <string>
 
 #include "app/Settings.h"
-#include "engine/base/Log.h"
+#include "support/QuietLog.h"
 #include "server/login/ServerSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool quiet = [] {
-        eng::setLogHook([](const std::string&) {}, /*quiet=*/true);
-        return true;
-    }();
-    (void)quiet;
+    quietLog();
     if (size == 0) return 0;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     if (data[0] % 2 == 0) {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -97,32 +98,40 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     return run;
 }
 
-class ProgramsTest : public test::EngineFixture {};
-
-TEST_F(ProgramsTest, FishgameHelpAndRefusals) {
-    const std::string shot = tempDir() + "never.png";
+class ProgramsTest : public test::EngineFixture {
+protected:
     struct Case {
         std::vector<std::string> args;
         int status;
-        const char* output;
+        const char* output; // part of what it prints
     };
-    const std::vector<Case> cases = {
-        {{"--help"}, 0, "usage: fishgame"},
-        {{"-h"}, 0, "--touch X,Y@T+H"},
-        {{"--bogus"}, 2, "fishgame: unknown option --bogus"},
-        {{"stray"}, 2, "unexpected argument \"stray\""},
-        {{"--frames", "many"}, 2, "--frames many: needs a frame count"},
-        {{"--login_port=99999", "--frames", "1"}, 2, "login_port \"99999\" refused"},
-        {{"--screenshot", shot + "@0", "--touch", "5000,10@1"}, 2, "outside the design area"},
-        {{"--screenshot", shot + "@2", "--key", "back@1"}, 2, "steps come in time order"},
-        {{"--screenshot", shot + "@0", "--key", "home@1"}, 2, "unknown key \"home\""},
-        {{"--demo", "--touch", "1153,10@1"}, 2, "outside the design area"},
-    };
-    for (const auto& c : cases) {
-        const ProgramRun run = runProgram(kFishgame, c.args, tempDir(), std::chrono::seconds(30));
-        EXPECT_EQ(run.status, c.status) << c.args.front() << "\n" << run.output;
-        EXPECT_NE(run.output.find(c.output), std::string::npos) << c.args.front() << "\n" << run.output;
+    // Runs every case; each run's output is handed to `check` as well.
+    void expectRuns(const std::string& program, const std::vector<Case>& cases,
+                    const std::function<void(const ProgramRun&)>& check = nullptr) {
+        for (const auto& c : cases) {
+            const ProgramRun run = runProgram(program, c.args, tempDir(), std::chrono::seconds(30));
+            EXPECT_EQ(run.status, c.status) << c.args.front() << "\n" << run.output;
+            EXPECT_NE(run.output.find(c.output), std::string::npos) << c.args.front() << "\n" << run.output;
+            if (check) check(run);
+        }
     }
+};
+
+TEST_F(ProgramsTest, FishgameHelpAndRefusals) {
+    const std::string shot = tempDir() + "never.png";
+    expectRuns(kFishgame,
+               {
+                   {{"--help"}, 0, "usage: fishgame"},
+                   {{"-h"}, 0, "--touch X,Y@T+H"},
+                   {{"--bogus"}, 2, "fishgame: unknown option --bogus"},
+                   {{"stray"}, 2, "unexpected argument \"stray\""},
+                   {{"--frames", "many"}, 2, "--frames many: needs a frame count"},
+                   {{"--login_port=99999", "--frames", "1"}, 2, "login_port \"99999\" refused"},
+                   {{"--screenshot", shot + "@0", "--touch", "5000,10@1"}, 2, "outside the design area"},
+                   {{"--screenshot", shot + "@2", "--key", "back@1"}, 2, "steps come in time order"},
+                   {{"--screenshot", shot + "@0", "--key", "home@1"}, 2, "unknown key \"home\""},
+                   {{"--demo", "--touch", "1153,10@1"}, 2, "outside the design area"},
+               });
     EXPECT_FALSE(std::filesystem::exists(shot)) << "a refused run starts nothing";
     // The engine demo takes the same script.
     const std::string demoShot = tempDir() + "demo.png";
@@ -134,27 +143,21 @@ TEST_F(ProgramsTest, FishgameHelpAndRefusals) {
 }
 
 TEST_F(ProgramsTest, FishserverHelpAndRefusals) {
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        const char* output;
-    };
-    const std::vector<Case> cases = {
-        {{"--help"}, 0, "--password_hash_cost=COST"},
-        {{"--bogus=1"}, 2, "fishserver: unknown option --bogus"},
-        {{"--login_port"}, 2, "--login_port needs a value"},
-        {{"--login_port=x"}, 2, "login_port \"x\" refused"},
-        {{"--config", tempDir() + "missing.conf"}, 2, "cannot read"},
-        {{"--room=port=0"}, 2, "bad room value port=0"},
-        {{"--method_login_password=Secret99"}, 2, "method_login_password refused (value not shown)"},
-    };
-    for (const auto& c : cases) {
-        const ProgramRun run = runProgram(kFishserver, c.args, tempDir(), std::chrono::seconds(30));
-        EXPECT_EQ(run.status, c.status) << c.args.front() << "\n" << run.output;
-        EXPECT_NE(run.output.find(c.output), std::string::npos) << c.args.front() << "\n" << run.output;
-        EXPECT_EQ(run.output.find("Secret99"), std::string::npos) << "a refused secret is not shown";
-        EXPECT_EQ(run.output.find("fishserver ready"), std::string::npos) << "nothing was started";
-    }
+    expectRuns(
+        kFishserver,
+        {
+            {{"--help"}, 0, "--password_hash_cost=COST"},
+            {{"--bogus=1"}, 2, "fishserver: unknown option --bogus"},
+            {{"--login_port"}, 2, "--login_port needs a value"},
+            {{"--login_port=x"}, 2, "login_port \"x\" refused"},
+            {{"--config", tempDir() + "missing.conf"}, 2, "cannot read"},
+            {{"--room=port=0"}, 2, "bad room value port=0"},
+            {{"--method_login_password=Secret99"}, 2, "method_login_password refused (value not shown)"},
+        },
+        [](const ProgramRun& run) {
+            EXPECT_EQ(run.output.find("Secret99"), std::string::npos) << "a refused secret is not shown";
+            EXPECT_EQ(run.output.find("fishserver ready"), std::string::npos) << "nothing was started";
+        });
     // A good command line starts the services and SIGTERM stops them.
     const ProgramRun good = runProgram(
         kFishserver, {"--login_port", "0", "--web-port=0", "--database=:memory:", "--room=port=8500"},

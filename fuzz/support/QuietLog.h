@@ -1,0 +1,15 @@
+// Fuzz targets log nothing: a refused input gives log lines by design, and they would drown the
+// fuzzer's own output.
+#pragma once
+
+#include <string>
+
+#include "engine/base/Log.h"
+
+inline void quietLog() {
+    static const bool once = [] {
+        eng::setLogHook([](const std::string&) {}, /*quiet=*/true);
+        return true;
+    }();
+    (void)once;
+}
