@@ -150,9 +150,11 @@ std::string desktopUsage() {
         u += helpColumn(std::string(r.name) + (r.arg ? std::string(" ") + r.arg : ""), r.help);
     u += "\n"
          "Scripted input, for the window and the off-screen view alike. X,Y are design points (origin\n"
-         "bottom left; the design area is 1152x648 at the default window size, 864x648 at 4:3, and\n"
-         "always 1152x648 in the demo). T is the time in seconds of the game's clock since the start\n"
-         "(the clock its animations and timers run on), the same for every option and for --after.\n"
+         "bottom left) of the design area: 1152x648 at the default window size; a wider or narrower\n"
+         "window keeps the height 648 and takes the width from its aspect (864x648 at 4:3), a portrait\n"
+         "one keeps the width 1152; the demo's is always 1152x648. T is the time in seconds of the\n"
+         "game's clock since the start (the clock its animations and timers run on), the same for\n"
+         "every option and for --after.\n"
          "Steps are given in time order; the run ends after the last one.\n";
     u += helpColumn("--touch X,Y@T", "tap at T (repeatable, as is every step)");
     u += helpColumn("--touch X,Y@T+H", "a touch held for H seconds");
