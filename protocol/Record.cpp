@@ -22,9 +22,15 @@ std::string Drop::line() const {
             std::snprintf(buf, sizeof buf, "%s: %zu bytes, %zu expected; dropped", record, size, need);
         break;
     case Why::Range:
-        std::snprintf(buf, sizeof buf,
-                      "%s: field %s is %" PRId64 ", outside %" PRId64 "..%" PRId64 "; dropped", record, field,
-                      value, lo, hi);
+        if (hasAlso)
+            std::snprintf(buf, sizeof buf,
+                          "%s: field %s is %" PRId64 ", outside %" PRId64 "..%" PRId64 " and not %" PRId64
+                          "; dropped",
+                          record, field, value, lo, hi, also);
+        else
+            std::snprintf(buf, sizeof buf,
+                          "%s: field %s is %" PRId64 ", outside %" PRId64 "..%" PRId64 "; dropped", record,
+                          field, value, lo, hi);
         break;
     default:
         std::snprintf(buf, sizeof buf, "%s: read", record);
@@ -88,6 +94,12 @@ void RecordWriter::text(size_t at, size_t units, std::string_view utf8) {
 void RecordWriter::bytes(size_t at, const void* data, size_t n) {
     if (n == 0 || !data || !fits(at, n)) return;
     std::memcpy(_bytes.data() + at, data, n);
+}
+
+size_t RecordWriter::grow(size_t n) {
+    const size_t at = _bytes.size();
+    _bytes.resize(at + n, 0);
+    return at;
 }
 
 void RecordWriter::appendText(std::string_view utf8) {

@@ -48,6 +48,8 @@ public:
     void bytes(size_t at, const void* data, size_t n);
     // Grows the record by a zero-terminated text: the trailing text of variable length.
     void appendText(std::string_view utf8);
+    // Grows the record by `n` zero bytes and returns where they start.
+    size_t grow(size_t n);
 
     size_t size() const { return _bytes.size(); }
     // False once a field was left out because it did not fit the record.

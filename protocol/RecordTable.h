@@ -14,6 +14,8 @@
 //     if (auto f = wire::read(kLogonFailure, data, size, drop)) ... else log(drop.line());
 //     std::vector<uint8_t> bytes = wire::write(kLogonFailure, LogonFailure{30, "taken"});
 //
+// The trailing part is either a text (textToEnd) or a run of fixed records (records).
+//
 // Gaps between fields are zero when written and not read. The tables hold no engine type: the client
 // logs a drop through the engine, the servers through their own log.
 #pragma once
@@ -41,6 +43,8 @@ struct Drop {
     size_t need = 0;
     size_t at = 0, width = 0;          // Short: where the first cut field lies
     int64_t value = 0, lo = 0, hi = 0; // Range
+    bool hasAlso = false;              // Range: `also` passes besides lo..hi
+    int64_t also = 0;
 
     std::string line() const;
 };
@@ -68,7 +72,8 @@ template <class R, class M> struct Int {
     bool isSigned;
     bool ranged = false;
     bool substitute = false; // out of range: `otherwise` instead of a drop
-    int64_t lo = 0, hi = 0, otherwise = 0;
+    bool hasAlso = false;    // `also` passes besides lo..hi (a "none" or "any" marker)
+    int64_t lo = 0, hi = 0, otherwise = 0, also = 0;
 
     constexpr size_t end() const { return at + width; }
     // A value outside lo..hi drops the record.
@@ -83,12 +88,22 @@ template <class R, class M> struct Int {
         f.substitute = true, f.otherwise = other;
         return f;
     }
+    // Besides the range, the value `v` passes too: an index that may also say "none" or "any".
+    constexpr Int orAlso(int64_t v) const {
+        Int f = *this;
+        f.hasAlso = true, f.also = v;
+        return f;
+    }
+    constexpr bool accepts(int64_t v) const {
+        return !ranged || (v >= lo && v <= hi) || (hasAlso && v == also);
+    }
 
     bool read(R& out, const RecordReader& r, size_t base, const char* record, Drop& drop) const {
         int64_t v = isSigned ? r.sint(base + at, width) : static_cast<int64_t>(r.uint(base + at, width));
-        if (ranged && (v < lo || v > hi)) {
+        if (!accepts(v)) {
             if (!substitute) {
-                drop = Drop{Drop::Why::Range, record, name, r.size(), 0, base + at, width, v, lo, hi};
+                drop = Drop{Drop::Why::Range, record, name, r.size(), 0, base + at, width, v, lo, hi,
+                            hasAlso,          also};
                 return false;
             }
             v = otherwise;
@@ -152,7 +167,7 @@ template <class R> struct TextToEnd {
     void write(const R& in, RecordWriter& w, size_t) const { w.appendText(in.*member); }
 };
 
-// A fixed array of bytes or of units kept as they travel (a C array or a std::array).
+// A fixed array of bytes, units or 32-bit words kept as they travel (a C array or a std::array).
 template <class R, class M> struct Raw {
     using Owner = R;
     using Element = typename Array<M>::Element;
@@ -192,6 +207,40 @@ template <class R, class M, class Sub> struct Nested {
     }
     void write(const R& in, RecordWriter& w, size_t base) const {
         sub->writeFields(in.*member, w, base + at);
+    }
+};
+
+// The records behind the fixed part, one after the other to the end of the payload, each described by
+// its own table, at most `most` of them: what follows the last whole record, or the records past
+// `most`, are not read. A record among them that fails its ranges drops the whole record.
+template <class R, class E, class Sub> struct Records {
+    using Owner = R;
+    static constexpr bool tail = true;
+    const char* name;
+    std::vector<E> R::*member;
+    size_t at;
+    const Sub* sub;
+    size_t most;
+    static constexpr size_t width = 0;
+
+    constexpr size_t end() const { return at; }
+    bool read(R& out, const RecordReader& r, size_t base, const char* record, Drop& drop) const {
+        auto& list = out.*member;
+        list.clear();
+        const size_t from = base + at;
+        if (from >= r.size() || sub->size == 0) return true;
+        size_t count = (r.size() - from) / sub->size;
+        if (count > most) count = most;
+        list.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            if (!sub->readFields(list[i], r, from + i * sub->size, record, drop)) return false;
+        return true;
+    }
+    void write(const R& in, RecordWriter& w, size_t) const {
+        const auto& list = in.*member;
+        const size_t count = list.size() < most ? list.size() : most;
+        for (size_t i = 0; i < count; ++i)
+            sub->writeFields(list[i], w, w.grow(sub->size));
     }
 };
 
@@ -310,7 +359,8 @@ template <class R> constexpr field::TextToEnd<R> textToEnd(const char* name, std
 }
 template <class R, class M> constexpr field::Raw<R, M> raw(const char* name, M R::*m, size_t at) {
     using E = typename field::Array<M>::Element;
-    static_assert(std::is_same_v<E, uint8_t> || std::is_same_v<E, uint16_t>, "bytes or units");
+    static_assert(std::is_same_v<E, uint8_t> || std::is_same_v<E, uint16_t> || std::is_same_v<E, uint32_t>,
+                  "bytes, units or 32-bit words");
     return {name, m, at};
 }
 template <class R, class M, class Sub>
@@ -318,6 +368,15 @@ constexpr field::Nested<R, M, Sub> nested(const char* name, M R::*m, size_t at, 
     static_assert(std::is_same_v<typename Sub::Type, M>, "the nested table must describe the member");
     static_assert(!Sub::hasTail(), "a nested record has a fixed size");
     return {name, m, at, &sub};
+}
+
+// Records of `sub` from `at` to the end of the payload, at most `most` of them.
+template <class R, class E, class Sub>
+constexpr field::Records<R, E, Sub> records(const char* name, std::vector<E> R::*m, size_t at, const Sub& sub,
+                                            size_t most) {
+    static_assert(std::is_same_v<typename Sub::Type, E>, "the nested table must describe the elements");
+    static_assert(!Sub::hasTail(), "a record of a run has a fixed size");
+    return {name, m, at, &sub, most};
 }
 
 // The record in `data`, or nullopt with `drop` telling why.

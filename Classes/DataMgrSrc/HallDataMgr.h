@@ -13,6 +13,7 @@
 #include "DataMgrSrc/UserData.h"
 #include "engine/base/Ref.h"
 #include "protocol/LoginRecords.h"
+#include "protocol/RoomRecords.h"
 
 namespace eng {
 class Texture2D;
@@ -46,18 +47,11 @@ public:
     std::string m_MachineID;   // sent in login requests; nothing fills it
 };
 
-#pragma pack(push, 1)
-// One table of the game server's table status block: byte 0 is the lock flag.
-struct tagTableStatus {
-    uint8_t cbTableLock;
-    uint8_t cbRest[5]; // stored unchanged
-};
-// The table status block of the open room.
+// The table status block of the open room, as the table info fills it.
 struct tagTableStatusBlock {
-    uint16_t wTableCount;
-    tagTableStatus TableStatusArray[512];
+    uint16_t wTableCount = 0;
+    tagTableStatus TableStatusArray[roommsg::kMaxTables];
 };
-#pragma pack(pop)
 static_assert(sizeof(tagTableStatusBlock) == 3074, "table status block is 3074 bytes");
 
 class HallDataMgr : public eng::Ref {

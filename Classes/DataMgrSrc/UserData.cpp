@@ -1,36 +1,29 @@
 #include "DataMgrSrc/UserData.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "common/QVHelpers.h"
-#include "engine/base/Log.h"
-#include "protocol/LittleEndian.h"
+#include "net/ReadReply.h"
 
 UserData* UserData::create() {
     return eng::createRef<UserData>();
 }
 
-void UserData::UpdateData(const void* record, size_t size) {
-    if (!record) return;
-    const auto* p = static_cast<const uint8_t*>(record);
-    if (size < kHeadSize) {
-        eng::log("user record of %zu bytes is shorter than the user head", size);
-        std::memcpy(&m_head, p, size);
-        return;
+bool UserData::UpdateData(const void* record, size_t size) {
+    if (!record) return false;
+    std::optional<tagUserInfoHead> head = readReply(roommsg::kUserInfoHead, record, size);
+    if (!head) return false;
+    m_head = *head;
+    wire::Drop drop;
+    const wire::RecordReader r(record, size);
+    const auto block = wire::read(roommsg::kDataBlockHead, r.bytes(roommsg::kUserEnterBlockAt, 4), 4, drop);
+    if (!block || block->kind != kNicknameBlock) return true;
+    const size_t there = size - roommsg::kUserEnterNicknameAt;
+    size_t take = std::min<size_t>(block->size, kNicknameMaxBytes);
+    if (take > there) {
+        eng::log("user record cut inside its nickname block (%zu of %u bytes)", there,
+                 static_cast<unsigned>(block->size));
+        take = there;
     }
-    std::memcpy(&m_head, p, kHeadSize);
-    // Block header after the head: u16 length at 57, u16 kind at 59, the bytes from 61.
-    constexpr size_t kBlockData = kHeadSize + 4;
-    if (size < kBlockData) return;
-    const auto blockLength = static_cast<uint16_t>(le::read(p + kHeadSize, 2));
-    const auto blockKind = static_cast<uint16_t>(le::read(p + kHeadSize + 2, 2));
-    if (blockKind != kNicknameBlock) return;
-    size_t take = std::min<size_t>(blockLength, kNicknameMaxBytes);
-    if (take > size - kBlockData) {
-        eng::log("user record cut inside its nickname block (%zu of %u bytes)", size - kBlockData,
-                 static_cast<unsigned>(blockLength));
-        take = size - kBlockData;
-    }
-    m_nickname = QVConverUnicodeBytesToUtf8(p + kBlockData, take);
+    m_nickname = r.text(roommsg::kUserEnterNicknameAt, take / 2);
+    return true;
 }

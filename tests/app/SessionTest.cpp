@@ -309,7 +309,6 @@ TEST_F(SessionTest, ReadTablepassBeforeAnySaveKeepsThePassword) {
 
 std::vector<uint8_t> userRecord(uint32_t userID, int64_t score, uint16_t blockLen, uint16_t blockKind,
                                 const std::u16string& nick) {
-    std::vector<uint8_t> r(57, 0);
     tagUserInfoHead h{};
     h.dwGameID = 0x01020304;
     h.dwUserID = userID;
@@ -320,7 +319,7 @@ std::vector<uint8_t> userRecord(uint32_t userID, int64_t score, uint16_t blockLe
     h.lScore = score;
     h.lIngot = -5;
     h.dwScoreInfo[4] = 0xCAFEBABE;
-    std::memcpy(r.data(), &h, sizeof h);
+    std::vector<uint8_t> r = wire::write(roommsg::kUserInfoHead, h);
     r.push_back(static_cast<uint8_t>(blockLen));
     r.push_back(static_cast<uint8_t>(blockLen >> 8));
     r.push_back(static_cast<uint8_t>(blockKind));
@@ -371,18 +370,33 @@ TEST_F(SessionTest, UserRecordsUpdateHeadAndNickname) {
     }
 }
 
-TEST_F(SessionTest, UserRecordShorterThanTheHeadCopiesOnlyWhatIsThere) {
-    auto record = userRecord(88, 1, 6, 10, u"Bob");
-    UserData* u = UserData::create();
-    u->m_head.cbUserStatus = 9;
-    u->m_nickname = "old";
-    std::unique_ptr<uint8_t[]> exact(new uint8_t[10]);
-    std::memcpy(exact.get(), record.data(), 10);
-    u->UpdateData(exact.get(), 10);
-    EXPECT_EQ(u->getUserID(), 88u);
-    EXPECT_EQ(+u->m_head.cbUserStatus, 9);
-    EXPECT_EQ(u->m_nickname, "old");
-    EXPECT_TRUE(logContains("shorter than the user head"));
+TEST_F(SessionTest, UserRecordTheHeadCannotReadChangesNothing) {
+    struct Case {
+        const char* name;
+        size_t size;
+        size_t patchAt; // 0: none
+        uint16_t patch;
+    };
+    for (const Case& c :
+         {Case{"shorter than the head", 10, 0, 0}, Case{"56 bytes", 56, 0, 0},
+          Case{"table past the status block", 0, 16, 512}, Case{"chair past the last seat", 0, 18, 6}}) {
+        clearLog();
+        auto record = userRecord(88, 1, 6, 10, u"Bob");
+        if (c.patchAt)
+            record[c.patchAt] = static_cast<uint8_t>(c.patch), record[c.patchAt + 1] = c.patch >> 8;
+        const size_t size = c.size ? c.size : record.size();
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[size]);
+        std::memcpy(exact.get(), record.data(), size);
+        UserData* u = UserData::create();
+        u->m_head.dwUserID = 5;
+        u->m_head.cbUserStatus = 9;
+        u->m_nickname = "old";
+        EXPECT_FALSE(u->UpdateData(exact.get(), size)) << c.name;
+        EXPECT_EQ(u->getUserID(), 5u) << c.name;
+        EXPECT_EQ(+u->m_head.cbUserStatus, 9) << c.name;
+        EXPECT_EQ(u->m_nickname, "old") << c.name;
+        EXPECT_TRUE(logContains("UserInfoHead")) << c.name;
+    }
 }
 
 TEST_F(SessionTest, UserTableKeepsOneRecordPerUser) {
@@ -414,11 +428,6 @@ TEST_F(SessionTest, RecordLayouts) {
     EXPECT_EQ(offsetof(tagGameServer, lFirstFigure), 24u);
     EXPECT_EQ(offsetof(tagGameServer, dwServerRule), 32u);
     EXPECT_EQ(offsetof(tagGameServer, szServerAddr), 48u);
-    EXPECT_EQ(offsetof(tagUserInfoHead, wTableID), 16u);
-    EXPECT_EQ(offsetof(tagUserInfoHead, cbUserStatus), 20u);
-    EXPECT_EQ(offsetof(tagUserInfoHead, lScore), 21u);
-    EXPECT_EQ(offsetof(tagUserInfoHead, lIngot), 29u);
-    EXPECT_EQ(offsetof(tagUserInfoHead, dwScoreInfo), 37u);
 }
 
 } // namespace

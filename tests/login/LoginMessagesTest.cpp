@@ -4,51 +4,16 @@
 #include <vector>
 
 #include "DataMgrSrc/LoginMessages.h"
+#include "support/RecordLayout.h"
 
 using namespace loginmsg;
 
 namespace {
 
-// One field of a record layout and the bytes expected in it.
-struct Field {
-    size_t offset;
-    size_t size;
-    std::vector<uint8_t> bytes;
-    const char* name;
-};
-
-std::vector<uint8_t> le(uint64_t v, size_t n) {
-    std::vector<uint8_t> out(n);
-    for (size_t i = 0; i < n; ++i)
-        out[i] = static_cast<uint8_t>(v >> (8 * i));
-    return out;
-}
-// ASCII text as a zero-filled UTF-16LE field of `units` units.
-std::vector<uint8_t> utf16(const std::string& ascii, size_t units) {
-    std::vector<uint8_t> out(units * 2, 0);
-    for (size_t i = 0; i < ascii.size() && i < units; ++i)
-        out[2 * i] = static_cast<uint8_t>(ascii[i]);
-    return out;
-}
-std::vector<uint8_t> zeros(size_t n) {
-    return std::vector<uint8_t>(n, 0);
-}
-
-// The fields must tile the record without gap or overlap, and each must hold its bytes.
-void expectLayout(const std::vector<uint8_t>& record, size_t size, const std::vector<Field>& fields) {
-    ASSERT_EQ(record.size(), size);
-    size_t next = 0;
-    for (const Field& f : fields) {
-        ASSERT_EQ(f.offset, next) << "layout gap or overlap before " << f.name;
-        ASSERT_EQ(f.bytes.size(), f.size) << f.name;
-        ASSERT_LE(f.offset + f.size, record.size()) << f.name;
-        EXPECT_EQ(std::vector<uint8_t>(record.begin() + f.offset, record.begin() + f.offset + f.size),
-                  f.bytes)
-            << f.name << " at " << f.offset;
-        next = f.offset + f.size;
-    }
-    EXPECT_EQ(next, size);
-}
+using test::expectLayout;
+using test::le;
+using test::utf16;
+using test::zeros;
 
 RequestIdentity sampleIdentity() {
     RequestIdentity id;

@@ -215,6 +215,77 @@ TEST(RecordTable, RunsTakeWholeRecordsAndLeaveOutTheOnesOutOfRange) {
     EXPECT_TRUE(wire::readRun(kInner, bytes.data(), 2, drop).empty());
 }
 
+// A seat index: 0..5, or 0xFFFF for none; and a list of Inner records behind a count.
+struct Seat {
+    uint16_t chair = 0;
+    uint16_t count = 0;
+    std::vector<Inner> list;
+};
+inline constexpr auto kSeat =
+    wire::record<Seat>("Seat", 4, wire::u16("chair", &Seat::chair, 0).range(0, 5).orAlso(0xFFFF),
+                       wire::u16("count", &Seat::count, 2), wire::records("list", &Seat::list, 4, kInner, 3));
+static_assert(kSeat.valid());
+static_assert(!wire::record<Seat>("records inside", 6, wire::u16("chair", &Seat::chair, 0),
+                                  wire::records("list", &Seat::list, 2, kInner, 3))
+                   .valid());
+
+TEST(RecordTable, AnIndexRangeMayAlsoTakeItsNoneMarker) {
+    struct Case {
+        uint16_t chair;
+        bool read;
+    };
+    for (Case c : {Case{0, true}, Case{5, true}, Case{6, false}, Case{0xFFFF, true}, Case{0xFFFE, false}}) {
+        const std::vector<uint8_t> bytes = {static_cast<uint8_t>(c.chair), static_cast<uint8_t>(c.chair >> 8),
+                                            0, 0};
+        wire::Drop drop;
+        const auto s = wire::read(kSeat, bytes.data(), bytes.size(), drop);
+        EXPECT_EQ(bool(s), c.read) << c.chair;
+        if (!c.read) {
+            EXPECT_EQ(drop.line(), "Seat: field chair is " + std::to_string(c.chair) +
+                                       ", outside 0..5 and not 65535; dropped");
+        }
+    }
+}
+
+TEST(RecordTable, TrailingRecordsTakeWholeOnesUpToTheirMost) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> tail;
+        size_t count;
+        bool read;
+    };
+    const Case cases[] = {
+        {"none", {}, 0, true},
+        {"two and a stray byte", {1, 0, 2, 3, 0, 1, 9}, 2, true},
+        {"five: three are taken", std::vector<uint8_t>(15, 1), 3, true},
+        {"one out of range drops the record", {1, 0, 2, 3, 0, 7}, 0, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(4 + c.tail.size(), 0);
+        bytes[0] = bytes[1] = 0xFF, bytes[2] = 9;
+        std::copy(c.tail.begin(), c.tail.end(), bytes.begin() + 4);
+        const auto copy = exactCopy(bytes, bytes.size());
+        wire::Drop drop;
+        const auto s = wire::read(kSeat, copy.get(), bytes.size(), drop);
+        ASSERT_EQ(bool(s), c.read) << c.name;
+        if (!c.read) {
+            EXPECT_STREQ(drop.field, "b") << c.name;
+            EXPECT_STREQ(drop.record, "Seat") << c.name;
+            continue;
+        }
+        EXPECT_EQ(s->list.size(), c.count) << c.name;
+        // Writes the records it holds, and no more than its most.
+        const auto back = wire::write(kSeat, *s);
+        EXPECT_EQ(back.size(), 4 + 3 * c.count) << c.name;
+        EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()),
+                  std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(back.size())))
+            << c.name;
+    }
+    Seat many;
+    many.list.resize(10, Inner{7, 1});
+    EXPECT_EQ(wire::write(kSeat, many).size(), 4u + 3 * 3);
+}
+
 TEST(RecordReaderWriter, NothingOutsideTheRecordIsReadOrWritten) {
     const uint8_t bytes[4] = {1, 2, 3, 0x80};
     wire::RecordReader r(bytes, 4);
