@@ -9,22 +9,9 @@
 
 #include "DataMgrSrc/LoginMessages.h"
 #include "engine/base/Log.h"
+#include "support/Rewrite.h"
 
-namespace {
-
-template <class Table> void readAndRewrite(const Table& table, const uint8_t* p, size_t size) {
-    wire::Drop drop;
-    const auto first = wire::read(table, p, size, drop);
-    if (!first) {
-        (void)drop.line();
-        return;
-    }
-    const std::vector<uint8_t> bytes = wire::write(table, *first);
-    const auto second = wire::read(table, bytes.data(), bytes.size(), drop);
-    if (!second || wire::write(table, *second) != bytes) std::abort();
-}
-
-} // namespace
+using fuzzsupport::readAndRewrite;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = [] {

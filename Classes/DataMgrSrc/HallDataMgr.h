@@ -92,6 +92,19 @@ public:
     bool isBackground() const { return m_bBackground.load(std::memory_order_acquire); }
     void setBackground(bool on) { m_bBackground.store(on, std::memory_order_release); }
 
+    // The lock flag of a table in the status block; false for a table the block does not hold.
+    bool tableLocked(size_t table) const {
+        return table < roommsg::kMaxTables && m_Tablestatus.TableStatusArray[table].cbTableLock != 0;
+    }
+    // Empties the table status block (leaving a room).
+    void clearTableStatus() { m_Tablestatus = tagTableStatusBlock{}; }
+    // Whether the open room has this seat: a table below its table count and a chair below its chair
+    // count, both inside what the client holds.
+    bool seatExists(uint32_t table, uint32_t chair) const {
+        return table < m_dwTableCount && table < roommsg::kMaxTables && chair < m_dwChairCount &&
+               chair < roommsg::kMaxChairs;
+    }
+
     // The experience needed by the level record (its u32 at offset 6).
     uint32_t levelExperienceNeeded() const;
 

@@ -22,10 +22,12 @@ NetworkMgr::NetworkMgr() {
     registerloadfunction(kMainUserService, [this](uint16_t sub, void* data, uint16_t size) {
         networkUserService(sub, data, size);
     });
+    registerRoomMessages();
 }
 
 NetworkMgr::~NetworkMgr() {
     unregisterloadfunction(kMainUserService);
+    unregisterRoomMessages();
     Disconnect(Socket_Data);
     Disconnect(Socket_Once);
 }

@@ -2,6 +2,10 @@
 // open a connection with doConnect, send with sendData and register handlers by command number; the
 // channels' per-frame updates deliver every packet on the main thread to SocketDelegateWithRecvData,
 // which routes it by connection kind and command to the registered handler.
+//
+// The room's own messages (configuration, users, tables, frame and system messages: game-server mains
+// 2, 3, 4, 100 and 1000) are handled here, kept in the session and passed on to the user delegate and
+// the two room events; so are the game-server requests that several screens share.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "DataMgrSrc/UserItemDelegate.h"
 #include "engine/base/Ref.h"
 
 class CTCPSocket;
@@ -18,15 +23,6 @@ class UserData;
 enum _DataType {
     Socket_Once = 1, // the login server: a short connection per exchange
     Socket_Data = 2, // the game server of the room the player is in: kept while in the room
-};
-
-// Told about the users of the open room; the last one set receives the calls.
-class UserItemDelegate {
-public:
-    virtual ~UserItemDelegate() = default;
-    virtual void OnUserEnter(UserData* user) { (void)user; }
-    virtual void OnUserStatus(UserData* user) { (void)user; }
-    virtual void OnUserScore(UserData* user) { (void)user; }
 };
 
 class NetworkMgr : public eng::Ref {
@@ -73,8 +69,37 @@ public:
     // The handler of main 3 on the login server: passes the packet on by sub command.
     void networkUserService(uint16_t sub, void* data, uint16_t size);
 
+    // --- game-server requests (on the game-server connection; none without one) ---
+    // Sets the in-game flag, then sends GameOptionRequest.
+    void sendGameOption();
+    // TablePassRequest: the player's own table password (empty: none).
+    void sendEncrypt(const std::string& password);
+    // SitDownRequest; roommsg::kNoTable / kNoChair for any free seat.
+    void sendSitDown(uint16_t table, uint16_t chair, const std::string& password);
+    // StandUpRequest for the player's own seat.
+    void sendLeaveGame();
+    // UserInfoRequest: one user, or (roommsg::kUsersOfTables) the users from a table on.
+    void sendRequestUserInfo(uint32_t userID, uint16_t tablePosition);
+    void sendRequestChairUserInfo(uint16_t table, uint16_t chair);
+
+    // --- the room's messages, by main command: (sub, payload, size) ---
+    void roomconfigResult(uint16_t sub, void* data, uint16_t size); // main 2
+    void networkGRUser(uint16_t sub, void* data, uint16_t size);    // main 3
+    void networkGRStatus(uint16_t sub, void* data, uint16_t size);  // main 4
+    void networkGRFrame(uint16_t sub, void* data, uint16_t size);   // main 100
+    void networkGRSystem(uint16_t sub, void* data, uint16_t size);  // main 1000
+
 private:
     NetworkMgr();
+
+    void OnUserEnter(const void* data, uint16_t size);
+    void OnUserScore(const void* data, uint16_t size);
+    void OnUserStatus(const void* data, uint16_t size);
+    void OnRequestFailure(const void* data, uint16_t size);
+    void OnGameStatus(const void* data, uint16_t size);
+    void OnGameScene(const void* data, uint16_t size);
+    void registerRoomMessages();
+    void unregisterRoomMessages();
 
     CTCPSocket* m_pSocketData = nullptr;
     CTCPSocket* m_pSocketOnce = nullptr;

@@ -11,8 +11,12 @@
 
 namespace {
 
+void sendLeaveGame() {
+    NetworkMgr::getInstance()->sendLeaveGame();
+}
+
 std::function<void()>& leaveGameSender() {
-    static std::function<void()> sender;
+    static std::function<void()> sender = sendLeaveGame;
     return sender;
 }
 
@@ -22,7 +26,7 @@ AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::setLeaveGameSender(std::function<void()> sender) {
-    leaveGameSender() = std::move(sender);
+    leaveGameSender() = sender ? std::move(sender) : std::function<void()>(sendLeaveGame);
 }
 
 void AppDelegate::initGLContextAttrs() {
@@ -87,12 +91,7 @@ void AppDelegate::applicationWillEnterForeground() {
 
 void AppDelegate::backruntimeover() {
     eng::Director::getInstance()->replaceScene(createLoginScene());
-    if (HallDataMgr::getInstance()->m_bStartGame) {
-        if (leaveGameSender())
-            leaveGameSender()();
-        else
-            eng::log("leave-game request not sent: no sender installed");
-    }
+    if (HallDataMgr::getInstance()->m_bStartGame) leaveGameSender()();
     NetworkMgr::getInstance()->Disconnect(Socket_Data);
     NetworkMgr::getInstance()->Disconnect(Socket_Once);
 }

@@ -43,8 +43,8 @@ public:
     // The design resolution for a window of w x h pixels on the platform.
     static eng::Size designResolutionSize(TargetPlatform platform, float w, float h);
 
-    // Sends the stand-up request of the own seat (NetworkMgr::sendLeaveGame); installed by the network
-    // code, logged when missing.
+    // What backruntimeover sends for a player seated in a running game: the stand-up request of the own
+    // seat (NetworkMgr::sendLeaveGame) unless replaced; null puts that one back.
     static void setLeaveGameSender(std::function<void()> sender);
 
 private:

@@ -17,6 +17,16 @@ std::optional<T> readReply(const wire::Record<T, F...>& table, const void* data,
     return record;
 }
 
+// A record the handler accepts only at exactly its table's size.
+template <class T, class... F>
+std::optional<T> readReplyExact(const wire::Record<T, F...>& table, const void* data, size_t size) {
+    if (size != table.size) {
+        eng::log("%s: %zu bytes, exactly %zu accepted; dropped", table.name, size, table.size);
+        return std::nullopt;
+    }
+    return readReply(table, data, size);
+}
+
 // A run of records filling the payload (bytes after the last whole record are ignored); a record that
 // fails its ranges is left out with one log line for the first of them.
 template <class T, class... F>

@@ -1,0 +1,249 @@
+// NetworkMgr's side of a room: the requests that several screens share, and the room's own messages
+// (configuration, users, tables, frame and system messages), kept in the session and passed on to the
+// user delegate and the room events.
+#include <algorithm>
+
+#include "DataMgrSrc/HallDataMgr.h"
+#include "DataMgrSrc/NetworkMgr.h"
+#include "DataMgrSrc/UserData.h"
+#include "common/ModeLayer.h"
+#include "engine/2d/Scene.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/events/EventDispatcher.h"
+#include "net/NetAlert.h"
+#include "net/ReadReply.h"
+#include "protocol/RoomRecords.h"
+
+using namespace roommsg;
+
+namespace {
+
+template <class Table, class T>
+void sendRecord(uint16_t main, uint16_t sub, const Table& table, const T& record) {
+    const std::vector<uint8_t> bytes = wire::write(table, record);
+    NetworkMgr::getInstance()->sendData(main, sub, bytes.data(), static_cast<uint16_t>(bytes.size()));
+}
+
+bool loginSceneRunning() {
+    eng::Scene* running = eng::Director::getInstance()->getRunningScene();
+    return running && running->getChildByTag(kLoginLayerTag);
+}
+
+void postDeskStatus(int table) {
+    eng::NotificationCenter::getInstance()->postNotification(kDeskStatusNotification,
+                                                             eng::Integer::create(table));
+}
+
+} // namespace
+
+void NetworkMgr::registerRoomMessages() {
+    auto bind = [this](void (NetworkMgr::*handler)(uint16_t, void*, uint16_t)) {
+        return
+            [this, handler](uint16_t sub, void* data, uint16_t size) { (this->*handler)(sub, data, size); };
+    };
+    registerroomfunction(MDM_GR_CONFIG, bind(&NetworkMgr::roomconfigResult));
+    registerroomfunction(MDM_GR_USER, bind(&NetworkMgr::networkGRUser));
+    registerroomfunction(MDM_GR_STATUS, bind(&NetworkMgr::networkGRStatus));
+    registerroomfunction(MDM_GF_FRAME, bind(&NetworkMgr::networkGRFrame));
+    registerroomfunction(MDM_CM_SYSTEM, bind(&NetworkMgr::networkGRSystem));
+}
+
+void NetworkMgr::unregisterRoomMessages() {
+    for (int main : {MDM_GR_CONFIG, MDM_GR_USER, MDM_GR_STATUS, MDM_GF_FRAME, MDM_CM_SYSTEM})
+        unregisterroomfunction(main);
+}
+
+// --- requests ---
+
+void NetworkMgr::sendGameOption() {
+    HallDataMgr::getInstance()->m_bStartGame = true;
+    sendRecord(MDM_GF_FRAME, SUB_GF_GAME_OPTION, kGameOptionRequest, GameOptionRequest{});
+}
+
+void NetworkMgr::sendEncrypt(const std::string& password) {
+    const std::vector<uint8_t> bytes = writeTablePassRequest(password);
+    if (bytes.empty()) {
+        eng::log("TablePassRequest: a password of %zu bytes does not fit one packet; not sent",
+                 password.size());
+        return;
+    }
+    sendData(MDM_GR_USER, SUB_GR_USER_TABLE_PASS, bytes.data(), static_cast<uint16_t>(bytes.size()));
+}
+
+void NetworkMgr::sendSitDown(uint16_t table, uint16_t chair, const std::string& password) {
+    sendRecord(MDM_GR_USER, SUB_GR_USER_SITDOWN, kSitDownRequest, SitDownRequest{table, chair, password});
+}
+
+void NetworkMgr::sendLeaveGame() {
+    const HallDataMgr* s = HallDataMgr::getInstance();
+    sendRecord(MDM_GR_USER, SUB_GR_USER_STANDUP, kStandUpRequest,
+               StandUpRequest{s->m_wTableID, s->m_wChairID, 1});
+}
+
+void NetworkMgr::sendRequestUserInfo(uint32_t userID, uint16_t tablePosition) {
+    sendRecord(MDM_GR_USER, SUB_GR_USER_INFO_REQ, kUserInfoRequest, UserInfoRequest{userID, tablePosition});
+}
+
+void NetworkMgr::sendRequestChairUserInfo(uint16_t table, uint16_t chair) {
+    sendRecord(MDM_GR_USER, SUB_GR_USER_CHAIR_INFO_REQ, kChairUserInfoRequest,
+               ChairUserInfoRequest{table, chair});
+}
+
+// --- main 2: the room's configuration ---
+
+void NetworkMgr::roomconfigResult(uint16_t sub, void* data, uint16_t size) {
+    if (sub != SUB_GR_CONFIG_SERVER) return;
+    const auto config = readReplyExact(kConfigServer, data, size);
+    if (!config) return;
+    HallDataMgr* s = HallDataMgr::getInstance();
+    s->m_dwTableCount = config->tableCount;
+    s->m_dwChairCount = config->chairCount;
+    s->m_wServerType = config->serverType;
+    s->m_dwServerRule = config->serverRule;
+}
+
+// --- main 3: users ---
+
+void NetworkMgr::networkGRUser(uint16_t sub, void* data, uint16_t size) {
+    switch (sub) {
+    case SUB_GR_USER_ENTER:
+        OnUserEnter(data, size);
+        break;
+    case SUB_GR_USER_SCORE:
+        OnUserScore(data, size);
+        break;
+    case SUB_GR_USER_STATUS:
+        OnUserStatus(data, size);
+        break;
+    case SUB_GR_REQUEST_FAILURE:
+        OnRequestFailure(data, size);
+        break;
+    default:
+        break;
+    }
+}
+
+void NetworkMgr::OnUserEnter(const void* data, uint16_t size) {
+    const auto head = readReply(kUserInfoHead, data, size);
+    if (!head || head->cbUserStatus == kUserIgnored) return;
+    HallDataMgr* s = HallDataMgr::getInstance();
+    UserData* user = s->getOrAddUserData(head->dwUserID);
+    user->UpdateData(data, size);
+    if (head->dwUserID == s->m_dwUserID) {
+        s->m_cbStatus = head->cbUserStatus;
+        s->m_wChairID = head->wChairID;
+        s->m_wTableID = head->wTableID;
+        s->m_wCustomID = head->wCustomID;
+        s->m_wFaceID = head->wFaceID;
+        s->m_UserScore = head->lScore;
+        s->m_UserIngot = head->lIngot;
+    }
+    if (m_pUserItemDelegate) m_pUserItemDelegate->OnUserEnter(user);
+}
+
+void NetworkMgr::OnUserScore(const void* data, uint16_t size) {
+    const auto score = readReplyExact(kUserScore, data, size);
+    if (!score) return;
+    HallDataMgr* s = HallDataMgr::getInstance();
+    if (score->userId == s->m_dwUserID) s->m_UserScore = score->score;
+    if (UserData* user = s->getUserData(score->userId)) {
+        user->m_head.lScore = score->score;
+        std::copy(std::begin(score->scoreInfo), std::end(score->scoreInfo), user->m_head.dwScoreInfo);
+    }
+}
+
+void NetworkMgr::OnUserStatus(const void* data, uint16_t size) {
+    const auto status = readReplyExact(kUserStatus, data, size);
+    if (!status) return;
+    HallDataMgr* s = HallDataMgr::getInstance();
+    UserData* user = s->getUserData(status->userId);
+    if (!user) {
+        sendRequestUserInfo(status->userId, status->tableId);
+        return;
+    }
+    user->m_head.wTableID = status->tableId;
+    user->m_head.wChairID = status->chairId;
+    user->m_head.cbUserStatus = status->status;
+    if (status->userId == s->m_dwUserID) {
+        s->m_cbStatus = status->status;
+        s->m_wChairID = status->chairId;
+        s->m_wTableID = status->tableId;
+        if (status->status == kUserStanding && s->m_bStartGame) {
+            s->m_bStartGame = false;
+            eng::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(kRoomLeaveGameEvent);
+        }
+        if (status->status >= kUserSeated && !s->m_bStartGame) sendGameOption();
+    }
+    if (m_pUserItemDelegate) m_pUserItemDelegate->OnUserStatus(user);
+}
+
+void NetworkMgr::OnRequestFailure(const void* data, uint16_t size) {
+    // A refusal the client cannot read still ends the wait it answers.
+    const auto failure = readReply(kRequestFailure, data, size);
+    HallDataMgr::getInstance()->AddpopLayer("提示", failure ? failure->message : std::string(), MODE_ENSURE);
+}
+
+// --- main 4: tables ---
+
+void NetworkMgr::networkGRStatus(uint16_t sub, void* data, uint16_t size) {
+    HallDataMgr* s = HallDataMgr::getInstance();
+    if (sub == SUB_GR_TABLE_INFO) {
+        const auto info = readReply(kTableInfo, data, size);
+        if (!info) return;
+        // Tables the packet does not reach keep what they had, as a copy of the packet would leave them.
+        s->m_Tablestatus.wTableCount = info->tableCount;
+        std::copy(info->tables.begin(), info->tables.end(), s->m_Tablestatus.TableStatusArray);
+        for (int i = 0; i < info->tableCount; ++i)
+            if (s->tableLocked(static_cast<size_t>(i))) postDeskStatus(i);
+    } else if (sub == SUB_GR_TABLE_STATUS) {
+        const auto table = readReply(kTableStatus, data, size);
+        if (!table) return;
+        s->m_Tablestatus.TableStatusArray[table->tableId] = table->status;
+        postDeskStatus(table->tableId);
+    }
+}
+
+// --- main 100: frame messages ---
+
+void NetworkMgr::networkGRFrame(uint16_t sub, void* data, uint16_t size) {
+    if (sub == SUB_GF_GAME_STATUS)
+        OnGameStatus(data, size);
+    else if (sub == SUB_GF_GAME_SCENE)
+        OnGameScene(data, size);
+}
+
+void NetworkMgr::OnGameStatus(const void* data, uint16_t size) {
+    if (!readReplyExact(kGameStatus, data, size)) return;
+    eng::log("GameStatus: the game starts; there is no loading scene yet, so the table list stays");
+}
+
+void NetworkMgr::OnGameScene(const void* data, uint16_t size) {
+    (void)data;
+    if (size != kGameSceneSize) {
+        eng::log("GameScene: %u bytes, exactly %zu accepted; dropped", static_cast<unsigned>(size),
+                 kGameSceneSize);
+        return;
+    }
+    eng::log("GameScene: received; there is no game state yet to take it");
+}
+
+// --- main 1000: system messages ---
+
+void NetworkMgr::networkGRSystem(uint16_t sub, void* data, uint16_t size) {
+    if (sub != SUB_CM_SYSTEM_MESSAGE) return;
+    const auto message = readReply(kSystemMessage, data, size);
+    if (!message) return;
+    HallDataMgr* s = HallDataMgr::getInstance();
+    if (message->type & kSystemMessageCloseBits) {
+        if (ModeLayer* popup = s->AddpopLayer("系统提示", message->text, MODE_ENSURE)) {
+            popup->setEnsureCallback([] {
+                if (loginSceneRunning()) return;
+                netReturnToLogin();
+                NetworkMgr::getInstance()->Disconnect(Socket_Data);
+            });
+        }
+    } else if (message->type & kSystemMessageShowBit) {
+        s->AddpopLayer("系统提示", message->text, MODE_ENSURE);
+    }
+}
