@@ -111,8 +111,16 @@ void Scheduler::runPendingFunctions() {
 
 void Scheduler::purge() {
     _needsPurge = false;
-    std::erase_if(_timers, [](const std::unique_ptr<Timer>& t) { return t->dead; });
-    std::erase_if(_updates, [](const std::unique_ptr<UpdateEntry>& u) { return u->dead; });
+    // A dead callback may hold the last reference to a node whose destructor unschedules and so purges
+    // again: the dead entries leave the lists first and are destroyed only once the lists are whole.
+    std::vector<std::unique_ptr<Timer>> deadTimers;
+    std::vector<std::unique_ptr<UpdateEntry>> deadUpdates;
+    for (auto& t : _timers)
+        if (t->dead) deadTimers.push_back(std::move(t));
+    for (auto& u : _updates)
+        if (u->dead) deadUpdates.push_back(std::move(u));
+    std::erase_if(_timers, [](const std::unique_ptr<Timer>& t) { return !t; });
+    std::erase_if(_updates, [](const std::unique_ptr<UpdateEntry>& u) { return !u; });
     std::stable_sort(_updates.begin(), _updates.end(),
                      [](const std::unique_ptr<UpdateEntry>& a, const std::unique_ptr<UpdateEntry>& b) {
                          return a->priority < b->priority;

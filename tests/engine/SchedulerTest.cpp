@@ -90,3 +90,24 @@ TEST_F(SchedulerTest, FunctionsFromOtherThreadsRunOnTheMainThreadInOrder) {
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_TRUE(allOnMain);
 }
+
+TEST_F(SchedulerTest, ACallbackHoldingTheLastReferenceToAScheduledNodeCanBeDropped) {
+    Scene* scene = runScene();
+    int fired = 0;
+    {
+        // The inner node has schedules of its own; only the outer callback keeps it alive.
+        RefPtr<Node> inner(Node::create());
+        inner->scheduleOnce([&](float) { ++fired; }, 5.0f, "inner");
+        inner->schedule([&](float) { ++fired; }, 0.0f, "inner_every");
+        scene->scheduleOnce([inner](float) {}, 5.0f, "holds_inner");
+    }
+    step();
+    const int before = fired;
+    // Dropping the outer callback frees the inner node, whose destructor unschedules again.
+    scene->unschedule("holds_inner");
+    step();
+    EXPECT_EQ(fired, before) << "the inner node's schedules went with it";
+    scene->scheduleOnce([&](float) { fired += 100; }, 0.0f, "after");
+    step();
+    EXPECT_EQ(fired, before + 100);
+}
