@@ -28,9 +28,9 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollView.h"
 #include "login/CFramList.h"
+#include "login/LoginSceneFactory.h"
 #include "net/CTCPSocket.h"
 #include "net/NetAlert.h"
-#include "login/RoomListStandIn.h"
 
 using eng::ui::Widget;
 

@@ -1,7 +1,28 @@
 #include "login/LoginSceneFactory.h"
 
+#include <utility>
+
+#include "lobby/RoomLayer.h"
 #include "login/LoginLayer.h"
+
+namespace {
+
+RoomSceneFactory& roomFactory() {
+    static RoomSceneFactory factory;
+    return factory;
+}
+
+} // namespace
 
 eng::Scene* createLoginScene() {
     return LoginLayer::createScene();
+}
+
+void setRoomSceneFactory(RoomSceneFactory factory) {
+    roomFactory() = std::move(factory);
+}
+
+eng::Scene* createRoomScene() {
+    if (roomFactory()) return roomFactory()();
+    return RoomLayer::createScene();
 }

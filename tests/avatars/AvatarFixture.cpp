@@ -124,16 +124,6 @@ void AvatarTest::startLogin() {
     Settings::getInstance()->loginPort = login->port();
 }
 
-bool AvatarTest::stepUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 bool AvatarTest::settle(std::chrono::milliseconds timeout) {
     return stepUntil([] { return eng::HttpClient::getInstance()->pendingCount() == 0; }, timeout);
 }

@@ -18,7 +18,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/ScrollView.h"
 #include "login/CFramList.h"
-#include "login/RoomListStandIn.h"
+#include "lobby/RoomLayer.h"
 #include "server/core/PacketServer.h"
 
 using eng::EventKeyboard;
@@ -315,10 +315,22 @@ TEST_F(LoginFlowTest, AccountLoginMovesOnWithExactlyTheRoomsTheServiceSent) {
     ASSERT_EQ(s->m_roomList.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(std::memcmp(s->m_roomList[i], sent.data() + 176 * i, 176), 0) << "room " << i;
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NE(findByTags({RoomListStandIn::kTag, RoomListStandIn::kFirstRoomTag + i}), nullptr);
-    EXPECT_EQ(findByTags({RoomListStandIn::kTag, RoomListStandIn::kFirstRoomTag + 3}), nullptr);
-    EXPECT_EQ(NetworkMgr::getInstance()->getSocketOnce(), nullptr) << "the login connection is dropped";
+    auto* rooms = dynamic_cast<RoomLayer*>(findByTags({RoomLayer::kLayerTag}));
+    ASSERT_NE(rooms, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(rooms->getRoomButton(i), nullptr) << "room " << i;
+        EXPECT_EQ(rooms->getRoomButton(i)->getUserData(), s->m_roomList[i]);
+    }
+    EXPECT_EQ(rooms->getRoomButton(3), nullptr);
+    // The login's connection is dropped; the room list opens one of its own for the level request.
+    server::PacketServer& packets = login->packets();
+    EXPECT_TRUE(stepUntil([&] {
+        for (const auto& p : packets.received())
+            if (p.main == 3 && p.sub == 300) return true;
+        return false;
+    }));
+    EXPECT_EQ(packets.acceptedCount(), 2u);
+    EXPECT_TRUE(stepUntil([&] { return packets.connectionCount() == 1; }));
 
     // The account is saved, most recent first, with the digest that was sent.
     CFramList::getInstance()->readAccountList();

@@ -13,7 +13,7 @@
 #include "engine/network/HttpClient.h"
 #include "engine/ui/Button.h"
 #include "login/CFramList.h"
-#include "login/RoomListStandIn.h"
+#include "lobby/RoomLayer.h"
 
 namespace logintest {
 
@@ -89,27 +89,6 @@ LoginLayer* LoginSceneTest::layer() const {
     return dynamic_cast<LoginLayer*>(findByTags({LoginLayer::kLayerTag}));
 }
 
-bool LoginSceneTest::stepUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::vector<std::string> LoginSceneTest::textsUnder(eng::Node* node) {
-    std::vector<std::string> out;
-    if (!node) return out;
-    if (auto* label = dynamic_cast<eng::Label*>(node)) out.push_back(label->getString());
-    for (eng::Node* child : node->getChildren()) {
-        auto sub = textsUnder(child);
-        out.insert(out.end(), sub.begin(), sub.end());
-    }
-    return out;
-}
-
 int LoginSceneTest::popupType() const {
     ModeLayer* p = HallDataMgr::getInstance()->m_popLayer;
     return p && p->getParent() ? p->getType() : -1;
@@ -139,7 +118,7 @@ void LoginSceneTest::tapNode(eng::Node* node) {
 }
 
 bool LoginSceneTest::onRoomScene() const {
-    return findByTags({RoomListStandIn::kTag}) != nullptr;
+    return findByTags({RoomLayer::kLayerTag}) != nullptr;
 }
 
 } // namespace logintest

@@ -49,12 +49,6 @@ protected:
     LoginLayer* runLoginScene();
     LoginLayer* layer() const;
 
-    // Steps frames while real time passes (the network and HTTP threads work meanwhile) until `done`
-    // holds; false after `timeout`.
-    bool stepUntil(const std::function<bool()>& done,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    // Every text shown under `node` (labels and button titles), depth first.
-    static std::vector<std::string> textsUnder(eng::Node* node);
     // The popup on screen: its kind and texts; kind -1 without one.
     int popupType() const;
     std::vector<std::string> popupTexts() const;

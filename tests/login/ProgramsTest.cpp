@@ -221,7 +221,8 @@ TEST_F(ScriptedLoginTest, RegisterThenLogInWithTypedTextAndReachTheRooms) {
         loggedIn = loggedIn || p.main == 100;
     EXPECT_TRUE(loggedIn) << "the second run sent a login request";
 
-    // Every picture asked for was written; the login scene's sea is blue, the rooms stand in on black.
+    // Every picture asked for was written; the login scene's sea is blue, and the room list shows its own
+    // background where nothing covers it (the top right corner; the picture is centred on the design area).
     EXPECT_NE(reg.output.find("screenshot written to " + shots + "filled.png"), std::string::npos);
     EXPECT_NE(reg.output.find("screenshot written to " + shots + "rooms1.png"), std::string::npos);
     EXPECT_NE(in.output.find("screenshot written to " + shots + "rooms2.png"), std::string::npos);
@@ -230,8 +231,12 @@ TEST_F(ScriptedLoginTest, RegisterThenLogInWithTypedTextAndReachTheRooms) {
     ASSERT_TRUE(isPicture(shots + "rooms1.png", rooms1));
     ASSERT_TRUE(isPicture(shots + "rooms2.png", rooms2));
     EXPECT_FALSE(dark(filled, 10, 10));
-    EXPECT_TRUE(dark(rooms1, 10, 600));
-    EXPECT_TRUE(dark(rooms2, 10, 600));
+    eng::Image* roomBackground = eng::Image::create();
+    ASSERT_TRUE(roomBackground->initWithImageFile(fish::buildArtDirectory() + "room_res/room_bg.png"));
+    const int dx = (roomBackground->getWidth() - 1152) / 2, dy = (roomBackground->getHeight() - 648) / 2;
+    for (eng::Image* rooms : {rooms1, rooms2})
+        EXPECT_EQ(rooms->getPixelRGBA(1145, 5), roomBackground->getPixelRGBA(1145 + dx, 5 + dy));
+    EXPECT_NE(filled->getPixelRGBA(1145, 5), rooms1->getPixelRGBA(1145, 5));
     EXPECT_EQ(rooms1->getPixels(), rooms2->getPixels()) << "the same account sees the same rooms";
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 namespace test {
@@ -59,6 +60,27 @@ void EngineFixture::advance(float seconds) {
     const float dt = 1.0f / 60;
     int frames = static_cast<int>(seconds / dt + 0.5f);
     step(dt, frames);
+}
+
+bool EngineFixture::stepUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::vector<std::string> EngineFixture::textsUnder(Node* node) {
+    std::vector<std::string> out;
+    if (!node) return out;
+    if (auto* label = dynamic_cast<Label*>(node)) out.push_back(label->getString());
+    for (Node* child : node->getChildren()) {
+        auto sub = textsUnder(child);
+        out.insert(out.end(), sub.begin(), sub.end());
+    }
+    return out;
 }
 
 void EngineFixture::pressKey(EventKeyboard::KeyCode k) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -26,6 +28,10 @@ protected:
     void step(float dt = 1.0f / 60, int n = 1);
     // Steps frames of 1/60 s until `seconds` have passed.
     void advance(float seconds);
+    // Steps frames while real time passes (network and HTTP threads work meanwhile) until `done` holds;
+    // false after `timeout`.
+    bool stepUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     void touchDown(const eng::Vec2& p, int id = 0) { eng::Director::getInstance()->touchBegan(id, p); }
     void touchMove(const eng::Vec2& p, int id = 0) { eng::Director::getInstance()->touchMoved(id, p); }
@@ -44,6 +50,8 @@ protected:
 
     // Follows tags from the running scene: findByTags({10, 3}) is child 3 of child 10.
     eng::Node* findByTags(std::initializer_list<int> tags) const;
+    // Every text shown under `node` (labels, button titles), depth first.
+    static std::vector<std::string> textsUnder(eng::Node* node);
     // A temporary directory for this test, removed at TearDown; also the writable directory.
     const std::string& tempDir() const { return _tempDir; }
 

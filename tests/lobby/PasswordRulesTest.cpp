@@ -1,0 +1,63 @@
+// The password rules of the room, table and own table password dialogs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lobby/PasswordDialog.h"
+
+namespace {
+
+struct Case {
+    const char* what;
+    std::string text;
+    bool emptyAllowed;
+    const char* fault; // null: accepted
+};
+
+const char* const kEmpty = "密码为空，请输入密码";
+const char* const kLong = "密码过长，请重新输入";
+const char* const kSpace = "密码中不能有空格，请重新输入";
+
+class PasswordRulesTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PasswordRulesTest, FirstBrokenRuleGivesItsMessage) {
+    const Case& c = GetParam();
+    const char* fault = passwordFault(c.text, c.emptyAllowed);
+    if (!c.fault)
+        EXPECT_EQ(fault, nullptr) << fault;
+    else
+        EXPECT_STREQ(fault, c.fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EntryAndOwn, PasswordRulesTest,
+    ::testing::Values(
+        Case{"entry_32_chars", std::string(32, 'a'), false, nullptr},
+        Case{"entry_33_chars", std::string(33, 'a'), false, kLong},
+        Case{"entry_one_char", "a", false, nullptr}, Case{"entry_empty_first", "", false, kEmpty},
+        Case{"entry_space", "abc def", false, kSpace}, Case{"entry_only_space", " ", false, kSpace},
+        // Length comes before the space.
+        Case{"entry_long_with_space", std::string(20, 'a') + " " + std::string(12, 'b'), false, kLong},
+        // A character of three bytes counts one.
+        Case{"entry_32_chinese",
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 32; ++i)
+                     s += "密";
+                 return s;
+             }(),
+             false, nullptr},
+        Case{"entry_33_chinese",
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 33; ++i)
+                     s += "密";
+                 return s;
+             }(),
+             false, kLong},
+        Case{"own_empty_unlocks", "", true, nullptr},
+        Case{"own_32_chars", std::string(32, 'x'), true, nullptr},
+        Case{"own_33_chars", std::string(33, 'x'), true, kLong}, Case{"own_space", "a b", true, kSpace}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
+
+} // namespace
