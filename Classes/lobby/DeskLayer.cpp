@@ -1,11 +1,10 @@
 #include "lobby/DeskLayer.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "DataMgrSrc/HallDataMgr.h"
-#include "DataMgrSrc/LoginRequests.h"
 #include "DataMgrSrc/NetworkMgr.h"
+#include "DataMgrSrc/RoomMessages.h"
 #include "DataMgrSrc/UserData.h"
 #include "common/ModeLayer.h"
 #include "engine/2d/Sprite.h"
@@ -17,11 +16,11 @@
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/PageView.h"
+#include "lobby/LobbyRequests.h"
 #include "lobby/PasswordDialog.h"
 #include "lobby/RoomBottomLayer.h"
 #include "lobby/RoomLayer.h"
 #include "net/ReadReply.h"
-#include "protocol/LoginRecords.h"
 #include "protocol/RoomRecords.h"
 
 using eng::ui::Widget;
@@ -148,15 +147,7 @@ void DeskLayer::onExit() {
 }
 
 void DeskLayer::sendScoreQuery() {
-    HallDataMgr* s = HallDataMgr::getInstance();
-    roommsg::ScoreQueryRequest request;
-    request.userId = s->m_dwUserID;
-    request.machineId = s->m_pAccountData.m_MachineID;
-    const std::vector<uint8_t> payload = wire::write(roommsg::kScoreQueryRequest, request);
-    LoginRequests::connectLoginServer();
-    NetworkMgr* net = NetworkMgr::getInstance();
-    net->sendData(loginmsg::MDM_GP_USER_SERVICE, roommsg::SUB_GP_QUERY_SCORE, payload.data(),
-                  static_cast<uint16_t>(payload.size()), net->getSocketOnce());
+    LobbyRequests::sendUserService(roommsg::SUB_GP_QUERY_SCORE, roommsg::buildScoreQueryRequest());
 }
 
 void DeskLayer::queryResult(void* data, uint16_t size) {

@@ -6,18 +6,18 @@
 
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/LoginMessages.h"
-#include "DataMgrSrc/LoginRequests.h"
 #include "DataMgrSrc/NetworkMgr.h"
+#include "DataMgrSrc/RoomMessages.h"
 #include "common/ModeLayer.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
-#include "engine/actions/Actions.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/ListView.h"
 #include "lobby/DeskLayer.h"
+#include "lobby/LobbyRequests.h"
 #include "lobby/PasswordDialog.h"
 #include "lobby/RoomBottomLayer.h"
 #include "login/LoginSceneFactory.h"
@@ -195,15 +195,7 @@ void RoomLayer::passwordEnsure(PasswordDialog* dialog) {
 }
 
 void RoomLayer::sendRoomLogin(const std::string& password) {
-    HallDataMgr* s = HallDataMgr::getInstance();
-    roommsg::RoomLogonRequest request;
-    request.loginWord = s->m_wRoomLoginWord;
-    request.deviceType = s->m_cbDevice;
-    request.userId = s->m_dwUserID;
-    request.dynamicPassword = s->m_pAccountData.m_Dynamicpass;
-    request.roomPassword = password;
-    request.machineId = s->m_pAccountData.m_MachineID;
-    const std::vector<uint8_t> payload = wire::write(roommsg::kRoomLogonRequest, request);
+    const std::vector<uint8_t> payload = roommsg::buildRoomLogonRequest(password);
     NetworkMgr::getInstance()->sendData(roommsg::MDM_GR_LOGON, roommsg::SUB_GR_LOGON_USERID, payload.data(),
                                         static_cast<uint16_t>(payload.size()));
     eng::log("房间登录");
@@ -267,14 +259,5 @@ void RoomLayer::closeGameConnectionLater(float delay) {
 }
 
 void RoomLayer::sendPacketWithUserLevelInfo() {
-    HallDataMgr* s = HallDataMgr::getInstance();
-    roommsg::LevelInfoRequest request;
-    request.userId = s->m_dwUserID;
-    request.passwordDigest = s->m_pAccountData.m_Password;
-    request.machineId = s->m_pAccountData.m_MachineID;
-    const std::vector<uint8_t> payload = wire::write(roommsg::kLevelInfoRequest, request);
-    LoginRequests::connectLoginServer();
-    NetworkMgr* net = NetworkMgr::getInstance();
-    net->sendData(loginmsg::MDM_GP_USER_SERVICE, roommsg::SUB_GP_USER_LEVEL_INFO, payload.data(),
-                  static_cast<uint16_t>(payload.size()), net->getSocketOnce());
+    LobbyRequests::sendUserService(roommsg::SUB_GP_USER_LEVEL_INFO, roommsg::buildLevelInfoRequest());
 }

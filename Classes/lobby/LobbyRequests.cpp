@@ -1,0 +1,16 @@
+#include "lobby/LobbyRequests.h"
+
+#include "DataMgrSrc/LoginRequests.h"
+#include "DataMgrSrc/NetworkMgr.h"
+#include "protocol/LoginRecords.h"
+
+namespace LobbyRequests {
+
+void sendUserService(uint16_t sub, const std::vector<uint8_t>& payload) {
+    LoginRequests::connectLoginServer();
+    NetworkMgr* net = NetworkMgr::getInstance();
+    net->sendData(loginmsg::MDM_GP_USER_SERVICE, sub, payload.data(), static_cast<uint16_t>(payload.size()),
+                  net->getSocketOnce());
+}
+
+} // namespace LobbyRequests
