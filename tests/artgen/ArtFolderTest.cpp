@@ -38,19 +38,22 @@ TEST_F(ArtFolder, PicturesDecodeAtTheirListedSizeAndShowSomething) {
     }
 }
 
-TEST_F(ArtFolder, TheLoginBackdropCarriesNoLetteringUnderTheScenesLogo) {
-    // The login scene puts its logo over the middle of this picture: lettering of its own would show
-    // through as a second, fainter title. Drawn without a font, a picture loses nothing but text.
-    const artgen::ImageAsset* backdrop = nullptr;
-    for (const auto& a : manifest().images)
-        if (a.path == "login_res/login_bg.png") backdrop = &a;
-    ASSERT_NE(backdrop, nullptr);
+TEST_F(ArtFolder, SceneBackdropsCarryNoLettering) {
+    // Scenes put their own titles and panels over the middle of these pictures: lettering of a
+    // backdrop's own would show through as a second, fainter title. Drawn without a font, a picture
+    // loses nothing but text.
     artgen::TextRenderer font, noFont;
     std::string error;
     ASSERT_TRUE(font.open(artgen::GenerateOptions{}.fontPath, error)) << error;
-    EXPECT_TRUE(artgen::drawPicture(*backdrop, manifest(), font).toRGBA8() ==
-                artgen::drawPicture(*backdrop, manifest(), noFont).toRGBA8())
-        << "text is drawn into " << backdrop->path;
+    int backdrops = 0;
+    for (const auto& a : manifest().images) {
+        if (a.path != "login_res/login_bg.png" && a.path != "room_res/room_bg.png") continue;
+        ++backdrops;
+        EXPECT_TRUE(artgen::drawPicture(a, manifest(), font).toRGBA8() ==
+                    artgen::drawPicture(a, manifest(), noFont).toRGBA8())
+            << "text is drawn into " << a.path;
+    }
+    EXPECT_EQ(backdrops, 2);
 }
 
 TEST_F(ArtFolder, PressedPicturesAreDarkerThanTheirNormalPicture) {
