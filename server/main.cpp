@@ -1,21 +1,32 @@
-// fishserver: the reference login and web services on loopback, configured by a settings file.
+// fishserver: the reference login and web services and a game service per room, on loopback,
+// configured by a settings file.
 //
 //   fishserver [--config FILE] [--key=value | --key value]...
 //
 // Overrides take the settings file's keys (fishserver --help lists them), e.g. --login_port=9400 or
 // --room="host=127.0.0.1 port=8500 grade=2". `--help` prints the options and exits 0; an unknown
 // option or a bad value is refused with a message and exit status 2 before any service starts. Once
-// every service listens, one line "fishserver ready login=<port> web=<port>" goes to stdout; SIGINT or
-// SIGTERM stop the server.
+// every service listens, one line "fishserver ready login=<port> web=<port> game=<port>,<port>..."
+// goes to stdout; SIGINT or SIGTERM stop the server.
+//
+// The console (standard input) takes operator commands, one a line:
+//   say TEXT    a system message to every player in every room
+//   rooms       the players and bots of each room
+#include <poll.h>
 #include <pthread.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "server/game/GameServer.h"
 #include "server/login/AccountStore.h"
 #include "server/login/LoginServer.h"
 #include "server/login/ServerSettings.h"
@@ -25,7 +36,7 @@ namespace {
 
 void usage() {
     std::printf("usage: fishserver [--config FILE] [--KEY=VALUE | --KEY VALUE]...\n"
-                "The reference login and web services on loopback, for the desktop client and its tests.\n"
+                "The reference login, web and game services on loopback, for the desktop client and its tests.\n"
                 "\n"
                 "  -h, --help                    print this help and exit\n"
                 "  --config FILE                 the settings file, \"key = value\" lines ('#' starts a\n"
@@ -37,6 +48,43 @@ void usage() {
                 "Exit status: 0 after SIGINT or SIGTERM, 1 when a service cannot start, 2 for a refused\n"
                 "command line or settings file (nothing was started).\n",
                 server::ServerSettings::helpText().c_str());
+}
+
+void command(server::GameServer& games, const std::string& line) {
+    if (line.rfind("say ", 0) == 0 && line.size() > 4) {
+        games.systemMessage(line.substr(4));
+        std::printf("fishserver: message sent\n");
+    } else if (line == "rooms") {
+        for (size_t i = 0; i < games.roomCount(); ++i)
+            std::printf("room %u: %zu players, %zu bots\n", games.service(i).port(), games.room(i).playerCount(),
+                        games.room(i).bots().size());
+    } else if (!line.empty()) {
+        std::printf("commands: say TEXT | rooms\n");
+    }
+    std::fflush(stdout);
+}
+
+// Reads commands until standard input ends or `stop` is set.
+void console(server::GameServer& games, const std::atomic<bool>& stop) {
+    std::string line;
+    char buf[512];
+    while (!stop.load()) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        const int rc = ::poll(&p, 1, 200);
+        if (rc < 0 && errno != EINTR) return;
+        if (rc <= 0) continue;
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) return;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buf[i] == '\n') {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                command(games, line);
+                line.clear();
+            } else if (line.size() < 4096) {
+                line += buf[i];
+            }
+        }
+    }
 }
 
 int refuse(const std::string& message) {
@@ -115,10 +163,21 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("fishserver ready login=%u web=%d\n", login.port(), web.port());
+    server::GameServer games(store, settings.login.rooms, settings.game);
+    if (!games.start(settings.address)) return 1;
+
+    std::string ports;
+    for (size_t i = 0; i < games.roomCount(); ++i)
+        ports += (i ? "," : "") + std::to_string(games.service(i).port());
+    std::printf("fishserver ready login=%u web=%d game=%s\n", login.port(), web.port(), ports.c_str());
     std::fflush(stdout);
+    std::atomic<bool> stopping{false};
+    std::thread operatorConsole([&] { console(games, stopping); });
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    stopping.store(true);
+    operatorConsole.join();
+    games.stop();
     web.stop();
     login.stop();
     return 0;

@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -282,6 +283,10 @@ bool PacketServer::acceptPending() {
 void PacketServer::acceptOne(int fd, uint32_t peer) {
     int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (const int64_t ms = _sendTimeoutMs.load(); ms > 0) {
+        timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    }
     if (_closeOnAccept.load()) {
         ::shutdown(fd, SHUT_RDWR);
         ::close(fd);
@@ -426,6 +431,15 @@ bool PacketServer::writeAll(Conn& c, const uint8_t* bytes, size_t size) {
     while (done < size) {
         const ssize_t n = ::send(c.fd, bytes + done, size - done, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The send time-out is up: a part of a packet may have gone out, so the stream cannot go on.
+            logLine("connection " + std::to_string(c.id) + ": the peer reads nothing, resetting");
+            linger lg{1, 0};
+            ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+            c.abort.store(true);
+            wake();
+            return false;
+        }
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
@@ -437,6 +451,7 @@ bool PacketServer::writePacket(ConnId id, const uint8_t* bytes, size_t size) {
     std::shared_ptr<Conn> c = findConn(id);
     if (!c) return false;
     std::lock_guard<std::mutex> lock(c->writeMutex);
+    if (c->abort.load()) return false; // being reset
     const size_t chunk = _splitChunk.load();
     if (chunk == 0 || chunk >= size) return writeAll(*c, bytes, size);
     const auto gap = std::chrono::microseconds(_splitGapUs.load());

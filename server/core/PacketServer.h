@@ -101,6 +101,10 @@ public:
     void setIdleTimeout(std::chrono::milliseconds timeout) { _idleTimeoutMs.store(timeout.count()); }
     // Open connections per peer address (0 = no limit); applies to connections accepted from now on.
     void setMaxConnectionsPerPeer(size_t n) { _maxPerPeer.store(n); }
+    // How long one send may wait for a peer that reads nothing (0 = no limit); when it is up, the
+    // connection is reset, so that such a peer cannot hold up the senders. Applies to connections
+    // accepted from now on.
+    void setSendTimeout(std::chrono::milliseconds timeout) { _sendTimeoutMs.store(timeout.count()); }
 
     // Misbehaviour switches.
     // Silent: received packets are read and counted but no handler runs and nothing is sent.
@@ -164,6 +168,7 @@ private:
     std::atomic<int64_t> _splitGapUs{0};
     std::atomic<int64_t> _idleTimeoutMs{kDefaultIdleTimeout.count()};
     std::atomic<size_t> _maxPerPeer{kDefaultMaxConnectionsPerPeer};
+    std::atomic<int64_t> _sendTimeoutMs{0};
     // The I/O thread's: open connections by peer address (network order), and whether the last accept
     // found the descriptors used up.
     std::map<uint32_t, Peer> _peers;

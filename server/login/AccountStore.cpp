@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace server {
@@ -28,6 +29,7 @@ CREATE TABLE IF NOT EXISTS accounts (
     beans            REAL NOT NULL DEFAULT 0,
     dynamic_password TEXT NOT NULL DEFAULT '',
     bank_password    TEXT NOT NULL DEFAULT '',
+    dynamic_issued   INTEGER NOT NULL DEFAULT 0,
     UNIQUE (platform, platform_user)
 );
 CREATE TABLE IF NOT EXISTS custom_faces (
@@ -123,12 +125,24 @@ bool AccountStore::open(const std::string& path) {
     }
     sqlite3_busy_timeout(_db, 2000);
     // A rehashed clear digest or a replaced dynamic password must not survive in freed page space.
-    if (!exec("PRAGMA secure_delete = ON") || !exec(kSchema)) {
+    if (!exec("PRAGMA secure_delete = ON") || !exec(kSchema) || !migrate()) {
         sqlite3_close(_db);
         _db = nullptr;
         return false;
     }
     return true;
+}
+
+bool AccountStore::migrate() {
+    // Files of an earlier version lack the issue time of the dynamic password; their tokens count as
+    // issued at 0, i.e. long expired.
+    bool hasIssued = false;
+    {
+        Statement st(_db, "SELECT 1 FROM pragma_table_info('accounts') WHERE name = 'dynamic_issued'");
+        if (!st) return false;
+        hasIssued = st.step() == SQLITE_ROW;
+    }
+    return hasIssued || exec("ALTER TABLE accounts ADD COLUMN dynamic_issued INTEGER NOT NULL DEFAULT 0");
 }
 
 std::optional<AccountRecord> AccountStore::findOne(const char* where,
@@ -287,25 +301,31 @@ bool AccountStore::setDynamicPassword(uint32_t userId, const std::string& text) 
     if (text.empty() || stored.empty()) return false;
     std::lock_guard<std::mutex> lock(_mutex);
     if (!_db) return false;
-    Statement st(_db, "UPDATE accounts SET dynamic_password = ?1 WHERE user_id = ?2");
+    Statement st(_db, "UPDATE accounts SET dynamic_password = ?1, dynamic_issued = ?3 WHERE user_id = ?2");
     if (!st) return false;
     st.bind(1, stored);
     st.bind(2, static_cast<int64_t>(userId));
+    st.bind(3, static_cast<int64_t>(std::time(nullptr)));
     return st.step() == SQLITE_DONE && sqlite3_changes(_db) == 1;
 }
 
 bool AccountStore::dynamicPasswordMatches(uint32_t userId, const std::string& text) {
+    return dynamicPasswordIssued(userId, text).has_value();
+}
+
+std::optional<int64_t> AccountStore::dynamicPasswordIssued(uint32_t userId, const std::string& text) {
     const std::string given = hashToken(text);
-    if (text.empty() || given.empty()) return false;
+    if (text.empty() || given.empty()) return std::nullopt;
     std::lock_guard<std::mutex> lock(_mutex);
-    if (!_db) return false;
-    Statement st(_db, "SELECT dynamic_password FROM accounts WHERE user_id = ?1");
-    if (!st) return false;
+    if (!_db) return std::nullopt;
+    Statement st(_db, "SELECT dynamic_password, dynamic_issued FROM accounts WHERE user_id = ?1");
+    if (!st) return std::nullopt;
     st.bind(1, static_cast<int64_t>(userId));
-    if (st.step() != SQLITE_ROW) return false;
+    if (st.step() != SQLITE_ROW) return std::nullopt;
     // A clear token left by an earlier version has another length and never matches; a new login
     // replaces it.
-    return sameSecret(columnText(st.get(), 0), given);
+    if (!sameSecret(columnText(st.get(), 0), given)) return std::nullopt;
+    return sqlite3_column_int64(st.get(), 1);
 }
 
 bool AccountStore::setWealth(uint32_t userId, int64_t score, int64_t ingots, int64_t insure, double beans) {
@@ -320,6 +340,56 @@ bool AccountStore::setWealth(uint32_t userId, int64_t score, int64_t ingots, int
     st.bind(4, beans);
     st.bind(5, static_cast<int64_t>(userId));
     return st.step() == SQLITE_DONE && sqlite3_changes(_db) == 1;
+}
+
+std::optional<int64_t> AccountStore::changeScore(uint32_t userId, int64_t delta) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_db) return std::nullopt;
+    // Read and write in one immediate transaction: no other writer, in this process or another one on
+    // the same file, comes between them, so no change is lost and none is applied twice.
+    if (!exec("BEGIN IMMEDIATE")) return std::nullopt;
+    auto fail = [&]() -> std::optional<int64_t> {
+        exec("ROLLBACK");
+        return std::nullopt;
+    };
+    int64_t score = 0;
+    {
+        Statement st(_db, "SELECT score FROM accounts WHERE user_id = ?1");
+        if (!st) return fail();
+        st.bind(1, static_cast<int64_t>(userId));
+        if (st.step() != SQLITE_ROW) return fail();
+        score = sqlite3_column_int64(st.get(), 0);
+    }
+    // Computed here, not in SQL: SQLite turns an integer sum that overflows into a real number.
+    int64_t next = 0;
+    if (__builtin_add_overflow(score, delta, &next) || next < 0) return fail();
+    {
+        Statement st(_db, "UPDATE accounts SET score = ?1 WHERE user_id = ?2");
+        if (!st) return fail();
+        st.bind(1, next);
+        st.bind(2, static_cast<int64_t>(userId));
+        if (st.step() != SQLITE_DONE || sqlite3_changes(_db) != 1) return fail();
+    }
+    if (!exec("COMMIT")) return fail();
+    return next;
+}
+
+std::optional<AccountRecord> AccountStore::ensureBot(const std::string& nickname, uint16_t faceId,
+                                                     uint8_t gender, int64_t startScore) {
+    auto existing = findOne("nickname = ?1", [&](Statement& st) { st.bind(1, nickname); });
+    if (existing) {
+        if (existing->kind == AccountRecord::kBot) return existing;
+        return std::nullopt;
+    }
+    AccountRecord r;
+    r.kind = AccountRecord::kBot;
+    r.nickname = nickname;
+    r.faceId = faceId;
+    r.gender = gender;
+    r.score = startScore;
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_db || createLocked(r, {}, {}) != Result::kOk) return std::nullopt;
+    return r;
 }
 
 std::optional<uint16_t> AccountStore::saveCustomFace(uint32_t userId, const std::vector<uint8_t>& pixels) {

@@ -23,7 +23,8 @@ struct sqlite3;
 namespace server {
 
 struct AccountRecord {
-    enum Kind { kAccount = 0, kMethod = 1, kVisitor = 2 };
+    // kBot: a player of the game service's own, who never logs in.
+    enum Kind { kAccount = 0, kMethod = 1, kVisitor = 2, kBot = 3 };
 
     uint32_t userId = 0;
     int kind = kAccount;
@@ -79,11 +80,23 @@ public:
     bool checkNoPassword(const std::string& digest);
     // A new visitor account with a generated nickname.
     std::optional<AccountRecord> createVisitor(int64_t startScore);
-    // Keeps only the SHA-256 of `text`.
+    // Keeps only the SHA-256 of `text`, with the time it was issued (now).
     bool setDynamicPassword(uint32_t userId, const std::string& text);
     // Whether `text` is the dynamic password last handed to `userId`.
     bool dynamicPasswordMatches(uint32_t userId, const std::string& text);
+    // When `text` was issued to `userId` (seconds since 1970; 0 for a password stored before issue
+    // times were kept); nullopt unless it is the dynamic password last handed to that user.
+    std::optional<int64_t> dynamicPasswordIssued(uint32_t userId, const std::string& text);
     bool setWealth(uint32_t userId, int64_t score, int64_t ingots, int64_t insure, double beans);
+    // Adds `delta` to the game coins of `userId` in one transaction and returns the new balance;
+    // nullopt (and nothing changed) for an unknown user, a balance that would go below zero, or one
+    // that would leave the 64-bit range.
+    std::optional<int64_t> changeScore(uint32_t userId, int64_t delta);
+
+    // The bot of this nickname, created with the face, gender and coins given when there is none yet;
+    // nullopt when the nickname belongs to a player.
+    std::optional<AccountRecord> ensureBot(const std::string& nickname, uint16_t faceId, uint8_t gender,
+                                           int64_t startScore);
 
     // Stores a custom face and makes it the account's current one; returns the new custom face ID.
     std::optional<uint16_t> saveCustomFace(uint32_t userId, const std::vector<uint8_t>& pixels);
@@ -98,6 +111,7 @@ public:
 private:
     class Statement;
     bool exec(const char* sql);
+    bool migrate();
     std::optional<AccountRecord> findOne(const char* where, const std::function<void(Statement&)>& bind);
     bool existsLocked(const char* sql, const std::string& value);
     Result createLocked(AccountRecord& record, const std::string& passwordStored,

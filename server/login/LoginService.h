@@ -27,6 +27,10 @@ struct RoomConfig {
     int64_t secondFigure = 0; // e.g. the minimum coins
     uint32_t onlineCount = 0;
     uint32_t androidCount = 0;
+    // The room's game service: its tables, the chairs of each, and the password of a locked room.
+    uint16_t tableCount = 12; // 1..512
+    uint16_t chairCount = 6;  // 1..6
+    std::string password;
 };
 
 // Whether `text` is a password digest as the client sends it: 32 upper-case hexadecimal digits.

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <type_traits>
 
+#include "protocol/WireText.h"
+
 namespace server {
 namespace {
 
@@ -57,6 +59,31 @@ template <typename Get> Apply whole(Get get) {
         }
         why = "must be a whole number from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
               std::to_string(std::numeric_limits<T>::max()) + " (decimal, or hexadecimal after 0x)";
+        return false;
+    };
+}
+
+template <typename Get> Apply within(Get get, int64_t lo, int64_t hi) {
+    return [get, lo, hi](ServerSettings& s, const std::string& v, std::string& why) {
+        int64_t n = 0;
+        if (number(v, n) && n >= lo && n <= hi) {
+            get(s) = static_cast<std::remove_reference_t<decltype(get(s))>>(n);
+            return true;
+        }
+        why = "must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+        return false;
+    };
+}
+
+// A duration in the unit of its field.
+template <typename Get> Apply span(Get get, int64_t lo, int64_t hi) {
+    return [get, lo, hi](ServerSettings& s, const std::string& v, std::string& why) {
+        int64_t n = 0;
+        if (number(v, n) && n >= lo && n <= hi) {
+            get(s) = std::remove_reference_t<decltype(get(s))>(n);
+            return true;
+        }
+        why = "must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
         return false;
     };
 }
@@ -122,8 +149,23 @@ const std::vector<Entry>& table() {
         {"max_connections_per_peer", "N", "64", whole(AT(maxConnectionsPerPeer)),
          "open login connections from one address (0: no limit)"},
         {"room", "\"FIELD=V ...\"", nullptr, addRoom,
-         "one room of the room list (repeatable); fields host=127.0.0.1 port=P grade=1 type=0 rule=0 locked=0 "
-         "first=0 second=0 online=0 android=0, any but port may be left out"},
+         "one room of the room list and its game service (repeatable); fields host=127.0.0.1 port=P grade=1 type=0 "
+         "rule=0 locked=0 first=0 second=0 online=0 android=0 tables=12 chairs=6 password=TEXT, any but port may be "
+         "left out; a password locks the room"},
+        {"room_min_client_version", "N", "0x0606", whole(AT(game.minClientVersion)),
+         "room logins of older clients get the update notice"},
+        {"dynamic_password_lifetime", "SECONDS", "43200", span(AT(game.dynamicPasswordLifetime), 1, 86400),
+         "how long the dynamic password of a login opens the rooms"},
+        {"room_login_timeout", "SECONDS", "30", span(AT(game.loginTimeout), 1, 86400),
+         "a game connection that has not logged into its room by then is closed"},
+        {"offline_seat_time", "SECONDS", "120", span(AT(game.offlineSeatTime), 0, 86400),
+         "how long a player who dropped out of a running game keeps his seat"},
+        {"bots_per_room", "N", "6", within(AT(game.botsPerRoom), 0, 500),
+         "bots that sit down, stand up and change tables in each room"},
+        {"bot_interval_ms", "MS", "8000", span(AT(game.botInterval), 100, 3600000), "about how often each bot does so"},
+        {"bot_seed", "N", "0", whole(AT(game.botSeed)), "seed of the bots' choices (0: a new one at every start)"},
+        {"system_message", "TEXT", "", text(AT(game.systemMessage), true),
+         "shown to every player shortly after he enters a room"},
     };
     // clang-format on
     return entries;
@@ -214,12 +256,22 @@ bool ServerSettings::parseRoom(const std::string& text, RoomConfig& room, std::s
             ok = number(v, room.onlineCount);
         } else if (k == "android") {
             ok = number(v, room.androidCount);
+        } else if (k == "tables") {
+            ok = number(v, room.tableCount) && room.tableCount >= 1 && room.tableCount <= 512;
+        } else if (k == "chairs") {
+            ok = number(v, room.chairCount) && room.chairCount >= 1 && room.chairCount <= 6;
+        } else if (k == "password") {
+            // The client refuses room passwords that are empty, longer than 32 characters or hold a
+            // space, so no player could ever type another one.
+            ok = !v.empty() && wire::toUtf16(v).size() <= 32;
+            room.password = v;
         } else {
             error = "unknown room field " + k;
             return false;
         }
         if (!ok) {
-            error = "bad room value " + item;
+            // The password stays out of error lines, which end up in logs.
+            error = k == "password" ? "bad room password (1 to 32 characters)" : "bad room value " + item;
             return false;
         }
     }
@@ -227,6 +279,8 @@ bool ServerSettings::parseRoom(const std::string& text, RoomConfig& room, std::s
         error = "room without port";
         return false;
     }
+    // A password locks the room; a locked room without one lets nobody in (its game service says so).
+    if (!room.password.empty()) room.locked = true;
     return true;
 }
 

@@ -3,7 +3,8 @@
 // ServerSettings.cpp (key, default, check, help, secret flag); reading the file, the defaults,
 // `fishserver --help` and the refusal of unknown keys walk it, so a new setting is one line there.
 // Paths are taken relative to the settings file's directory; "room" may repeat (each line is one room
-// of the room list).
+// of the room list, and of the game services, which listen on its port with its tables, chairs and
+// password; see server/game/GameSettings.h for the keys that apply to every room).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "server/core/PacketServer.h"
+#include "server/game/GameSettings.h"
 #include "server/login/LoginService.h"
 #include "server/login/PasswordHash.h"
 
@@ -41,6 +43,7 @@ public:
     PasswordHashCost passwordHashCost = PasswordHashCost::kInteractive;
     size_t maxConnectionsPerPeer = 0;
     LoginServiceConfig login;
+    GameSettings game;
 
     std::vector<std::string> errors;
 

@@ -1,0 +1,247 @@
+// One room of the reference game server: its users, tables and seats, and its bots. It knows nothing
+// about sockets: the transport feeds it connections and plain packets and sends what it hands over, in
+// the order the room decided it. Every method may be called from any thread; the room's state is kept
+// under one lock, and packets go out after it has been released.
+//
+// Nothing a client sends is taken on trust. The room login needs the dynamic password that the login
+// service stored for that user, not older than its lifetime, and the room's password for a locked room;
+// every later request is checked against the sender's own session: the seat he claims, table and chair
+// indexes against the room's counts, table passwords, and the data block sizes inside the records. A
+// request that cannot be read is dropped with a log line; a connection that keeps sending them is
+// closed. Requests a player makes through the client's screens are always answered, if only with a
+// refusal, so that no wait popup stays up.
+//
+// Coins live in the login service's store: every change of a balance is one transaction there
+// (AccountStore::changeScore), and the room only reports the balance the store answered.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "server/core/PacketServer.h"
+#include "server/game/GameClock.h"
+#include "server/game/GameSettings.h"
+#include "server/login/AccountStore.h"
+#include "server/login/LoginService.h"
+
+namespace server {
+
+class GameRoom;
+
+// Where the packets of a room go: the packet server in production, a recorder in tests.
+class GameTransport {
+public:
+    virtual ~GameTransport() = default;
+    virtual bool send(ConnId conn, uint16_t main, uint16_t sub, const std::vector<uint8_t>& payload) = 0;
+    // After the packets handed over before it have been sent.
+    virtual void close(ConnId conn) = 0;
+};
+
+// Which room each logged-in user is in, shared by the rooms of one process so that a player is in one
+// room at a time. Rooms call it while holding their own lock; it never calls a room.
+class RoomPresence {
+public:
+    GameRoom* holder(uint32_t userId) const;
+    void enter(uint32_t userId, GameRoom* room);
+    // Only when `room` still holds the user.
+    void leave(uint32_t userId, GameRoom* room);
+
+private:
+    mutable std::mutex _mutex;
+    std::map<uint32_t, GameRoom*> _rooms;
+};
+
+class GameRoom {
+public:
+    // The user status byte as the server keeps it: the client's values, and two the server uses on its
+    // own side of the wire.
+    static constexpr uint8_t kGone = 0;     // reported when a user leaves the room
+    static constexpr uint8_t kStanding = 1; // in the room, not at a table
+    static constexpr uint8_t kSeated = 2;
+    static constexpr uint8_t kPlaying = 5; // seated in a running game
+    static constexpr uint8_t kOffline = 6; // dropped out of a running game; the seat waits for him
+
+    // Type bits of a system message that the client only shows.
+    static constexpr uint16_t kMessageShow = 0x0002;
+    // ... and of one that sends it back to the login scene.
+    static constexpr uint16_t kMessageClose = 0x0100;
+
+    // After this many requests that could not be read, a connection is closed.
+    static constexpr int kMaxMalformed = 16;
+    // Tables a page of the client's table list shows, as asked for with one user-info request.
+    static constexpr uint16_t kTablesPerPage = 3;
+
+    struct UserView {
+        uint32_t userId = 0;
+        bool bot = false;
+        bool online = false;
+        std::string nickname;
+        uint16_t faceId = 0;
+        uint16_t customFaceId = 0;
+        uint16_t table = 0xFFFF;
+        uint16_t chair = 0xFFFF;
+        uint8_t status = kStanding;
+        int64_t score = 0;
+    };
+    struct TableView {
+        bool locked = false;
+        bool playing = false;
+        std::vector<uint32_t> chairs; // user IDs, 0 for a free chair
+    };
+    using LogSink = std::function<void(const std::string& line)>;
+
+    GameRoom(AccountStore& store, RoomConfig room, GameSettings settings, const GameClock& clock,
+             GameTransport& transport, RoomPresence* presence = nullptr, int index = 0);
+    ~GameRoom();
+    GameRoom(const GameRoom&) = delete;
+    GameRoom& operator=(const GameRoom&) = delete;
+
+    // Creates the room's bots (accounts of their own in the store, one of them with a custom face) and
+    // seats them. Once, before the room serves.
+    void addBots();
+
+    void onConnect(ConnId conn);
+    void onDisconnect(ConnId conn);
+    void onPacket(ConnId conn, uint16_t main, uint16_t sub, const uint8_t* payload, size_t size);
+    // Moves the bots that are due, closes connections that did not log in in time, frees the seats of
+    // players who stayed away too long and sends the entry messages that are due.
+    void tick();
+
+    // A message to every player in the room: kMessageShow shows it, kMessageClose also sends the
+    // players back to the login scene.
+    void systemMessage(const std::string& text, uint16_t type = kMessageShow);
+    // Adds `delta` to a user's game coins in the store and reports the new balance to the room;
+    // nullopt when the store refuses (unknown user, not enough coins).
+    std::optional<int64_t> changeScore(uint32_t userId, int64_t delta);
+    // Removes the user from this room for his login into another one: his connection here gets a
+    // message and is closed. False, with the user left as he is, while he is in a running game here.
+    bool releaseForOtherRoom(uint32_t userId);
+
+    void setLogSink(LogSink sink);
+
+    // State, for tests and the console.
+    const RoomConfig& config() const { return _room; }
+    std::optional<UserView> user(uint32_t userId) const;
+    std::vector<UserView> users() const;
+    std::optional<TableView> table(uint16_t index) const;
+    std::vector<uint32_t> bots() const;
+    size_t playerCount() const; // logged-in players, bots not counted
+
+private:
+    struct User {
+        uint32_t userId = 0;
+        bool bot = false;
+        ConnId conn = 0; // 0: a bot, or a player who dropped out of a running game
+        std::string nickname;
+        uint16_t faceId = 0;
+        uint16_t customFaceId = 0;
+        uint8_t gender = 0;
+        uint16_t table = 0xFFFF;
+        uint16_t chair = 0xFFFF;
+        uint8_t status = kStanding;
+        int64_t score = 0;
+        int64_t ingots = 0;
+        double beans = 0;
+        std::string tablePassword; // the password the player's own table gets
+        GameClock::time_point offlineSince{};
+        GameClock::time_point welcomeAt{}; // zero: nothing to send
+        GameClock::time_point nextMove{};  // bots
+    };
+    struct Table {
+        std::vector<uint32_t> chairs;
+        bool locked = false;
+        std::string password;
+        uint32_t lockOwner = 0; // who set the password, while he sits here
+    };
+    struct Conn {
+        GameClock::time_point since{};
+        uint32_t userId = 0; // 0 until the room login has succeeded
+        int malformed = 0;
+    };
+    struct Out {
+        ConnId conn = 0;
+        uint16_t main = 0;
+        uint16_t sub = 0;
+        std::vector<uint8_t> payload;
+        bool close = false;
+    };
+    using Lock = std::unique_lock<std::mutex>;
+
+    // Requests, with the room locked unless said otherwise.
+    void roomLogon(ConnId conn, const uint8_t* p, size_t n); // takes the lock itself
+    void tablePassword(User& u, const uint8_t* p, size_t n);
+    void sitDownRequest(User& u, const uint8_t* p, size_t n);
+    void standUpRequest(User& u, const uint8_t* p, size_t n);
+    void userInfoRequest(User& u, const uint8_t* p, size_t n);
+    void chairUserInfoRequest(User& u, const uint8_t* p, size_t n);
+    void gameOption(User& u, const uint8_t* p, size_t n);
+    void scoreQuery(User& u, const uint8_t* p, size_t n);
+
+    // The room's rules.
+    std::string sitDown(User& u, uint16_t table, uint16_t chair, const std::string& password);
+    bool findSeat(const User& u, uint16_t& table, uint16_t& chair);
+    void standUp(User& u);
+    void enterRoom(ConnId conn, const AccountRecord& account);
+    void leaveRoom(User& u);
+    void goOffline(User& u);
+    void updateTableLock(uint16_t table);
+    bool tablePlaying(uint16_t table) const;
+    size_t freeSeats() const;
+    bool hasPlayers(uint16_t table) const;
+    void moveBot(User& bot);
+    bool seatBot(User& bot);
+    GameClock::time_point nextBotMove();
+
+    // Packets, queued under the lock.
+    void queue(ConnId conn, uint16_t main, uint16_t sub, std::vector<uint8_t> payload);
+    void queueClose(ConnId conn);
+    void toRoom(uint16_t main, uint16_t sub, const std::vector<uint8_t>& payload, ConnId except = 0);
+    void sendUserEnter(ConnId conn, const User& u);
+    void reportStatus(const User& u);
+    void reportScore(const User& u);
+    void reportTable(uint16_t table);
+    void failure(ConnId conn, const std::string& message);
+    void logonFailure(ConnId conn, const std::string& message); // takes the lock itself
+    void sendSystemMessage(ConnId conn, const std::string& text, uint16_t type);
+    // Counts a request that could not be read; closes the connection at the limit.
+    void malformed(ConnId conn, const std::string& why);
+    // Sends what was queued; called without the lock.
+    void drain();
+
+    void log(const std::string& line) const;
+    User* findUser(uint32_t userId);
+    const User* findUser(uint32_t userId) const;
+    UserView view(const User& u) const;
+
+    AccountStore& _store;
+    const RoomConfig _room;
+    const GameSettings _settings;
+    const GameClock& _clock;
+    GameTransport& _transport;
+    RoomPresence* _presence;
+    const int _index;
+    const std::string _name; // for log lines
+
+    mutable std::mutex _mutex;
+    std::map<ConnId, Conn> _conns;
+    std::map<uint32_t, User> _users;
+    std::vector<Table> _tables;
+    std::mt19937 _rng;
+
+    mutable std::mutex _logMutex;
+    LogSink _logSink;
+
+    std::mutex _queueMutex;
+    std::deque<Out> _queue;
+    std::mutex _sendMutex; // one sender at a time, so packets leave in the order they were queued
+};
+
+} // namespace server

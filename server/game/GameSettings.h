@@ -1,0 +1,31 @@
+// The settings of the game services, one service per room of the room list. The rooms themselves are
+// the "room" lines of the settings file (server/login/ServerSettings.h): the login service announces
+// them, and a game service listens on each one's port with the tables, chairs and password given
+// there. The keys below apply to every room.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace server {
+
+struct GameSettings {
+    // Room logins whose version word is below this get the update notice.
+    uint16_t minClientVersion = 0x0606;
+    // How long the dynamic password of a login opens the rooms.
+    std::chrono::seconds dynamicPasswordLifetime{12 * 3600};
+    // A connection that has not logged into its room by then is closed.
+    std::chrono::seconds loginTimeout{30};
+    // How long the seat of a player who dropped out of a running game is kept for his return.
+    std::chrono::seconds offlineSeatTime{120};
+    // Bots per room, and about how often each of them sits down, stands up or changes tables.
+    int botsPerRoom = 6;
+    std::chrono::milliseconds botInterval{8000};
+    // The seed of the bots' choices; 0 draws one at start.
+    uint32_t botSeed = 0;
+    // Shown to every player shortly after he enters a room; empty for none.
+    std::string systemMessage;
+};
+
+} // namespace server
