@@ -29,11 +29,12 @@ class ManualGameClock : public GameClock {
 public:
     ManualGameClock() : _wall(static_cast<int64_t>(std::time(nullptr))) {}
     time_point now() const override { return time_point(std::chrono::nanoseconds(_ns.load())); }
-    int64_t wallSeconds() const override { return _wall.load() + _ns.load() / 1000000000; }
+    int64_t wallSeconds() const override { return _wall.load() + (_ns.load() - kStart) / 1000000000; }
     void advance(std::chrono::nanoseconds d) { _ns.fetch_add(d.count()); }
 
 private:
-    std::atomic<int64_t> _ns{1000000000}; // not the zero point, which stands for "never"
+    static constexpr int64_t kStart = 1000000000; // not the zero point, which stands for "never"
+    std::atomic<int64_t> _ns{kStart};
     std::atomic<int64_t> _wall;
 };
 

@@ -412,10 +412,10 @@ bool GameRoom::releaseForOtherRoom(uint32_t userId) {
 }
 
 void GameRoom::leaveRoom(User& u) {
+    u.conn = 0; // the reports are for those who stay
     if (u.table != kNoTable) standUp(u);
     const uint32_t userId = u.userId;
     u.status = kGone;
-    u.conn = 0;
     reportStatus(u);
     if (_presence) _presence->leave(userId, this);
     _users.erase(userId);

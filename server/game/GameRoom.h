@@ -126,6 +126,8 @@ public:
     bool releaseForOtherRoom(uint32_t userId);
 
     void setLogSink(LogSink sink);
+    // One line of this room's log (its sink, else stderr).
+    void log(const std::string& line) const;
 
     // State, for tests and the console.
     const RoomConfig& config() const { return _room; }
@@ -216,7 +218,6 @@ private:
     // Sends what was queued; called without the lock.
     void drain();
 
-    void log(const std::string& line) const;
     User* findUser(uint32_t userId);
     const User* findUser(uint32_t userId) const;
     UserView view(const User& u) const;

@@ -15,6 +15,7 @@ GameService::GameService(AccountStore& store, RoomConfig room, const GameSetting
     // bots move sends no keep-alives, so the packet server's own idle rule would close him: it is off.
     _packets.setIdleTimeout(std::chrono::milliseconds(0));
     _packets.setSendTimeout(GameServer::kSendTimeout);
+    _packets.setLogSink([this](const std::string& line) { _room.log(line); });
     _packets.setOnConnect([this](PacketServer&, ConnId conn) { _room.onConnect(conn); });
     _packets.setOnDisconnect([this](PacketServer&, ConnId conn) { _room.onDisconnect(conn); });
     auto handle = [this](PacketServer&, const Packet& p) {
@@ -50,8 +51,7 @@ const GameClock& GameServer::defaultClock() {
 }
 
 GameServer::GameServer(AccountStore& store, std::vector<RoomConfig> rooms, GameSettings settings,
-                       const GameClock& clock)
-    : _store(store), _clock(clock) {
+                       const GameClock& clock) {
     for (size_t i = 0; i < rooms.size(); ++i)
         _services.push_back(
             std::make_unique<GameService>(store, rooms[i], settings, clock, &_presence, static_cast<int>(i)));

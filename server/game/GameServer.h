@@ -76,8 +76,6 @@ public:
 private:
     void run();
 
-    AccountStore& _store;
-    const GameClock& _clock;
     RoomPresence _presence;
     std::vector<std::unique_ptr<GameService>> _services;
     bool _started = false;

@@ -519,3 +519,31 @@ TEST_F(PacketServerGuardTest, WithNoDescriptorLeftConnectsWaitInTheQueueWhileOth
     EXPECT_TRUE(server.waitForAccepted(accepted + 3));
     EXPECT_TRUE(served(talking));
 }
+
+TEST_F(PacketServerGuardTest, APeerThatReadsNothingIsResetWhenTheSendTimeOutIsUp) {
+    srv.setSendTimeout(milliseconds(300));
+    const int deaf = rawConnect(srv.port());
+    ASSERT_NE(deaf, -1);
+    fds.push_back(deaf);
+    const int small = 4096; // a small receive window fills after a few packets
+    ::setsockopt(deaf, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    Client good;
+    ASSERT_TRUE(good.connect(srv.port()));
+    ASSERT_TRUE(served(good));
+    ASSERT_TRUE(srv.waitForConnections(2));
+    const server::ConnId deafId = srv.connections().front(); // accepted first
+    const std::vector<uint8_t> big(16000, 7);
+    const Clock::time_point start = Clock::now();
+    int sent = 0;
+    while (srv.send(deafId, 9, 9, big.data(), big.size())) {
+        ASSERT_LT(++sent, 100000) << "the sends never stopped";
+        ASSERT_LT(Clock::now() - start, std::chrono::seconds(20));
+    }
+    // A send after the reset fails at once instead of waiting again.
+    const Clock::time_point after = Clock::now();
+    EXPECT_FALSE(srv.send(deafId, 9, 9, big.data(), big.size()));
+    EXPECT_LT(Clock::now() - after, milliseconds(100));
+    EXPECT_EQ(logCount("the peer reads nothing, resetting"), 1);
+    ASSERT_TRUE(eventually([&] { return srv.connectionCount() == 1; }));
+    EXPECT_TRUE(served(good));
+}

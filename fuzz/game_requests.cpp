@@ -1,0 +1,99 @@
+// A game room fed whatever a client may send: a run of packets, each a main and a sub command, a
+// length and that many bytes, on one connection that has logged in and one that has not, with the
+// room's clock moving between them. No request may crash the room, read past its payload or leave the
+// room's seats inconsistent with its users.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "protocol/RoomRecords.h"
+#include "server/game/GameRoom.h"
+
+namespace {
+
+class NullTransport : public server::GameTransport {
+public:
+    bool send(server::ConnId, uint16_t, uint16_t, const std::vector<uint8_t>&) override { return true; }
+    void close(server::ConnId) override {}
+};
+
+struct Setup {
+    server::AccountStore store;
+    uint32_t userId = 0;
+    std::string token = "0123456789ABCDEF0123456789ABCDEF";
+    Setup() {
+        if (!store.open(":memory:")) std::abort();
+        server::AccountRecord a;
+        a.account = "fuzzer";
+        a.nickname = "fuzzer";
+        a.score = 1000;
+        if (store.create(a) != server::AccountStore::Result::kOk) std::abort();
+        userId = a.userId;
+        store.setDynamicPassword(userId, token);
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Setup setup;
+    server::ManualGameClock clock;
+    NullTransport net;
+    server::RoomConfig config;
+    config.tableCount = 3;
+    config.chairCount = 2;
+    server::GameSettings settings;
+    settings.botsPerRoom = 2;
+    settings.botSeed = 1;
+    settings.botInterval = std::chrono::milliseconds(100);
+    server::GameRoom room(setup.store, config, settings, clock, net);
+    room.setLogSink([](const std::string&) {});
+    room.addBots();
+    room.onConnect(1);
+    room.onConnect(2);
+    roommsg::RoomLogonRequest logon;
+    logon.userId = setup.userId;
+    logon.dynamicPassword = setup.token;
+    const std::vector<uint8_t> bytes = wire::write(roommsg::kRoomLogonRequest, logon);
+    room.onPacket(1, roommsg::MDM_GR_LOGON, roommsg::SUB_GR_LOGON_USERID, bytes.data(), bytes.size());
+
+    size_t at = 0;
+    while (at + 7 <= size) {
+        const uint8_t conn = data[at] & 1 ? 1 : 2;
+        // Mostly the commands the room knows, so that the fuzzer gets into their checks.
+        static const uint16_t kCommands[][2] = {{3, 1},   {3, 3},   {3, 4}, {3, 9}, {3, 11},
+                                                {100, 1}, {7, 407}, {1, 2}, {0, 1}};
+        uint16_t main = static_cast<uint16_t>(data[at + 1] | data[at + 2] << 8);
+        uint16_t sub = static_cast<uint16_t>(data[at + 3] | data[at + 4] << 8);
+        if (data[at] & 2) {
+            const auto& c = kCommands[main % (sizeof kCommands / sizeof kCommands[0])];
+            main = c[0];
+            sub = c[1];
+        }
+        const size_t n =
+            std::min<size_t>(static_cast<size_t>(data[at + 5] | data[at + 6] << 8), size - at - 7);
+        at += 7;
+        // Exactly the payload's bytes, so that a read past them is caught.
+        std::vector<uint8_t> payload(data + at, data + at + n);
+        at += n;
+        room.onPacket(conn, main, sub, payload.empty() ? nullptr : payload.data(), payload.size());
+        if (data[at - n - 7] & 4) {
+            clock.advance(std::chrono::milliseconds(700));
+            room.tick();
+        }
+        if (data[at - n - 7] & 8) room.onDisconnect(conn);
+    }
+    // Every seat holds a user who says he sits there, and every seated user has his seat.
+    for (uint16_t t = 0; t < config.tableCount; ++t) {
+        const auto table = room.table(t);
+        for (uint16_t c = 0; c < table->chairs.size(); ++c)
+            if (const uint32_t id = table->chairs[c]) {
+                const auto u = room.user(id);
+                if (!u || u->table != t || u->chair != c) std::abort();
+            }
+    }
+    for (const auto& u : room.users())
+        if (u.table != roommsg::kNoTable && room.table(u.table)->chairs.at(u.chair) != u.userId) std::abort();
+    return 0;
+}
