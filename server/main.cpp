@@ -35,19 +35,20 @@
 namespace {
 
 void usage() {
-    std::printf("usage: fishserver [--config FILE] [--KEY=VALUE | --KEY VALUE]...\n"
-                "The reference login, web and game services on loopback, for the desktop client and its tests.\n"
-                "\n"
-                "  -h, --help                    print this help and exit\n"
-                "  --config FILE                 the settings file, \"key = value\" lines ('#' starts a\n"
-                "                                comment); relative paths in it start at its folder\n"
-                "\n"
-                "Settings (in the settings file as key = value, here as overrides after it):\n"
-                "%s"
-                "\n"
-                "Exit status: 0 after SIGINT or SIGTERM, 1 when a service cannot start, 2 for a refused\n"
-                "command line or settings file (nothing was started).\n",
-                server::ServerSettings::helpText().c_str());
+    std::printf(
+        "usage: fishserver [--config FILE] [--KEY=VALUE | --KEY VALUE]...\n"
+        "The reference login, web and game services on loopback, for the desktop client and its tests.\n"
+        "\n"
+        "  -h, --help                    print this help and exit\n"
+        "  --config FILE                 the settings file, \"key = value\" lines ('#' starts a\n"
+        "                                comment); relative paths in it start at its folder\n"
+        "\n"
+        "Settings (in the settings file as key = value, here as overrides after it):\n"
+        "%s"
+        "\n"
+        "Exit status: 0 after SIGINT or SIGTERM, 1 when a service cannot start, 2 for a refused\n"
+        "command line or settings file (nothing was started).\n",
+        server::ServerSettings::helpText().c_str());
 }
 
 void command(server::GameServer& games, const std::string& line) {
@@ -56,8 +57,8 @@ void command(server::GameServer& games, const std::string& line) {
         std::printf("fishserver: message sent\n");
     } else if (line == "rooms") {
         for (size_t i = 0; i < games.roomCount(); ++i)
-            std::printf("room %u: %zu players, %zu bots\n", games.service(i).port(), games.room(i).playerCount(),
-                        games.room(i).bots().size());
+            std::printf("room %u: %zu players, %zu bots\n", games.service(i).port(),
+                        games.room(i).playerCount(), games.room(i).bots().size());
     } else if (!line.empty()) {
         std::printf("commands: say TEXT | rooms\n");
     }

@@ -1,7 +1,10 @@
 // The two programs as a user runs them: fishgame and fishserver as child processes, their command
 // lines, and a whole login driven by nothing but fishgame's scripted-input options.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +33,21 @@ struct ProgramRun {
     int status = -1; // exit status; -1 when it had to be killed
     std::string output;
 };
+
+// A loopback TCP port that nothing listens on at the moment.
+uint16_t freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    uint16_t port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -158,12 +176,15 @@ TEST_F(ProgramsTest, FishserverHelpAndRefusals) {
             EXPECT_EQ(run.output.find("Secret99"), std::string::npos) << "a refused secret is not shown";
             EXPECT_EQ(run.output.find("fishserver ready"), std::string::npos) << "nothing was started";
         });
-    // A good command line starts the services and SIGTERM stops them.
+    // A good command line starts the services and SIGTERM stops them. The room's game service listens
+    // on the room's port, so the room gets one that is free now.
+    const std::string roomPort = std::to_string(freePort());
     const ProgramRun good = runProgram(
-        kFishserver, {"--login_port", "0", "--web-port=0", "--database=:memory:", "--room=port=8500"},
+        kFishserver, {"--login_port", "0", "--web-port=0", "--database=:memory:", "--room=port=" + roomPort},
         tempDir(), std::chrono::seconds(30), "fishserver ready");
     EXPECT_EQ(good.status, 0) << good.output;
     EXPECT_NE(good.output.find("fishserver ready login="), std::string::npos) << good.output;
+    EXPECT_NE(good.output.find(" game=" + roomPort + "\n"), std::string::npos) << good.output;
 }
 
 // --- a whole login through the command line ---
