@@ -51,6 +51,7 @@ void LoginSceneTest::TearDown() {
     eng::HttpClient::destroyInstance();
     if (web) web->stop();
     if (login) login->stop();
+    if (games) games->stop();
     HostCallbacks::setHandlers({});
     HostBridge::setInstance(nullptr);
     Settings::getInstance()->resetToDefaults();
@@ -58,7 +59,7 @@ void LoginSceneTest::TearDown() {
     EngineFixture::TearDown();
 }
 
-void LoginSceneTest::startServers(int rooms) {
+void LoginSceneTest::startServers(int rooms, bool gameServices) {
     server::LoginServiceConfig config;
     config.methodLoginPassword = Settings::getInstance()->methodLoginPassword;
     for (int i = 0; i < rooms; ++i) {
@@ -68,6 +69,11 @@ void LoginSceneTest::startServers(int rooms) {
         room.firstFigure = 10 * (i + 1);
         room.secondFigure = 1000 * (i + 1);
         config.rooms.push_back(room);
+    }
+    if (gameServices) {
+        games = std::make_unique<server::GameServer>(store, config.rooms, gameSettings);
+        ASSERT_TRUE(games->start("127.0.0.1", /*anyPort=*/true));
+        config.rooms = games->announcedRooms();
     }
     login = std::make_unique<server::LoginServer>(store, config);
     ASSERT_TRUE(login->start(0));

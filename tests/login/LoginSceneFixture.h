@@ -11,6 +11,7 @@
 #include "app/HostBridge.h"
 #include "engine/ui/EditBox.h"
 #include "login/LoginLayer.h"
+#include "server/game/GameServer.h"
 #include "server/login/AccountStore.h"
 #include "server/login/LoginServer.h"
 #include "server/web/WebService.h"
@@ -43,8 +44,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts the login and web services (rooms as given) and points the settings at them.
-    void startServers(int rooms = 3);
+    // Starts the login and web services (rooms as given) and points the settings at them. With
+    // `gameServices`, each room also has its game service (settings from `gameSettings`, bots and all)
+    // on a free port, which the room list announces.
+    void startServers(int rooms = 3, bool gameServices = false);
     // Runs a fresh login scene.
     LoginLayer* runLoginScene();
     LoginLayer* layer() const;
@@ -66,6 +69,8 @@ protected:
     server::AccountStore store;
     std::unique_ptr<server::LoginServer> login;
     std::unique_ptr<server::WebService> web;
+    server::GameSettings gameSettings;
+    std::unique_ptr<server::GameServer> games;
     std::string noticeFile;
 
 private:
