@@ -49,6 +49,16 @@ TEST(GameSettingsTest, RoomLinesCarryTablesChairsAndPassword) {
 
 TEST(GameSettingsTest, KeysOfEveryRoom) {
     server::ServerSettings s;
+    // The settings table's defaults are the ones the services get without a settings file.
+    const server::GameSettings d;
+    EXPECT_EQ(s.game.minClientVersion, d.minClientVersion);
+    EXPECT_EQ(s.game.dynamicPasswordLifetime, d.dynamicPasswordLifetime);
+    EXPECT_EQ(s.game.loginTimeout, d.loginTimeout);
+    EXPECT_EQ(s.game.offlineSeatTime, d.offlineSeatTime);
+    EXPECT_EQ(s.game.botsPerRoom, d.botsPerRoom);
+    EXPECT_EQ(s.game.botInterval, d.botInterval);
+    EXPECT_EQ(s.game.botSeed, d.botSeed);
+    EXPECT_EQ(s.game.systemMessage, d.systemMessage);
     EXPECT_EQ(s.game.botsPerRoom, 6);
     EXPECT_TRUE(s.set("bots_per_room", "2"));
     EXPECT_TRUE(s.set("bot_interval_ms", "1500"));
