@@ -12,13 +12,19 @@
 
 namespace {
 
+// A player account of that name in `store`.
+server::AccountRecord player(server::AccountStore& store, const std::string& name) {
+    server::AccountRecord a;
+    a.account = "acc_" + name;
+    a.nickname = name;
+    EXPECT_EQ(store.create(a), server::AccountStore::Result::kOk);
+    return a;
+}
+
 TEST(GameStoreTest, DynamicPasswordIsDatedWhenIssued) {
     server::AccountStore store;
     ASSERT_TRUE(store.open(":memory:"));
-    server::AccountRecord a;
-    a.account = "dated";
-    a.nickname = "dated";
-    ASSERT_EQ(store.create(a), server::AccountStore::Result::kOk);
+    const server::AccountRecord a = player(store, "dated");
     const int64_t before = std::time(nullptr);
     ASSERT_TRUE(store.setDynamicPassword(a.userId, "0123456789ABCDEF0123456789ABCDEF"));
     const auto issued = store.dynamicPasswordIssued(a.userId, "0123456789ABCDEF0123456789ABCDEF");
@@ -67,10 +73,7 @@ TEST(GameStoreTest, FileOfAnEarlierVersionGetsTheIssueTimeAndItsTokensCountAsLon
 TEST(GameStoreTest, BotsAreAccountsOfTheirOwnThatNoPlayerNameBecomes) {
     server::AccountStore store;
     ASSERT_TRUE(store.open(":memory:"));
-    server::AccountRecord player;
-    player.account = "player1";
-    player.nickname = "金鲨鱼";
-    ASSERT_EQ(store.create(player), server::AccountStore::Result::kOk);
+    player(store, "金鲨鱼");
     EXPECT_FALSE(store.ensureBot("金鲨鱼", 3, 0, 100)) << "a player's nickname";
     const auto bot = store.ensureBot("小丑鱼", 5, 1, 30000);
     ASSERT_TRUE(bot);
