@@ -105,7 +105,7 @@ void BM_DeliveryLatency(benchmark::State& state) {
         state.SkipWithError("server did not start");
         return;
     }
-    eng::setLogHook([](const std::string&) {}, /*quiet=*/true);
+    eng::setLogHook([](const eng::LogEntry&) {}, /*quiet=*/true);
     NetworkMgr* mgr = NetworkMgr::getInstance();
     int delivered = 0;
     mgr->registerloadfunction(100, [&](uint16_t, void*, uint16_t) { ++delivered; });

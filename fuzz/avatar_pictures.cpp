@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = [] {
-        eng::setLogHook([](const std::string&) {}, /*quiet=*/true);
+        eng::setLogHook([](const eng::LogEntry&) {}, /*quiet=*/true);
         return true;
     }();
     (void)quiet;

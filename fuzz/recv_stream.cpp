@@ -21,7 +21,7 @@ struct Harness {
     CTCPSocket* channel = nullptr;
     uint64_t checksum = 0;
     Harness() {
-        eng::setLogHook([](const std::string&) {}, /*quiet=*/true);
+        eng::setLogHook([](const eng::LogEntry&) {}, /*quiet=*/true);
         channel = CTCPSocket::create();
         channel->retain();
         NetworkMgr* mgr = NetworkMgr::getInstance();

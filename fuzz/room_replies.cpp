@@ -78,7 +78,7 @@ void trimUsers() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SeatReader* reader = [] {
-        eng::setLogHook([](const std::string&) {}, /*quiet=*/true);
+        eng::setLogHook([](const eng::LogEntry&) {}, /*quiet=*/true);
         auto* r = new SeatReader();
         NetworkMgr::getInstance()->setUserItemDelegate(r);
         HallDataMgr::getInstance()->m_dwUserID = 7;

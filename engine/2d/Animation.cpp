@@ -65,7 +65,7 @@ void Animation::addSpriteFrame(SpriteFrame* frame) {
 void Animation::addSpriteFrameWithFile(const std::string& filename) {
     Texture2D* t = TextureCache::getInstance()->addImage(filename);
     if (!t) {
-        log("Animation: no picture \"%s\" for a frame", filename.c_str());
+        log(Warn, "Animation", "no picture \"%s\" for a frame", filename.c_str());
         return;
     }
     addSpriteFrameWithTexture(t, Rect(Vec2(), t->getContentSize()));

@@ -44,7 +44,7 @@ void ClippingNode::setInverted(bool inverted) {
     static bool told = false;
     if (inverted && !told) {
         told = true;
-        log("ClippingNode: inverted clipping is not supported; clipping inside the stencil");
+        log(Warn, "ClippingNode", "inverted clipping is not supported; clipping inside the stencil");
     }
     _inverted = inverted;
 }

@@ -42,12 +42,12 @@ TTF_Font* openFont(const std::string& path, int size, bool bold) {
     if (auto it = fonts.find(key); it != fonts.end()) return it->second;
     if (broken.count(path)) return nullptr;
     if (!TTF_WasInit() && TTF_Init() != 0) {
-        log("Label: cannot start the font renderer: %s", TTF_GetError());
+        log(Error, "Label", "cannot start the font renderer: %s", TTF_GetError());
         return nullptr;
     }
     TTF_Font* f = TTF_OpenFont(path.c_str(), size);
     if (!f) {
-        log("Label: cannot open the font \"%s\": %s", path.c_str(), TTF_GetError());
+        log(Warn, "Label", "cannot open the font \"%s\": %s", path.c_str(), TTF_GetError());
         broken.insert(path);
         return nullptr;
     }
@@ -230,7 +230,7 @@ std::string Label::resolveSystemFont(const std::string& name, bool* bold) {
             }
             r.needsBold = wantBold;
         }
-        if (r.path.empty()) log("Label: no installed font for \"%s\"", name.c_str());
+        if (r.path.empty()) log(Warn, "Label", "no installed font for \"%s\"", name.c_str());
     }
     cache[name] = r;
     if (bold) *bold = r.needsBold;
@@ -277,7 +277,7 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
 Label* Label::createWithCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
                                 int startChar) {
     Texture2D* t = TextureCache::getInstance()->addImage(charMapFile);
-    if (!t) log("Label: no digit picture \"%s\"", charMapFile.c_str());
+    if (!t) log(Warn, "Label", "no digit picture \"%s\"", charMapFile.c_str());
     return createWithCharMap(t, itemWidth, itemHeight, startChar);
 }
 
@@ -290,7 +290,7 @@ Label* Label::createWithCharMap(Texture2D* texture, int itemWidth, int itemHeigh
     l->_itemHeight = std::max(0, itemHeight);
     l->_startChar = startChar;
     if (texture && (itemWidth <= 0 || itemHeight <= 0))
-        log("Label: digit glyphs of %d x %d make no sense", itemWidth, itemHeight);
+        log(Warn, "Label", "digit glyphs of %d x %d make no sense", itemWidth, itemHeight);
     l->relayout();
     return l;
 }
@@ -379,7 +379,7 @@ void Label::layoutFont() {
         if (full.empty()) {
             static std::set<std::string> told;
             if (told.insert(_fontFile).second)
-                log("Label: no font file \"%s\"; using the system font", _fontFile.c_str());
+                log(Warn, "Label", "no font file \"%s\"; using the system font", _fontFile.c_str());
             _fontPath = resolveSystemFont(_fontName, &_bold);
         } else {
             _fontPath = full;

@@ -58,7 +58,7 @@ void Node::addChild(Node* child, int localZOrder) {
 void Node::addChild(Node* child, int localZOrder, int tag) {
     if (!child) return;
     if (child->_parent) {
-        log("Node::addChild: child already has a parent; ignored");
+        log(Warn, "Node", "addChild: child already has a parent; ignored");
         return;
     }
     child->_tag = tag;
@@ -68,7 +68,7 @@ void Node::addChild(Node* child, int localZOrder, int tag) {
 void Node::addChild(Node* child, int localZOrder, const std::string& name) {
     if (!child) return;
     if (child->_parent) {
-        log("Node::addChild: child already has a parent; ignored");
+        log(Warn, "Node", "addChild: child already has a parent; ignored");
         return;
     }
     child->_name = name;

@@ -48,13 +48,13 @@ RenderTexture::~RenderTexture() {
 
 bool RenderTexture::initWithSize(int width, int height) {
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192) {
-        log("RenderTexture: a %d x %d target is not possible", width, height);
+        log(Warn, "RenderTexture", "a %d x %d target is not possible", width, height);
         return false;
     }
     auto impl = std::make_unique<Impl>();
     impl->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!impl->surface) {
-        log("RenderTexture: no surface: %s", SDL_GetError());
+        log(Warn, "RenderTexture", "no surface: %s", SDL_GetError());
         return false;
     }
     impl->renderer = std::make_unique<SoftRenderer>(static_cast<uint32_t*>(impl->surface->pixels), width,
@@ -97,7 +97,7 @@ void RenderTexture::clear(float r, float g, float b, float a) {
 
 void RenderTexture::drawNode(Node* node) {
     if (!_impl || !node) return;
-    if (!_begun) log("RenderTexture: drawNode outside begin/end");
+    if (!_begun) log(Warn, "RenderTexture", "drawNode outside begin/end");
     node->visit(_impl->renderer.get(), AffineTransform::IDENTITY, true);
 }
 

@@ -65,7 +65,7 @@ bool Scale9Sprite::init() {
 bool Scale9Sprite::initWithFile(const std::string& file, const Rect& rect, const Rect& capInsets) {
     SpriteFrame* f = frameFor(file, rect);
     if (!f) {
-        log("Scale9Sprite: no picture \"%s\"", file.c_str());
+        log(Warn, "Scale9Sprite", "no picture \"%s\"", file.c_str());
         return false;
     }
     return initWithSpriteFrame(f, capInsets);
@@ -73,7 +73,7 @@ bool Scale9Sprite::initWithFile(const std::string& file, const Rect& rect, const
 
 bool Scale9Sprite::initWithSpriteFrame(SpriteFrame* frame, const Rect& capInsets) {
     if (!frame) {
-        log("Scale9Sprite: no sprite frame");
+        log(Warn, "Scale9Sprite", "no sprite frame");
         return false;
     }
     init();
@@ -95,7 +95,7 @@ bool Scale9Sprite::updateWithSpriteFrame(SpriteFrame* frame, const Rect& capInse
 bool Scale9Sprite::setTexture(const std::string& file) {
     SpriteFrame* f = frameFor(file, Rect::ZERO);
     if (!f) {
-        log("Scale9Sprite: no picture \"%s\"", file.c_str());
+        log(Warn, "Scale9Sprite", "no picture \"%s\"", file.c_str());
         return false;
     }
     return updateWithSpriteFrame(f, _capInsets);

@@ -82,7 +82,7 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
     }
     _outScene->retain();
     if (_outScene == _inScene) {
-        log("TransitionScene: incoming and outgoing scene are the same");
+        log(Warn, "TransitionScene", "incoming and outgoing scene are the same");
         return false;
     }
     return true;

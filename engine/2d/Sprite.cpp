@@ -69,7 +69,7 @@ bool Sprite::initWithFile(const std::string& filename, const Rect& rect) {
 
 bool Sprite::initWithTexture(Texture2D* texture) {
     if (!texture) {
-        log("Sprite: no texture");
+        log(Warn, "Sprite", "no texture");
         return false;
     }
     return initWithTexture(texture, Rect(Vec2(), texture->getContentSize()), false);
@@ -77,7 +77,7 @@ bool Sprite::initWithTexture(Texture2D* texture) {
 
 bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated) {
     if (!texture) {
-        log("Sprite: no texture");
+        log(Warn, "Sprite", "no texture");
         return false;
     }
     init();
@@ -92,7 +92,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
 
 bool Sprite::initWithSpriteFrame(SpriteFrame* frame) {
     if (!frame) {
-        log("Sprite: no sprite frame");
+        log(Warn, "Sprite", "no sprite frame");
         return false;
     }
     init();

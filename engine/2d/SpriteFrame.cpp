@@ -39,7 +39,7 @@ SpriteFrame::~SpriteFrame() {
 bool SpriteFrame::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated, const Vec2& offset,
                                   const Size& originalSize) {
     if (!texture) {
-        log("SpriteFrame: no texture");
+        log(Warn, "SpriteFrame", "no texture");
         return false;
     }
     setTexture(texture);

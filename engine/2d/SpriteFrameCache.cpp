@@ -198,7 +198,7 @@ int SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
 int SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile) {
     std::string content = FileUtils::getInstance()->getStringFromFile(plist);
     if (content.empty()) {
-        log("SpriteFrameCache: cannot read \"%s\"", plist.c_str());
+        log(Warn, "SpriteFrameCache", "cannot read \"%s\"", plist.c_str());
         return 0;
     }
     std::string texName = textureFile;
@@ -206,14 +206,14 @@ int SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const st
         tinyxml2::XMLDocument doc;
         if (doc.Parse(content.data(), content.size()) != tinyxml2::XML_SUCCESS || !doc.RootElement() ||
             !doc.RootElement()->FirstChildElement("dict")) {
-            log("SpriteFrameCache: \"%s\" is not a property list", plist.c_str());
+            log(Warn, "SpriteFrameCache", "\"%s\" is not a property list", plist.c_str());
             return 0;
         }
         texName = textureNameFor(plist, parseDict(doc.RootElement()->FirstChildElement("dict"), 0));
     }
     Texture2D* tex = TextureCache::getInstance()->addImage(texName);
     if (!tex) {
-        log("SpriteFrameCache: no picture \"%s\" for \"%s\"", texName.c_str(), plist.c_str());
+        log(Warn, "SpriteFrameCache", "no picture \"%s\" for \"%s\"", texName.c_str(), plist.c_str());
         return 0;
     }
     return addSpriteFramesWithFileContent(content, tex, plist);
@@ -222,7 +222,7 @@ int SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const st
 int SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture2D* texture) {
     std::string content = FileUtils::getInstance()->getStringFromFile(plist);
     if (content.empty()) {
-        log("SpriteFrameCache: cannot read \"%s\"", plist.c_str());
+        log(Warn, "SpriteFrameCache", "cannot read \"%s\"", plist.c_str());
         return 0;
     }
     return addSpriteFramesWithFileContent(content, texture, plist);
@@ -232,24 +232,24 @@ int SpriteFrameCache::addSpriteFramesWithFileContent(const std::string& content,
                                                      const std::string& sourceName) {
     const char* src = sourceName.empty() ? "(memory)" : sourceName.c_str();
     if (!texture) {
-        log("SpriteFrameCache: no texture for \"%s\"", src);
+        log(Warn, "SpriteFrameCache", "no texture for \"%s\"", src);
         return 0;
     }
     tinyxml2::XMLDocument doc;
     if (doc.Parse(content.data(), content.size()) != tinyxml2::XML_SUCCESS || !doc.RootElement()) {
-        log("SpriteFrameCache: \"%s\" is not a property list", src);
+        log(Warn, "SpriteFrameCache", "\"%s\" is not a property list", src);
         return 0;
     }
     const tinyxml2::XMLElement* top = doc.RootElement();
     if (std::string(top->Name()) != "dict") top = top->FirstChildElement("dict");
     if (!top) {
-        log("SpriteFrameCache: \"%s\" has no dictionary", src);
+        log(Warn, "SpriteFrameCache", "\"%s\" has no dictionary", src);
         return 0;
     }
     PValue root = parseDict(top, 0);
     const PValue* frames = root.get("frames");
     if (!frames || frames->type != PValue::T::DICT) {
-        log("SpriteFrameCache: \"%s\" has no frames", src);
+        log(Warn, "SpriteFrameCache", "\"%s\" has no frames", src);
         return 0;
     }
     int format = 0;
@@ -258,7 +258,7 @@ int SpriteFrameCache::addSpriteFramesWithFileContent(const std::string& content,
         if (numberOf(*meta, "format", f)) format = static_cast<int>(f);
     }
     if (format < 0 || format > 3) {
-        log("SpriteFrameCache: \"%s\" has the unknown format %d", src, format);
+        log(Warn, "SpriteFrameCache", "\"%s\" has the unknown format %d", src, format);
         return 0;
     }
     int added = 0;
@@ -268,7 +268,7 @@ int SpriteFrameCache::addSpriteFramesWithFileContent(const std::string& content,
         Vec2 offset;
         Size original;
         if (entry.type != PValue::T::DICT || !readFrame(entry, format, rect, rotated, offset, original)) {
-            log("SpriteFrameCache: frame \"%s\" of \"%s\" lacks keys; skipped", name.c_str(), src);
+            log(Warn, "SpriteFrameCache", "frame \"%s\" of \"%s\" lacks keys; skipped", name.c_str(), src);
             continue;
         }
         // A frame reaching outside the picture would sample garbage: keep it inside. Written so that
@@ -278,7 +278,7 @@ int SpriteFrameCache::addSpriteFramesWithFileContent(const std::string& content,
         if (!(rect.origin.x >= 0 && rect.origin.y >= 0 && rw >= 0 && rh >= 0 &&
               rect.origin.x + rw <= texture->getPixelsWide() + 0.5f &&
               rect.origin.y + rh <= texture->getPixelsHigh() + 0.5f)) {
-            log("SpriteFrameCache: frame \"%s\" of \"%s\" lies outside its %dx%d picture; skipped",
+            log(Warn, "SpriteFrameCache", "frame \"%s\" of \"%s\" lies outside its %dx%d picture; skipped",
                 name.c_str(), src, texture->getPixelsWide(), texture->getPixelsHigh());
             continue;
         }
@@ -313,7 +313,7 @@ void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& nam
 
 SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) const {
     SpriteFrame* f = findSpriteFrame(name);
-    if (!f) log("SpriteFrameCache: no frame \"%s\"", name.c_str());
+    if (!f) log(Warn, "SpriteFrameCache", "no frame \"%s\"", name.c_str());
     return f;
 }
 

@@ -9,7 +9,7 @@ namespace eng {
 
 Animate* Animate::create(Animation* animation) {
     if (!animation) {
-        log("Animate: no animation");
+        log(Warn, "Animate", "no animation");
         return nullptr;
     }
     auto* a = new Animate();

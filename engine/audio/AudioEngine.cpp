@@ -22,7 +22,7 @@ AudioEngine* AudioEngine::getInstance() {
         std::string why;
         slot = createSdlAudio(&why);
         if (!slot) {
-            log("AudioEngine: no audio device (%s), sound is off", why.c_str());
+            log(Info, "AudioEngine", "no audio device (%s), sound is off", why.c_str());
             slot = std::make_unique<NullAudio>();
         }
     }
@@ -49,7 +49,7 @@ float AudioEngine::clampVolume(float volume) {
 std::string AudioEngine::resolve(const std::string& file) {
     std::string path = file.empty() ? std::string() : FileUtils::getInstance()->fullPathForFilename(file);
     if (path.empty() && _reportedMissing.insert(file).second)
-        log("AudioEngine: sound file not found: %s", file.c_str());
+        log(Warn, "AudioEngine", "sound file not found: %s", file.c_str());
     return path;
 }
 

@@ -71,7 +71,7 @@ bool SdlAudio::open(std::string& error) {
     }
     _sdlInitialised = true;
     if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
-        log("AudioEngine: Ogg Vorbis support missing: %s", Mix_GetError());
+        log(Warn, "AudioEngine", "Ogg Vorbis support missing: %s", Mix_GetError());
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         error = Mix_GetError();
         return false;
@@ -98,7 +98,7 @@ SdlAudio::~SdlAudio() {
 
 void SdlAudio::reportBroken(const std::string& file) {
     if (_reportedBroken.insert(file).second)
-        log("AudioEngine: cannot decode %s: %s", file.c_str(), Mix_GetError());
+        log(Warn, "AudioEngine", "cannot decode %s: %s", file.c_str(), Mix_GetError());
 }
 
 Mix_Music* SdlAudio::loadMusic(const std::string& file) {
@@ -133,7 +133,7 @@ void SdlAudio::playBackgroundMusic(const std::string& file, bool loop) {
     if (!m) return;
     Mix_VolumeMusic(static_cast<int>(_musicVolume * MIX_MAX_VOLUME + 0.5f));
     if (Mix_PlayMusic(m, loop ? -1 : 1) != 0)
-        log("AudioEngine: cannot play %s: %s", file.c_str(), Mix_GetError());
+        log(Warn, "AudioEngine", "cannot play %s: %s", file.c_str(), Mix_GetError());
 }
 
 void SdlAudio::stopBackgroundMusic(bool releaseData) {

@@ -13,15 +13,15 @@ bool isDisplayAvailable() {
 GLView* createDesktopView(const std::string& title, const Size& frameSize, bool wantWindow) {
     if (wantWindow) {
         if (!WindowView::isDisplayAvailable()) {
-            log("no display: drawing off screen");
+            log(Info, "DesktopView", "no display: drawing off screen");
         } else if (GLView* v = WindowView::create(title, frameSize)) {
             return v;
         } else {
-            log("no window: drawing off screen");
+            log(Warn, "DesktopView", "no window: drawing off screen");
         }
     }
     if (GLView* v = OffscreenView::create(title, frameSize)) return v;
-    log("no off-screen surface: nothing is drawn");
+    log(Error, "DesktopView", "no off-screen surface: nothing is drawn");
     return GLView::create(title, frameSize);
 }
 

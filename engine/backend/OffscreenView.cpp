@@ -21,7 +21,7 @@ struct OffscreenView::Impl {
         release();
         surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!surface) {
-            log("OffscreenView: no %d x %d surface: %s", w, h, SDL_GetError());
+            log(Error, "OffscreenView", "no %d x %d surface: %s", w, h, SDL_GetError());
             return false;
         }
         renderer =
@@ -77,7 +77,7 @@ Image* OffscreenView::captureImage() {
 bool OffscreenView::saveScreenshot(const std::string& path) {
     Image* img = captureImage();
     if (!img) {
-        log("OffscreenView: nothing drawn to save to \"%s\"", path.c_str());
+        log(Warn, "OffscreenView", "nothing drawn to save to \"%s\"", path.c_str());
         return false;
     }
     return img->saveToFile(path);

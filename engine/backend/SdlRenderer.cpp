@@ -23,7 +23,7 @@ SDL_BlendMode toSdl(const BlendFunc& b) {
 bool ensureSdlVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        log("SDL: cannot start video: %s", SDL_GetError());
+        log(Error, "SDL", "cannot start video: %s", SDL_GetError());
         return false;
     }
     return true;
@@ -105,7 +105,7 @@ SDL_Texture* SdlRenderer::textureFor(const Texture2D* t) {
         // ARGB8888 is the layout the software blitters are fastest with.
         tex = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
         if (!tex) {
-            log("SDL: cannot make a %dx%d texture: %s", w, h, SDL_GetError());
+            log(Warn, "SDL", "cannot make a %dx%d texture: %s", w, h, SDL_GetError());
             return nullptr;
         }
     }

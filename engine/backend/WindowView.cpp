@@ -233,7 +233,7 @@ private:
         _textureH = h;
         if (!_texture) {
             // Said once per size: the frames after it would only repeat it.
-            log("WindowView: no %d x %d frame texture: %s", w, h, SDL_GetError());
+            log(Error, "WindowView", "no %d x %d frame texture: %s", w, h, SDL_GetError());
             return false;
         }
         SDL_SetTextureBlendMode(_texture, SDL_BLENDMODE_NONE);
@@ -294,7 +294,7 @@ WindowView* WindowView::create(const std::string& title, const Size& frameSize, 
                          static_cast<int>(frameSize.width), static_cast<int>(frameSize.height), flags);
     if (v->_impl->window) ++s_windows;
     if (!v->_impl->window) {
-        log("WindowView: cannot open a window: %s", SDL_GetError());
+        log(Error, "WindowView", "cannot open a window: %s", SDL_GetError());
         delete v;
         return nullptr;
     }
@@ -304,7 +304,8 @@ WindowView* WindowView::create(const std::string& title, const Size& frameSize, 
         if (r && drawing == Drawing::Automatic) {
             const std::string cpu = cpuDrawing(r);
             if (!cpu.empty()) {
-                log("WindowView: %s draws on the CPU; the engine's rasteriser draws instead", cpu.c_str());
+                log(Info, "WindowView", "%s draws on the CPU; the engine's rasteriser draws instead",
+                    cpu.c_str());
                 SDL_DestroyRenderer(r);
                 r = nullptr;
             }
@@ -322,7 +323,7 @@ WindowView* WindowView::create(const std::string& title, const Size& frameSize, 
         if (r) v->_impl->raster = std::make_unique<WindowRaster>(r);
     }
     if (!r) {
-        log("WindowView: no renderer for the window: %s", SDL_GetError());
+        log(Error, "WindowView", "no renderer for the window: %s", SDL_GetError());
         delete v;
         return nullptr;
     }
@@ -516,7 +517,7 @@ Image* WindowView::captureImage() {
     SDL_GetRendererOutputSize(sdl, &w, &h);
     std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
     if (SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4) != 0) {
-        log("WindowView: cannot read the window: %s", SDL_GetError());
+        log(Warn, "WindowView", "cannot read the window: %s", SDL_GetError());
         return nullptr;
     }
     Image* img = Image::create();

@@ -58,7 +58,7 @@ Renderer* Director::getRenderer() const {
 void Director::runWithScene(Scene* scene) {
     if (!scene) return;
     if (_runningScene || _nextScene) {
-        log("Director::runWithScene: a scene is already running; replacing it");
+        log(Warn, "Director", "runWithScene: a scene is already running; replacing it");
         replaceScene(scene);
         return;
     }

@@ -65,7 +65,8 @@ void Ref::release() {
         std::unique_lock<std::mutex> lock(liveMutex());
         if (!liveSet().count(this)) {
             lock.unlock();
-            log("Ref::release: object %p was released more often than retained", static_cast<void*>(this));
+            log(Warn, "Ref", "release: object %p was released more often than retained",
+                static_cast<void*>(this));
             return;
         }
     }
@@ -85,7 +86,7 @@ void AutoreleasePool::clear() {
         for (Ref* obj : batch) {
             // The usual over-release: an autoreleased object that its owner released once too often.
             if (!Ref::isLive(obj)) {
-                log("AutoreleasePool: object %p was released more often than retained",
+                log(Warn, "AutoreleasePool", "object %p was released more often than retained",
                     static_cast<void*>(obj));
                 continue;
             }

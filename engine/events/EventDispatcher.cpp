@@ -56,7 +56,7 @@ std::string EventDispatcher::keyFor(EventListener* l) {
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
     if (!listener || !node) return;
     if (listener->_registered) {
-        log("EventDispatcher: listener is already registered; ignored");
+        log(Warn, "EventDispatcher", "listener is already registered; ignored");
         return;
     }
     listener->_node = node;
@@ -72,11 +72,11 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
 void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int priority) {
     if (!listener) return;
     if (listener->_registered) {
-        log("EventDispatcher: listener is already registered; ignored");
+        log(Warn, "EventDispatcher", "listener is already registered; ignored");
         return;
     }
     if (priority == 0) {
-        log("EventDispatcher: fixed priority 0 is reserved for the scene graph; using 1");
+        log(Warn, "EventDispatcher", "fixed priority 0 is reserved for the scene graph; using 1");
         priority = 1;
     }
     listener->_node = nullptr;

@@ -237,11 +237,12 @@ void HttpClient::Impl::complete(const std::shared_ptr<Job>& job) {
     r.setOwner(owner.get());
     const bool ok = job->error.empty();
     if (!ok)
-        log("HttpClient: %s %s failed: %s", methodName(r.getRequestType()), loggableUrl(r.getUrl()).c_str(),
-            job->error.c_str());
+        log(Warn, "HttpClient", "%s %s failed: %s", methodName(r.getRequestType()),
+            loggableUrl(r.getUrl()).c_str(), job->error.c_str());
     if (closed) return;
     if (!r.isOwnerAlive()) {
-        log("HttpClient: reply to %s dropped, its requester is gone", loggableUrl(r.getUrl()).c_str());
+        log(Debug, "HttpClient", "reply to %s dropped, its requester is gone",
+            loggableUrl(r.getUrl()).c_str());
         return;
     }
     if (!r.getResponseCallback()) return;
@@ -327,7 +328,7 @@ HttpClient::HttpClient() : _impl(std::make_shared<Impl>()) {
     _impl->client = this;
     _impl->multi = curl_multi_init();
     if (!_impl->multi) {
-        log("HttpClient: curl could not start; requests will fail");
+        log(Error, "HttpClient", "curl could not start; requests will fail");
         return;
     }
     Impl* impl = _impl.get();

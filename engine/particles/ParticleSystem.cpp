@@ -117,7 +117,7 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
     std::map<std::string, std::string> dict;
     std::string error = "cannot be read";
     if (content.empty() || !readPlistDictionary(content, dict, error)) {
-        log("ParticleSystem: \"%s\" %s; nothing will be emitted", plistFile.c_str(), error.c_str());
+        log(Warn, "ParticleSystem", "\"%s\" %s; nothing will be emitted", plistFile.c_str(), error.c_str());
         initWithTotalParticles(0);
         _active = false;
         return false;
@@ -131,8 +131,8 @@ bool ParticleSystem::initWithDictionary(const std::map<std::string, std::string>
                                         const std::string& directory, const std::string& sourceName) {
     Reader r(dict);
     if (!r.has("maxParticles")) {
-        log("ParticleSystem: \"%s\" is not a particle file (no maxParticles); nothing will be emitted",
-            sourceName.c_str());
+        log(Warn, "ParticleSystem",
+            "\"%s\" is not a particle file (no maxParticles); nothing will be emitted", sourceName.c_str());
         initWithTotalParticles(0);
         _active = false;
         return false;
@@ -153,8 +153,8 @@ bool ParticleSystem::initWithDictionary(const std::map<std::string, std::string>
         _blend.dst =
             blendFactor(static_cast<int>(r.num("blendFuncDestination", 0x303, 0, 0xFFFF)), false, knownDst);
     if (!knownSrc || !knownDst)
-        log("ParticleSystem: \"%s\" uses a blend factor this engine does not draw; using alpha blending",
-            sourceName.c_str());
+        log(Warn, "ParticleSystem",
+            "\"%s\" uses a blend factor this engine does not draw; using alpha blending", sourceName.c_str());
 
     _startColor = clampColor(
         Color4F(r.num("startColorRed", 1, -kBig, kBig), r.num("startColorGreen", 1, -kBig, kBig),
@@ -233,7 +233,7 @@ bool ParticleSystem::initWithDictionary(const std::map<std::string, std::string>
         if (!tex && !data.empty()) {
             std::vector<uint8_t> packed, png;
             if (!base64Decode(data, packed) || !inflateIfCompressed(packed, png)) {
-                log("ParticleSystem: \"%s\" has a broken embedded picture", sourceName.c_str());
+                log(Warn, "ParticleSystem", "\"%s\" has a broken embedded picture", sourceName.c_str());
             } else {
                 Image* img = Image::create();
                 if (img->initWithImageData(png.data(), png.size()))
@@ -242,15 +242,15 @@ bool ParticleSystem::initWithDictionary(const std::map<std::string, std::string>
         }
     }
     if (!tex)
-        log("ParticleSystem: \"%s\" has no usable picture; particles are drawn as squares",
+        log(Warn, "ParticleSystem", "\"%s\" has no usable picture; particles are drawn as squares",
             sourceName.c_str());
     setTexture(tex);
 
     if (!r.missing().empty())
-        log("ParticleSystem: \"%s\" lacks %s; defaults used", sourceName.c_str(),
+        log(Warn, "ParticleSystem", "\"%s\" lacks %s; defaults used", sourceName.c_str(),
             Reader::join(r.missing()).c_str());
     if (!r.junk().empty())
-        log("ParticleSystem: \"%s\" has unusable values for %s; clamped", sourceName.c_str(),
+        log(Warn, "ParticleSystem", "\"%s\" has unusable values for %s; clamped", sourceName.c_str(),
             Reader::join(r.junk()).c_str());
     _active = _totalParticles > 0;
     _elapsed = 0;

@@ -84,7 +84,7 @@ PhysicsBody* PhysicsBody::createBox(const Size& size, const PhysicsMaterial& mat
 PhysicsShape* PhysicsBody::addPolygon(const std::vector<Vec2>& points, const PhysicsMaterial& material,
                                       const Vec2& offset) {
     if (points.size() < 3) {
-        log("PhysicsBody: polygon with %zu points rejected", points.size());
+        log(Warn, "PhysicsBody", "polygon with %zu points rejected", points.size());
         return nullptr;
     }
     std::vector<cpVect> verts;
@@ -92,7 +92,7 @@ PhysicsShape* PhysicsBody::addPolygon(const std::vector<Vec2>& points, const Phy
     for (const Vec2& p : points) {
         Vec2 q = p + offset;
         if (!finite(q)) {
-            log("PhysicsBody: polygon with a point that is not a number rejected");
+            log(Warn, "PhysicsBody", "polygon with a point that is not a number rejected");
             return nullptr;
         }
         verts.push_back(toCp(q));
@@ -102,7 +102,7 @@ PhysicsShape* PhysicsBody::addPolygon(const std::vector<Vec2>& points, const Phy
     hull.resize(static_cast<size_t>(n < 0 ? 0 : n));
     double area = hull.size() >= 3 ? cpAreaForPoly(static_cast<int>(hull.size()), hull.data(), 0.0) : 0.0;
     if (hull.size() < 3 || !(area > 1e-6)) {
-        log("PhysicsBody: polygon without area rejected (%zu points)", points.size());
+        log(Warn, "PhysicsBody", "polygon without area rejected (%zu points)", points.size());
         return nullptr;
     }
     auto* shape = new PhysicsShape();
@@ -125,7 +125,8 @@ PhysicsShape* PhysicsBody::addPolygon(const std::vector<Vec2>& points, const Phy
 
 void PhysicsBody::removeAllShapes() {
     if (_inSpace) {
-        log("PhysicsBody: shapes cannot be removed while the body is in a world; remove the body first");
+        log(Warn, "PhysicsBody",
+            "shapes cannot be removed while the body is in a world; remove the body first");
         return;
     }
     for (PhysicsShape* s : _shapes) {

@@ -352,7 +352,8 @@ void PhysicsWorld::flushDeferred() {
             b->release();
         }
     }
-    if (!_deferred.empty()) log("PhysicsWorld: body changes still pending after the step; applied next step");
+    if (!_deferred.empty())
+        log(Warn, "PhysicsWorld", "body changes still pending after the step; applied next step");
 }
 
 void PhysicsWorld::pullFromNodes() {

@@ -62,12 +62,12 @@ bool FileUtils::isFileExist(const std::string& filename) const {
 std::string FileUtils::getStringFromFile(const std::string& filename) const {
     std::string path = fullPathForFilename(filename);
     if (path.empty()) {
-        log("FileUtils: file not found: %s", filename.c_str());
+        log(Warn, "FileUtils", "file not found: %s", filename.c_str());
         return {};
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        log("FileUtils: cannot read %s", path.c_str());
+        log(Warn, "FileUtils", "cannot read %s", path.c_str());
         return {};
     }
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -102,7 +102,7 @@ bool FileUtils::createDirectory(const std::string& path) {
     std::error_code ec;
     fs::create_directories(path, ec);
     if (ec && !fs::is_directory(path)) {
-        log("FileUtils: cannot create directory %s: %s", path.c_str(), ec.message().c_str());
+        log(Error, "FileUtils", "cannot create directory %s: %s", path.c_str(), ec.message().c_str());
         return false;
     }
     return true;
@@ -112,7 +112,7 @@ bool FileUtils::writeFileAtomically(const std::string& path, const void* data, s
     std::string tmp = path + ".tmp." + std::to_string(::getpid());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
-        log("FileUtils: cannot write %s: %s", tmp.c_str(), std::strerror(errno));
+        log(Error, "FileUtils", "cannot write %s: %s", tmp.c_str(), std::strerror(errno));
         return false;
     }
     const char* p = static_cast<const char*>(data);
@@ -121,7 +121,7 @@ bool FileUtils::writeFileAtomically(const std::string& path, const void* data, s
         ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            log("FileUtils: write to %s failed: %s", tmp.c_str(), std::strerror(errno));
+            log(Error, "FileUtils", "write to %s failed: %s", tmp.c_str(), std::strerror(errno));
             ::close(fd);
             ::unlink(tmp.c_str());
             return false;
@@ -134,12 +134,13 @@ bool FileUtils::writeFileAtomically(const std::string& path, const void* data, s
     const int syncError = errno;
     const bool closed = ::close(fd) == 0;
     if (!synced || !closed) {
-        log("FileUtils: cannot finish %s: %s", tmp.c_str(), std::strerror(synced ? errno : syncError));
+        log(Error, "FileUtils", "cannot finish %s: %s", tmp.c_str(),
+            std::strerror(synced ? errno : syncError));
         ::unlink(tmp.c_str());
         return false;
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        log("FileUtils: cannot rename %s: %s", tmp.c_str(), std::strerror(errno));
+        log(Error, "FileUtils", "cannot rename %s: %s", tmp.c_str(), std::strerror(errno));
         ::unlink(tmp.c_str());
         return false;
     }

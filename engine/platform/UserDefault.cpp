@@ -40,12 +40,12 @@ void UserDefault::ensureLoaded() {
     if (!std::filesystem::exists(path, ec)) return;
     tinyxml2::XMLDocument doc;
     if (doc.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) {
-        log("UserDefault: %s is unreadable (%s); starting empty", path.c_str(), doc.ErrorStr());
+        log(Warn, "UserDefault", "%s is unreadable (%s); starting empty", path.c_str(), doc.ErrorStr());
         return;
     }
     const tinyxml2::XMLElement* root = doc.FirstChildElement("userDefaultRoot");
     if (!root) {
-        log("UserDefault: %s has no userDefaultRoot; starting empty", path.c_str());
+        log(Warn, "UserDefault", "%s has no userDefaultRoot; starting empty", path.c_str());
         return;
     }
     for (const auto* e = root->FirstChildElement("entry"); e; e = e->NextSiblingElement("entry")) {
@@ -138,7 +138,7 @@ bool UserDefault::flush() {
     // CStrSize counts the terminating zero.
     size_t size = printer.CStrSize() > 0 ? static_cast<size_t>(printer.CStrSize() - 1) : 0;
     if (!FileUtils::getInstance()->writeFileAtomically(path, printer.CStr(), size)) {
-        log("UserDefault: flush to %s failed; the previous file is kept", path.c_str());
+        log(Error, "UserDefault", "flush to %s failed; the previous file is kept", path.c_str());
         return false;
     }
     return true;

@@ -92,13 +92,13 @@ bool Image::decode(const uint8_t* data, size_t length, std::vector<uint8_t>& rgb
 bool Image::initWithImageFile(const std::string& path) {
     std::string full = FileUtils::getInstance()->fullPathForFilename(path);
     if (full.empty()) {
-        log("Image: no file \"%s\"", path.c_str());
+        log(Warn, "Image", "no file \"%s\"", path.c_str());
         return false;
     }
     std::vector<uint8_t> bytes = FileUtils::getInstance()->getDataFromFile(full);
     std::string error;
     if (!decode(bytes.data(), bytes.size(), _pixels, _width, _height, error)) {
-        log("Image: cannot decode \"%s\": %s", path.c_str(), error.c_str());
+        log(Warn, "Image", "cannot decode \"%s\": %s", path.c_str(), error.c_str());
         return false;
     }
     return true;
@@ -107,7 +107,7 @@ bool Image::initWithImageFile(const std::string& path) {
 bool Image::initWithImageData(const uint8_t* data, size_t length, Format format) {
     std::string error;
     if (!decode(data, length, _pixels, _width, _height, error, format)) {
-        log("Image: cannot decode %zu bytes: %s", length, error.c_str());
+        log(Warn, "Image", "cannot decode %zu bytes: %s", length, error.c_str());
         return false;
     }
     return true;
@@ -115,7 +115,7 @@ bool Image::initWithImageData(const uint8_t* data, size_t length, Format format)
 
 bool Image::initWithRawData(const uint8_t* data, size_t length, int width, int height) {
     if (!data || width <= 0 || height <= 0 || length < static_cast<size_t>(width) * height * 4) {
-        log("Image: raw data of %zu bytes does not hold %d x %d pixels", length, width, height);
+        log(Warn, "Image", "raw data of %zu bytes does not hold %d x %d pixels", length, width, height);
         return false;
     }
     _pixels.assign(data, data + static_cast<size_t>(width) * height * 4);
@@ -141,20 +141,20 @@ uint32_t Image::getPixelRGBA(int x, int y) const {
 
 bool Image::saveToFile(const std::string& path) const {
     if (_pixels.empty()) {
-        log("Image: nothing to save to \"%s\"", path.c_str());
+        log(Warn, "Image", "nothing to save to \"%s\"", path.c_str());
         return false;
     }
     initImageLibrary();
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(_pixels.data()), _width, _height,
                                                         32, _width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) {
-        log("Image: cannot save \"%s\": %s", path.c_str(), SDL_GetError());
+        log(Error, "Image", "cannot save \"%s\": %s", path.c_str(), SDL_GetError());
         return false;
     }
     int rc = IMG_SavePNG(s, path.c_str());
     SDL_FreeSurface(s);
     if (rc != 0) {
-        log("Image: cannot save \"%s\": %s", path.c_str(), IMG_GetError());
+        log(Error, "Image", "cannot save \"%s\": %s", path.c_str(), IMG_GetError());
         return false;
     }
     return true;

@@ -46,7 +46,7 @@ Texture2D* Texture2D::createWithImage(Image* image) {
 
 bool Texture2D::initWithImage(Image* image) {
     if (!image || image->isEmpty()) {
-        log("Texture2D: no image to make a texture of");
+        log(Warn, "Texture2D", "no image to make a texture of");
         return false;
     }
     return initWithPixels(image->getPixels(), image->getWidth(), image->getHeight());
@@ -57,7 +57,7 @@ bool Texture2D::initWithData(const void* data, size_t length, PixelFormat format
     (void)contentSize;
     if (format != PixelFormat::RGBA8888 || !data || pixelsWide <= 0 || pixelsHigh <= 0 ||
         length < static_cast<size_t>(pixelsWide) * pixelsHigh * 4) {
-        log("Texture2D: %zu bytes do not hold %d x %d RGBA pixels", length, pixelsWide, pixelsHigh);
+        log(Warn, "Texture2D", "%zu bytes do not hold %d x %d RGBA pixels", length, pixelsWide, pixelsHigh);
         return false;
     }
     const auto* p = static_cast<const uint8_t*>(data);
@@ -67,7 +67,7 @@ bool Texture2D::initWithData(const void* data, size_t length, PixelFormat format
 
 bool Texture2D::initWithPixels(std::vector<uint8_t> rgba, int width, int height) {
     if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * height * 4) {
-        log("Texture2D: %zu bytes do not hold %d x %d RGBA pixels", rgba.size(), width, height);
+        log(Warn, "Texture2D", "%zu bytes do not hold %d x %d RGBA pixels", rgba.size(), width, height);
         return false;
     }
     updatePixels(std::move(rgba), width, height);

@@ -74,7 +74,7 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     if (auto it = _textures.find(path); it != _textures.end()) return it->second;
     std::string key = keyFor(path);
     if (key.empty()) {
-        log("TextureCache: no picture \"%s\"", path.c_str());
+        log(Warn, "TextureCache", "no picture \"%s\"", path.c_str());
         return nullptr;
     }
     if (auto it = _textures.find(key); it != _textures.end()) return it->second;
@@ -83,7 +83,7 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     int w = 0, h = 0;
     std::string error;
     if (!Image::decode(bytes.data(), bytes.size(), rgba, w, h, error)) {
-        log("TextureCache: cannot decode \"%s\": %s", path.c_str(), error.c_str());
+        log(Warn, "TextureCache", "cannot decode \"%s\": %s", path.c_str(), error.c_str());
         return nullptr;
     }
     auto* t = new Texture2D();
@@ -96,7 +96,7 @@ Texture2D* TextureCache::addImage(const std::string& path) {
 Texture2D* TextureCache::addImage(Image* image, const std::string& key) {
     if (auto it = _textures.find(key); it != _textures.end()) return it->second;
     if (!image || image->isEmpty()) {
-        log("TextureCache: empty image for \"%s\"", key.c_str());
+        log(Warn, "TextureCache", "empty image for \"%s\"", key.c_str());
         return nullptr;
     }
     auto* t = new Texture2D();
@@ -173,7 +173,7 @@ void TextureCache::deliver() {
         if (auto it = _textures.find(req->key); !req->key.empty() && it != _textures.end()) {
             tex = it->second;
         } else if (req->failed || req->pixels.empty()) {
-            log("TextureCache: cannot load \"%s\": %s", req->path.c_str(), req->error.c_str());
+            log(Warn, "TextureCache", "cannot load \"%s\": %s", req->path.c_str(), req->error.c_str());
         } else {
             tex = new Texture2D();
             tex->initWithPixels(std::move(req->pixels), req->width, req->height);

@@ -8,7 +8,7 @@
 
 inline void quietLog() {
     static const bool once = [] {
-        eng::setLogHook([](const std::string&) {}, /*quiet=*/true);
+        eng::setLogHook([](const eng::LogEntry&) {}, /*quiet=*/true);
         return true;
     }();
     (void)once;

@@ -101,7 +101,7 @@ TEST_F(AnimationTest, CacheByNameAndGapsForMissingFrames) {
 
     clearLog();
     EXPECT_EQ(Animate::create(nullptr), nullptr);
-    EXPECT_FALSE(logLines().empty());
+    EXPECT_TRUE(logged(eng::Warn, "Animate", "no animation"));
     // An animation with no frames runs and ends without touching the sprite.
     Scene* scene = runScene();
     Sprite* s = Sprite::createWithSpriteFrameName("fish_3_yd_1.png");
@@ -119,7 +119,7 @@ TEST_F(AnimationTest, CacheByNameAndGapsForMissingFrames) {
     EXPECT_EQ(cut->getFrames()[5]->getSpriteFrame()->getRect(), Rect(16, 16, 16, 16));
     cut->addSpriteFrameWithFile("missing_frame.png");
     EXPECT_EQ(cut->getFrames().size(), 8u);
-    EXPECT_TRUE(logContains("missing_frame.png"));
+    EXPECT_TRUE(logged(eng::Warn, "Animation", "missing_frame.png"));
 }
 
 } // namespace

@@ -167,7 +167,7 @@ TEST_F(LabelTest, TtfFilesAndMissingFonts) {
     clearLog();
     Label* missing = Label::createWithTTF("你好", "fonts/missing.ttf", 24);
     ASSERT_NE(missing, nullptr);
-    EXPECT_TRUE(logContains("fonts/missing.ttf"));
+    EXPECT_TRUE(logged(eng::Warn, "Label", "fonts/missing.ttf"));
     EXPECT_GT(missing->getContentSize().width, 30); // still shows, in the system font
 
     std::string broken = tempDir() + "broken.ttf";
@@ -175,7 +175,7 @@ TEST_F(LabelTest, TtfFilesAndMissingFonts) {
     clearLog();
     Label* bad = Label::createWithTTF("你好", broken, 24);
     ASSERT_NE(bad, nullptr);
-    EXPECT_TRUE(logContains("broken.ttf"));
+    EXPECT_TRUE(logged(eng::Warn, "Label", "broken.ttf"));
     EXPECT_EQ(bad->getContentSize(), Size(0, 0));
     EXPECT_EQ(bad->getRenderedTexture(), nullptr);
 }
@@ -213,7 +213,7 @@ TEST_F(LabelTest, DigitPicturesMapCharactersToGlyphCells) {
     Label* none = Label::createWithCharMap("room_res/num_missing.png", 14, 20, '0');
     ASSERT_NE(none, nullptr);
     none->setString("12345");
-    EXPECT_TRUE(logContains("num_missing.png"));
+    EXPECT_TRUE(logged(eng::Warn, "Label", "num_missing.png"));
     EXPECT_EQ(none->getContentSize(), Size(0, 0));
     EXPECT_NE(render(none, 4, 4), nullptr);
 }

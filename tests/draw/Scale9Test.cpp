@@ -155,7 +155,7 @@ TEST_F(Scale9Test, InsetSettersAndMissingPictures) {
     EXPECT_FLOAT_EQ(s->getInsetBottom(), 7);
 
     EXPECT_EQ(Scale9Sprite::create("no_box.png"), nullptr);
-    EXPECT_TRUE(logContains("no_box.png"));
+    EXPECT_TRUE(logged(eng::Warn, "Scale9Sprite", "no_box.png"));
     EXPECT_EQ(Scale9Sprite::createWithSpriteFrameName("no_frame"), nullptr);
     EXPECT_FALSE(s->setTexture("no_box.png"));
     EXPECT_EQ(s->getOriginalSize(), Size(30, 30));

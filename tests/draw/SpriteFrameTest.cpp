@@ -86,7 +86,7 @@ TEST_F(SpriteFrameTest, BrokenSheetsAddWhatIsSoundAndLogTheRest) {
     for (const char* bad : {"noframe.png", "garbled.png", "outside.png", "notadict.png"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(cache->findSpriteFrame(bad), nullptr);
-        EXPECT_TRUE(logContains(bad));
+        EXPECT_TRUE(logged(eng::Warn, "SpriteFrameCache", bad));
     }
 
     struct Case {
@@ -106,16 +106,16 @@ TEST_F(SpriteFrameTest, BrokenSheetsAddWhatIsSoundAndLogTheRest) {
         SCOPED_TRACE(c.what);
         clearLog();
         EXPECT_EQ(cache->addSpriteFramesWithFileContent(c.content, tex, "x.plist"), 0);
-        EXPECT_FALSE(logLines().empty());
+        EXPECT_TRUE(logged(eng::Warn, "SpriteFrameCache"));
     }
     clearLog();
     EXPECT_EQ(cache->addSpriteFramesWithFile("no_such_sheet.plist"), 0);
-    EXPECT_TRUE(logContains("no_such_sheet.plist"));
+    EXPECT_TRUE(logged(eng::Warn, "SpriteFrameCache", "no_such_sheet.plist"));
 }
 
 TEST_F(SpriteFrameTest, MissingFramesLogAndGiveNoSprite) {
     EXPECT_EQ(SpriteFrameCache::getInstance()->getSpriteFrameByName("fish_99_yd_0.png"), nullptr);
-    EXPECT_TRUE(logContains("fish_99_yd_0.png"));
+    EXPECT_TRUE(logged(eng::Warn, "SpriteFrameCache", "fish_99_yd_0.png"));
     EXPECT_EQ(Sprite::create("#nothing.png"), nullptr);
     EXPECT_EQ(Sprite::createWithSpriteFrameName("nothing.png"), nullptr);
     EXPECT_EQ(Sprite::createWithSpriteFrame(nullptr), nullptr);

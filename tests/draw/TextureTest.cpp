@@ -63,7 +63,7 @@ TEST_F(TextureTest, BrokenPicturesGiveALogLineAndNoTexture) {
             .write(reinterpret_cast<const char*>(c.bytes.data()),
                    static_cast<std::streamsize>(c.bytes.size()));
         EXPECT_EQ(TextureCache::getInstance()->addImage(c.name), nullptr);
-        EXPECT_TRUE(logContains(c.name));
+        EXPECT_TRUE(logged(eng::Warn, "TextureCache", c.name));
         Image* img = Image::create();
         EXPECT_FALSE(img->initWithImageData(c.bytes.data(), c.bytes.size()));
         EXPECT_TRUE(img->isEmpty());
@@ -71,7 +71,7 @@ TEST_F(TextureTest, BrokenPicturesGiveALogLineAndNoTexture) {
     }
     clearLog();
     EXPECT_EQ(TextureCache::getInstance()->addImage("no_such_picture.png"), nullptr);
-    EXPECT_TRUE(logContains("no_such_picture.png"));
+    EXPECT_TRUE(logged(eng::Warn, "TextureCache", "no_such_picture.png"));
 }
 
 TEST_F(TextureTest, ANamedFormatDecodesWithThatFormatOnly) {
@@ -160,7 +160,7 @@ TEST_F(TextureTest, AsyncLoadsReportOnTheMainThreadInRequestOrder) {
     ASSERT_NE(got[0], nullptr);
     EXPECT_EQ(got[0]->getPixelsWide(), 64);
     EXPECT_EQ(got[1], nullptr);
-    EXPECT_TRUE(logContains("missing.png"));
+    EXPECT_TRUE(logged(eng::Warn, "TextureCache", "missing.png"));
     EXPECT_EQ(got[2], cache->getTextureForKey("digits.png"));
     EXPECT_EQ(got[4], got[0]);
 }

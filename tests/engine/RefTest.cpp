@@ -38,6 +38,6 @@ TEST_F(RefTest, OverReleaseIsReportedNotFreedTwice) {
     ASSERT_EQ(deaths, 1);
     clearLog();
     step(); // the pool must report the dead object, not release it again
-    EXPECT_TRUE(logContains("released more often than retained"));
+    EXPECT_TRUE(logged(eng::Warn, "AutoreleasePool", "released more often than retained"));
     EXPECT_EQ(deaths, 1);
 }

@@ -35,7 +35,7 @@ TEST_F(SpriteFrameCacheTest, FramesWithNumbersOutsideThePictureAreSkipped) {
         EXPECT_EQ(cache->addSpriteFramesWithFileContent(sheet(c.x, c.width), tex.get(), "s.plist"), c.added);
         EXPECT_EQ(cache->findSpriteFrame("f.png") != nullptr, c.added == 1);
         if (!c.added) {
-            EXPECT_TRUE(logContains("outside"));
+            EXPECT_TRUE(logged(eng::Warn, "SpriteFrameCache", "outside"));
         }
     }
 }

@@ -46,10 +46,7 @@ TEST_F(StoreTest, CorruptFileReadsAsEmptyWithOneLogLine) {
     u->reload();
     EXPECT_EQ(u->getIntegerForKey("x", -1), -1);
     EXPECT_EQ(u->getIntegerForKey("y", -1), -1);
-    int lines = 0;
-    for (auto& l : logLines())
-        lines += l.find("UserDefault") != std::string::npos;
-    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(loggedCount(eng::Warn, "UserDefault"), 1);
     // And the next flush repairs it.
     u->setIntegerForKey("x", 2);
     ASSERT_TRUE(u->flush());
@@ -84,6 +81,6 @@ TEST_F(StoreTest, SearchPathsFindTheFirstMatch) {
     EXPECT_EQ(f->getStringFromFile("public_res/help.txt"), "patched");
     clearLog();
     EXPECT_TRUE(f->getStringFromFile("public_res/nothing.txt").empty());
-    EXPECT_TRUE(logContains("nothing.txt"));
+    EXPECT_TRUE(logged(eng::Warn, "FileUtils", "nothing.txt"));
     f->setSearchPaths(old);
 }

@@ -16,9 +16,9 @@ namespace nettest {
 void NetFixture::SetUp() {
     test::EngineFixture::SetUp();
     eng::setLogHook(
-        [this](const std::string& line) {
+        [this](const eng::LogEntry& e) {
             std::lock_guard<std::mutex> lock(_logMutex);
-            _lines.push_back(line);
+            _lines.push_back(e.text);
         },
         /*quiet=*/std::getenv("FISH_NET_VERBOSE") == nullptr);
     srv.setLogSink([this](const std::string& line) { eng::logLine("server: " + line); });

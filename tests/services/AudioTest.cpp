@@ -59,11 +59,8 @@ protected:
         w.append(dataBytes, '\0');
         writeFile(name, w);
     }
-    size_t logCount(const std::string& fragment) const {
-        size_t n = 0;
-        for (const auto& l : logLines())
-            n += l.find(fragment) != std::string::npos;
-        return n;
+    int logCount(const std::string& fragment) const {
+        return loggedCount(eng::Warn, "AudioEngine", fragment);
     }
 
 private:
@@ -138,8 +135,8 @@ TEST_F(AudioTest, MissingFileIsLoggedOnceAndPlaysNothing) {
     EXPECT_EQ(audio->playEffect("sound_res/gone.ogg"), 0u);
     EXPECT_EQ(audio->playEffect("sound_res/gone.ogg"), 0u);
     EXPECT_EQ(audio->activeEffectCount(), 0u);
-    EXPECT_EQ(logCount("sound_res/none.ogg"), 1u);
-    EXPECT_EQ(logCount("sound_res/gone.ogg"), 1u);
+    EXPECT_EQ(logCount("sound_res/none.ogg"), 1);
+    EXPECT_EQ(logCount("sound_res/gone.ogg"), 1);
     // What was asked is still on record.
     EXPECT_EQ(audio->callsOf("playBackgroundMusic").size(), 3u);
 }
@@ -173,8 +170,8 @@ TEST_F(AudioTest, SdlBackendPlaysAndSurvivesBrokenFiles) {
         EXPECT_EQ(audio->playEffect("missing.ogg"), 0u);
     }
     EXPECT_FALSE(audio->isBackgroundMusicPlaying());
-    EXPECT_EQ(logCount("broken.ogg"), 1u);
-    EXPECT_EQ(logCount("missing.ogg"), 1u);
+    EXPECT_EQ(logCount("broken.ogg"), 1);
+    EXPECT_EQ(logCount("missing.ogg"), 1);
     audio->stopBackgroundMusic(true);
 }
 
@@ -189,7 +186,8 @@ TEST_F(AudioTest, NoAudioDeviceFallsBackToNullWithOneLogLine) {
     else
         ::unsetenv("SDL_AUDIODRIVER");
     EXPECT_NE(dynamic_cast<NullAudio*>(audio), nullptr);
-    EXPECT_EQ(logCount("AudioEngine"), 1u);
+    EXPECT_EQ(logLines().size(), 1u);
+    EXPECT_TRUE(logged(eng::Info, "AudioEngine", "sound is off"));
     // The fallback still answers like a player.
     audio->setEffectsVolume(0.25f);
     EXPECT_EQ(audio->getEffectsVolume(), 0.25f);

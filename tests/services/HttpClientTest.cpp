@@ -228,7 +228,7 @@ TEST_F(HttpClientTest, FailuresCarryStatusBodyAndErrorText) {
         EXPECT_EQ(seen.code, c.code) << c.name;
         EXPECT_EQ(seen.body, c.body) << c.name;
         EXPECT_EQ(seen.error.empty(), c.succeed) << c.name << ": " << seen.error;
-        EXPECT_EQ(logContains("failed"), !c.succeed) << c.name;
+        EXPECT_EQ(logged(eng::Warn, "HttpClient", "failed"), !c.succeed) << c.name;
         clearLog();
     }
 }
@@ -244,7 +244,7 @@ TEST_F(HttpClientTest, TotalTimeoutEndsAHungReply) {
     EXPECT_FALSE(seen.succeed);
     EXPECT_EQ(seen.code, 0);
     EXPECT_NE(seen.error.find("timed out"), std::string::npos) << seen.error;
-    EXPECT_TRUE(logContains("failed"));
+    EXPECT_TRUE(logged(eng::Warn, "HttpClient", "failed"));
 }
 
 TEST_F(HttpClientTest, CallbacksRunInCompletionOrder) {
@@ -295,6 +295,7 @@ TEST_F(HttpClientTest, RefOwnerIsKeptAliveUntilItsCallbackRan) {
 }
 
 TEST_F(HttpClientTest, ExpiredTokenDropsTheReply) {
+    captureLog(eng::Debug);
     struct Screen {
         std::shared_ptr<int> token = std::make_shared<int>(0);
         int hits = 0;
@@ -314,7 +315,7 @@ TEST_F(HttpClientTest, ExpiredTokenDropsTheReply) {
     openGate();
     ASSERT_TRUE(waitFor([&] { return HttpClient::getInstance()->pendingCount() == 0; }));
     EXPECT_EQ(kept.hits, 1);
-    EXPECT_TRUE(logContains("dropped"));
+    EXPECT_TRUE(logged(eng::Debug, "HttpClient", "dropped"));
 }
 
 TEST_F(HttpClientTest, OversizedReplyFailsWithoutKeepingIt) {

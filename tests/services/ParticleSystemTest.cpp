@@ -143,11 +143,8 @@ protected:
         return s.str();
     }
 
-    size_t loggedWith(const std::string& fragment) const {
-        size_t n = 0;
-        for (const auto& l : logLines())
-            n += l.find(fragment) != std::string::npos;
-        return n;
+    int loggedWith(const std::string& fragment) const {
+        return loggedCount(eng::Warn, "ParticleSystem", fragment);
     }
 
     NullRenderer renderer;
@@ -199,7 +196,7 @@ TEST_F(ParticleSystemTest, BurstWithEmbeddedPictureEmitsDrawsAndRemovesItself) {
     EXPECT_EQ(p->getBlendFunc(), BlendFunc::ADDITIVE);
     EXPECT_EQ(p->getTotalParticles(), 50);
     EXPECT_FLOAT_EQ(p->getEmissionRate(), 100); // 50 particles over a 0.5 s life
-    EXPECT_EQ(loggedWith("ParticleSystem"), 0u);
+    EXPECT_FALSE(logContains("ParticleSystem"));
 
     p->setAutoRemoveOnFinish(true);
     p->setPosition(400, 300);
@@ -280,7 +277,7 @@ TEST_F(ParticleSystemTest, JunkValuesAreClampedWithOneLogLine) {
     EXPECT_EQ(p->getDuration(), ParticleSystem::DURATION_INFINITY);
     EXPECT_EQ(p->getEmitterMode(), ParticleSystem::Mode::RADIUS);
     EXPECT_EQ(p->getPosVar().x, 0);
-    EXPECT_EQ(loggedWith("unusable values"), 1u);
+    EXPECT_EQ(loggedWith("unusable values"), 1);
     scene->addChild(p);
     advance(0.5f); // particles with no life come and go; nothing grows without bound
     EXPECT_LE(p->getParticleCount(), static_cast<size_t>(ParticleSystem::MAX_PARTICLES));
@@ -308,7 +305,7 @@ TEST_F(ParticleSystemTest, BrokenFilesGiveAnInertEmitterAndALogLine) {
         if (!c.content.empty()) write(c.file, c.content);
         RefPtr<ParticleSystemQuad> p(ParticleSystemQuad::create(c.file));
         ASSERT_TRUE(p) << c.name;
-        EXPECT_GE(loggedWith(c.logged), 1u) << c.name;
+        EXPECT_GE(loggedWith(c.logged), 1) << c.name;
         p->setAutoRemoveOnFinish(true);
         scene->addChild(p.get());
         step(1.0f / 60, 5);
@@ -335,7 +332,7 @@ TEST_F(ParticleSystemTest, BrokenEmbeddedPictureDrawsUntexturedSquares) {
               plist({{"textureFileName", "<string>none.png</string>"}, {"textureImageData", c.data}}));
         ParticleSystemQuad* p = ParticleSystemQuad::create("bad.plist");
         EXPECT_EQ(p->getTexture(), nullptr) << c.name;
-        EXPECT_GE(loggedWith("no usable picture"), 1u) << c.name;
+        EXPECT_GE(loggedWith("no usable picture"), 1) << c.name;
         scene->addChild(p);
         step(1.0f / 60, 3);
         EXPECT_GT(p->getParticleCount(), 0u) << c.name;

@@ -267,7 +267,7 @@ TEST_F(PhysicsWorldTest, BadPolygonsAreRefusedWithALogLine) {
     for (const Case& c : cases) {
         clearLog();
         EXPECT_EQ(PhysicsBody::createPolygon(c.points), nullptr) << c.name;
-        EXPECT_TRUE(logContains("PhysicsBody")) << c.name;
+        EXPECT_TRUE(logged(eng::Warn, "PhysicsBody")) << c.name;
     }
     // A body whose only outline was refused is just an empty body: no contacts, no crash.
     PhysicsBody* empty = PhysicsBody::create();

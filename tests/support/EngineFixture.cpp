@@ -10,13 +10,7 @@ namespace test {
 using namespace eng;
 
 void EngineFixture::SetUp() {
-    clearLog();
-    setLogHook(
-        [this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(_logMutex);
-            _log.push_back(line);
-        },
-        /*quiet=*/false);
+    captureLog(eng::Info);
     char tmpl[] = "/tmp/fishtest-XXXXXX";
     const char* dir = ::mkdtemp(tmpl);
     _tempDir = dir ? std::string(dir) + "/" : std::string("/tmp/");
@@ -28,7 +22,7 @@ void EngineFixture::SetUp() {
 
 void EngineFixture::TearDown() {
     Director::getInstance()->reset();
-    setLogHook(nullptr);
+    _log.reset();
     std::error_code ec;
     if (_tempDir.rfind("/tmp/fishtest-", 0) == 0) std::filesystem::remove_all(_tempDir, ec);
 }
@@ -89,20 +83,34 @@ void EngineFixture::pressKey(EventKeyboard::KeyCode k) {
 }
 
 std::vector<std::string> EngineFixture::logLines() const {
-    std::lock_guard<std::mutex> lock(_logMutex);
-    return _log;
+    return _log->lines();
+}
+
+std::vector<eng::LogEntry> EngineFixture::logEntries() const {
+    return _log->entries();
 }
 
 void EngineFixture::clearLog() {
-    std::lock_guard<std::mutex> lock(_logMutex);
-    _log.clear();
+    _log->clear();
 }
 
 bool EngineFixture::logContains(const std::string& fragment) const {
-    std::lock_guard<std::mutex> lock(_logMutex);
-    for (const auto& l : _log)
-        if (l.find(fragment) != std::string::npos) return true;
-    return false;
+    return _log->contains(fragment);
+}
+
+bool EngineFixture::logged(eng::LogLevel level, const std::string& system,
+                           const std::string& fragment) const {
+    return _log->has(level, system, fragment);
+}
+
+int EngineFixture::loggedCount(eng::LogLevel level, const std::string& system,
+                               const std::string& fragment) const {
+    return _log->count(level, system, fragment);
+}
+
+void EngineFixture::captureLog(eng::LogLevel threshold, bool quiet) {
+    _log.reset(); // the old capture hands the hook back before the new one takes it
+    _log = std::make_unique<LogCapture>(quiet, threshold);
 }
 
 Node* EngineFixture::findByTags(std::initializer_list<int> tags) const {

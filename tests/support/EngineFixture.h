@@ -7,11 +7,12 @@
 #include <chrono>
 #include <functional>
 #include <initializer_list>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/Engine.h"
+#include "support/LogCapture.h"
 
 namespace test {
 
@@ -42,11 +43,17 @@ protected:
     }
     void pressKey(eng::EventKeyboard::KeyCode k);
 
-    // Log lines captured since SetUp (or the last clearLog()). Receive threads log too, so these
-    // take a copy under the capture's lock.
+    // Log lines captured since SetUp (or the last clearLog()), at the info threshold unless
+    // captureLog() chose another. Receive threads log too, so these take a copy under the capture's lock.
     std::vector<std::string> logLines() const;
+    std::vector<eng::LogEntry> logEntries() const;
     bool logContains(const std::string& fragment) const;
+    // An entry of this level and system whose text holds `fragment`; how many there are.
+    bool logged(eng::LogLevel level, const std::string& system, const std::string& fragment = "") const;
+    int loggedCount(eng::LogLevel level, const std::string& system, const std::string& fragment = "") const;
     void clearLog();
+    // Starts the capture again, empty, with this threshold; quiet keeps the lines off stderr.
+    void captureLog(eng::LogLevel threshold, bool quiet = false);
 
     // Follows tags from the running scene: findByTags({10, 3}) is child 3 of child 10.
     eng::Node* findByTags(std::initializer_list<int> tags) const;
@@ -56,8 +63,7 @@ protected:
     const std::string& tempDir() const { return _tempDir; }
 
 private:
-    mutable std::mutex _logMutex;
-    std::vector<std::string> _log;
+    std::unique_ptr<LogCapture> _log;
     std::string _tempDir;
 };
 

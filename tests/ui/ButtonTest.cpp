@@ -245,7 +245,7 @@ TEST_F(ButtonTest, MissingPictureLogsAndLeavesAnEmptyButton) {
     scene->addChild(b);
     EXPECT_FALSE(b->isNormalTextureLoaded());
     EXPECT_EQ(b->getContentSize(), Size());
-    EXPECT_TRUE(logContains("nothere.png"));
+    EXPECT_TRUE(logged(eng::Warn, "TextureCache", "nothere.png"));
     tap(b->getPosition());
     step();
 }

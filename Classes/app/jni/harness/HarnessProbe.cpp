@@ -33,9 +33,9 @@ extern "C" {
 JNIEXPORT void JNICALL Java_harness_HostHarness_setUp(JNIEnv* env, jclass, jstring dir) {
     const std::string writable = jnihost::toUtf8(env, dir);
     eng::setLogHook(
-        [](const std::string& line) {
+        [](const eng::LogEntry& entry) {
             std::lock_guard<std::mutex> lock(g_mutex);
-            g_log.push_back(line);
+            g_log.push_back(entry.line());
         },
         /*quiet=*/false);
     eng::FileUtils::getInstance()->setWritablePath(writable);
