@@ -2,7 +2,11 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <vector>
@@ -14,6 +18,39 @@ namespace eng {
 namespace {
 
 constexpr int kChannels = 32;
+
+// ALSA prints its own errors through a handler of its own: on a machine without a sound card about ten
+// of them, before SDL reports the one failure that matters. They go to the log at debug level instead.
+// SDL loads ALSA at run time, so it is reached the same way and needs no link dependency.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt,
+                                  ...);
+
+__attribute__((format(printf, 5, 6))) void alsaToLog(const char* file, int line, const char* function,
+                                                     int err, const char* fmt, ...) {
+    if (!logEnabled(Debug)) return;
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    log(Debug, "ALSA", "%s:%d:(%s) %s%s%s", file, line, function, text, err != 0 ? ": " : "",
+        err != 0 ? std::strerror(err < 0 ? -err : err) : "");
+}
+
+void routeAlsaErrorsToLog() {
+    // Only when SDL may pick ALSA: a chosen other driver never loads it.
+    const char* driver = SDL_getenv("SDL_AUDIODRIVER");
+    if (driver && *driver && !SDL_strcasestr(driver, "alsa")) return;
+    static const bool routed = [] {
+        // Kept loaded for good: ALSA calls the handler for as long as the process runs.
+        void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+        if (!alsa) return false;
+        using SetHandler = int (*)(AlsaErrorHandler);
+        auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+        return set && set(alsaToLog) == 0;
+    }();
+    (void)routed;
+}
 
 class SdlAudio : public AudioEngine {
 public:
@@ -65,6 +102,7 @@ private:
 };
 
 bool SdlAudio::open(std::string& error) {
+    routeAlsaErrorsToLog();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return false;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -173,6 +175,32 @@ TEST_F(AudioTest, SdlBackendPlaysAndSurvivesBrokenFiles) {
     EXPECT_EQ(logCount("broken.ogg"), 1);
     EXPECT_EQ(logCount("missing.ogg"), 1);
     audio->stopBackgroundMusic(true);
+}
+
+TEST_F(AudioTest, NoSoundCardSaysSoOnceAndAlsaKeepsItsErrorsToTheDebugLog) {
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = old ? old : "";
+    AudioEngine::end();
+    captureLog(eng::Debug);
+    ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+    testing::internal::CaptureStderr();
+    AudioEngine* audio = AudioEngine::getInstance();
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (old)
+        ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        ::unsetenv("SDL_AUDIODRIVER");
+    if (!dynamic_cast<NullAudio*>(audio)) GTEST_SKIP() << "this machine has a sound card";
+    EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+    EXPECT_EQ(loggedCount(eng::Info, "AudioEngine", "sound is off"), 1);
+    int others = 0;
+    for (const eng::LogEntry& e : logEntries())
+        others += e.level != eng::Debug && !(e.system == "AudioEngine" && e.level == eng::Info);
+    EXPECT_EQ(others, 0);
+    // Where ALSA is installed SDL tried it, and its own complaints went to the debug log.
+    if (dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD)) {
+        EXPECT_TRUE(logged(eng::Debug, "ALSA"));
+    }
 }
 
 TEST_F(AudioTest, NoAudioDeviceFallsBackToNullWithOneLogLine) {
