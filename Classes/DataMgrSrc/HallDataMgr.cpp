@@ -116,8 +116,8 @@ void HallDataMgr::readConfig() {
             if (checkSettingValue(def, text, why)) {
                 field = static_cast<T>(value);
             } else {
-                eng::log("saved option %s %s refused: %s; it reads as %s", def.key, text.c_str(), why.c_str(),
-                         def.value);
+                eng::log(eng::Warn, "HallDataMgr", "saved option %s %s refused: %s; it reads as %s", def.key,
+                         text.c_str(), why.c_str(), def.value);
                 field = missing;
             }
         });
@@ -181,7 +181,7 @@ void HallDataMgr::saveTablepass(const std::string& text) {
         stored = QVProtectText(text);
         if (stored.empty()) {
             // Never fall back to the clear text; the password is simply not remembered.
-            eng::log("table password not saved: it cannot be protected");
+            eng::log(eng::Warn, "HallDataMgr", "table password not saved: it cannot be protected");
             store->flush();
             return;
         }
@@ -239,7 +239,7 @@ ModeLayer* HallDataMgr::AddpopLayer(const std::string& title, const std::string&
     if (scene)
         scene->addChild(layer, kPopupZOrder);
     else
-        eng::log("popup shown with no running scene");
+        eng::log(eng::Warn, "HallDataMgr", "popup shown with no running scene");
     layer->retain();
     m_popLayer = layer;
     return layer;

@@ -48,7 +48,7 @@ void connectLoginServer() {
 void sendAccountLogin() {
     send(loginmsg::MDM_GP_LOGON, loginmsg::SUB_GP_LOGON_ACCOUNTS,
          loginmsg::buildLogonAccountsRequest(sessionIdentity()));
-    eng::log("发送帐号登录");
+    eng::log(eng::Info, "LoginRequests", "发送帐号登录");
 }
 
 void sendRegister() {
@@ -75,7 +75,8 @@ void sendCustomFaceInfo(const uint8_t* pixels) {
 void sendCustomFaceInfo(const eng::Image* image) {
     if (!image) return;
     if (image->getWidth() != loginmsg::kFaceSide || image->getHeight() != loginmsg::kFaceSide)
-        eng::log("avatar upload: picture is %dx%d, 48x48 expected", image->getWidth(), image->getHeight());
+        eng::log(eng::Warn, "LoginRequests", "avatar upload: picture is %dx%d, 48x48 expected",
+                 image->getWidth(), image->getHeight());
     sendFace(image->getData(), image->getDataLen());
 }
 

@@ -42,7 +42,7 @@ unsigned short NetworkMgr::loginServerPort() {
 
 void NetworkMgr::doConnect(const char* host, unsigned short port, int kind) {
     if (kind != Socket_Once && kind != Socket_Data) {
-        eng::log("NetworkMgr: 无效连接类型%d", kind);
+        eng::log(eng::Warn, "NetworkMgr", "无效连接类型%d", kind);
         return;
     }
     CTCPSocket* channel = CTCPSocket::create();
@@ -71,7 +71,7 @@ void NetworkMgr::sendData(uint16_t main, uint16_t sub, const void* data, uint16_
     if (!channel) channel = m_pSocketData;
     if (!channel) return;
     if (size > packet::kMaxPacketSize - packet::kHeaderSize) {
-        eng::log("NetworkMgr: 发送数据过长 MainCmdID:%d,SubCmdID:%d,%d", main, sub, size);
+        eng::log(eng::Warn, "NetworkMgr", "发送数据过长 MainCmdID:%d,SubCmdID:%d,%d", main, sub, size);
         return;
     }
     uint8_t buffer[packet::kMaxPacketSize] = {};
@@ -109,7 +109,7 @@ void NetworkMgr::SocketDelegateWithRecvData(CTCPSocket* channel, const uint8_t* 
     const uint16_t n = size < packet::kMaxPacketSize ? size : packet::kMaxPacketSize;
     std::memcpy(buffer, bytes, n);
     const packet::Header head = packet::readHeader(buffer);
-    eng::log("MainCmdID:%d,SubCmdID:%d", head.main, head.sub);
+    eng::log(eng::Debug, "NetworkMgr", "MainCmdID:%d,SubCmdID:%d", head.main, head.sub);
     // The cutter took exactly the header's size, so it is at least 8 and at most what was copied.
     const uint16_t packetSize = head.size >= packet::kHeaderSize && head.size <= n ? head.size : n;
     const uint16_t payloadSize = static_cast<uint16_t>(packetSize - packet::kHeaderSize);
@@ -131,7 +131,7 @@ void NetworkMgr::SocketDelegateWithRecvData(CTCPSocket* channel, const uint8_t* 
         break;
     }
     case 0:
-        eng::log("无效状态");
+        eng::log(eng::Warn, "NetworkMgr", "无效状态");
         return;
     default:
         return;

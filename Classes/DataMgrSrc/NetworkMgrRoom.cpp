@@ -64,7 +64,8 @@ void NetworkMgr::sendGameOption() {
 void NetworkMgr::sendEncrypt(const std::string& password) {
     const std::vector<uint8_t> bytes = writeTablePassRequest(password);
     if (bytes.empty()) {
-        eng::log("TablePassRequest: a password of %zu bytes does not fit one packet; not sent",
+        eng::log(eng::Warn, "NetworkMgr",
+                 "TablePassRequest: a password of %zu bytes does not fit one packet; not sent",
                  password.size());
         return;
     }
@@ -215,17 +216,18 @@ void NetworkMgr::networkGRFrame(uint16_t sub, void* data, uint16_t size) {
 
 void NetworkMgr::OnGameStatus(const void* data, uint16_t size) {
     if (!readReplyExact(kGameStatus, data, size)) return;
-    eng::log("GameStatus: the game starts; there is no loading scene yet, so the table list stays");
+    eng::log(eng::Info, "NetworkMgr",
+             "GameStatus: the game starts; there is no loading scene yet, so the table list stays");
 }
 
 void NetworkMgr::OnGameScene(const void* data, uint16_t size) {
     (void)data;
     if (size != kGameSceneSize) {
-        eng::log("GameScene: %u bytes, exactly %zu accepted; dropped", static_cast<unsigned>(size),
-                 kGameSceneSize);
+        eng::log(eng::Warn, "NetworkMgr", "GameScene: %u bytes, exactly %zu accepted; dropped",
+                 static_cast<unsigned>(size), kGameSceneSize);
         return;
     }
-    eng::log("GameScene: received; there is no game state yet to take it");
+    eng::log(eng::Info, "NetworkMgr", "GameScene: received; there is no game state yet to take it");
 }
 
 // --- main 1000: system messages ---

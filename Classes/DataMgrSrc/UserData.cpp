@@ -20,7 +20,7 @@ bool UserData::UpdateData(const void* record, size_t size) {
     const size_t there = size - roommsg::kUserEnterNicknameAt;
     size_t take = std::min<size_t>(block->size, kNicknameMaxBytes);
     if (take > there) {
-        eng::log("user record cut inside its nickname block (%zu of %u bytes)", there,
+        eng::log(eng::Warn, "UserData", "user record cut inside its nickname block (%zu of %u bytes)", there,
                  static_cast<unsigned>(block->size));
         take = there;
     }

@@ -79,14 +79,14 @@ void AppDelegate::applicationDidEnterBackground() {
     eng::Director::getInstance()->stopAnimation();
     eng::AudioEngine::getInstance()->pauseBackgroundMusic();
     HallDataMgr::getInstance()->setBackground(true);
-    eng::log("进入后台");
+    eng::log(eng::Info, "AppDelegate", "进入后台");
 }
 
 void AppDelegate::applicationWillEnterForeground() {
     eng::Director::getInstance()->startAnimation();
     eng::AudioEngine::getInstance()->resumeBackgroundMusic();
     HallDataMgr::getInstance()->setBackground(false);
-    eng::log("退出后台");
+    eng::log(eng::Info, "AppDelegate", "退出后台");
 }
 
 void AppDelegate::backruntimeover() {

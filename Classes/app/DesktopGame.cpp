@@ -87,7 +87,8 @@ int runDesktopGame(const DesktopOptions& o) {
 
     const std::string art = Settings::getInstance()->resolvedArtDir();
     std::error_code ec;
-    if (!std::filesystem::is_directory(art, ec)) eng::log("art folder %s not found", art.c_str());
+    if (!std::filesystem::is_directory(art, ec))
+        eng::log(eng::Warn, "DesktopGame", "art folder %s not found", art.c_str());
     eng::FileUtils::getInstance()->addSearchPath(art, /*front=*/true);
 
     AppDelegate app;

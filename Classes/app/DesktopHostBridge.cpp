@@ -19,11 +19,11 @@ constexpr int kAvatarSide = 48;
 } // namespace
 
 void DesktopHostBridge::autoUpdate() {
-    eng::log("host: no update service on the desktop");
+    eng::log(eng::Debug, "host", "no update service on the desktop");
 }
 
 void DesktopHostBridge::initPush() {
-    eng::log("host: no push service on the desktop");
+    eng::log(eng::Debug, "host", "no push service on the desktop");
 }
 
 bool DesktopHostBridge::offersPlatformLogin(const std::string& platform) const {
@@ -45,12 +45,13 @@ void DesktopHostBridge::threeLogin(const std::string& platform) {
         id = &s->kq;
         methodPlatform = 7;
     } else {
-        eng::log("host: unknown platform login \"%s\"", platform.c_str());
+        eng::log(eng::Warn, "host", "unknown platform login \"%s\"", platform.c_str());
         return;
     }
     if (!id->isSet()) {
-        eng::log("host: no %s login is available on the desktop (set %s_account in the settings)",
-                 platform.c_str(), platform == "P360" ? "p360" : "kq");
+        eng::log(eng::Warn, "host",
+                 "no %s login is available on the desktop (set %s_account in the settings)", platform.c_str(),
+                 platform == "P360" ? "p360" : "kq");
         return;
     }
     // Like a real host, the answer comes later, not from inside the call.
@@ -64,7 +65,8 @@ void DesktopHostBridge::threeLogin(const std::string& platform) {
 void DesktopHostBridge::sinaLogin() {
     const Settings::PlatformIdentity id = Settings::getInstance()->sina;
     if (!id.isSet()) {
-        eng::log("host: no Sina login is available on the desktop (set sina_userid in the settings)");
+        eng::log(eng::Warn, "host",
+                 "no Sina login is available on the desktop (set sina_userid in the settings)");
         return;
     }
     const int64_t userID = std::strtoll(id.account.c_str(), nullptr, 10);
@@ -74,7 +76,7 @@ void DesktopHostBridge::sinaLogin() {
 }
 
 void DesktopHostBridge::setLoginType(int type) {
-    eng::log("host: login type %d", type);
+    eng::log(eng::Info, "host", "login type %d", type);
 }
 
 void DesktopHostBridge::doQuite() {
@@ -83,30 +85,30 @@ void DesktopHostBridge::doQuite() {
                          ? HallDataMgr::getInstance()->AddpopLayer("提示", "退出游戏", MODE_ENSURE_CANCEL)
                          : nullptr;
     if (!ask) {
-        eng::log("host: quitting");
+        eng::log(eng::Info, "host", "quitting");
         HostCallbacks::post([] { HostCallbacks::quitConfirmed(); });
         return;
     }
     ask->setEnsureCallback([] {
-        eng::log("host: quitting");
+        eng::log(eng::Info, "host", "quitting");
         HostCallbacks::quitConfirmed();
     });
     ask->setCancelCallback([] { HostCallbacks::quitDeclined(); });
 }
 
 void DesktopHostBridge::doUserId(double userID, int64_t score) {
-    eng::log("host: user %.0f logged in with %lld coins", userID, static_cast<long long>(score));
+    eng::log(eng::Info, "host", "user %.0f logged in with %lld coins", userID, static_cast<long long>(score));
 }
 
 bool DesktopHostBridge::openPhoto() {
     const std::string path = Settings::getInstance()->photoFile;
     if (path.empty()) {
-        eng::log("host: no photo to pick (set photo_file in the settings or --photo-file)");
+        eng::log(eng::Warn, "host", "no photo to pick (set photo_file in the settings or --photo-file)");
         return false;
     }
     eng::RefPtr<eng::Image> image(eng::Image::create());
     if (!image->initWithImageFile(path) || image->isEmpty()) {
-        eng::log("host: photo %s cannot be read", path.c_str());
+        eng::log(eng::Warn, "host", "photo %s cannot be read", path.c_str());
         return false;
     }
     std::vector<uint8_t> pixels = scaleTo48(image->getData(), image->getWidth(), image->getHeight());
@@ -115,11 +117,11 @@ bool DesktopHostBridge::openPhoto() {
 }
 
 void DesktopHostBridge::shop(const std::string& account, double beans) {
-    eng::log("host: the shop would open for %s with %f beans", account.c_str(), beans);
+    eng::log(eng::Info, "host", "the shop would open for %s with %f beans", account.c_str(), beans);
 }
 
 void DesktopHostBridge::share(const std::string& target) {
-    eng::log("host: sharing to %s would open", target.c_str());
+    eng::log(eng::Info, "host", "sharing to %s would open", target.c_str());
 }
 
 std::vector<uint8_t> DesktopHostBridge::scaleTo48(const uint8_t* rgba, int width, int height) {

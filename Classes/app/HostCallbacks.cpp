@@ -32,15 +32,15 @@ void takeIdentity(const std::string& account, const std::string& avatar, const s
     s->m_pAccountData.m_Nickname = nickname;
     s->m_cbGender = gender;
     s->m_customFacePath = avatar;
-    eng::log("帐号%s", account.c_str());
-    eng::log("昵称%s", nickname.c_str());
+    eng::log(eng::Info, "host", "帐号%s", account.c_str());
+    eng::log(eng::Info, "host", "昵称%s", nickname.c_str());
 }
 
 void sendMethodLogin(int platform) {
     if (slot().sendMethodLogin)
         slot().sendMethodLogin(platform);
     else
-        eng::log("method login %d not sent: no network handler installed", platform);
+        eng::log(eng::Warn, "host", "method login %d not sent: no network handler installed", platform);
 }
 
 } // namespace
@@ -81,13 +81,14 @@ void quitDeclined() {
 
 void userHeadChange(const std::vector<uint8_t>& pixels, const std::string& path) {
     if (pixels.size() < kAvatarBytes) {
-        eng::log("avatar picture of %zu bytes refused: %zu needed", pixels.size(), kAvatarBytes);
+        eng::log(eng::Warn, "host", "avatar picture of %zu bytes refused: %zu needed", pixels.size(),
+                 kAvatarBytes);
         return;
     }
     if (slot().sendCustomFace)
         slot().sendCustomFace(pixels.data());
     else
-        eng::log("avatar not sent: no network handler installed");
+        eng::log(eng::Warn, "host", "avatar not sent: no network handler installed");
     HallDataMgr::getInstance()->m_customFacePath = path;
 }
 
@@ -95,7 +96,7 @@ void changeDou(int value) {
     if (slot().changeDou)
         slot().changeDou(value);
     else
-        eng::log("changeDou %d: no bottom bar handler installed", value);
+        eng::log(eng::Warn, "host", "changeDou %d: no bottom bar handler installed", value);
 }
 
 } // namespace HostCallbacks

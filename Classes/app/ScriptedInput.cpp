@@ -302,7 +302,8 @@ void ScriptPlayer::start(const ScriptStep& step, eng::Director* d) {
     case Kind::Type: {
         eng::TextInput* input = eng::TextInput::getInstance();
         if (!input->isActive())
-            eng::log("%s: no edit box has the focus, the text goes nowhere", step.source.c_str());
+            eng::log(eng::Warn, "ScriptedInput", "%s: no edit box has the focus, the text goes nowhere",
+                     step.source.c_str());
         for (const Typed& t : step.typed) {
             if (t.what == Typed::What::Text)
                 input->insertText(t.text);
@@ -340,7 +341,7 @@ void ScriptPlayer::shoot(const ScriptStep& step, double clock, eng::GLView* view
         std::fflush(stdout);
         return;
     }
-    eng::log("%s: could not write the screenshot%s", step.source.c_str(),
+    eng::log(eng::Error, "ScriptedInput", "%s: could not write the screenshot%s", step.source.c_str(),
              picture ? "" : " (this view draws nothing)");
     ++_failures;
 }

@@ -82,16 +82,18 @@ bool Settings::set(const std::string& key, const std::string& value) {
 bool Settings::setAt(const std::string& key, const std::string& raw, const std::string& where) {
     const SettingDef* def = findDeploymentSetting(key);
     if (!def) {
-        eng::log("settings: %sunknown key \"%s\"", where.c_str(), key.c_str());
+        eng::log(eng::Warn, "settings", "%sunknown key \"%s\"", where.c_str(), key.c_str());
         return false;
     }
     std::string value = raw;
     std::string why;
     if (!checkSettingValue(*def, value, why)) {
         if (def->secret())
-            eng::log("settings: %s%s refused (value not shown): %s", where.c_str(), def->key, why.c_str());
+            eng::log(eng::Warn, "settings", "%s%s refused (value not shown): %s", where.c_str(), def->key,
+                     why.c_str());
         else
-            eng::log("settings: %s%s \"%s\" refused: %s", where.c_str(), def->key, raw.c_str(), why.c_str());
+            eng::log(eng::Warn, "settings", "%s%s \"%s\" refused: %s", where.c_str(), def->key, raw.c_str(),
+                     why.c_str());
         return false;
     }
     store(*this, *def, value);
@@ -125,7 +127,7 @@ bool Settings::loadText(const std::string& text, const std::string& name) {
         if (line.empty()) continue;
         const size_t eq = line.find('=');
         if (eq == std::string::npos) {
-            eng::log("settings: %s:%d has no '='", name.c_str(), lineNo);
+            eng::log(eng::Warn, "settings", "%s:%d has no '='", name.c_str(), lineNo);
             ok = false;
             continue;
         }
@@ -138,7 +140,7 @@ bool Settings::loadText(const std::string& text, const std::string& name) {
 bool Settings::loadFile(const std::string& path, bool mustExist) {
     std::ifstream in(path);
     if (!in) {
-        if (mustExist) eng::log("settings: cannot read %s", path.c_str());
+        if (mustExist) eng::log(eng::Warn, "settings", "cannot read %s", path.c_str());
         return !mustExist;
     }
     std::ostringstream text;
@@ -160,7 +162,7 @@ bool Settings::applyCommandLine(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i] ? argv[i] : "";
         if (arg.rfind("--", 0) != 0 || arg.size() == 2) {
-            eng::log("settings: argument \"%s\" ignored", arg.c_str());
+            eng::log(eng::Warn, "settings", "argument \"%s\" ignored", arg.c_str());
             ok = false;
             continue;
         }
@@ -173,7 +175,7 @@ bool Settings::applyCommandLine(int argc, char** argv) {
         } else if (i + 1 < argc) {
             value = argv[++i];
         } else {
-            eng::log("settings: --%s has no value", arg.c_str());
+            eng::log(eng::Warn, "settings", "--%s has no value", arg.c_str());
             ok = false;
             continue;
         }

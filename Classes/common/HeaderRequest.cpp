@@ -235,7 +235,7 @@ void HeaderRequest::showSystemFace(int faceID) {
     }
     eng::Rect rect = faceRect(faceID);
     if (rect.getMaxX() > sheet->getPixelsWide() || rect.getMaxY() > sheet->getPixelsHigh()) {
-        eng::log("avatar: face %d is not on the face sheet, showing face 0", faceID);
+        eng::log(eng::Warn, "avatar", "face %d is not on the face sheet, showing face 0", faceID);
         rect = faceRect(0);
         rect.size.width = std::min<float>(rect.size.width, sheet->getPixelsWide());
         rect.size.height = std::min<float>(rect.size.height, sheet->getPixelsHigh());
@@ -273,7 +273,7 @@ void HeaderRequest::download(const std::string& url, Completion done) {
 
 bool HeaderRequest::arrived(const eng::HttpResponse* response, const char* what) const {
     if (response && response->isSucceed()) return true;
-    eng::log("avatar: %s of user %u not fetched (status %ld) %s", what, m_userID,
+    eng::log(eng::Warn, "avatar", "%s of user %u not fetched (status %ld) %s", what, m_userID,
              response ? response->getResponseCode() : 0L, response ? response->getErrorBuffer().c_str() : "");
     return false;
 }
@@ -283,8 +283,8 @@ void HeaderRequest::FaceRequestCallback(eng::HttpClient*, eng::HttpResponse* res
     const std::vector<char>& body = response->getResponseData();
     // Anything but the uploaded format (a text page, a cut reply) would show as noise.
     if (body.size() != kCustomFaceBytes) {
-        eng::log("avatar: custom face of user %u is %zu bytes, %zu expected", m_userID, body.size(),
-                 kCustomFaceBytes);
+        eng::log(eng::Warn, "avatar", "custom face of user %u is %zu bytes, %zu expected", m_userID,
+                 body.size(), kCustomFaceBytes);
         return;
     }
     std::vector<uint8_t> rgba(body.size());
@@ -340,10 +340,10 @@ eng::Texture2D* HeaderRequest::CreatewithImageData(const uint8_t* bytes, size_t 
     eng::Image::Format format = eng::Image::Format::PNG;
     switch (pictureKind(bytes, length)) {
     case PictureKind::TextPage:
-        eng::log("avatar: a text page came instead of a picture (%zu bytes)", length);
+        eng::log(eng::Warn, "avatar", "a text page came instead of a picture (%zu bytes)", length);
         return nullptr;
     case PictureKind::Unknown:
-        eng::log("avatar: %zu bytes are not a PNG, JPEG or GIF picture", length);
+        eng::log(eng::Warn, "avatar", "%zu bytes are not a PNG, JPEG or GIF picture", length);
         return nullptr;
     case PictureKind::Gif: {
         int gw = 0, gh = 0;
@@ -362,12 +362,12 @@ eng::Texture2D* HeaderRequest::CreatewithImageData(const uint8_t* bytes, size_t 
         break;
     }
     if (!sized) {
-        eng::log("avatar: picture of %zu bytes has no readable header", length);
+        eng::log(eng::Warn, "avatar", "picture of %zu bytes has no readable header", length);
         return nullptr;
     }
     if (w == 0 || h == 0 || w > static_cast<uint32_t>(kMaxPictureEdge) ||
         h > static_cast<uint32_t>(kMaxPictureEdge)) {
-        eng::log("avatar: picture of %u x %u pixels refused", w, h);
+        eng::log(eng::Warn, "avatar", "picture of %u x %u pixels refused", w, h);
         return nullptr;
     }
     eng::Image* image = eng::Image::create();
@@ -388,14 +388,14 @@ std::vector<uint8_t> HeaderRequest::DecodeMemoryGIF(const uint8_t* bytes, size_t
                                                     int& height, int index) {
     width = height = 0;
     if (!bytes || length == 0 || index < 0) {
-        eng::log("avatar: no GIF to decode");
+        eng::log(eng::Warn, "avatar", "no GIF to decode");
         return {};
     }
     GifMemory memory{bytes, length, 0};
     int error = 0;
     GifFileType* opened = DGifOpen(&memory, memReadFuncGif, &error);
     if (!opened) {
-        eng::log("avatar: GIF does not open: %s", gifError(error));
+        eng::log(eng::Warn, "avatar", "GIF does not open: %s", gifError(error));
         return {};
     }
     std::unique_ptr<GifFileType, void (*)(GifFileType*)> gif(opened, [](GifFileType* g) {
@@ -404,7 +404,7 @@ std::vector<uint8_t> HeaderRequest::DecodeMemoryGIF(const uint8_t* bytes, size_t
     });
     const int screenW = gif->SWidth, screenH = gif->SHeight;
     if (screenW <= 0 || screenH <= 0 || screenW > kMaxPictureEdge || screenH > kMaxPictureEdge) {
-        eng::log("avatar: GIF screen of %d x %d pixels refused", screenW, screenH);
+        eng::log(eng::Warn, "avatar", "GIF screen of %d x %d pixels refused", screenW, screenH);
         return {};
     }
 
@@ -450,6 +450,6 @@ std::vector<uint8_t> HeaderRequest::DecodeMemoryGIF(const uint8_t* bytes, size_t
         height = screenH;
         return screen;
     }
-    eng::log("avatar: GIF image %d of %zu bytes not decoded: %s", index, length, why);
+    eng::log(eng::Warn, "avatar", "GIF image %d of %zu bytes not decoded: %s", index, length, why);
     return {};
 }

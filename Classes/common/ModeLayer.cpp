@@ -107,7 +107,7 @@ eng::ui::Button* ModeLayer::makeButton(const std::string& normal, const std::str
                                        const Vec2& position) {
     eng::ui::Button* button = eng::ui::Button::create(normal, pressed);
     if (!button) {
-        eng::log("popup button %s could not be made", normal.c_str());
+        eng::log(eng::Warn, "ModeLayer", "popup button %s could not be made", normal.c_str());
         return nullptr;
     }
     button->setTag(tag);

@@ -20,7 +20,7 @@ constexpr int kB64 = sodium_base64_VARIANT_ORIGINAL;
 
 bool sodiumReady() {
     static const bool ready = sodium_init() >= 0;
-    if (!ready) eng::log("libsodium could not be initialised");
+    if (!ready) eng::log(eng::Error, "ProtectedText", "libsodium could not be initialised");
     return ready;
 }
 
@@ -58,11 +58,13 @@ bool loadKey(unsigned char key[crypto_secretbox_KEYBYTES], bool create) {
             ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && readAll(fd, key, crypto_secretbox_KEYBYTES);
         if (ok && (st.st_mode & 077) != 0) ::fchmod(fd, 0600); // tighten a copied or restored file
         ::close(fd);
-        if (!ok) eng::log("protection key %s is unreadable or damaged", path.c_str());
+        if (!ok)
+            eng::log(eng::Warn, "ProtectedText", "protection key %s is unreadable or damaged", path.c_str());
         return ok;
     }
     if (errno != ENOENT) {
-        eng::log("protection key %s cannot be opened: %s", path.c_str(), std::strerror(errno));
+        eng::log(eng::Warn, "ProtectedText", "protection key %s cannot be opened: %s", path.c_str(),
+                 std::strerror(errno));
         return false;
     }
     if (!create) return false;
@@ -72,7 +74,8 @@ bool loadKey(unsigned char key[crypto_secretbox_KEYBYTES], bool create) {
     const std::string tmp = path + ".tmp" + std::to_string(::getpid());
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        eng::log("protection key %s cannot be created: %s", path.c_str(), std::strerror(errno));
+        eng::log(eng::Error, "ProtectedText", "protection key %s cannot be created: %s", path.c_str(),
+                 std::strerror(errno));
         return false;
     }
     bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, key, crypto_secretbox_KEYBYTES) && ::fsync(fd) == 0;
@@ -85,7 +88,7 @@ bool loadKey(unsigned char key[crypto_secretbox_KEYBYTES], bool create) {
         }
     }
     ::unlink(tmp.c_str());
-    if (!ok) eng::log("protection key %s cannot be written", path.c_str());
+    if (!ok) eng::log(eng::Error, "ProtectedText", "protection key %s cannot be written", path.c_str());
     return ok;
 }
 
@@ -129,12 +132,13 @@ bool QVUnprotectText(const std::string& stored, std::string& plain) {
     if (sodium_base642bin(blob.data(), blob.size(), b64.data(), b64.size(), nullptr, &len, nullptr, kB64) !=
             0 ||
         len < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
-        eng::log("protected value is malformed");
+        eng::log(eng::Warn, "ProtectedText", "protected value is malformed");
         return false;
     }
     unsigned char key[crypto_secretbox_KEYBYTES];
     if (!loadKey(key, false)) {
-        eng::log("protected value cannot be opened: this installation has no key");
+        eng::log(eng::Warn, "ProtectedText",
+                 "protected value cannot be opened: this installation has no key");
         return false;
     }
     const unsigned char* nonce = blob.data();
@@ -144,7 +148,7 @@ bool QVUnprotectText(const std::string& stored, std::string& plain) {
                                               nonce + crypto_secretbox_NONCEBYTES, boxLen, nonce, key);
     sodium_memzero(key, sizeof key);
     if (rc != 0) {
-        eng::log("protected value does not open under this installation's key");
+        eng::log(eng::Warn, "ProtectedText", "protected value does not open under this installation's key");
         return false;
     }
     plain = std::move(out);

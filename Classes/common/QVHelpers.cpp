@@ -113,7 +113,7 @@ std::string MD5Encrypt(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int digestLen = 0;
     if (EVP_Digest(text.data(), len, digest, &digestLen, EVP_md5(), nullptr) != 1 || digestLen != 16) {
-        eng::log("MD5 digest failed");
+        eng::log(eng::Error, "QVHelpers", "MD5 digest failed");
         return {};
     }
     static const char hex[] = "0123456789ABCDEF";
@@ -133,7 +133,7 @@ int64_t getsystemtomillisecond() {
 
 int strLength(const std::string& text) {
     if (text.empty()) {
-        eng::log("str is not string");
+        eng::log(eng::Warn, "QVHelpers", "str is not string");
         return 0;
     }
     int count = 0;

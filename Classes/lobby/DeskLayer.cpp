@@ -297,7 +297,8 @@ void DeskLayer::OnUserStatus(UserData* user) {
     }
     DeskCell* cell = cellOfTable(head.wTableID);
     if (!cell || !cell->getSeat(head.wChairID)) {
-        eng::log("table list: user %u on table %u chair %u, which the list does not show", head.dwUserID,
+        eng::log(eng::Warn, "DeskLayer",
+                 "table list: user %u on table %u chair %u, which the list does not show", head.dwUserID,
                  head.wTableID, head.wChairID);
         return;
     }

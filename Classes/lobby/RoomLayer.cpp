@@ -198,7 +198,7 @@ void RoomLayer::sendRoomLogin(const std::string& password) {
     const std::vector<uint8_t> payload = roommsg::buildRoomLogonRequest(password);
     NetworkMgr::getInstance()->sendData(roommsg::MDM_GR_LOGON, roommsg::SUB_GR_LOGON_USERID, payload.data(),
                                         static_cast<uint16_t>(payload.size()));
-    eng::log("房间登录");
+    eng::log(eng::Info, "RoomLayer", "房间登录");
 }
 
 void RoomLayer::roomloginResult(uint16_t sub, void* data, uint16_t size) {

@@ -111,7 +111,7 @@ void CFramList::readAccountList() {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         clear();
-        eng::log("无纪录");
+        eng::log(eng::Info, "CFramList", "无纪录");
         return;
     }
     // One byte more than expected, to tell an overlong file from a complete one.
@@ -120,8 +120,8 @@ void CFramList::readAccountList() {
     std::fclose(file);
     if (got != static_cast<size_t>(kFileSize)) {
         clear();
-        eng::log("list.data: unexpected size %zu%s, the saved accounts are ignored", got,
-                 got > static_cast<size_t>(kFileSize) ? "+" : "");
+        eng::log(eng::Warn, "CFramList", "list.data: unexpected size %zu%s, the saved accounts are ignored",
+                 got, got > static_cast<size_t>(kFileSize) ? "+" : "");
         return;
     }
     AccountDecrypt(buffer, kFileSize);
@@ -135,14 +135,16 @@ void CFramList::dropUnusableEntries() {
     for (int i = 0; i < kListSize && !_slots[i].empty(); ++i) {
         const Account& entry = _slots[i];
         if (cutInsideACharacter(entry)) {
-            eng::log("list.data: saved account %d was cut inside a character and is left out", i);
+            eng::log(eng::Warn, "CFramList",
+                     "list.data: saved account %d was cut inside a character and is left out", i);
             continue;
         }
         const std::string account = entry.accountText();
         const bool repeat =
             std::any_of(kept, kept + count, [&](const Account& k) { return k.accountText() == account; });
         if (repeat) {
-            eng::log("list.data: saved account %d repeats an earlier one and is left out", i);
+            eng::log(eng::Warn, "CFramList",
+                     "list.data: saved account %d repeats an earlier one and is left out", i);
             continue;
         }
         kept[count++] = entry;
@@ -166,11 +168,12 @@ bool CFramList::fitsField(const std::string& text) {
 
 bool CFramList::addAccountListWithString(const std::string& account, const std::string& digest) {
     if (account.empty()) {
-        eng::log("list.data: an empty account is not saved");
+        eng::log(eng::Warn, "CFramList", "list.data: an empty account is not saved");
         return false;
     }
     if (!fitsField(account) || !fitsField(digest)) {
-        eng::log("list.data: account of %zu bytes with a digest of %zu bytes not saved: a field holds %zu",
+        eng::log(eng::Warn, "CFramList",
+                 "list.data: account of %zu bytes with a digest of %zu bytes not saved: a field holds %zu",
                  account.size(), digest.size(), sizeof(Account::account));
         return false;
     }

@@ -393,7 +393,7 @@ void LoginLayer::nicknameEnsure() {
         break;
     default:
         // Only platform logins choose their nickname here; the panel is not offered for the others.
-        eng::log("nickname panel: login kind %d has no method login", s->m_loadtype);
+        eng::log(eng::Warn, "LoginLayer", "nickname panel: login kind %d has no method login", s->m_loadtype);
         closeNicknamePanel();
         return;
     }
@@ -546,7 +546,8 @@ void LoginLayer::beginGame() {
         }
     }
     if (!loginWithSavedAccount())
-        eng::log("begin: no platform login and no saved account, account panel opened");
+        eng::log(eng::Info, "LoginLayer",
+                 "begin: no platform login and no saved account, account panel opened");
 }
 
 bool LoginLayer::loginWithSavedAccount() {
@@ -678,12 +679,12 @@ void LoginLayer::loginResult(uint16_t sub, void* data, uint16_t size) {
     HallDataMgr* s = HallDataMgr::getInstance();
     switch (sub) {
     case loginmsg::SUB_GP_LOGON_SUCCESS:
-        eng::log("登录成功");
+        eng::log(eng::Info, "LoginLayer", "登录成功");
         m_bLogonStored = storeLogonSuccess(data, size);
         if (!m_bLogonStored) endUnreadableLogin();
         break;
     case loginmsg::SUB_GP_LOGON_FAILURE: {
-        eng::log("登录失败");
+        eng::log(eng::Info, "LoginLayer", "登录失败");
         m_bLogonStored = false;
         auto failure = loginmsg::readLogonFailure(data, size);
         if (!failure) {
@@ -720,7 +721,7 @@ void LoginLayer::roomlistResult(uint16_t sub, void* data, uint16_t size) {
     } else if (sub == loginmsg::SUB_GP_LIST_FINISH) {
         // Without a stored login reply the session is empty: nothing to move on with.
         if (!m_bLogonStored) {
-            eng::log("room list without a login reply; login ended");
+            eng::log(eng::Warn, "LoginLayer", "room list without a login reply; login ended");
             endUnreadableLogin();
             return;
         }
@@ -746,21 +747,21 @@ void LoginLayer::NoticeDataRequest() {
     request.setResponseCallback([this](eng::HttpClient* client, eng::HttpResponse* response) {
         NoticeDataRequestComplete(client, response);
     });
-    eng::log("%s", url.c_str());
+    eng::log(eng::Debug, "LoginLayer", "%s", url.c_str());
     eng::HttpClient::getInstance()->send(std::move(request));
 }
 
 void LoginLayer::NoticeDataRequestComplete(eng::HttpClient*, eng::HttpResponse* response) {
     HallDataMgr* s = HallDataMgr::getInstance();
     auto fail = [this, s](const char* why) {
-        eng::log("notice board: %s", why);
+        eng::log(eng::Warn, "LoginLayer", "notice board: %s", why);
         // No board opens: the back key no longer has one to close.
         if (m_overlayState == kOverlayNotice) m_overlayState = kOverlayNone;
         s->AddpopLayer("", "获取信息失败", MODE_ENSURE);
     };
     if (!response || !response->isSucceed()) return fail("no reply");
     const std::string body = response->getResponseDataString();
-    eng::log("%s", body.c_str());
+    eng::log(eng::Debug, "LoginLayer", "%s", body.c_str());
 
     Json::Value root;
     Json::CharReaderBuilder builder;
@@ -775,7 +776,7 @@ void LoginLayer::NoticeDataRequestComplete(eng::HttpClient*, eng::HttpResponse* 
     for (Json::ArrayIndex i = 0; i < system.size(); ++i) {
         const Json::Value& item = system[i];
         if (!item.isObject() || !item["MessageString"].isString()) {
-            eng::log("notice board: entry %u has no MessageString text", i);
+            eng::log(eng::Warn, "LoginLayer", "notice board: entry %u has no MessageString text", i);
             continue;
         }
         m_noticeText += item["MessageString"].asString();
@@ -883,7 +884,7 @@ void LoginLayer::onKeyReleased(eng::EventKeyboard::KeyCode key, eng::Event*) {
 // --- scripted runs ---
 
 void LoginLayer::startScriptedLogin(const std::string& mode) {
-    eng::log("scripted login: %s", mode.c_str());
+    eng::log(eng::Info, "LoginLayer", "scripted login: %s", mode.c_str());
     Settings* settings = Settings::getInstance();
     if (mode == "visitor") {
         startVisitorLogin();
@@ -895,8 +896,8 @@ void LoginLayer::startScriptedLogin(const std::string& mode) {
         else if (settings->sina.isSet())
             startPlatformLogin(Load_Sina);
         else
-            eng::log("scripted login: no platform identity configured");
+            eng::log(eng::Warn, "LoginLayer", "scripted login: no platform identity configured");
     } else if (mode == "saved") {
-        if (!loginWithSavedAccount()) eng::log("scripted login: no saved account");
+        if (!loginWithSavedAccount()) eng::log(eng::Warn, "LoginLayer", "scripted login: no saved account");
     }
 }

@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "engine/base/Log.h"
+
 bool CBSDSocket::Create(int af, int type, int protocol) {
     m_sock = ::socket(af, type, protocol);
     return m_sock != -1;
@@ -35,23 +37,24 @@ bool CBSDSocket::Connect(const char* host, unsigned short port) {
         while ((rc = ::poll(&pfd, 1, -1)) == -1 && errno == EINTR) {
         }
         if (rc == -1) {
-            std::perror("poll");
+            eng::log(eng::Warn, "CBSDSocket", "poll: %s", std::strerror(errno));
         } else {
             int err = 0;
             socklen_t len = sizeof err;
             if (::getsockopt(m_sock, SOL_SOCKET, SO_ERROR, &err, &len) == -1) {
-                std::perror("getsockopt");
+                eng::log(eng::Warn, "CBSDSocket", "getsockopt: %s", std::strerror(errno));
             } else if (err == 0) {
-                std::printf("connect is success!\n");
+                eng::log(eng::Debug, "CBSDSocket", "connect is success!");
                 return true;
             } else {
-                std::fprintf(stderr, "socket %d connect failed: %s\n", m_sock, std::strerror(err));
+                eng::log(eng::Debug, "CBSDSocket", "socket %d connect failed: %s", m_sock,
+                         std::strerror(err));
                 errno = err;
             }
         }
     }
     const int err = errno;
-    std::perror("connect");
+    eng::log(eng::Debug, "CBSDSocket", "connect: %s", std::strerror(err));
     errno = err; // the caller reads the reason with GetError()
     return false;
 }

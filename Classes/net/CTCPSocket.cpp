@@ -61,7 +61,7 @@ bool socketRecv(Link& link) {
     if (link.socket == -1) return false;
     if (link.cutter.room() == 0) {
         // Only a head that can never become a packet fills the whole buffer.
-        eng::log("CTCPSocket: 接收缓冲区已满，停止接收");
+        eng::log(eng::Warn, "CTCPSocket", "接收缓冲区已满，停止接收");
         return false;
     }
     const int n =
@@ -73,10 +73,10 @@ bool socketRecv(Link& link) {
         return false;
     }
     if (n == 0) return false; // the server closed the connection; the state stays connected
-    eng::log("接收长度%d", n);
+    eng::log(eng::Debug, "CTCPSocket", "接收长度%d", n);
     link.cutter.commit(static_cast<size_t>(n));
     const packet::CutResult r = link.cutter.cut([&link](const uint8_t* plain, uint16_t size) {
-        eng::log("处理长度:%d", size);
+        eng::log(eng::Debug, "CTCPSocket", "处理长度:%d", size);
         auto* d = new RecvData(plain, size);
         d->setdataType(Data_Recv);
         d->setIsInBack(link.inBackground && link.inBackground->load(std::memory_order_acquire));
@@ -84,13 +84,13 @@ bool socketRecv(Link& link) {
     });
     switch (r.stop) {
     case packet::CutStop::BadCheck:
-        eng::log("数据隐射错误");
+        eng::log(eng::Warn, "CTCPSocket", "数据隐射错误");
         break;
     case packet::CutStop::BadSize:
-        eng::log("CTCPSocket: 包头长度%d无效，等待更多数据", r.headSize);
+        eng::log(eng::Warn, "CTCPSocket", "包头长度%d无效，等待更多数据", r.headSize);
         break;
     case packet::CutStop::Drained:
-        eng::log("处理完一次数据－－－－－－－－－－－－－－－－－－－－－－");
+        eng::log(eng::Debug, "CTCPSocket", "处理完一次数据－－－－－－－－－－－－－－－－－－－－－－");
         break;
     case packet::CutStop::Partial:
         break;
@@ -103,10 +103,11 @@ void threadSocketRecv(std::shared_ptr<Link> link) {
         const int state = link->state.load(std::memory_order_acquire);
         if (state == Connect_None) {
             link->state.store(Connect_Connecting, std::memory_order_release);
-            eng::log("网络连接地址 %s", link->host.c_str());
+            eng::log(eng::Debug, "CTCPSocket", "网络连接地址 %s", link->host.c_str());
             if (!link->socket.Connect(link->host.c_str(), link->port)) {
                 link->connectError.store(link->socket.GetError(), std::memory_order_relaxed);
-                if (link->running.load(std::memory_order_acquire)) eng::log("连接服务器失败");
+                if (link->running.load(std::memory_order_acquire))
+                    eng::log(eng::Warn, "CTCPSocket", "连接服务器失败");
                 link->state.store(Connect_Failed, std::memory_order_release);
                 return;
             }
@@ -188,14 +189,14 @@ void CTCPSocket::threadCreate() {
     try {
         std::thread(threadSocketRecv, m_link).detach();
     } catch (...) {
-        eng::log("线程创建失败");
+        eng::log(eng::Error, "CTCPSocket", "线程创建失败");
     }
 }
 
 bool CTCPSocket::socketSend(void* bytes, uint16_t size) {
     if (!m_link) return false;
     if (size < packet::kHeaderSize || size > packet::kMaxPacketSize) {
-        eng::log("CTCPSocket: 发送长度%d无效", size);
+        eng::log(eng::Warn, "CTCPSocket", "发送长度%d无效", size);
         return false;
     }
     const int state = m_link->state.load(std::memory_order_acquire);
@@ -243,25 +244,25 @@ void CTCPSocket::connetfaildDeal() {
     switch (err) {
     case 0:
     case 22:
-        eng::log("CTCPSocket: 无网络连接");
+        eng::log(eng::Warn, "CTCPSocket", "无网络连接");
         break;
     case 2:
-        eng::log("CTCPSocket: 服务器无响应，请留意系统公告后重试");
+        eng::log(eng::Warn, "CTCPSocket", "服务器无响应，请留意系统公告后重试");
         break;
     case 101:
-        eng::log("CTCPSocket: 服务器无法响应，请留意系统公告。");
+        eng::log(eng::Warn, "CTCPSocket", "服务器无法响应，请留意系统公告。");
         break;
     case 104:
-        eng::log("CTCPSocket: 连接被强制关闭，请注意操作是否非法。");
+        eng::log(eng::Warn, "CTCPSocket", "连接被强制关闭，请注意操作是否非法。");
         break;
     case 110:
-        eng::log("CTCPSocket: 服务器连接超时，请稍后重试");
+        eng::log(eng::Warn, "CTCPSocket", "服务器连接超时，请稍后重试");
         break;
     case 111:
-        eng::log("CTCPSocket: 服务器拒绝，无法响应，请留意系统公告。");
+        eng::log(eng::Warn, "CTCPSocket", "服务器拒绝，无法响应，请留意系统公告。");
         break;
     case 113:
-        eng::log("CTCPSocket: 无网络连接，请检查网络状况");
+        eng::log(eng::Warn, "CTCPSocket", "无网络连接，请检查网络状况");
         break;
     default:
         break;

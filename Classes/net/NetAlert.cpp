@@ -27,7 +27,7 @@ void netReturnToLogin() {
 }
 
 void netShowFailure(const std::string& text) {
-    eng::log("网络断开: %s", text.c_str());
+    eng::log(eng::Warn, "NetAlert", "网络断开: %s", text.c_str());
     if (ModeLayer* popup = HallDataMgr::getInstance()->AddpopLayer("系统提示", text, MODE_ENSURE))
         popup->setEnsureCallback([] { netReturnToLogin(); });
 }

@@ -13,7 +13,7 @@ template <class T, class... F>
 std::optional<T> readReply(const wire::Record<T, F...>& table, const void* data, size_t size) {
     wire::Drop drop;
     std::optional<T> record = wire::read(table, data, size, drop);
-    if (!record) eng::log("%s", drop.line().c_str());
+    if (!record) eng::log(eng::Warn, "protocol", "%s", drop.line().c_str());
     return record;
 }
 
@@ -21,7 +21,7 @@ std::optional<T> readReply(const wire::Record<T, F...>& table, const void* data,
 template <class T, class... F>
 std::optional<T> readReplyExact(const wire::Record<T, F...>& table, const void* data, size_t size) {
     if (size != table.size) {
-        eng::log("%s: %zu bytes, exactly %zu accepted; dropped", table.name, size, table.size);
+        eng::log(eng::Warn, "protocol", "%s: %zu bytes, exactly %zu accepted; dropped", table.name, size, table.size);
         return std::nullopt;
     }
     return readReply(table, data, size);
@@ -33,6 +33,6 @@ template <class T, class... F>
 std::vector<T> readReplyRun(const wire::Record<T, F...>& table, const void* data, size_t size) {
     wire::Drop drop;
     std::vector<T> records = wire::readRun(table, data, size, drop);
-    if (drop.why != wire::Drop::Why::None) eng::log("%s", drop.line().c_str());
+    if (drop.why != wire::Drop::Why::None) eng::log(eng::Warn, "protocol", "%s", drop.line().c_str());
     return records;
 }

@@ -151,7 +151,7 @@ TEST_F(AppDelegateTest, BackgroundAndForeground) {
         EXPECT_TRUE(s->isBackground());
         EXPECT_FALSE(eng::Director::getInstance()->isAnimating());
         EXPECT_EQ(audio->callsOf("pauseBackgroundMusic").size(), round + 1u);
-        EXPECT_TRUE(logContains("进入后台"));
+        EXPECT_TRUE(logged(eng::Info, "AppDelegate", "进入后台"));
         // No frame runs while in the background.
         const uint64_t frames = eng::Director::getInstance()->getTotalFrames();
         step(1.0f / 60, 5);
@@ -161,7 +161,7 @@ TEST_F(AppDelegateTest, BackgroundAndForeground) {
         EXPECT_FALSE(s->isBackground()) << "round " << round;
         EXPECT_TRUE(eng::Director::getInstance()->isAnimating());
         EXPECT_EQ(audio->callsOf("resumeBackgroundMusic").size(), round + 1u);
-        EXPECT_TRUE(logContains("退出后台"));
+        EXPECT_TRUE(logged(eng::Info, "AppDelegate", "退出后台"));
     }
 }
 
@@ -291,7 +291,7 @@ TEST_F(DesktopGameTest, RefusalsComeBeforeAnythingRuns) {
     const std::string conf = tempDir() + "bad.conf";
     std::ofstream(conf) << "login_port = 9400\nno_such_key = 1\n";
     EXPECT_EQ(run({"--config", conf, "--frames", "1"}), 2);
-    EXPECT_TRUE(logContains("bad.conf:2: unknown key \"no_such_key\""));
+    EXPECT_TRUE(logged(eng::Warn, "settings", "bad.conf:2: unknown key \"no_such_key\""));
     EXPECT_EQ(eng::Director::getInstance()->getOpenGLView(), nullptr);
 }
 

@@ -96,8 +96,8 @@ TEST_F(DesktopHostTest, P360IdentityIsStoredAsGiven) {
     EXPECT_EQ(s->m_pAccountData.m_Nickname, "三六零");
     EXPECT_EQ(s->m_customFacePath, "http://127.0.0.1:8401/p.png");
     EXPECT_EQ(s->m_cbGender, 1);
-    EXPECT_TRUE(logContains("帐号p-acc"));
-    EXPECT_TRUE(logContains("昵称三六零"));
+    EXPECT_TRUE(logged(eng::Info, "host", "帐号p-acc"));
+    EXPECT_TRUE(logged(eng::Info, "host", "昵称三六零"));
 }
 
 TEST_F(DesktopHostTest, NoConfiguredIdentityOnlyLogs) {
@@ -110,10 +110,10 @@ TEST_F(DesktopHostTest, NoConfiguredIdentityOnlyLogs) {
     step(1.0f / 60, 2);
     EXPECT_TRUE(methodLogins.empty());
     EXPECT_EQ(HallDataMgr::getInstance()->m_pAccountData.m_Accounts, "before");
-    EXPECT_TRUE(logContains("no P360 login is available"));
-    EXPECT_TRUE(logContains("no KQ login is available"));
-    EXPECT_TRUE(logContains("no Sina login is available"));
-    EXPECT_TRUE(logContains("unknown platform login"));
+    EXPECT_TRUE(logged(eng::Warn, "host", "no P360 login is available"));
+    EXPECT_TRUE(logged(eng::Warn, "host", "no KQ login is available"));
+    EXPECT_TRUE(logged(eng::Warn, "host", "no Sina login is available"));
+    EXPECT_TRUE(logged(eng::Warn, "host", "unknown platform login"));
 }
 
 TEST_F(DesktopHostTest, QuitAsksInAPopupAndEndsTheGameOnlyWhenConfirmed) {
@@ -153,16 +153,17 @@ TEST_F(DesktopHostTest, QuitAsksInAPopupAndEndsTheGameOnlyWhenConfirmed) {
 }
 
 TEST_F(DesktopHostTest, ServicesWithoutADesktopCounterpartLog) {
+    captureLog(eng::Debug);
     host.autoUpdate();
     host.initPush();
     host.shop("acc", 12.5);
     host.share("Orbly");
     host.setLoginType(0);
     host.doUserId(42, 1000);
-    EXPECT_TRUE(logContains("no update service"));
-    EXPECT_TRUE(logContains("no push service"));
-    EXPECT_TRUE(logContains("acc with 12.500000 beans"));
-    EXPECT_TRUE(logContains("sharing to Orbly"));
+    EXPECT_TRUE(logged(eng::Debug, "host", "no update service"));
+    EXPECT_TRUE(logged(eng::Debug, "host", "no push service"));
+    EXPECT_TRUE(logged(eng::Info, "host", "acc with 12.500000 beans"));
+    EXPECT_TRUE(logged(eng::Info, "host", "sharing to Orbly"));
 }
 
 TEST_F(DesktopHostTest, PhotoPickerDeliversTheConfiguredPictureAt48) {
@@ -197,7 +198,7 @@ TEST_F(DesktopHostTest, PhotoPickerDeliversTheConfiguredPictureAt48) {
 
 TEST_F(DesktopHostTest, PhotoPickerWithoutAPicture) {
     EXPECT_FALSE(host.openPhoto());
-    EXPECT_TRUE(logContains("no photo to pick"));
+    EXPECT_TRUE(logged(eng::Warn, "host", "no photo to pick"));
     Settings::getInstance()->set("photo_file", tempDir() + "missing.png");
     EXPECT_FALSE(host.openPhoto());
     step();

@@ -417,8 +417,8 @@ TEST_F(ScriptPlayerTest, TypedTextReachesTheFocusedEditBox) {
               0);
     EXPECT_EQ(box->getText(), "海豚ac") << "Backspace took the b; Return ended editing before \"late\"";
     EXPECT_FALSE(box->isEditing());
-    EXPECT_TRUE(logContains("--type lost@0.2: no edit box has the focus"));
-    EXPECT_TRUE(logContains("--type late@2: no edit box has the focus"));
+    EXPECT_TRUE(logged(eng::Warn, "ScriptedInput", "--type lost@0.2: no edit box has the focus"));
+    EXPECT_TRUE(logged(eng::Warn, "ScriptedInput", "--type late@2: no edit box has the focus"));
 }
 
 TEST_F(ScriptPlayerTest, PicturesShowWhatTheStepsBeforeThemDid) {
@@ -454,7 +454,7 @@ TEST_F(ScriptPlayerTest, QuitEndsTheRunAtItsTimeAndAFailedPictureFailsIt) {
     scene = runScene();
     clock = 0;
     EXPECT_EQ(play({"--screenshot", tempDir() + "no/such/dir/x.png@0.1"}), 1);
-    EXPECT_TRUE(logContains("could not write the screenshot"));
+    EXPECT_TRUE(logged(eng::Error, "ScriptedInput", "could not write the screenshot"));
 }
 
 } // namespace

@@ -193,7 +193,8 @@ TEST_F(SessionTest, StoredValuesOutsideTheirRangeReadAsMissing) {
         EXPECT_TRUE(c.holds()) << c.key << " = " << c.stored;
         UserDefault::getInstance()->deleteValueForKey(c.key);
     }
-    EXPECT_TRUE(logContains("saved option load_type 9 refused: must be one of 0, 2, 4, 5, 6; it reads as 0"));
+    EXPECT_TRUE(logged(eng::Warn, "HallDataMgr",
+                       "saved option load_type 9 refused: must be one of 0, 2, 4, 5, 6; it reads as 0"));
 }
 
 TEST_F(SessionTest, FaceValuesAreCutTo16Bits) {
@@ -229,6 +230,7 @@ TEST_F(SessionTest, TablePasswordBelongsToOneUserID) {
 }
 
 TEST_F(SessionTest, TablePasswordIsNeverStoredInTheClear) {
+    captureLog(eng::Trace); // not even at the finest level
     const std::string password = "Tbl#Pass-9876";
     s->m_dwUserID = 4242;
     s->saveTablepass(password);
@@ -293,7 +295,7 @@ TEST_F(SessionTest, TablePasswordUnderAnotherKeyOrDamagedReadsAsNone) {
         clearLog();
         s->readTablepass();
         EXPECT_EQ(s->m_pAccountData.m_TablePass, "") << c.name;
-        EXPECT_FALSE(logLines().empty()) << c.name;
+        EXPECT_TRUE(logged(eng::Warn, "ProtectedText")) << c.name;
         std::remove(QVProtectionKeyPath().c_str());
     }
 }
@@ -395,7 +397,7 @@ TEST_F(SessionTest, UserRecordTheHeadCannotReadChangesNothing) {
         EXPECT_EQ(u->getUserID(), 5u) << c.name;
         EXPECT_EQ(+u->m_head.cbUserStatus, 9) << c.name;
         EXPECT_EQ(u->m_nickname, "old") << c.name;
-        EXPECT_TRUE(logContains("UserInfoHead")) << c.name;
+        EXPECT_TRUE(logged(eng::Warn, "protocol", "UserInfoHead")) << c.name;
     }
 }
 

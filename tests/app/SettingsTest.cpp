@@ -89,6 +89,7 @@ TEST_F(SettingsTest, ValuesAreCheckedPerKey) {
 }
 
 TEST_F(SettingsTest, RejectedPasswordsAreNeverLogged) {
+    captureLog(eng::Trace);                                           // not even at the finest level
     const std::string secretHex = "ZZZZ56789ABCDEF0123456789ABCDEF0"; // not hex: rejected
     EXPECT_FALSE(s->set("method_login_password", secretHex));
     EXPECT_FALSE(s->set("default_bank_password", "98765x"));
@@ -119,7 +120,7 @@ TEST_F(SettingsTest, FileThenCommandLine) {
     EXPECT_EQ(s->kq.gender, 1);
     EXPECT_EQ(s->p360.account, "p1");
     EXPECT_EQ(s->photoFile, "/tmp/face.png");
-    EXPECT_TRUE(logContains("has no '='")); // the broken line, and only it, was refused
+    EXPECT_TRUE(logged(eng::Warn, "settings", "has no '='")); // the broken line, and only it, was refused
 }
 
 TEST_F(SettingsTest, DefaultFileInTheWritableDirectory) {
@@ -130,7 +131,7 @@ TEST_F(SettingsTest, DefaultFileInTheWritableDirectory) {
     s->resetToDefaults();
     EXPECT_FALSE(applyArgs({"--config", tempDir() + "missing.conf"}));
     EXPECT_EQ(s->loginHost, "127.0.0.1");
-    EXPECT_TRUE(logContains("cannot read"));
+    EXPECT_TRUE(logged(eng::Warn, "settings", "cannot read"));
 }
 
 TEST_F(SettingsTest, MalformedArguments) {
@@ -184,10 +185,12 @@ TEST_F(SettingsTest, ViewAndLogThreshold) {
         EXPECT_EQ(s->set(c.key, c.value), c.accepted) << c.key << "=" << c.value;
     EXPECT_FALSE(s->wantsWindow());
     EXPECT_EQ(s->logThreshold(), eng::LogLevel::Warn);
-    EXPECT_TRUE(logContains("settings: view \"fullscreen\" refused: must be one of window, offscreen"));
+    EXPECT_TRUE(
+        logged(eng::Warn, "settings", "view \"fullscreen\" refused: must be one of window, offscreen"));
 }
 
 TEST_F(SettingsTest, RefusalsInAFileNameTheirLine) {
+    captureLog(eng::Trace); // the refused secret reaches no line, not even the finest
     const std::string conf = writeConf("lines.conf", "login_port = 9000\n"
                                                      "\n"
                                                      "colour = blue\n"
@@ -195,9 +198,10 @@ TEST_F(SettingsTest, RefusalsInAFileNameTheirLine) {
                                                      "method_login_password = tooshort\n");
     EXPECT_FALSE(s->loadFile(conf));
     EXPECT_EQ(s->loginPort, 9000);
-    EXPECT_TRUE(logContains("lines.conf:3: unknown key \"colour\""));
-    EXPECT_TRUE(logContains("lines.conf:4: login_port \"99999\" refused"));
-    EXPECT_TRUE(logContains("lines.conf:5: method_login_password refused (value not shown)"));
+    EXPECT_TRUE(logged(eng::Warn, "settings", "lines.conf:3: unknown key \"colour\""));
+    EXPECT_TRUE(logged(eng::Warn, "settings", "lines.conf:4: login_port \"99999\" refused"));
+    EXPECT_TRUE(
+        logged(eng::Warn, "settings", "lines.conf:5: method_login_password refused (value not shown)"));
     for (const auto& line : logLines())
         EXPECT_EQ(line.find("tooshort"), std::string::npos) << line;
 }

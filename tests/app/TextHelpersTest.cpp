@@ -218,9 +218,9 @@ TEST_F(StrLengthTest, CountsWithTheThreeByteStep) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(strLength(c.text), c.count) << c.name;
-    EXPECT_FALSE(logContains("str is not string"));
+    EXPECT_FALSE(logged(eng::Warn, "QVHelpers", "str is not string"));
     EXPECT_EQ(strLength(""), 0);
-    EXPECT_TRUE(logContains("str is not string"));
+    EXPECT_TRUE(logged(eng::Warn, "QVHelpers", "str is not string"));
 }
 
 TEST(MillisecondClock, MeasuresElapsedTime) {

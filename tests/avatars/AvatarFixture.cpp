@@ -140,7 +140,7 @@ void AvatarTest::expectPlaceholderFor(const std::vector<BadReply>& replies, cons
         ASSERT_TRUE(settle());
         EXPECT_TRUE(showsSystemFace(head.get(), 0));
         EXPECT_EQ(HallDataMgr::getInstance()->getHeadTexture(user), nullptr);
-        EXPECT_TRUE(logContains(r.log)) << r.log;
+        EXPECT_TRUE(logged(eng::Warn, r.system, r.log)) << r.log;
         ++user;
     }
     EXPECT_EQ(cacheSize(), 0u);

@@ -49,12 +49,13 @@ private:
     std::map<std::string, int> _hits;
 };
 
-// A reply that is not the picture asked for, and the log line it must give.
+// A reply that is not the picture asked for, and the warning it must give (text and system).
 struct BadReply {
     const char* name;
     int status;
     std::vector<uint8_t> body;
     const char* log;
+    const char* system = "avatar";
 };
 
 class AvatarTest : public test::EngineFixture {

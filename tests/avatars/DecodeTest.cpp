@@ -91,7 +91,7 @@ TEST_F(Decode, EachImageUsesItsOwnColourMap) {
     }
     int w = 0, h = 0;
     EXPECT_TRUE(HeaderRequest::DecodeMemoryGIF(file.data(), file.size(), w, h, 3).empty());
-    EXPECT_TRUE(logContains("no such image"));
+    EXPECT_TRUE(logged(eng::Warn, "avatar", "no such image"));
     EXPECT_EQ(w, 0);
     EXPECT_TRUE(HeaderRequest::DecodeMemoryGIF(file.data(), file.size(), w, h, -1).empty());
 }
@@ -152,10 +152,10 @@ TEST_F(Decode, ForgedSizesAreRefusedBeforeDecoding) {
     int w = 0, h = 0;
     std::vector<uint8_t> file = gifFile(big);
     EXPECT_TRUE(HeaderRequest::DecodeMemoryGIF(file.data(), file.size(), w, h, 0).empty());
-    EXPECT_TRUE(logContains("GIF screen of 4096 x 16 pixels refused"));
+    EXPECT_TRUE(logged(eng::Warn, "avatar", "GIF screen of 4096 x 16 pixels refused"));
     file = gifFile(bigFrame);
     EXPECT_TRUE(HeaderRequest::DecodeMemoryGIF(file.data(), file.size(), w, h, 0).empty());
-    EXPECT_TRUE(logContains("image size out of range"));
+    EXPECT_TRUE(logged(eng::Warn, "avatar", "image size out of range"));
 }
 
 // A PNG header announcing w x h (the rest need not decode: the size check comes first).
@@ -194,6 +194,7 @@ TEST_F(Decode, PicturesAreToldApartByTheirFirstBytes) {
         std::vector<uint8_t> bytes;
         int width; // 0: no texture, -1: any width
         const char* log;
+        const char* system = "avatar";
     } cases[] = {
         {"gif", gifFile(spec), 5, ""},
         {"png", pngFile(7, 2, 1, 2, 3), 7, ""},
@@ -207,7 +208,7 @@ TEST_F(Decode, PicturesAreToldApartByTheirFirstBytes) {
         {"huge png", pngHeader(100000, 100000), 0, "picture of 100000 x 100000 pixels refused"},
         {"huge jpeg", jpegHeader(60000, 60000), 0, "picture of 60000 x 60000 pixels refused"},
         {"jpeg without frame", {0xff, 0xd8, 0xff, 0xda, 0, 2, 0xff, 0xd9}, 0, "has no readable header"},
-        {"broken png body", pngHeader(16, 16), 0, "Image: cannot decode"},
+        {"broken png body", pngHeader(16, 16), 0, "cannot decode", "Image"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,7 +221,7 @@ TEST_F(Decode, PicturesAreToldApartByTheirFirstBytes) {
             }
         } else {
             EXPECT_EQ(t, nullptr);
-            EXPECT_TRUE(logContains(c.log)) << c.log;
+            EXPECT_TRUE(logged(eng::Warn, c.system, c.log)) << c.log;
         }
     }
     EXPECT_EQ(HeaderRequest::CreatewithImageData(nullptr, 10), nullptr);

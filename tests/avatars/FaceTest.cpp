@@ -50,7 +50,7 @@ TEST_F(AvatarTest, AFaceNumberOffTheSheetShowsFaceZero) {
         clearLog();
         HeaderRequest* head = HeaderRequest::createwithFaceID(face, 0, 1002);
         EXPECT_TRUE(showsSystemFace(head, 0)) << face;
-        EXPECT_TRUE(logContains("is not on the face sheet")) << face;
+        EXPECT_TRUE(logged(eng::Warn, "avatar", "is not on the face sheet")) << face;
     }
 }
 
@@ -132,7 +132,7 @@ TEST_F(AvatarTest, UnreachableWebServerKeepsThePlaceholder) {
     ASSERT_TRUE(settle());
     EXPECT_TRUE(showsSystemFace(head.get(), 0));
     EXPECT_EQ(cacheSize(), 0u);
-    EXPECT_TRUE(logContains("avatar: custom face of user 77 not fetched (status 0)"));
+    EXPECT_TRUE(logged(eng::Warn, "avatar", "custom face of user 77 not fetched (status 0)"));
 }
 
 TEST_F(AvatarTest, AReplyForAnAvatarWhoseScreenIsGoneTouchesNoFreedNode) {

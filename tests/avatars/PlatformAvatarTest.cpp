@@ -80,8 +80,8 @@ TEST_F(AvatarTest, PlatformRepliesThatAreNoPictureKeepThePlaceholder) {
         {"html after a line end", 200, bytesOf("\r\n<html></html>"), "a text page came instead of a picture"},
         {"plain text", 200, bytesOf("Service Unavailable"), "are not a PNG, JPEG or GIF picture"},
         {"cut gif", 200, std::vector<uint8_t>(gif.begin(), gif.begin() + gif.size() / 2), "GIF image 0"},
-        {"cut png", 200, std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2),
-         "Image: cannot decode"},
+        {"cut png", 200, std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2), "cannot decode",
+         "Image"},
     };
     const std::string url = stub.baseUrl() + "/face";
     expectPlaceholderFor(replies, "/face", 401,

@@ -157,7 +157,7 @@ TEST_F(RoomLayerTest, ChoosingAnOpenRoomSendsTheRoomLoginAndWaits) {
     EXPECT_EQ(s->m_wServerType, 9);
     EXPECT_EQ(s->m_dwServerRule, 0x40u);
     EXPECT_TRUE(popupShows("正在进入房间。。。。"));
-    EXPECT_TRUE(logContains("房间登录"));
+    EXPECT_TRUE(logged(eng::Info, "RoomLayer", "房间登录"));
 
     const std::vector<uint8_t> p = gameGot(1, 2).at(0).payload;
     ASSERT_EQ(p.size(), 213u);
@@ -257,7 +257,7 @@ TEST_F(RoomLayerTest, ARefusalTooShortToReadStillEndsTheWait) {
     ASSERT_TRUE(stepUntil([&] { return popupType() == MODE_ENSURE; }));
     EXPECT_TRUE(popupShows("系统提示"));
     EXPECT_EQ(NetworkMgr::getInstance()->getSocketData(), nullptr);
-    EXPECT_TRUE(logContains("RoomLogonFailure"));
+    EXPECT_TRUE(logged(eng::Warn, "protocol", "RoomLogonFailure"));
 }
 
 TEST_F(RoomLayerTest, TheUpdateNoticeShowsAndClosesTheConnectionATenthOfASecondLater) {
@@ -274,6 +274,7 @@ TEST_F(RoomLayerTest, TheUpdateNoticeShowsAndClosesTheConnectionATenthOfASecondL
 }
 
 TEST_F(RoomLayerTest, TheFinishedRoomLoginGoesOnByTheOwnStatus) {
+    captureLog(eng::Debug); // the delivery of each packet is a debug line
     struct Case {
         uint8_t status;
         bool toTables;
@@ -292,7 +293,7 @@ TEST_F(RoomLayerTest, TheFinishedRoomLoginGoesOnByTheOwnStatus) {
         ASSERT_TRUE(gameAwaits(1, 2));
         s->m_cbStatus = c.status;
         ASSERT_TRUE(toClient(1, 102));
-        ASSERT_TRUE(stepUntil([&] { return logContains("MainCmdID:1,SubCmdID:102"); }));
+        ASSERT_TRUE(stepUntil([&] { return logged(eng::Debug, "NetworkMgr", "MainCmdID:1,SubCmdID:102"); }));
         advance(0.5f);
         EXPECT_EQ(deskLayer() != nullptr, c.toTables);
         EXPECT_EQ(roomLayer() != nullptr, !c.toTables);

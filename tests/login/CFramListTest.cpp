@@ -107,7 +107,7 @@ TEST_F(CFramListTest, FirstRunHasNoFileAndAnEmptyList) {
     std::filesystem::remove(list()->getFilePaht());
     clearLog();
     list()->readAccountList();
-    EXPECT_TRUE(logContains("无纪录"));
+    EXPECT_TRUE(logged(eng::Info, "CFramList", "无纪录"));
     EXPECT_EQ(list()->AccountListCount(), 0);
     EXPECT_TRUE(list()->getAccountListWithIndex(0).empty());
 }
@@ -198,7 +198,7 @@ TEST_F(CFramListTest, AnAccountIsSavedOnlyWhenItFitsItsFieldWhole) {
             EXPECT_EQ(list()->getAccountListWithIndex(0).passwordText(), c.digest) << c.what;
         } else {
             EXPECT_EQ(accounts(), (std::vector<std::string>{"earlier", "", ""})) << c.what;
-            EXPECT_TRUE(logContains("not saved")) << c.what;
+            EXPECT_TRUE(logged(eng::Warn, "CFramList", "not saved")) << c.what;
         }
         // Logging in with it again changes nothing more: never listed twice, never listed cut.
         list()->addAccountListWithString(c.account, c.digest);
@@ -294,7 +294,7 @@ TEST_F(CFramListTest, AFileOfTheWrongSizeReadsAsAnEmptyList) {
         clearLog();
         list()->readAccountList();
         EXPECT_EQ(list()->AccountListCount(), 0) << size << " bytes";
-        EXPECT_TRUE(logContains("list.data")) << size << " bytes";
+        EXPECT_TRUE(logged(eng::Warn, "CFramList", "list.data")) << size << " bytes";
     }
 }
 

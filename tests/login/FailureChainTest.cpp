@@ -80,7 +80,7 @@ TEST_F(FailureChainTest, OnTheLoginSceneTheEnsureOfARefusedLoginOnlyClosesThePop
     ASSERT_TRUE(stepUntil([&] { return popupType() == MODE_ENSURE; }));
     EXPECT_TRUE(popupShows("系统提示"));
     EXPECT_TRUE(popupShows("无网络连接，请检查网络状况"));
-    EXPECT_TRUE(logContains("CTCPSocket: 服务器拒绝，无法响应，请留意系统公告。"));
+    EXPECT_TRUE(logged(eng::Warn, "CTCPSocket", "服务器拒绝，无法响应，请留意系统公告。"));
     EXPECT_EQ(NetworkMgr::getInstance()->getSocketOnce(), nullptr);
 
     tapEnsure();

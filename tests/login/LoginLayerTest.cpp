@@ -309,7 +309,7 @@ TEST_F(LoginFlowTest, AccountLoginMovesOnWithExactlyTheRoomsTheServiceSent) {
     EXPECT_EQ(s->m_UserScore, 4242);
     EXPECT_TRUE(store.dynamicPasswordMatches(account.userId, s->m_pAccountData.m_Dynamicpass));
     EXPECT_TRUE(host->called("doUserId " + std::to_string(account.userId) + " 4242"));
-    EXPECT_TRUE(logContains("登录成功"));
+    EXPECT_TRUE(logged(eng::Info, "LoginLayer", "登录成功"));
 
     const std::vector<uint8_t> sent = login->service().roomListPayload();
     ASSERT_EQ(s->m_roomList.size(), 3u);
@@ -379,7 +379,7 @@ TEST_F(LoginFlowTest, AWrongPasswordShowsTheServersTextAndDropsTheConnection) {
     loginWithPanel(l, "player01", "wrong12");
     ASSERT_TRUE(stepUntil([&] { return popupType() == MODE_ENSURE; }));
     EXPECT_TRUE(popupShows("帐号不存在或者密码输入有误"));
-    EXPECT_TRUE(logContains("登录失败"));
+    EXPECT_TRUE(logged(eng::Info, "LoginLayer", "登录失败"));
     ASSERT_TRUE(stepUntil([&] { return NetworkMgr::getInstance()->getSocketOnce() == nullptr; }));
     EXPECT_FALSE(onRoomScene());
     EXPECT_EQ(CFramList::getInstance()->AccountListCount(), 0);
@@ -499,7 +499,7 @@ TEST_F(LoginSceneTest, ShortRepliesAreDroppedAndChangeNothing) {
         l->loginResult(c.sub, const_cast<uint8_t*>(c.data), c.size);
         EXPECT_EQ(s->m_dwUserID, 77u);
         EXPECT_EQ(s->m_pAccountData.m_Accounts, "keep");
-        EXPECT_TRUE(logContains(c.record)) << c.record;
+        EXPECT_TRUE(logged(eng::Warn, "protocol", c.record)) << c.record;
         // The wait popup gives way to the failure at once.
         EXPECT_EQ(popupType(), MODE_ENSURE) << c.record << " " << c.size;
         EXPECT_TRUE(popupShows("系统提示"));
@@ -625,13 +625,14 @@ protected:
 };
 
 TEST_F(NoticeBoardTest, NoNoticesOpenAnEmptyBoard) {
+    captureLog(eng::Debug);
     startServers();
     runLoginScene();
     openBoard();
     EXPECT_EQ(popupType(), -1);
     ASSERT_NE(noticeLabel(), nullptr);
     EXPECT_EQ(noticeLabel()->getString(), "");
-    EXPECT_TRUE(logContains("/Mobile/GetMobileNotice/"));
+    EXPECT_TRUE(logged(eng::Debug, "LoginLayer", "/Mobile/GetMobileNotice/"));
 }
 
 TEST_F(NoticeBoardTest, ThreeNoticesInOrderEachWithALineBreakThenClose) {

@@ -209,13 +209,13 @@ TEST_F(LoginReplyTest, ShortRepliesAreDroppedWithALogLine) {
     for (size_t size : {size_t(0), size_t(7), size_t(185)}) {
         clearLog();
         EXPECT_FALSE(readLogonSuccess(p.data(), size)) << size;
-        EXPECT_TRUE(logContains("LogonSuccess")) << size;
+        EXPECT_TRUE(logged(eng::Warn, "protocol", "LogonSuccess")) << size;
     }
     for (size_t size : {size_t(0), size_t(3)}) {
         clearLog();
         const uint8_t bytes[4] = {30, 0, 0, 0};
         EXPECT_FALSE(readLogonFailure(bytes, size)) << size;
-        EXPECT_TRUE(logContains("LogonFailure")) << size;
+        EXPECT_TRUE(logged(eng::Warn, "protocol", "LogonFailure")) << size;
     }
     EXPECT_FALSE(readLogonSuccess(nullptr, 500));
 }

@@ -98,7 +98,7 @@ TEST_F(LoginNetworkTest, RegistrationThenLoginCarryTheModuleIdOfTheFirstReply) {
     LoginRequests::sendAccountLogin();
     ASSERT_TRUE(waitForReplies(3));
     EXPECT_EQ(replies[0].sub, SUB_GP_LOGON_SUCCESS);
-    EXPECT_TRUE(logContains("发送帐号登录"));
+    EXPECT_TRUE(logged(eng::Info, "LoginRequests", "发送帐号登录"));
     const auto second = login->packets().received();
     ASSERT_FALSE(second.empty());
     EXPECT_EQ(second.back().sub, SUB_GP_LOGON_ACCOUNTS);

@@ -110,8 +110,8 @@ TEST_F(ChannelTest, TwoPacketsInOneReadAreDeliveredInOrderInOneFrame) {
     EXPECT_EQ(seen[0].payload, bytesOf("first"));
     EXPECT_EQ(seen[1].sub, 2);
     EXPECT_EQ(seen[1].payload, bytesOf("second!"));
-    EXPECT_TRUE(logHas("接收长度" + std::to_string(both.size())));
-    EXPECT_EQ(logCount("处理长度:"), 2);
+    EXPECT_TRUE(logged(eng::Debug, "CTCPSocket", "接收长度" + std::to_string(both.size())));
+    EXPECT_EQ(loggedCount(eng::Debug, "CTCPSocket", "处理长度:"), 2);
 }
 
 TEST_F(ChannelTest, PacketSplitAtEveryByteBoundaryIsDeliveredOnceComplete) {
@@ -121,9 +121,9 @@ TEST_F(ChannelTest, PacketSplitAtEveryByteBoundaryIsDeliveredOnceComplete) {
     const auto pkt = PacketServer::buildPacket(kMainLogon, 42, "split-me-anywhere", 17);
     for (size_t cut = 1; cut < pkt.size(); ++cut) {
         SCOPED_TRACE("cut after byte " + std::to_string(cut));
-        const int reads = logCount("接收长度");
+        const int reads = loggedCount(eng::Debug, "CTCPSocket", "接收长度");
         ASSERT_TRUE(srv.sendRaw(conn, pkt.data(), cut));
-        ASSERT_TRUE(waitFor([&] { return logCount("接收长度") > reads; }));
+        ASSERT_TRUE(waitFor([&] { return loggedCount(eng::Debug, "CTCPSocket", "接收长度") > reads; }));
         step();
         EXPECT_EQ(ch->pendingCount(), 0u);
         EXPECT_TRUE(seen.empty());
@@ -156,12 +156,16 @@ TEST_F(ChannelTest, BadCheckCodeStallsTheStreamUntilTheSilenceRuleEndsIt) {
     const server::ConnId conn = srv.connections().at(0);
     ASSERT_TRUE(srv.sendBadCheck(conn, kMainLogon, 1, "bad", 3));
     ASSERT_TRUE(srv.send(conn, kMainLogon, 2, "good", 4));
-    ASSERT_TRUE(waitFor([&] { return logCount("数据隐射错误") >= 1 && logCount("接收长度") >= 1; }));
+    ASSERT_TRUE(waitFor([&] {
+        return loggedCount(eng::Warn, "CTCPSocket", "数据隐射错误") >= 1 &&
+               loggedCount(eng::Debug, "CTCPSocket", "接收长度") >= 1;
+    }));
     // The good packet may come in the same read or the next; either way it waits behind the bad one.
     ASSERT_TRUE(waitFor([&] {
         int total = 0;
-        for (const auto& l : lines())
-            if (l.rfind("接收长度", 0) == 0) total += std::stoi(l.substr(std::string("接收长度").size()));
+        for (const auto& e : logEntries())
+            if (e.system == "CTCPSocket" && e.text.rfind("接收长度", 0) == 0)
+                total += std::stoi(e.text.substr(std::string("接收长度").size()));
         return total == 11 + 12;
     }));
     advance(59.0f);
@@ -270,26 +274,27 @@ TEST_F(ChannelTest, FailedConnectShowsNoNetworkAndLogsTheReasonOfItsError) {
         const char* reason; // the developer's line for the connect's error number
     };
     const Case cases[] = {
-        {"refused (111)", "127.0.0.1", unusedPort(), "CTCPSocket: 服务器拒绝，无法响应，请留意系统公告。"},
+        {"refused (111)", "127.0.0.1", unusedPort(), "服务器拒绝，无法响应，请留意系统公告。"},
         {"no route to the broadcast address (101)", "255.255.255.255", 8400,
-         "CTCPSocket: 服务器无法响应，请留意系统公告。"},
+         "服务器无法响应，请留意系统公告。"},
         // A host text that starts with a digit is taken as an address, never resolved: this one is no
         // address at all and ends like the broadcast address.
-        {"not an address (101)", "999.1.2.3", 8400, "CTCPSocket: 服务器无法响应，请留意系统公告。"},
+        {"not an address (101)", "999.1.2.3", 8400, "服务器无法响应，请留意系统公告。"},
     };
     NetworkMgr* mgr = NetworkMgr::getInstance();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int failures = logCount("网络断开: "), attempts = logCount("连接服务器失败");
-        const int reasons = logCount(c.reason);
+        const int failures = loggedCount(eng::Warn, "NetAlert", "网络断开: ");
+        const int attempts = loggedCount(eng::Warn, "CTCPSocket", "连接服务器失败");
+        const int reasons = loggedCount(eng::Warn, "CTCPSocket", c.reason);
         mgr->doConnect(c.host.c_str(), c.port, Socket_Once);
         CTCPSocket* ch = mgr->getSocketOnce();
         ASSERT_TRUE(waitFor([&] { return ch->getConnectType() == Connect_Failed; }));
         step();
-        EXPECT_EQ(logCount("连接服务器失败"), attempts + 1);
-        EXPECT_EQ(logCount(c.reason), reasons + 1);
+        EXPECT_EQ(loggedCount(eng::Warn, "CTCPSocket", "连接服务器失败"), attempts + 1);
+        EXPECT_EQ(loggedCount(eng::Warn, "CTCPSocket", c.reason), reasons + 1);
         EXPECT_EQ(lastFailure(), "无网络连接，请检查网络状况");
-        EXPECT_EQ(logCount("网络断开: "), failures + 1);
+        EXPECT_EQ(loggedCount(eng::Warn, "NetAlert", "网络断开: "), failures + 1);
         EXPECT_TRUE(ensurePopupShown());
         EXPECT_EQ(mgr->getSocketOnce(), nullptr);
     }
@@ -369,7 +374,7 @@ TEST_F(ChannelTest, SplitWritesFromTheServerStillMakeWholePackets) {
     deliver(ch, 1);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].payload, big);
-    EXPECT_GT(logCount("接收长度"), 1);
+    EXPECT_GT(loggedCount(eng::Debug, "CTCPSocket", "接收长度"), 1);
 }
 
 TEST_F(ChannelTest, ServerThatClosesOnAcceptEndsTheChannelQuietly) {

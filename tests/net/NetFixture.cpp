@@ -15,13 +15,9 @@ namespace nettest {
 
 void NetFixture::SetUp() {
     test::EngineFixture::SetUp();
-    eng::setLogHook(
-        [this](const eng::LogEntry& e) {
-            std::lock_guard<std::mutex> lock(_logMutex);
-            _lines.push_back(e.text);
-        },
-        /*quiet=*/std::getenv("FISH_NET_VERBOSE") == nullptr);
-    srv.setLogSink([this](const std::string& line) { eng::logLine("server: " + line); });
+    // The per-packet lines are debug ones, and the tests read them.
+    captureLog(eng::Debug, /*quiet=*/std::getenv("FISH_NET_VERBOSE") == nullptr);
+    srv.setLogSink([](const std::string& line) { eng::log(eng::Warn, "PacketServer", "%s", line.c_str()); });
     ASSERT_TRUE(srv.start(0));
     ASSERT_NE(srv.port(), 0);
     runScene();
@@ -41,23 +37,6 @@ void NetFixture::TearDown() {
     step(0);
     srv.stop();
     test::EngineFixture::TearDown();
-}
-
-std::vector<std::string> NetFixture::lines() const {
-    std::lock_guard<std::mutex> lock(_logMutex);
-    return _lines;
-}
-
-bool NetFixture::logHas(const std::string& fragment) const {
-    return logCount(fragment) > 0;
-}
-
-int NetFixture::logCount(const std::string& fragment) const {
-    std::lock_guard<std::mutex> lock(_logMutex);
-    int n = 0;
-    for (const auto& l : _lines)
-        if (l.find(fragment) != std::string::npos) ++n;
-    return n;
 }
 
 bool NetFixture::waitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
@@ -112,9 +91,9 @@ void NetFixture::deliver(CTCPSocket* channel, size_t packets) {
 
 std::string NetFixture::lastFailure() const {
     const std::string tag = "网络断开: ";
-    std::lock_guard<std::mutex> lock(_logMutex);
-    for (auto it = _lines.rbegin(); it != _lines.rend(); ++it)
-        if (it->rfind(tag, 0) == 0) return it->substr(tag.size());
+    const std::vector<eng::LogEntry> entries = logEntries();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        if (it->system == "NetAlert" && it->text.rfind(tag, 0) == 0) return it->text.substr(tag.size());
     return "";
 }
 

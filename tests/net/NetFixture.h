@@ -1,6 +1,6 @@
 // The network tests' harness: the headless engine fixture, a running scene for the popups, a reference
-// server on a free loopback port, a log capture that the receive threads may write to safely, and
-// bounded real-time waits for what the receive threads do (frames stay stepped).
+// server on a free loopback port, a log capture at the debug threshold that the receive threads may write to
+// safely, and bounded real-time waits for what the receive threads do (frames stay stepped).
 #pragma once
 
 #include <chrono>
@@ -28,11 +28,6 @@ class NetFixture : public test::EngineFixture {
 protected:
     void SetUp() override;
     void TearDown() override;
-
-    // Thread-safe views of the log.
-    std::vector<std::string> lines() const;
-    bool logHas(const std::string& fragment) const;
-    int logCount(const std::string& fragment) const;
 
 public:
     // Polls `pred` (real time, 1 ms apart) until it holds; false after `timeout`.
@@ -66,10 +61,6 @@ protected:
     server::PacketServer srv;
     std::vector<Seen> seen;
     std::vector<int> loadMains, roomMains;
-
-private:
-    mutable std::mutex _logMutex;
-    std::vector<std::string> _lines;
 };
 
 // The bytes of a payload given as text.

@@ -25,6 +25,27 @@ protected:
     std::vector<int> userSubs;
 };
 
+TEST_F(NetworkMgrTest, PerPacketLinesAppearOnlyAtTheDebugThreshold) {
+    recordLoad(100);
+    CTCPSocket* ch = connectOnce();
+    const server::ConnId conn = srv.connections().at(0);
+    for (eng::LogLevel threshold : {eng::Info, eng::Debug}) {
+        SCOPED_TRACE(eng::logLevelName(threshold));
+        captureLog(threshold, /*quiet=*/true);
+        seen.clear();
+        srv.send(conn, 100, 1, "a", 1);
+        deliver(ch, 1);
+        ASSERT_EQ(seen.size(), 1u);
+        const bool debug = threshold == eng::Debug;
+        EXPECT_EQ(logged(eng::Debug, "CTCPSocket", "接收长度"), debug);
+        EXPECT_EQ(logged(eng::Debug, "CTCPSocket", "处理长度:"), debug);
+        EXPECT_EQ(logged(eng::Debug, "NetworkMgr", "MainCmdID:100,SubCmdID:1"), debug);
+        if (!debug) {
+            EXPECT_EQ(logLines(), std::vector<std::string>{});
+        }
+    }
+}
+
 TEST_F(NetworkMgrTest, SecondRegistrationReplacesTheFirstAndUnregisteredCommandsAreDropped) {
     NetworkMgr* mgr = NetworkMgr::getInstance();
     int firstCalls = 0;
@@ -47,7 +68,7 @@ TEST_F(NetworkMgrTest, SecondRegistrationReplacesTheFirstAndUnregisteredCommands
     EXPECT_EQ(seen[1].main, 3);
     EXPECT_EQ(seen[1].sub, 120);
     EXPECT_EQ(seen[1].payload, bytesOf("svc"));
-    EXPECT_TRUE(logHas("MainCmdID:150,SubCmdID:1"));
+    EXPECT_TRUE(logged(eng::Debug, "NetworkMgr", "MainCmdID:150,SubCmdID:1"));
 
     mgr->unregisterloadfunction(100);
     mgr->unregisteruserfunction(120);
@@ -121,7 +142,7 @@ TEST_F(NetworkMgrTest, OversizedPayloadIsRefusedWithALogLine) {
     std::vector<uint8_t> fits(16376, 1);
     NetworkMgr::getInstance()->sendData(1, 2, fits.data(), static_cast<uint16_t>(fits.size()), once);
     ASSERT_TRUE(srv.waitForReceived(1));
-    EXPECT_TRUE(logHas("发送数据过长"));
+    EXPECT_TRUE(logged(eng::Warn, "NetworkMgr", "发送数据过长"));
     const auto got = srv.received();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].sub, 2);

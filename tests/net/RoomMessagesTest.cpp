@@ -157,8 +157,8 @@ TEST_F(RoomMessagesTest, EachReplyIsTakenOnlyAtTheSizesItAccepts) {
     const char* const kStatusLine = "GameStatus: the game starts";
     const char* const kSceneLine = "GameScene: received";
     std::map<std::string, int> before; // lines of each kind before the case
-    auto logged = [this, &before](const char* line) {
-        return [this, line, &before] { return logCount(line) > before[line]; };
+    auto cameLine = [this, &before](const char* line) {
+        return [this, line, &before] { return loggedCount(eng::Info, "NetworkMgr", line) > before[line]; };
     };
     const Case cases[] = {
         {"ConfigServer 9", 2, 101, config(9), false, configTaken},
@@ -178,12 +178,12 @@ TEST_F(RoomMessagesTest, EachReplyIsTakenOnlyAtTheSizesItAccepts) {
         {"TableStatus 7", 4, 101, tableStatus(7), false, tableLocked},
         {"TableStatus 8", 4, 101, tableStatus(8), true, tableLocked},
         {"TableStatus 9", 4, 101, tableStatus(9), true, tableLocked},
-        {"GameStatus 1", 100, 100, Bytes(1).bytes(), false, logged(kStatusLine)},
-        {"GameStatus 2", 100, 100, Bytes(2).bytes(), true, logged(kStatusLine)},
-        {"GameStatus 3", 100, 100, Bytes(3).bytes(), false, logged(kStatusLine)},
-        {"GameScene 2026", 100, 101, Bytes(2026).bytes(), false, logged(kSceneLine)},
-        {"GameScene 2027", 100, 101, Bytes(2027).bytes(), true, logged(kSceneLine)},
-        {"GameScene 2028", 100, 101, Bytes(2028).bytes(), false, logged(kSceneLine)},
+        {"GameStatus 1", 100, 100, Bytes(1).bytes(), false, cameLine(kStatusLine)},
+        {"GameStatus 2", 100, 100, Bytes(2).bytes(), true, cameLine(kStatusLine)},
+        {"GameStatus 3", 100, 100, Bytes(3).bytes(), false, cameLine(kStatusLine)},
+        {"GameScene 2026", 100, 101, Bytes(2026).bytes(), false, cameLine(kSceneLine)},
+        {"GameScene 2027", 100, 101, Bytes(2027).bytes(), true, cameLine(kSceneLine)},
+        {"GameScene 2028", 100, 101, Bytes(2028).bytes(), false, cameLine(kSceneLine)},
         {"SystemMessage 3", 1000, 1, system(3), false, popup},
         {"SystemMessage 4", 1000, 1, system(4), true, popup},
         {"SystemMessage 10", 1000, 1, system(10), true, popup},
@@ -201,7 +201,7 @@ TEST_F(RoomMessagesTest, EachReplyIsTakenOnlyAtTheSizesItAccepts) {
         s->m_cbStatus = 0;
         s->AddpopLayer("", "", MODE_CLOSE);
         for (const char* line : {kStatusLine, kSceneLine})
-            before[line] = logCount(line);
+            before[line] = loggedCount(eng::Info, "NetworkMgr", line);
         serve(c.main, c.sub, c.payload);
         EXPECT_EQ(c.effect(), c.taken);
         eng::Scene* running = eng::Director::getInstance()->getRunningScene();
@@ -254,8 +254,8 @@ TEST_F(RoomMessagesTest, UserEnterFillsTheTableAndThePlayersOwnFields) {
     EXPECT_TRUE(delegate.calls.empty());
     EXPECT_EQ(other->m_head.wTableID, 8);
     EXPECT_EQ(s->getUserData(57), nullptr);
-    EXPECT_TRUE(logHas("UserInfoHead: field wTableID is 512"));
-    EXPECT_TRUE(logHas("UserInfoHead: field wChairID is 6"));
+    EXPECT_TRUE(logged(eng::Warn, "protocol", "UserInfoHead: field wTableID is 512"));
+    EXPECT_TRUE(logged(eng::Warn, "protocol", "UserInfoHead: field wChairID is 6"));
 }
 
 TEST_F(RoomMessagesTest, ScoreReportUpdatesUserAndSessionWithoutTellingTheDelegate) {

@@ -63,7 +63,7 @@ JNIEXPORT void JNICALL Java_com_vasktor_zuld_qelmora_MyGameAndroid_UserHeadChang
         copy.resize(static_cast<size_t>(take));
         env->GetByteArrayRegion(pixels, 0, take, reinterpret_cast<jbyte*>(copy.data()));
     } else {
-        eng::log("UserHeadChange without pixels");
+        eng::log(eng::Warn, "host", "UserHeadChange without pixels");
     }
     HostCallbacks::post(
         [px = std::move(copy), p = jnihost::toUtf8(env, path)] { HostCallbacks::userHeadChange(px, p); });

@@ -44,19 +44,19 @@ thread_local AttachedThread t_attached;
 bool clearException(JNIEnv* env, const char* what) {
     if (!env->ExceptionCheck()) return false;
     env->ExceptionClear();
-    eng::log("host: Java exception in %s", what);
+    eng::log(eng::Warn, "host", "Java exception in %s", what);
     return true;
 }
 
 // A static method of a host class, or null (logged) when the host lacks it.
 jmethodID staticMethod(JNIEnv* env, HostClass c, const char* name, const char* sig) {
     if (!g_classes[c]) {
-        eng::log("host: class %s is missing, %s not called", kClassNames[c], name);
+        eng::log(eng::Warn, "host", "class %s is missing, %s not called", kClassNames[c], name);
         return nullptr;
     }
     jmethodID mid = env->GetStaticMethodID(g_classes[c], name, sig);
     if (!mid || clearException(env, name)) {
-        eng::log("host: %s.%s%s is missing", kClassNames[c], name, sig);
+        eng::log(eng::Warn, "host", "%s.%s%s is missing", kClassNames[c], name, sig);
         return nullptr;
     }
     return mid;
@@ -67,7 +67,7 @@ jmethodID staticMethod(JNIEnv* env, HostClass c, const char* name, const char* s
 template <typename Body> void withEnv(const char* what, Body body) {
     JNIEnv* env = currentEnv();
     if (!env) {
-        eng::log("host: no Java VM, %s not called", what);
+        eng::log(eng::Warn, "host", "no Java VM, %s not called", what);
         return;
     }
     if (env->PushLocalFrame(16) != 0) {
@@ -94,7 +94,7 @@ void initialise(JavaVM* vm, JNIEnv* env) {
         jclass local = env->FindClass(kClassNames[i]);
         if (!local) {
             env->ExceptionClear();
-            eng::log("host: class %s not found", kClassNames[i]);
+            eng::log(eng::Warn, "host", "class %s not found", kClassNames[i]);
             continue;
         }
         g_classes[i] = static_cast<jclass>(env->NewGlobalRef(local));
