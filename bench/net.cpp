@@ -100,7 +100,6 @@ void BM_DeliveryLatency(benchmark::State& state) {
     director->mainLoop(0);
 
     server::PacketServer srv;
-    srv.setLogSink([](const std::string&) {});
     if (!srv.start(0)) {
         state.SkipWithError("server did not start");
         return;

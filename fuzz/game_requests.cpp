@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/Log.h"
 #include "protocol/RoomRecords.h"
 #include "server/game/GameRoom.h"
 
@@ -23,6 +24,8 @@ struct Setup {
     uint32_t userId = 0;
     std::string token = "0123456789ABCDEF0123456789ABCDEF";
     Setup() {
+        // Hostile requests give log lines by design; they would drown the fuzzer's own output.
+        eng::setLogHook([](const eng::LogEntry&) {}, /*quiet=*/true);
         if (!store.open(":memory:")) std::abort();
         server::AccountRecord a;
         a.account = "fuzzer";
@@ -48,7 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.botSeed = 1;
     settings.botInterval = std::chrono::milliseconds(100);
     server::GameRoom room(setup.store, config, settings, clock, net);
-    room.setLogSink([](const std::string&) {});
     room.addBots();
     room.onConnect(1);
     room.onConnect(2);

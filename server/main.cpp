@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/Log.h"
 #include "server/game/GameServer.h"
 #include "server/login/AccountStore.h"
 #include "server/login/LoginServer.h"
@@ -139,28 +140,28 @@ int main(int argc, char** argv) {
     for (const auto& [key, value] : overrides)
         ok = settings.set(key, value) && ok;
     for (const std::string& e : settings.errors)
-        std::fprintf(stderr, "fishserver: %s\n", e.c_str());
+        eng::log(eng::Error, "fishserver", "%s", e.c_str());
     if (!ok) return refuse("settings refused; nothing was started");
     if (settings.login.rooms.empty())
-        std::fprintf(stderr, "fishserver: no room configured, the room list will be empty\n");
+        eng::log(eng::Warn, "fishserver", "no room configured, the room list will be empty");
 
     server::AccountStore store;
     if (!store.open(settings.database)) return 1;
     store.setPasswordHashCost(settings.passwordHashCost);
     if (settings.passwordHashCost == server::PasswordHashCost::kMinimum)
-        std::fprintf(stderr, "fishserver: password_hash_cost=minimum, fit for test setups only\n");
+        eng::log(eng::Warn, "fishserver", "password_hash_cost=minimum, fit for test setups only");
 
     server::LoginServer login(store, settings.login);
     login.packets().setMaxConnectionsPerPeer(settings.maxConnectionsPerPeer);
     if (!login.start(settings.loginPort, settings.address)) {
-        std::fprintf(stderr, "fishserver: login service cannot listen on %s:%u\n", settings.address.c_str(),
-                     settings.loginPort);
+        eng::log(eng::Error, "fishserver", "login service cannot listen on %s:%u", settings.address.c_str(),
+                 settings.loginPort);
         return 1;
     }
     server::WebService web(store, settings.noticeFile);
     if (!web.start(settings.address, settings.webPort)) {
-        std::fprintf(stderr, "fishserver: web service cannot listen on %s:%u\n", settings.address.c_str(),
-                     settings.webPort);
+        eng::log(eng::Error, "fishserver", "web service cannot listen on %s:%u", settings.address.c_str(),
+                 settings.webPort);
         return 1;
     }
 

@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "base/Log.h"
 #include "protocol/PacketCodec.h"
 
 namespace server {
@@ -67,23 +69,21 @@ PacketServer::~PacketServer() {
     stop();
 }
 
-void PacketServer::logLine(const std::string& line) {
-    LogSink sink;
-    {
-        std::lock_guard<std::mutex> lock(_handlerMutex);
-        sink = _logSink;
-    }
-    if (sink)
-        sink(line);
-    else
-        std::fprintf(stderr, "server: %s\n", line.c_str());
+void PacketServer::log(eng::LogLevel level, const char* format, ...) const {
+    if (!eng::logEnabled(level)) return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    eng::log(level, "PacketServer", "%s%s", _logName.c_str(), text);
 }
 
 bool PacketServer::start(uint16_t port, const std::string& address) {
     if (_running.load()) return true;
     _listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (_listenFd == -1) {
-        logLine(std::string("socket: ") + std::strerror(errno));
+        log(eng::Error, "socket: %s", std::strerror(errno));
         return false;
     }
     int on = 1;
@@ -92,7 +92,7 @@ bool PacketServer::start(uint16_t port, const std::string& address) {
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
     if (::inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) {
-        logLine("bad listen address " + address);
+        log(eng::Error, "bad listen address %s", address.c_str());
         ::close(_listenFd);
         _listenFd = -1;
         return false;
@@ -101,7 +101,7 @@ bool PacketServer::start(uint16_t port, const std::string& address) {
     // queue full waits a second or more to retry, while a queued one is taken within a poll.
     if (::bind(_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == -1 ||
         ::listen(_listenFd, SOMAXCONN) == -1) {
-        logLine("cannot listen on " + address + ":" + std::to_string(port) + ": " + std::strerror(errno));
+        log(eng::Error, "cannot listen on %s:%u: %s", address.c_str(), port, std::strerror(errno));
         ::close(_listenFd);
         _listenFd = -1;
         return false;
@@ -110,7 +110,7 @@ bool PacketServer::start(uint16_t port, const std::string& address) {
     ::getsockname(_listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
     _port.store(ntohs(addr.sin_port));
     if (::pipe2(_wakePipe, O_CLOEXEC | O_NONBLOCK) == -1) {
-        logLine(std::string("pipe: ") + std::strerror(errno));
+        log(eng::Error, "pipe: %s", std::strerror(errno));
         ::close(_listenFd);
         _listenFd = -1;
         return false;
@@ -178,11 +178,6 @@ void PacketServer::setOnDisconnect(ConnHandler handler) {
     std::lock_guard<std::mutex> lock(_handlerMutex);
     _onDisconnect = std::move(handler);
 }
-void PacketServer::setLogSink(LogSink sink) {
-    std::lock_guard<std::mutex> lock(_handlerMutex);
-    _logSink = std::move(sink);
-}
-
 void PacketServer::setSplitWrites(size_t chunk, std::chrono::microseconds gap) {
     _splitGapUs.store(gap.count());
     _splitChunk.store(chunk);
@@ -212,7 +207,7 @@ void PacketServer::run() {
         const int rc = ::poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
         if (rc < 0) {
             if (errno == EINTR) continue;
-            logLine(std::string("poll: ") + std::strerror(errno));
+            log(eng::Error, "poll: %s", std::strerror(errno));
             break;
         }
         if (fds[0].revents) {
@@ -249,8 +244,9 @@ std::chrono::milliseconds PacketServer::closeIdle(Clock::time_point now) {
         }
     }
     for (const std::shared_ptr<Conn>& c : idle) {
-        logLine("connection " + std::to_string(c->id) + " from " + addressText(c->peer) +
-                ": no packet completed in " + secondsText(timeout) + ", closing");
+        log(eng::Warn, "connection %llu from %s: no packet completed in %s, closing",
+            static_cast<unsigned long long>(c->id), addressText(c->peer).c_str(),
+            secondsText(timeout).c_str());
         dropConn(c->id);
     }
     return next;
@@ -267,8 +263,8 @@ bool PacketServer::acceptPending() {
                 // The connect waits in the listener's queue; without the pause poll would report it
                 // again at once, for ever.
                 if (!_acceptStalled)
-                    logLine(std::string("cannot accept: ") + std::strerror(errno) +
-                            "; new connections wait until descriptors are free");
+                    log(eng::Error, "cannot accept: %s; new connections wait until descriptors are free",
+                        std::strerror(errno));
                 _acceptStalled = true;
                 return false;
             }
@@ -296,9 +292,11 @@ void PacketServer::acceptOne(int fd, uint32_t peer) {
     if (limit != 0 && _peers[peer].count >= limit) {
         Peer& p = _peers[peer];
         if (!p.limitLogged) {
-            logLine("peer " + addressText(peer) + " is at its limit of " + std::to_string(limit) +
-                    " connections (max_connections_per_peer): a new one replaces its oldest connection "
-                    "without a packet, or is refused when all have sent packets");
+            log(eng::Warn,
+                "peer %s is at its limit of %zu connections (max_connections_per_peer): a new one "
+                "replaces its "
+                "oldest connection without a packet, or is refused when all have sent packets",
+                addressText(peer).c_str(), limit);
             p.limitLogged = true;
         }
         std::shared_ptr<Conn> oldest;
@@ -338,7 +336,8 @@ void PacketServer::acceptOne(int fd, uint32_t peer) {
 
 bool PacketServer::readFrom(Conn& c) {
     if (c.cutter.room() == 0) {
-        logLine("connection " + std::to_string(c.id) + ": receive buffer full without a packet");
+        log(eng::Warn, "connection %llu: receive buffer full without a packet",
+            static_cast<unsigned long long>(c.id));
         return false;
     }
     const ssize_t n = ::recv(c.fd, c.cutter.space(), c.cutter.room(), 0);
@@ -374,8 +373,8 @@ bool PacketServer::readFrom(Conn& c) {
         if (!silent) dispatch(p);
     }
     if (r.stop == packet::CutStop::BadCheck || r.stop == packet::CutStop::BadSize) {
-        logLine("connection " + std::to_string(c.id) + ": malformed packet (size field " +
-                std::to_string(r.headSize) + "), closing");
+        log(eng::Warn, "connection %llu: malformed packet (size field %d), closing",
+            static_cast<unsigned long long>(c.id), r.headSize);
         return false;
     }
     return true;
@@ -433,7 +432,8 @@ bool PacketServer::writeAll(Conn& c, const uint8_t* bytes, size_t size) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // The send time-out is up: a part of a packet may have gone out, so the stream cannot go on.
-            logLine("connection " + std::to_string(c.id) + ": the peer reads nothing, resetting");
+            log(eng::Warn, "connection %llu: the peer reads nothing, resetting",
+                static_cast<unsigned long long>(c.id));
             linger lg{1, 0};
             ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
             c.abort.store(true);

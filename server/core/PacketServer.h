@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/Log.h"
+
 namespace server {
 
 using ConnId = uint64_t;
@@ -49,7 +51,6 @@ class PacketServer {
 public:
     using Handler = std::function<void(PacketServer& server, const Packet& packet)>;
     using ConnHandler = std::function<void(PacketServer& server, ConnId conn)>;
-    using LogSink = std::function<void(const std::string& line)>;
 
     static constexpr std::chrono::milliseconds kDefaultIdleTimeout{60000};
     static constexpr size_t kDefaultMaxConnectionsPerPeer = 64;
@@ -74,8 +75,6 @@ public:
     void setDefaultHandler(Handler handler);
     void setOnConnect(ConnHandler handler);
     void setOnDisconnect(ConnHandler handler);
-    // Where log lines go (stderr when none).
-    void setLogSink(LogSink sink);
 
     // Sends one packet, mapped. False when the connection is gone or the write failed.
     bool send(ConnId conn, uint16_t main, uint16_t sub, const void* payload = nullptr, size_t size = 0);
@@ -105,6 +104,9 @@ public:
     // connection is reset, so that such a peer cannot hold up the senders. Applies to connections
     // accepted from now on.
     void setSendTimeout(std::chrono::milliseconds timeout) { _sendTimeoutMs.store(timeout.count()); }
+    // Heads this server's log lines (system "PacketServer") with `name`, where several servers share a
+    // process. Before start().
+    void setLogName(const std::string& name) { _logName = name + ": "; }
 
     // Misbehaviour switches.
     // Silent: received packets are read and counted but no handler runs and nothing is sent.
@@ -152,8 +154,8 @@ private:
     bool writeAll(Conn& conn, const uint8_t* bytes, size_t size);
     bool writePacket(ConnId id, const uint8_t* bytes, size_t size);
     void wake();
+    void log(eng::LogLevel level, const char* format, ...) const __attribute__((format(printf, 3, 4)));
     void notifyWaiters();
-    void logLine(const std::string& line);
     void dispatch(const Packet& packet);
 
     int _listenFd = -1;
@@ -169,6 +171,7 @@ private:
     std::atomic<int64_t> _idleTimeoutMs{kDefaultIdleTimeout.count()};
     std::atomic<size_t> _maxPerPeer{kDefaultMaxConnectionsPerPeer};
     std::atomic<int64_t> _sendTimeoutMs{0};
+    std::string _logName;
     // The I/O thread's: open connections by peer address (network order), and whether the last accept
     // found the descriptors used up.
     std::map<uint32_t, Peer> _peers;
@@ -182,7 +185,6 @@ private:
     std::map<uint32_t, Handler> _handlers;
     Handler _defaultHandler;
     ConnHandler _onConnect, _onDisconnect;
-    LogSink _logSink;
 
     mutable std::mutex _recvMutex;
     std::condition_variable _recvCv;

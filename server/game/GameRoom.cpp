@@ -85,7 +85,7 @@ GameRoom::GameRoom(AccountStore& store, RoomConfig room, GameSettings settings, 
         t.chairs.assign(chairs, 0);
     _rng.seed(_settings.botSeed ? _settings.botSeed + static_cast<uint32_t>(index) : std::random_device{}());
     if (_room.locked && _room.password.empty())
-        log("locked, but no password is configured: nobody can enter");
+        log(eng::Warn, "locked, but no password is configured: nobody can enter");
 }
 
 GameRoom::~GameRoom() {
@@ -95,17 +95,8 @@ GameRoom::~GameRoom() {
         _presence->leave(id, this);
 }
 
-void GameRoom::setLogSink(LogSink sink) {
-    std::lock_guard<std::mutex> lock(_logMutex);
-    _logSink = std::move(sink);
-}
-
-void GameRoom::log(const std::string& line) const {
-    std::lock_guard<std::mutex> lock(_logMutex);
-    if (_logSink)
-        _logSink(_name + ": " + line);
-    else
-        std::fprintf(stderr, "game: %s: %s\n", _name.c_str(), line.c_str());
+void GameRoom::log(eng::LogLevel level, const std::string& line) const {
+    eng::log(level, "game", "%s: %s", _name.c_str(), line.c_str());
 }
 
 GameRoom::User* GameRoom::findUser(uint32_t userId) {
@@ -201,10 +192,10 @@ void GameRoom::malformed(ConnId conn, const std::string& why) {
     auto it = _conns.find(conn);
     if (it == _conns.end()) return;
     const int count = ++it->second.malformed;
-    log("connection " + std::to_string(conn) + ": " + why + ", dropped");
+    log(eng::Warn, "connection " + std::to_string(conn) + ": " + why + ", dropped");
     if (count == kMaxMalformed) {
-        log("connection " + std::to_string(conn) + ": " + std::to_string(count) +
-            " requests that could not be taken, closing");
+        log(eng::Warn, "connection " + std::to_string(conn) + ": " + std::to_string(count) +
+                           " requests that could not be taken, closing");
         queueClose(conn);
     }
 }
@@ -268,8 +259,8 @@ void GameRoom::onPacket(ConnId conn, uint16_t main, uint16_t sub, const uint8_t*
             scoreQuery(*u, p, n);
         } else if (main == MDM_GR_INSURE || main == MDM_GR_EXCHANGE) {
             // The lobby's panels wait for an answer to these.
-            log("user " + std::to_string(u->userId) + ": command " + std::to_string(main) + "/" +
-                std::to_string(sub) + " is not offered in the room");
+            log(eng::Info, "user " + std::to_string(u->userId) + ": command " + std::to_string(main) + "/" +
+                               std::to_string(sub) + " is not offered in the room");
             failure(conn, "该功能暂未开放，请稍后再试");
         } else if (main == MDM_GF_GAME) {
             // The game's own commands: nothing here plays the game yet.
@@ -306,8 +297,8 @@ void GameRoom::roomLogon(ConnId conn, const uint8_t* p, size_t n) {
             return;
         }
         if (req->version < _settings.minClientVersion) {
-            log("connection " + std::to_string(conn) + ": client version " + std::to_string(req->version) +
-                " is too old");
+            log(eng::Warn, "connection " + std::to_string(conn) + ": client version " +
+                               std::to_string(req->version) + " is too old");
             queue(conn, MDM_GR_LOGON, SUB_GR_UPDATE_NOTIFY, {});
             return;
         }
@@ -317,23 +308,23 @@ void GameRoom::roomLogon(ConnId conn, const uint8_t* p, size_t n) {
     const std::optional<int64_t> issued = _store.dynamicPasswordIssued(userId, req->dynamicPassword);
     std::optional<AccountRecord> account = issued ? _store.findById(userId) : std::nullopt;
     if (!issued || !account || account->kind == AccountRecord::kBot) {
-        log("user " + std::to_string(userId) + ": room login with a wrong dynamic password");
+        log(eng::Warn, "user " + std::to_string(userId) + ": room login with a wrong dynamic password");
         return logonFailure(conn, "登录信息有误，请重新登录");
     }
     const int64_t age = _clock.wallSeconds() - *issued;
     if (*issued <= 0 || age > _settings.dynamicPasswordLifetime.count()) {
-        log("user " + std::to_string(userId) + ": room login with an expired dynamic password");
+        log(eng::Warn, "user " + std::to_string(userId) + ": room login with an expired dynamic password");
         return logonFailure(conn, "登录信息已过期，请重新登录");
     }
     if (_room.locked && (_room.password.empty() || !sameSecret(req->roomPassword, _room.password))) {
-        log("user " + std::to_string(userId) + ": wrong room password");
+        log(eng::Warn, "user " + std::to_string(userId) + ": wrong room password");
         return logonFailure(conn, "房间密码错误，请重新输入");
     }
     // One room at a time. The other room is asked without this one's lock, so that two rooms never
     // wait for each other.
     if (GameRoom* other = _presence ? _presence->holder(userId) : nullptr;
         other && other != this && !other->releaseForOtherRoom(userId)) {
-        log("user " + std::to_string(userId) + ": still in a game in another room");
+        log(eng::Warn, "user " + std::to_string(userId) + ": still in a game in another room");
         return logonFailure(conn, "您正在其他房间的游戏中，请稍后再进入本房间");
     }
     std::lock_guard<std::mutex> lock(_mutex);
@@ -352,8 +343,8 @@ void GameRoom::enterRoom(ConnId conn, const AccountRecord& a) {
     } else if (u->conn && u->conn != conn) {
         // The same player from elsewhere: the newer connection takes his place, seat and game.
         const ConnId old = u->conn;
-        log("user " + std::to_string(a.userId) + ": logged in again, connection " + std::to_string(old) +
-            " closed");
+        log(eng::Info, "user " + std::to_string(a.userId) + ": logged in again, connection " +
+                           std::to_string(old) + " closed");
         sendSystemMessage(old, "您的帐号在别处登录，您已被迫下线", kMessageClose);
         queueClose(old);
         _conns.erase(old);
@@ -390,8 +381,8 @@ void GameRoom::enterRoom(ConnId conn, const AccountRecord& a) {
 
     for (const auto& [id, other] : _users)
         if (other.conn && other.conn != conn) sendUserEnter(other.conn, *u);
-    log("user " + std::to_string(u->userId) + (known ? " is back" : " entered") +
-        (u->table != kNoTable ? " at table " + std::to_string(u->table) : std::string()));
+    log(eng::Info, "user " + std::to_string(u->userId) + (known ? " is back" : " entered") +
+                       (u->table != kNoTable ? " at table " + std::to_string(u->table) : std::string()));
 }
 
 bool GameRoom::releaseForOtherRoom(uint32_t userId) {
@@ -426,7 +417,8 @@ void GameRoom::goOffline(User& u) {
     u.status = kOffline;
     u.offlineSince = _clock.now();
     reportStatus(u);
-    log("user " + std::to_string(u.userId) + " dropped out of his game at table " + std::to_string(u.table));
+    log(eng::Info,
+        "user " + std::to_string(u.userId) + " dropped out of his game at table " + std::to_string(u.table));
 }
 
 // --- tables and seats ---
@@ -516,7 +508,8 @@ std::string GameRoom::sitDown(User& u, uint16_t table, uint16_t chair, const std
         }
         if (occupant) return "该座位已经有人了，请选择其他座位";
         if (t.locked && t.lockOwner != u.userId && !sameSecret(password, t.password)) {
-            log("user " + std::to_string(u.userId) + ": wrong password for table " + std::to_string(table));
+            log(eng::Warn,
+                "user " + std::to_string(u.userId) + ": wrong password for table " + std::to_string(table));
             return "桌子密码错误，请重新输入";
         }
     }
@@ -570,7 +563,7 @@ void GameRoom::tablePassword(User& u, const uint8_t* p, size_t n) {
     if (wire::toUtf16(password).size() > kMaxTablePasswordUnits)
         return malformed(u.conn, "table password longer than 32 units");
     if (_room.serverRule & kRuleNoTablePassword) {
-        log("user " + std::to_string(u.userId) + ": table password refused, the room takes none");
+        log(eng::Warn, "user " + std::to_string(u.userId) + ": table password refused, the room takes none");
         return;
     }
     u.tablePassword = password;
@@ -647,7 +640,7 @@ void GameRoom::gameOption(User& u, const uint8_t* p, size_t n) {
     wire::Drop drop;
     if (!wire::read(kGameOptionRequest, p, n, drop)) return malformed(u.conn, drop.line());
     if (u.table == kNoTable) {
-        log("user " + std::to_string(u.userId) + ": game option while standing, ignored");
+        log(eng::Warn, "user " + std::to_string(u.userId) + ": game option while standing, ignored");
         return;
     }
     if (u.status != kPlaying) {
@@ -669,7 +662,8 @@ void GameRoom::scoreQuery(User& u, const uint8_t* p, size_t n) {
         malformed(u.conn, drop.line());
     } else if (req->userId != u.userId) {
         // Nobody reads another player's purse.
-        log("user " + std::to_string(u.userId) + ": score query for user " + std::to_string(req->userId));
+        log(eng::Warn,
+            "user " + std::to_string(u.userId) + ": score query for user " + std::to_string(req->userId));
     } else if (auto a = _store.findById(u.userId)) {
         reply = ScoreQueryReply{1, a->score, a->ingots, a->beans};
         u.ingots = a->ingots;
@@ -693,7 +687,8 @@ std::optional<int64_t> GameRoom::changeScore(uint32_t userId, int64_t delta) {
         if (!u) return std::nullopt;
         balance = _store.changeScore(userId, delta);
         if (!balance) {
-            log("user " + std::to_string(userId) + ": coin change of " + std::to_string(delta) + " refused");
+            log(eng::Warn,
+                "user " + std::to_string(userId) + ": coin change of " + std::to_string(delta) + " refused");
             return std::nullopt;
         }
         u->score = *balance;
@@ -728,8 +723,8 @@ void GameRoom::tick() {
         const GameClock::time_point now = _clock.now();
         for (auto it = _conns.begin(); it != _conns.end();) {
             if (it->second.userId == 0 && now - it->second.since >= _settings.loginTimeout) {
-                log("connection " + std::to_string(it->first) + ": no room login in " +
-                    std::to_string(_settings.loginTimeout.count()) + " s, closing");
+                log(eng::Warn, "connection " + std::to_string(it->first) + ": no room login in " +
+                                   std::to_string(_settings.loginTimeout.count()) + " s, closing");
                 queueClose(it->first);
                 it = _conns.erase(it);
             } else {
@@ -746,7 +741,7 @@ void GameRoom::tick() {
             if (u.bot && now >= u.nextMove) due.push_back(id);
         }
         for (uint32_t id : away) {
-            log("user " + std::to_string(id) + " did not come back, his seat is free again");
+            log(eng::Info, "user " + std::to_string(id) + " did not come back, his seat is free again");
             leaveRoom(*findUser(id));
         }
         for (uint32_t id : due) {
@@ -811,7 +806,7 @@ void GameRoom::addBots() {
                  ++k)
                 name = base + "_" + std::to_string(k); // a player has the name
             if (!a) {
-                log("no account for bot " + base);
+                log(eng::Error, "no account for bot " + base);
                 continue;
             }
             // The first bot of a room shows a custom face, fetched from the web service like a
@@ -833,7 +828,7 @@ void GameRoom::addBots() {
             seatBot(b);
             b.nextMove = nextBotMove();
         }
-        log(std::to_string(count) + " bots");
+        log(eng::Info, std::to_string(count) + " bots");
     }
     drain();
 }

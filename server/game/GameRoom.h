@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Log.h"
 #include "server/core/PacketServer.h"
 #include "server/game/GameClock.h"
 #include "server/game/GameSettings.h"
@@ -96,7 +97,6 @@ public:
         bool playing = false;
         std::vector<uint32_t> chairs; // user IDs, 0 for a free chair
     };
-    using LogSink = std::function<void(const std::string& line)>;
 
     GameRoom(AccountStore& store, RoomConfig room, GameSettings settings, const GameClock& clock,
              GameTransport& transport, RoomPresence* presence = nullptr, int index = 0);
@@ -125,9 +125,9 @@ public:
     // message and is closed. False, with the user left as he is, while he is in a running game here.
     bool releaseForOtherRoom(uint32_t userId);
 
-    void setLogSink(LogSink sink);
-    // One line of this room's log (its sink, else stderr).
-    void log(const std::string& line) const;
+    // One line of the log, system "game", headed by the room's name.
+    void log(eng::LogLevel level, const std::string& line) const;
+    const std::string& name() const { return _name; }
 
     // State, for tests and the console.
     const RoomConfig& config() const { return _room; }
@@ -236,9 +236,6 @@ private:
     std::map<uint32_t, User> _users;
     std::vector<Table> _tables;
     std::mt19937 _rng;
-
-    mutable std::mutex _logMutex;
-    LogSink _logSink;
 
     std::mutex _queueMutex;
     std::deque<Out> _queue;

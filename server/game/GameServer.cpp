@@ -15,7 +15,7 @@ GameService::GameService(AccountStore& store, RoomConfig room, const GameSetting
     // bots move sends no keep-alives, so the packet server's own idle rule would close him: it is off.
     _packets.setIdleTimeout(std::chrono::milliseconds(0));
     _packets.setSendTimeout(GameServer::kSendTimeout);
-    _packets.setLogSink([this](const std::string& line) { _room.log(line); });
+    _packets.setLogName("game " + _room.name());
     _packets.setOnConnect([this](PacketServer&, ConnId conn) { _room.onConnect(conn); });
     _packets.setOnDisconnect([this](PacketServer&, ConnId conn) { _room.onDisconnect(conn); });
     auto handle = [this](PacketServer&, const Packet& p) {
@@ -65,8 +65,8 @@ bool GameServer::start(const std::string& address, bool anyPort, bool ticking) {
     if (_started) return true;
     for (auto& s : _services) {
         if (!s->start(anyPort ? 0 : s->room().config().port, address)) {
-            std::fprintf(stderr, "game: the room on port %u cannot listen on %s\n", s->room().config().port,
-                         address.c_str());
+            eng::log(eng::Error, "game", "the room on port %u cannot listen on %s", s->room().config().port,
+                     address.c_str());
             for (auto& t : _services)
                 t->stop();
             return false;

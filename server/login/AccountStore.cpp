@@ -6,6 +6,8 @@
 #include <ctime>
 #include <functional>
 
+#include "base/Log.h"
+
 namespace server {
 namespace {
 
@@ -66,7 +68,7 @@ class AccountStore::Statement {
 public:
     Statement(sqlite3* db, const char* sql) {
         if (sqlite3_prepare_v2(db, sql, -1, &_s, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "AccountStore: cannot prepare statement: %s\n", sqlite3_errmsg(db));
+            eng::log(eng::Error, "AccountStore", "cannot prepare statement: %s", sqlite3_errmsg(db));
             _s = nullptr;
         }
     }
@@ -101,7 +103,7 @@ AccountStore::~AccountStore() {
 bool AccountStore::exec(const char* sql) {
     char* err = nullptr;
     if (sqlite3_exec(_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "AccountStore: %s\n", err ? err : "error");
+        eng::log(eng::Error, "AccountStore", "%s", err ? err : "error");
         sqlite3_free(err);
         return false;
     }
@@ -117,8 +119,8 @@ bool AccountStore::open(const std::string& path) {
     if (sqlite3_open_v2(path.c_str(), &_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "AccountStore: cannot open %s: %s\n", path.c_str(),
-                     _db ? sqlite3_errmsg(_db) : "");
+        eng::log(eng::Error, "AccountStore", "cannot open %s: %s", path.c_str(),
+                 _db ? sqlite3_errmsg(_db) : "");
         if (_db) sqlite3_close(_db);
         _db = nullptr;
         return false;
@@ -217,7 +219,7 @@ bool AccountStore::checkPassword(const AccountRecord& r, const std::string& dige
     const std::string stored = hashPasswordDigest(digest, _hashCost);
     std::lock_guard<std::mutex> lock(_mutex);
     if (stored.empty() || !_db) {
-        std::fprintf(stderr, "AccountStore: password of user %u left unhashed\n", r.userId);
+        eng::log(eng::Warn, "AccountStore", "password of user %u left unhashed", r.userId);
         return true; // the password was right; the next login tries again
     }
     // Only the clear value that was checked is replaced, never a password changed meanwhile.
@@ -228,8 +230,8 @@ bool AccountStore::checkPassword(const AccountRecord& r, const std::string& dige
         st.bind(3, r.passwordHash);
     }
     if (!st || st.step() != SQLITE_DONE)
-        std::fprintf(stderr, "AccountStore: password of user %u left unhashed: %s\n", r.userId,
-                     sqlite3_errmsg(_db));
+        eng::log(eng::Warn, "AccountStore", "password of user %u left unhashed: %s", r.userId,
+                 sqlite3_errmsg(_db));
     return true;
 }
 

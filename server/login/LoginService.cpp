@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "base/Log.h"
 #include "protocol/LoginRecords.h"
 #include "protocol/PacketCodec.h"
 #include "protocol/WireText.h"
@@ -194,7 +195,7 @@ std::vector<OutPacket> LoginService::success(AccountRecord& a) {
     // A token the store did not keep would be refused by the game servers after a login that looked fine.
     a.dynamicPassword = randomToken();
     if (a.dynamicPassword.empty() || !_store.setDynamicPassword(a.userId, a.dynamicPassword)) {
-        std::fprintf(stderr, "login: no dynamic password stored for user %u\n", a.userId);
+        eng::log(eng::Warn, "login", "no dynamic password stored for user %u", a.userId);
         return failure(kFailureGeneric, "登录失败，请稍后再试");
     }
 
@@ -225,8 +226,8 @@ std::vector<uint8_t> LoginService::roomListPayload() const {
     size_t count = _config.rooms.size();
     if (count * kGameServer.size > kMaxPayload) {
         count = kMaxPayload / kGameServer.size;
-        std::fprintf(stderr, "login: %zu rooms configured, only the first %zu fit the room list packet\n",
-                     _config.rooms.size(), count);
+        eng::log(eng::Warn, "login", "%zu rooms configured, only the first %zu fit the room list packet",
+                 _config.rooms.size(), count);
     }
     std::vector<tagGameServer> rooms(count);
     for (size_t i = 0; i < count; ++i) {

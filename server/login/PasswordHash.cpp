@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "base/Log.h"
 #include "server/login/LoginService.h"
 
 namespace server {
@@ -37,7 +38,7 @@ std::string hashPasswordDigest(const std::string& digest, PasswordHashCost cost)
     if (crypto_pwhash_str(out, digest.data(), digest.size(),
                           min ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           min ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
-        std::fprintf(stderr, "login: password hashing failed\n");
+        eng::log(eng::Error, "login", "password hashing failed");
         return {};
     }
     return std::string(out);

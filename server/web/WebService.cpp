@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sys/socket.h>
 
+#include "base/Log.h"
 #include "server/login/AccountStore.h"
 
 namespace server {
@@ -45,8 +46,8 @@ std::string WebService::noticeReply() const {
                 if (!line.empty()) notices.push_back(line);
             }
         } else {
-            std::fprintf(stderr, "web: notice file %s cannot be read, using the database\n",
-                         _noticeFile.c_str());
+            eng::log(eng::Warn, "web", "notice file %s cannot be read, using the database",
+                     _noticeFile.c_str());
         }
     }
     if (!fromFile) notices = _store.notices();
@@ -106,7 +107,7 @@ bool WebService::start(const std::string& host, int port) {
         }
     } else {
         if (!_http->bind_to_port(host, port)) {
-            std::fprintf(stderr, "web: cannot bind %s:%d\n", host.c_str(), port);
+            eng::log(eng::Error, "web", "cannot bind %s:%d", host.c_str(), port);
             _http.reset();
             return false;
         }

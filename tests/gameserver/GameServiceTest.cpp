@@ -22,6 +22,7 @@
 #include "server/game/GameServer.h"
 #include "server/login/LoginServer.h"
 #include "server/web/WebService.h"
+#include "support/LogCapture.h"
 
 using namespace roommsg;
 using Clock = std::chrono::steady_clock;
@@ -136,13 +137,10 @@ protected:
         locked.locked = true;
         games = std::make_unique<server::GameServer>(store, std::vector<server::RoomConfig>{open, locked},
                                                      settings);
-        for (size_t i = 0; i < games->roomCount(); ++i)
-            games->room(i).setLogSink([](const std::string&) {});
         ASSERT_TRUE(games->start("127.0.0.1", true));
         server::LoginServiceConfig config;
         config.rooms = games->announcedRooms();
         login = std::make_unique<server::LoginServer>(store, config);
-        login->packets().setLogSink([](const std::string&) {});
         ASSERT_TRUE(login->start(0));
         web = std::make_unique<server::WebService>(store);
         ASSERT_TRUE(web->start("127.0.0.1", 0));
@@ -176,6 +174,7 @@ protected:
         return wire::write(kRoomLogonRequest, req);
     }
 
+    test::LogCapture log{/*quiet=*/true}; // before the services: it outlives them
     server::AccountStore store;
     server::GameSettings settings;
     std::unique_ptr<server::GameServer> games;

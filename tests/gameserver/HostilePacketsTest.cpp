@@ -18,7 +18,6 @@ protected:
         sitDown(c, 1, 1);
         net.take(c);
     }
-    size_t logCount() const { return logs.size(); }
     uint32_t me = 0;
     server::ConnId c = 0;
 };

@@ -70,10 +70,6 @@ void RoomTest::makeRoom(uint16_t tables, uint16_t chairs, int bots) {
     config.chairCount = chairs;
     settings.botsPerRoom = bots;
     room = std::make_unique<server::GameRoom>(store, config, settings, clock, net);
-    room->setLogSink([this](const std::string& line) {
-        std::lock_guard<std::mutex> lock(_logMutex);
-        logs.push_back(line);
-    });
     if (bots) room->addBots();
 }
 
@@ -145,9 +141,14 @@ std::string RoomTest::failureText(const std::vector<Sent>& packets) {
 }
 
 bool RoomTest::logged(const std::string& part) const {
-    std::lock_guard<std::mutex> lock(_logMutex);
-    return std::any_of(logs.begin(), logs.end(),
-                       [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    return log.has(eng::Warn, "game", part);
+}
+
+size_t RoomTest::logCount() const {
+    size_t n = 0;
+    for (const eng::LogEntry& e : log.entries())
+        n += e.system == "game";
+    return n;
 }
 
 } // namespace gametest

@@ -17,6 +17,7 @@
 #include "server/game/GameClock.h"
 #include "server/game/GameRoom.h"
 #include "server/login/AccountStore.h"
+#include "support/LogCapture.h"
 
 namespace gametest {
 
@@ -79,7 +80,9 @@ protected:
     std::vector<Sent> tablePass(server::ConnId conn, const std::string& password);
     // The RequestFailure message among `packets`, or empty.
     static std::string failureText(const std::vector<Sent>& packets);
+    // A warning of the room holding `part`; how many lines the rooms wrote.
     bool logged(const std::string& part) const;
+    size_t logCount() const;
 
     server::AccountStore store;
     server::ManualGameClock clock;
@@ -87,12 +90,11 @@ protected:
     server::RoomConfig config;
     server::GameSettings settings;
     std::unique_ptr<server::GameRoom> room;
-    std::vector<std::string> logs;
+    test::LogCapture log{/*quiet=*/true};
 
 private:
     std::map<uint32_t, std::string> _tokens;
     server::ConnId _nextConn = 1;
-    mutable std::mutex _logMutex;
 };
 
 } // namespace gametest

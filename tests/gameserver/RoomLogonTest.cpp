@@ -333,6 +333,7 @@ TEST_F(RoomEntryTest, OperatorMessageReachesEveryPlayerInTheRoom) {
 }
 
 TEST(RoomPresenceTest, PlayerIsInOneRoomAtATime) {
+    test::LogCapture quiet(/*quiet=*/true);
     server::AccountStore store;
     ASSERT_TRUE(store.open(":memory:"));
     server::ManualGameClock clock;
@@ -344,8 +345,6 @@ TEST(RoomPresenceTest, PlayerIsInOneRoomAtATime) {
     server::GameSettings settings;
     server::GameRoom a(store, ca, settings, clock, net, &presence, 0);
     server::GameRoom b(store, cb, settings, clock, net, &presence, 1);
-    for (auto* r : {&a, &b})
-        r->setLogSink([](const std::string&) {});
     server::AccountRecord acc;
     acc.account = "roamer";
     acc.nickname = "漫游者";

@@ -28,9 +28,6 @@ void LobbyTest::SetUp() {
     eng::FileUtils::getInstance()->setSearchPaths({fish::buildArtDirectory()});
     Settings::getInstance()->resetToDefaults();
 
-    auto quiet = [](const std::string&) {};
-    game.setLogSink(quiet);
-    login.setLogSink(quiet);
     ASSERT_TRUE(game.start(0));
     ASSERT_TRUE(login.start(0));
     Settings* st = Settings::getInstance();

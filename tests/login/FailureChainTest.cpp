@@ -45,7 +45,6 @@ TEST_F(FailureChainTest, AResetGameConnectionLeadsFromTheRoomListBackToALoginSce
 
     // The room's game server, which drops the player.
     server::PacketServer game;
-    game.setLogSink([](const std::string&) {});
     ASSERT_TRUE(game.start(0));
     NetworkMgr* mgr = NetworkMgr::getInstance();
     mgr->doConnect("127.0.0.1", game.port(), Socket_Data);

@@ -17,7 +17,6 @@ void NetFixture::SetUp() {
     test::EngineFixture::SetUp();
     // The per-packet lines are debug ones, and the tests read them.
     captureLog(eng::Debug, /*quiet=*/std::getenv("FISH_NET_VERBOSE") == nullptr);
-    srv.setLogSink([](const std::string& line) { eng::log(eng::Warn, "PacketServer", "%s", line.c_str()); });
     ASSERT_TRUE(srv.start(0));
     ASSERT_NE(srv.port(), 0);
     runScene();

@@ -20,6 +20,7 @@
 #include "net/CBSDSocket.h"
 #include "protocol/PacketCodec.h"
 #include "server/core/PacketServer.h"
+#include "support/LogCapture.h"
 
 using server::Packet;
 using server::PacketServer;
@@ -72,21 +73,17 @@ std::string payloadOf(const std::vector<uint8_t>& p) {
 
 class PacketServerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        srv.setLogSink([](const std::string&) {});
-        ASSERT_TRUE(srv.start(0));
-    }
+    void SetUp() override { ASSERT_TRUE(srv.start(0)); }
+    test::LogCapture log{/*quiet=*/true};
     PacketServer srv;
 };
 
 TEST_F(PacketServerTest, ReportsTheFreePortItGotAndRefusesATakenOne) {
     EXPECT_NE(srv.port(), 0);
     PacketServer other;
-    std::vector<std::string> logs;
-    other.setLogSink([&](const std::string& l) { logs.push_back(l); });
     EXPECT_FALSE(other.start(srv.port()));
-    ASSERT_EQ(logs.size(), 1u);
-    EXPECT_NE(logs[0].find("cannot listen"), std::string::npos);
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_TRUE(log.has(eng::Error, "PacketServer", "cannot listen"));
 }
 
 TEST_F(PacketServerTest, RunsTheHandlerOfEachCommandAndRepliesMapped) {
@@ -213,20 +210,13 @@ TEST_F(PacketServerTest, MisbehaviourSwitches) {
 }
 
 TEST_F(PacketServerTest, MalformedClientStreamIsDroppedWithALogLine) {
-    std::vector<std::string> logs;
-    std::mutex m;
-    srv.setLogSink([&](const std::string& l) {
-        std::lock_guard<std::mutex> lock(m);
-        logs.push_back(l);
-    });
     Client c;
     ASSERT_TRUE(c.connect(srv.port()));
     const uint8_t bad[8] = {1, 0, 3, 0, 0, 0, 0, 0}; // size field 3
     c.sock.Send(reinterpret_cast<const char*>(bad), 8);
     EXPECT_TRUE(c.atEnd());
-    std::lock_guard<std::mutex> lock(m);
-    ASSERT_EQ(logs.size(), 1u);
-    EXPECT_NE(logs[0].find("malformed"), std::string::npos);
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_TRUE(log.has(eng::Warn, "PacketServer", "malformed"));
 }
 
 // --- connections that do not speak the protocol ---
@@ -312,10 +302,6 @@ class PacketServerGuardTest : public PacketServerTest {
 protected:
     void SetUp() override {
         PacketServerTest::SetUp();
-        srv.setLogSink([this](const std::string& l) {
-            std::lock_guard<std::mutex> lock(logMutex);
-            logs.push_back(l);
-        });
         srv.setHandler(1, 1, [](PacketServer& s, const Packet& p) { s.send(p.conn, 1, 2, "served", 6); });
     }
     void TearDown() override {
@@ -323,13 +309,7 @@ protected:
         for (int fd : fds)
             ::close(fd);
     }
-    int logCount(const std::string& fragment) {
-        std::lock_guard<std::mutex> lock(logMutex);
-        int n = 0;
-        for (const auto& l : logs)
-            n += l.find(fragment) != std::string::npos;
-        return n;
-    }
+    int logCount(const std::string& fragment) { return log.count(eng::Warn, "PacketServer", fragment); }
     // Polls (real time) until `pred` holds; false after 5 s.
     static bool eventually(const std::function<bool()>& pred) {
         const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
@@ -347,8 +327,6 @@ protected:
         return c.got.size() == before + 1 && payloadOf(c.got.back()) == "served";
     }
 
-    std::mutex logMutex;
-    std::vector<std::string> logs;
     std::vector<int> fds;
 };
 
@@ -474,10 +452,8 @@ TEST_F(PacketServerGuardTest, WithNoDescriptorLeftConnectsWaitInTheQueueWhileOth
     // While no descriptor is left, the sanitizers' own checks of the fixture could fail for want of one:
     // only locals are used then.
     PacketServer& server = srv;
-    std::atomic<int> stalls{0};
-    server.setLogSink([&stalls](const std::string& l) {
-        if (l.find("cannot accept") != std::string::npos) ++stalls;
-    });
+    test::LogCapture shortage(/*quiet=*/true);
+    auto stalls = [&shortage] { return shortage.count(eng::Error, "PacketServer", "cannot accept"); };
     Client talking;
     ASSERT_TRUE(talking.connect(server.port()));
     ASSERT_TRUE(served(talking));
@@ -505,7 +481,7 @@ TEST_F(PacketServerGuardTest, WithNoDescriptorLeftConnectsWaitInTheQueueWhileOth
     for (int fd : waiting)
         connected += ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
-    while (stalls.load() == 0 && Clock::now() < end)
+    while (stalls() == 0 && Clock::now() < end)
         std::this_thread::sleep_for(milliseconds(1));
     const bool servedMeanwhile = served(talking);
     std::this_thread::sleep_for(milliseconds(300));
@@ -513,7 +489,7 @@ TEST_F(PacketServerGuardTest, WithNoDescriptorLeftConnectsWaitInTheQueueWhileOth
     ::setrlimit(RLIMIT_NOFILE, &saved);
 
     EXPECT_EQ(connected, 3);
-    EXPECT_EQ(stalls.load(), 1) << "one line for the whole shortage";
+    EXPECT_EQ(stalls(), 1) << "one line for the whole shortage";
     EXPECT_TRUE(servedMeanwhile);
     EXPECT_EQ(acceptedMeanwhile, accepted);
     EXPECT_TRUE(server.waitForAccepted(accepted + 3));
