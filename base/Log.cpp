@@ -29,10 +29,8 @@ void emit(LogEntry&& entry) {
 std::string LogEntry::line() const {
     std::string out = logLevelName(level);
     out.resize(6, ' ');
-    if (!system.empty()) {
-        out += system;
-        out += ": ";
-    }
+    out += system;
+    out += ": ";
     out += text;
     return out;
 }
@@ -61,23 +59,6 @@ void log(LogLevel level, const char* system, const char* format, ...) {
         entry.text.assign(big.data(), static_cast<size_t>(n));
     }
     va_end(copy);
-    emit(std::move(entry));
-}
-
-void log(const char* format, ...) {
-    if (!logEnabled(Info)) return;
-    char buf[4096];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    if (n >= 0) logLine(buf);
-}
-
-void logLine(const std::string& line) {
-    if (!logEnabled(Info)) return;
-    LogEntry entry;
-    entry.text = line;
     emit(std::move(entry));
 }
 

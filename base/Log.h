@@ -20,18 +20,13 @@ struct LogEntry {
     LogLevel level = Info;
     std::string system;
     std::string text;
-    // As written to stderr: "warn  net: text" (the level padded to one width; "info  text" without a
-    // system).
+    // As written to stderr: "warn  net: text" (the level padded to one width).
     std::string line() const;
 };
 
 // printf-style; the line goes to stderr (and to the hook, when one is set) when `level` is within the
 // threshold. Thread-safe; lines of different threads never mix.
 void log(LogLevel level, const char* system, const char* format, ...) __attribute__((format(printf, 3, 4)));
-
-// Lines of callers not yet given a level and system: info, no system.
-void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void logLine(const std::string& line);
 
 // Lines of `level` are written when it is at most the threshold (Info at start).
 void setLogLevel(LogLevel threshold);
