@@ -12,15 +12,6 @@
 #include "common/HeaderRequest.h"
 #include "engine/network/HttpClient.h"
 
-#if defined(__SANITIZE_THREAD__)
-// Debian ships cpp-httplib as a prebuilt library without ThreadSanitizer's hooks, so the
-// synchronisation inside it is invisible and its worker threads now and then show as racing on its
-// own data. Reports whose stacks stay in our code (the client, the HTTP client's worker) stay on.
-extern "C" const char* __tsan_default_suppressions() {
-    return "race:libcpp-httplib.so\n";
-}
-#endif
-
 namespace avatartest {
 
 // ---------------------------------------------------------------- stub web server

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "DataMgrSrc/HallDataMgr.h"
@@ -655,9 +656,12 @@ TEST_F(NoticeBoardTest, ThreeNoticesInOrderEachWithALineBreakThenClose) {
 TEST_F(NoticeBoardTest, BrokenRepliesShowTheFailureMessageAndNoBoard) {
     // A stand-in for a misconfigured operator server.
     httplib::Server bad;
+    // Set here, read on the server's thread: the request on the wire orders them, but no lock does.
+    std::mutex replyMutex;
     std::string body;
     int status = 200;
     bad.Post("/Mobile/GetMobileNotice/", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard<std::mutex> lock(replyMutex);
         res.status = status;
         res.set_content(body, "text/html");
     });
@@ -681,8 +685,11 @@ TEST_F(NoticeBoardTest, BrokenRepliesShowTheFailureMessageAndNoBoard) {
     };
     runLoginScene();
     for (const Case& c : cases) {
-        body = c.body;
-        status = c.status;
+        {
+            std::lock_guard<std::mutex> lock(replyMutex);
+            body = c.body;
+            status = c.status;
+        }
         Settings::getInstance()->webBaseUrl = "http://127.0.0.1:" + std::to_string(port);
         closePopup();
         openBoard();
