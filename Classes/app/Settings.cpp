@@ -69,10 +69,9 @@ std::string Settings::resolvedArtDir() const {
 }
 
 eng::LogLevel Settings::logThreshold() const {
-    if (logLevel == "error") return eng::LogLevel::Error;
-    if (logLevel == "warn") return eng::LogLevel::Warn;
-    if (logLevel == "debug") return eng::LogLevel::Debug;
-    return eng::LogLevel::Info;
+    eng::LogLevel level = eng::Info;
+    eng::parseLogLevel(logLevel, level);
+    return level;
 }
 
 bool Settings::set(const std::string& key, const std::string& value) {
