@@ -564,7 +564,11 @@ TEST_F(LoginSceneTest, AnUnreadableLoginReplyEndsTheAttemptAtOnce) {
                            for (const Reply& r : replies)
                                srv.send(p.conn, r.main, r.sub, r.payload.data(), r.payload.size());
                        });
-        tapNode(findByTags({10, LoginLayer::kTagBottom, LoginLayer::kBtnVisitor}));
+        eng::Node* visitor = findByTags({10, LoginLayer::kTagBottom, LoginLayer::kBtnVisitor});
+        ASSERT_NE(visitor, nullptr);
+        const eng::Size size = visitor->getContentSize();
+        tap(visitor->convertToWorldSpace(eng::Vec2(size.width / 2, size.height / 2)));
+        // The wait comes with the touch: the whole exchange may be over within the next frame.
         ASSERT_EQ(popupType(), MODE_WAIT) << c.name;
         ASSERT_TRUE(stepUntil([&] { return popupType() == MODE_ENSURE; })) << c.name;
         EXPECT_TRUE(popupShows("系统提示")) << c.name;
