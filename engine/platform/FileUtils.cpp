@@ -47,11 +47,17 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     if (filename.empty()) return {};
     std::error_code ec;
     if (isAbsolutePath(filename)) return fs::is_regular_file(filename, ec) ? filename : std::string();
+    // A hit through a relative search path comes back absolute: callers read the full path again, and
+    // read as a name it would be looked up under the search paths a second time.
+    auto full = [&ec](const std::string& p) {
+        const fs::path absolute = fs::absolute(p, ec);
+        return ec ? p : absolute.string();
+    };
     for (const auto& dir : _searchPaths) {
         std::string p = dir + filename;
-        if (fs::is_regular_file(p, ec)) return p;
+        if (fs::is_regular_file(p, ec)) return isAbsolutePath(p) ? p : full(p);
     }
-    if (_searchPaths.empty() && fs::is_regular_file(filename, ec)) return filename;
+    if (_searchPaths.empty() && fs::is_regular_file(filename, ec)) return full(filename);
     return {};
 }
 

@@ -15,7 +15,8 @@ public:
     void addSearchPath(const std::string& path, bool front = false);
     void setSearchPaths(const std::vector<std::string>& paths);
     const std::vector<std::string>& getSearchPaths() const { return _searchPaths; }
-    // The first existing file under the search paths ("" when none); absolute paths are taken as they are.
+    // The first existing file under the search paths as an absolute path ("" when none); absolute paths
+    // are taken as they are. A relative search path starts at the current directory.
     std::string fullPathForFilename(const std::string& filename) const;
     bool isFileExist(const std::string& filename) const;
     bool isAbsolutePath(const std::string& path) const { return !path.empty() && path[0] == '/'; }

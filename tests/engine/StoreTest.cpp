@@ -84,3 +84,24 @@ TEST_F(StoreTest, SearchPathsFindTheFirstMatch) {
     EXPECT_TRUE(logged(eng::Warn, "FileUtils", "nothing.txt"));
     f->setSearchPaths(old);
 }
+
+TEST_F(StoreTest, AFileFoundThroughARelativeSearchPathIsReadAgainByItsFullPath) {
+    FileUtils* f = FileUtils::getInstance();
+    const auto old = f->getSearchPaths();
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::create_directories(tempDir() + "art/public_res");
+    std::ofstream(tempDir() + "art/public_res/help.txt") << "base";
+    std::filesystem::current_path(tempDir());
+    // With search paths and without: either way the full path is a file anyone can open as it is.
+    for (const std::vector<std::string>& paths :
+         {std::vector<std::string>{"art"}, std::vector<std::string>{"./art/"}, std::vector<std::string>{}}) {
+        f->setSearchPaths(paths);
+        const std::string name = paths.empty() ? "art/public_res/help.txt" : "public_res/help.txt";
+        const std::string full = f->fullPathForFilename(name);
+        EXPECT_TRUE(f->isAbsolutePath(full)) << full;
+        EXPECT_EQ(f->getStringFromFile(full), "base") << full;
+        EXPECT_EQ(f->getStringFromFile(name), "base") << name;
+    }
+    std::filesystem::current_path(cwd);
+    f->setSearchPaths(old);
+}
