@@ -9,6 +9,7 @@
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/NetworkMgr.h"
 #include "app/HostBridge.h"
+#include "app/Settings.h"
 #include "app/HostCallbacks.h"
 #include "common/HeaderRequest.h"
 #include "common/ModeLayer.h"
@@ -23,6 +24,8 @@
 #include "net/NetAlert.h"
 #include "protocol/LobbyRecords.h"
 #include "protocol/RoomRecords.h"
+#include "server/login/AccountStore.h"
+#include "server/login/LoginServer.h"
 
 using namespace lobbytest;
 using Bar = RoomBottomLayer;
@@ -436,6 +439,58 @@ TEST_F(RoomBottomLayerTest, BackKeyWithoutAPanelLeavesTheTableListForTheRoomsAnd
     EXPECT_FALSE(s->tableLocked(2));
     advance(0.5f);
     EXPECT_NE(roomLayer(), nullptr);
+}
+
+// Against the reference login service: the level request the room list sends and the bar's score query
+// are answered from the store, and each answer closes the login connection.
+class RoomBottomServiceTest : public RoomBottomLayerTest {
+protected:
+    void SetUp() override {
+        RoomBottomLayerTest::SetUp();
+        ASSERT_TRUE(store.open(":memory:"));
+        store.setPasswordHashCost(server::PasswordHashCost::kMinimum);
+        service = std::make_unique<server::LoginServer>(store, server::LoginServiceConfig{});
+        service->packets().setLogSink([](const std::string&) {});
+        ASSERT_TRUE(service->start(0));
+        Settings::getInstance()->loginPort = service->port();
+        server::AccountRecord a;
+        a.account = "player01";
+        a.nickname = "Nick";
+        a.passwordMd5 = HallDataMgr::getInstance()->m_pAccountData.m_Password;
+        a.score = 4321;
+        a.beans = 8.75;
+        ASSERT_EQ(store.create(a), server::AccountStore::Result::kOk);
+        HallDataMgr::getInstance()->m_dwUserID = a.userId;
+        ASSERT_TRUE(store.addExperience(a.userId, 150));
+    }
+    void TearDown() override {
+        RoomBottomLayerTest::TearDown();
+        service->stop();
+    }
+    server::AccountStore store;
+    std::unique_ptr<server::LoginServer> service;
+};
+
+TEST_F(RoomBottomServiceTest, TheLevelAndTheScoreComeFromTheStore) {
+    runRooms();
+    Bar* b = bar();
+    // 150 experience: level 1, paid 1000 coins on the way; level 2 starts at 400.
+    ASSERT_TRUE(stepUntil([&] { return b->getLevelLabel()->getString() == "1"; }));
+    ASSERT_TRUE(stepUntil([&] { return popupType() == MODE_ENSURE; }));
+    EXPECT_EQ(b->getCoinsLabel()->getString(), "5321");
+    EXPECT_EQ(HallDataMgr::getInstance()->levelExperienceNeeded(), 400u);
+    ASSERT_TRUE(stepUntil([&] { return NetworkMgr::getInstance()->getSocketOnce() == nullptr; }));
+    HallDataMgr::getInstance()->AddpopLayer("", "", MODE_CLOSE);
+    step();
+
+    ASSERT_TRUE(store.setWealth(HallDataMgr::getInstance()->m_dwUserID, 99, 0, 0, 8.75));
+    tapNode(b->getButton(Bar::kTagBeansAdd));
+    ASSERT_TRUE(stepUntil([&] { return !b->isQueryInProgress(); }));
+    EXPECT_EQ(b->getCoinsLabel()->getString(), "99");
+    EXPECT_EQ(b->getBeansLabel()->getString(), "8:75");
+    EXPECT_EQ(popupType(), -1);
+    EXPECT_EQ(NetworkMgr::getInstance()->getSocketOnce(), nullptr);
+    EXPECT_EQ(shops, std::vector<std::string>{"player01 8.750000"});
 }
 
 } // namespace
