@@ -271,6 +271,7 @@ void RoomBottomLayer::buildFigures(eng::Node* panel) {
 }
 
 RoomBottomLayer::~RoomBottomLayer() {
+    *m_alive = false;
     HallDataMgr* s = HallDataMgr::getInstance();
     if (s->m_pRoomBottom == this) s->m_pRoomBottom = nullptr;
 }
@@ -426,14 +427,23 @@ void RoomBottomLayer::queryScore() {
     case Data_Load:
         s->AddpopLayer("", "", MODE_WAIT);
         net->registeruserfunction(roommsg::SUB_GP_QUERY_SCORE_RESULT,
-                                  [this](void* d, uint16_t n) { queryScoreResult(d, n); });
+                                  [this, alive = m_alive](void* d, uint16_t n) {
+                                      if (*alive)
+                                          queryScoreResult(d, n);
+                                      else
+                                          endScoreQuery(Data_Load);
+                                  });
         LobbyRequests::sendUserService(roommsg::SUB_GP_QUERY_SCORE, payload);
         break;
     case Data_Room:
         s->AddpopLayer("", "", MODE_WAIT);
-        net->registerroomfunction(roommsg::MDM_GR_EXCHANGE, [this](uint16_t sub, void* d, uint16_t n) {
-            queryScoreGRResult(sub, d, n);
-        });
+        net->registerroomfunction(roommsg::MDM_GR_EXCHANGE,
+                                  [this, alive = m_alive](uint16_t sub, void* d, uint16_t n) {
+                                      if (*alive)
+                                          queryScoreGRResult(sub, d, n);
+                                      else
+                                          endScoreQuery(Data_Room);
+                                  });
         net->sendData(roommsg::MDM_GR_EXCHANGE, roommsg::SUB_GR_QUERY_SCORE, payload.data(),
                       static_cast<uint16_t>(payload.size()), net->getSocketData());
         break;
@@ -458,15 +468,19 @@ void RoomBottomLayer::queryScoreResult(void* data, uint16_t size) {
         s->m_Bean = reply->beans;
         scorechange();
     }
+    endScoreQuery(m_nQueryMode);
+    s->AddpopLayer("", "", MODE_CLOSE);
+    if (m_nShopRequest == 0) HostBridge::getInstance()->shop(s->m_pAccountData.m_Accounts, s->m_Bean);
+}
+
+void RoomBottomLayer::endScoreQuery(int mode) {
     NetworkMgr* net = NetworkMgr::getInstance();
-    if (m_nQueryMode == Data_Room) {
+    if (mode == Data_Room) {
         net->unregisterroomfunction(roommsg::MDM_GR_EXCHANGE);
     } else {
         net->Disconnect(Socket_Once);
         net->unregisteruserfunction(roommsg::SUB_GP_QUERY_SCORE_RESULT);
     }
-    s->AddpopLayer("", "", MODE_CLOSE);
-    if (m_nShopRequest == 0) HostBridge::getInstance()->shop(s->m_pAccountData.m_Accounts, s->m_Bean);
 }
 
 void RoomBottomLayer::levelInfo(void* data, uint16_t size) {

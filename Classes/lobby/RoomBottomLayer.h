@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,7 +124,8 @@ private:
     void buildAvatar(eng::Node* panel);
     void buildLevel(eng::Node* panel);
     void buildFigures(eng::Node* panel);
-    void finishScoreQuery(int mode);
+    // The score handler's registration ends, and in mode 1 the login connection with it.
+    static void endScoreQuery(int mode);
 
     int m_nShopRequest = 0;
     bool m_bQuerying = false;
@@ -138,4 +140,6 @@ private:
     HeaderRequest* m_pAvatar = nullptr;
     eng::EventListenerCustom* m_pDataListener = nullptr;
     eng::EventListenerKeyboard* m_pKeyListener = nullptr;
+    // The score handlers outlive a bar that leaves while its query is out: they look here first.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

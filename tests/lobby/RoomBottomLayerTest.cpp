@@ -327,6 +327,20 @@ TEST_F(RoomBottomLayerTest, AScoreReplyWithoutFiguresOrTooShortEndsTheWaitAndKee
     EXPECT_EQ(shops.size(), 2u) << "the shop opens all the same";
 }
 
+TEST_F(RoomBottomLayerTest, AScoreReplyAfterTheBarHasGoneOnlyEndsTheExchange) {
+    Bar* b = runRoomsBar();
+    tapNode(b->getButton(Bar::kTagBeansAdd));
+    ASSERT_TRUE(loginAwaits(3, 327));
+    // A fatal network error or the host's session end replaces the scene while the query is out.
+    runScene(eng::Scene::create());
+    advance(0.1f);
+    ASSERT_EQ(bar(), nullptr) << "the room list and its bar are gone";
+    ASSERT_TRUE(toClientFromLogin(3, 328, scoreReply(1, 5, 5)));
+    ASSERT_TRUE(stepUntil([&] { return NetworkMgr::getInstance()->getSocketOnce() == nullptr; }));
+    EXPECT_EQ(HallDataMgr::getInstance()->m_UserScore, 1000);
+    EXPECT_TRUE(shops.empty());
+}
+
 TEST_F(RoomBottomLayerTest, TheHostsChangeDouQueriesAgainAndReopensTheShopOnlyForZero) {
     Bar* b = runRoomsBar();
     HostCallbacks::changeDou(3);
