@@ -16,6 +16,7 @@
 #include "engine/2d/Label.h"
 #include "engine/2d/ProgressTimer.h"
 #include "engine/events/EventDispatcher.h"
+#include "engine/renderer/Texture2D.h"
 #include "engine/ui/Button.h"
 #include "lobby/DeskLayer.h"
 #include "lobby/RoomBottomLayer.h"
@@ -432,6 +433,39 @@ TEST_F(RoomBottomLayerTest, TheRedrawEventRedrawsWhatItsKindNames) {
     EXPECT_EQ(b->getBeansLabel()->getString(), "7:00");
     eng::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(Bar::kUserDataChangeEvent,
                                                                             nullptr);
+}
+
+TEST_F(RoomBottomLayerTest, TheAvatarKindPutsTheCachedOwnFaceOnTheAvatar) {
+    Bar* b = runRoomsBar();
+    HallDataMgr* s = HallDataMgr::getInstance();
+    int kind = Bar::kChangeAvatar;
+    auto* events = eng::Director::getInstance()->getEventDispatcher();
+    eng::Texture2D* before = b->getAvatar()->getTexture();
+    events->dispatchCustomEvent(Bar::kUserDataChangeEvent, &kind);
+    EXPECT_EQ(b->getAvatar()->getTexture(), before) << "nothing cached: nothing changes";
+    eng::RefPtr<eng::Texture2D> face(new eng::Texture2D());
+    face->release(); // the RefPtr holds the one reference
+    ASSERT_TRUE(face->initWithPixels(std::vector<uint8_t>(48 * 48 * 4, 200), 48, 48));
+    s->setHeadTexture(s->m_dwUserID, face.get());
+    events->dispatchCustomEvent(Bar::kUserDataChangeEvent, &kind);
+    EXPECT_EQ(b->getAvatar()->getTexture(), face.get());
+    EXPECT_EQ(b->getAvatar()->getTextureRect().size, eng::Size(48, 48));
+    // Out of the session again, so that no other test finds it.
+    auto it = s->m_Headlist.find(static_cast<int>(s->m_dwUserID));
+    ASSERT_NE(it, s->m_Headlist.end());
+    it->second->release();
+    s->m_Headlist.erase(it);
+}
+
+TEST_F(RoomBottomLayerTest, OutsideTheLobbyModesTheScoreQuerySendsNothingAndLeavesNoWait) {
+    Bar* b = runRoomsBar();
+    HallDataMgr::getInstance()->m_RoomType = 0;
+    b->queryScore();
+    step();
+    EXPECT_EQ(popupType(), -1);
+    EXPECT_TRUE(logContains("score query: no lobby connection"));
+    advance(0.1f);
+    EXPECT_TRUE(loginGot(3, 327).empty());
 }
 
 TEST_F(RoomBottomLayerTest, BackKeyWithoutAPanelLeavesTheRoomListForTheLogin) {
