@@ -42,6 +42,7 @@ public:
     static constexpr int kTagPassDialog = 30;
 
     static DeskCell* create(const std::string& picture, int index);
+    using eng::ui::ImageView::init;
     bool init(const std::string& picture, int index);
     void initwithIndex(int index);
 

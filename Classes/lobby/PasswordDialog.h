@@ -47,6 +47,7 @@ public:
     using EnsureHandler = std::function<void(PasswordDialog* dialog)>;
 
     static PasswordDialog* create(const Layout& layout, EnsureHandler onEnsure);
+    using eng::ui::Button::init;
     bool init(const Layout& layout, EnsureHandler onEnsure);
 
     eng::Node* getFrame() const { return m_pFrame; }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "base/Log.h"
+#include "server/login/LevelTable.h"
 
 namespace server {
 namespace {
@@ -39,6 +40,11 @@ CREATE TABLE IF NOT EXISTS custom_faces (
     custom_id INTEGER NOT NULL,
     pixels    BLOB NOT NULL,
     PRIMARY KEY (user_id, custom_id)
+);
+CREATE TABLE IF NOT EXISTS levels (
+    user_id    INTEGER PRIMARY KEY,
+    experience INTEGER NOT NULL DEFAULT 0,
+    level      INTEGER NOT NULL DEFAULT 0
 );
 CREATE TABLE IF NOT EXISTS notices (
     id      INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -429,6 +435,74 @@ std::optional<uint16_t> AccountStore::saveCustomFace(uint32_t userId, const std:
     }
     if (!exec("COMMIT")) return fail();
     return static_cast<uint16_t>(next);
+}
+
+bool AccountStore::addExperience(uint32_t userId, uint32_t amount) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_db) return false;
+    Statement st(_db, "INSERT INTO levels (user_id, experience) SELECT user_id, min(?2, 4294967295) FROM "
+                      "accounts WHERE user_id = ?1 ON CONFLICT (user_id) DO UPDATE SET experience = "
+                      "min(experience + ?2, 4294967295)");
+    if (!st) return false;
+    st.bind(1, static_cast<int64_t>(userId));
+    st.bind(2, static_cast<int64_t>(amount));
+    return st.step() == SQLITE_DONE && sqlite3_changes(_db) == 1;
+}
+
+std::optional<LevelState> AccountStore::settleLevel(uint32_t userId) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_db) return std::nullopt;
+    if (!exec("BEGIN IMMEDIATE")) return std::nullopt;
+    auto fail = [&]() -> std::optional<LevelState> {
+        exec("ROLLBACK");
+        return std::nullopt;
+    };
+    LevelState out;
+    {
+        Statement st(_db, "SELECT a.score, a.ingots, coalesce(l.experience, 0), coalesce(l.level, 0) FROM "
+                          "accounts a LEFT JOIN levels l ON l.user_id = a.user_id WHERE a.user_id = ?1");
+        if (!st) return fail();
+        st.bind(1, static_cast<int64_t>(userId));
+        if (st.step() != SQLITE_ROW) return fail();
+        out.score = sqlite3_column_int64(st.get(), 0);
+        out.ingots = sqlite3_column_int64(st.get(), 1);
+        const int64_t experience = sqlite3_column_int64(st.get(), 2);
+        out.experience = static_cast<uint32_t>(experience < 0            ? 0
+                                               : experience > UINT32_MAX ? UINT32_MAX
+                                                                         : experience);
+        const int64_t stored = sqlite3_column_int64(st.get(), 3);
+        out.levelBefore = static_cast<uint16_t>(stored < 0              ? 0
+                                                : stored > levels::kTop ? levels::kTop
+                                                                        : stored);
+    }
+    out.level = levels::levelOf(out.experience);
+    if (out.level <= out.levelBefore) {
+        // Never down: a level once paid stays.
+        out.level = out.levelBefore;
+        if (!exec("COMMIT")) return fail();
+        return out;
+    }
+    out.rewarded = levels::rewardsBetween(out.levelBefore, out.level);
+    {
+        Statement st(_db, "UPDATE accounts SET score = score + ?1 WHERE user_id = ?2 AND score <= ?3");
+        if (!st) return fail();
+        st.bind(1, out.rewarded);
+        st.bind(2, static_cast<int64_t>(userId));
+        st.bind(3, INT64_MAX - out.rewarded);
+        if (st.step() != SQLITE_DONE || sqlite3_changes(_db) != 1) return fail();
+    }
+    {
+        Statement st(_db, "INSERT INTO levels (user_id, experience, level) VALUES (?1, ?2, ?3) ON CONFLICT "
+                          "(user_id) DO UPDATE SET level = ?3");
+        if (!st) return fail();
+        st.bind(1, static_cast<int64_t>(userId));
+        st.bind(2, static_cast<int64_t>(out.experience));
+        st.bind(3, static_cast<int64_t>(out.level));
+        if (st.step() != SQLITE_DONE) return fail();
+    }
+    if (!exec("COMMIT")) return fail();
+    out.score += out.rewarded;
+    return out;
 }
 
 std::optional<std::vector<uint8_t>> AccountStore::loadCustomFace(uint32_t userId, uint16_t customId) {

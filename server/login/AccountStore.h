@@ -52,6 +52,16 @@ struct AccountRecord {
     bool hasBankPassword = false; // out: whether the player set a bank password
 };
 
+// A player's level as the store keeps it, with the wealth after any reward it paid.
+struct LevelState {
+    uint16_t level = 0;
+    uint32_t experience = 0;
+    uint16_t levelBefore = 0; // the stored level before this settlement
+    int64_t rewarded = 0;     // game coins paid for the levels climbed now
+    int64_t score = 0;
+    int64_t ingots = 0;
+};
+
 class AccountStore {
 public:
     enum class Result { kOk, kAccountTaken, kNicknameTaken, kFailed };
@@ -97,6 +107,13 @@ public:
     // nullopt when the nickname belongs to a player.
     std::optional<AccountRecord> ensureBot(const std::string& nickname, uint16_t faceId, uint8_t gender,
                                            int64_t startScore);
+
+    // Adds experience (kept to the 32 bits the level record carries); false for an unknown user.
+    bool addExperience(uint32_t userId, uint32_t amount);
+    // The user's level from the experience: levels reached since the last settlement are stored and
+    // their rewards (server/login/LevelTable.h) credited, all in one transaction. Nullopt for an
+    // unknown user or a failed transaction (which changes nothing).
+    std::optional<LevelState> settleLevel(uint32_t userId);
 
     // Stores a custom face and makes it the account's current one; returns the new custom face ID.
     std::optional<uint16_t> saveCustomFace(uint32_t userId, const std::vector<uint8_t>& pixels);

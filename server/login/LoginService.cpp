@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "base/Log.h"
+#include "protocol/LobbyRecords.h"
 #include "protocol/LoginRecords.h"
 #include "protocol/PacketCodec.h"
 #include "protocol/WireText.h"
+#include "server/login/LevelTable.h"
 #include "server/login/PasswordHash.h"
 
 namespace server {
@@ -91,7 +93,18 @@ std::vector<OutPacket> LoginService::handle(uint16_t main, uint16_t sub, const u
             return {};
         }
     }
-    if (main == MDM_GP_USER_SERVICE && sub == SUB_GP_CUSTOM_FACE_INFO) return customFace(p, n);
+    if (main == MDM_GP_USER_SERVICE) {
+        switch (sub) {
+        case SUB_GP_CUSTOM_FACE_INFO:
+            return customFace(p, n);
+        case roommsg::SUB_GP_USER_LEVEL_INFO:
+            return levelInfo(p, n);
+        case roommsg::SUB_GP_QUERY_SCORE:
+            return scoreQuery(p, n);
+        default:
+            return {};
+        }
+    }
     return {};
 }
 
@@ -259,6 +272,46 @@ std::vector<OutPacket> LoginService::customFace(const uint8_t* p, size_t n) {
     if (!id) return operateFailure("头像保存失败");
     return {OutPacket{MDM_GP_USER_SERVICE, SUB_GP_USER_FACE_INFO,
                       wire::write(kUserFaceInfoReply, UserFaceInfoReply{account->faceId, *id})}};
+}
+
+std::vector<OutPacket> LoginService::levelInfo(const uint8_t* p, size_t n) {
+    const auto req = readRequest(roommsg::kLevelInfoRequest, p, n);
+    if (!req) return operateFailure("请求数据错误");
+    auto account = _store.findById(req->userId);
+    if (!(account ? passwordMatches(*account, req->passwordDigest)
+                  : _store.checkNoPassword(req->passwordDigest)))
+        return operateFailure("帐号或密码错误");
+    const auto state = _store.settleLevel(req->userId);
+    if (!state) return operateFailure("等级查询失败");
+    std::vector<OutPacket> out;
+    if (state->rewarded > 0) {
+        char text[96];
+        std::snprintf(text, sizeof text, "恭喜您升到%d级，获得%lld金币奖励", state->level,
+                      static_cast<long long>(state->rewarded));
+        out.push_back({MDM_GP_USER_SERVICE, roommsg::SUB_GP_LEVEL_UPGRADE,
+                       wire::write(lobbymsg::kLevelUpgradeNotice,
+                                   lobbymsg::LevelUpgradeNotice{state->score, state->ingots, text})});
+    }
+    lobbymsg::LevelInfoReply record;
+    record.level = state->level;
+    record.experience = state->experience;
+    const uint16_t next =
+        state->level < levels::kTop ? static_cast<uint16_t>(state->level + 1) : levels::kTop;
+    const uint64_t needed = levels::startOf(next);
+    record.experienceNeeded = static_cast<uint32_t>(needed > UINT32_MAX ? UINT32_MAX : needed);
+    record.nextReward = state->level < levels::kTop ? levels::rewardOf(next) : 0;
+    out.push_back(
+        {MDM_GP_USER_SERVICE, roommsg::SUB_GP_LEVEL_INFO, wire::write(lobbymsg::kLevelInfoReply, record)});
+    return out;
+}
+
+std::vector<OutPacket> LoginService::scoreQuery(const uint8_t* p, size_t n) {
+    roommsg::ScoreQueryReply reply; // not valid: the client keeps its figures
+    if (const auto req = readRequest(roommsg::kScoreQueryRequest, p, n))
+        if (const auto account = _store.findById(req->userId))
+            reply = roommsg::ScoreQueryReply{1, account->score, account->ingots, account->beans};
+    return {OutPacket{MDM_GP_USER_SERVICE, roommsg::SUB_GP_QUERY_SCORE_RESULT,
+                      wire::write(roommsg::kScoreQueryReply, reply)}};
 }
 
 } // namespace server

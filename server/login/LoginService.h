@@ -4,7 +4,10 @@
 // Main 100: account login (sub 2), registration (3), method login (4), visitor login (5); each is
 // answered with LogonSuccess (sub 100) followed by the room list (main 101, subs 101 and 200), or with
 // LogonFailure (sub 101), or with LogonUpdateNotice (sub 200) when the client's version is too old.
-// Main 3, sub 123: the avatar upload, answered with sub 120 (new face IDs) or sub 501 (refused).
+// Main 3, sub 123: the avatar upload, answered with sub 120 (new face IDs) or sub 501 (refused); sub 300:
+// the level info, answered with the level record (sub 301), after the upgrade notice (sub 302) when
+// levels were reached since the last one, or with sub 501 (refused); sub 327: the score query,
+// answered with sub 328.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "protocol/LoginRecords.h"
+#include "protocol/RoomRecords.h"
 #include "server/login/AccountStore.h"
 
 namespace server {
@@ -77,6 +81,8 @@ private:
     std::vector<OutPacket> methodLogin(const uint8_t* p, size_t n);
     std::vector<OutPacket> visitorLogin(const uint8_t* p, size_t n);
     std::vector<OutPacket> customFace(const uint8_t* p, size_t n);
+    std::vector<OutPacket> levelInfo(const uint8_t* p, size_t n);
+    std::vector<OutPacket> scoreQuery(const uint8_t* p, size_t n);
 
     std::vector<OutPacket> success(AccountRecord& account);
     static std::vector<OutPacket> failure(int32_t code, const std::string& message);

@@ -4,6 +4,7 @@
 #include "LobbyFixture.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "DataMgrSrc/HallDataMgr.h"
 #include "engine/backend/OffscreenView.h"
@@ -11,7 +12,9 @@
 #include "engine/ui/ListView.h"
 #include "lobby/DeskLayer.h"
 #include "lobby/PasswordDialog.h"
+#include "lobby/RoomBottomLayer.h"
 #include "lobby/RoomLayer.h"
+#include "protocol/LobbyRecords.h"
 
 using namespace lobbytest;
 
@@ -116,4 +119,39 @@ TEST_F(LobbyScreenshotTest, ATablePageWithSeatedPlayers) {
         EXPECT_GE(box.getMinX(), 0) << "see " << path;
         EXPECT_LE(box.getMaxX(), d->getFrame()->getContentSize().width) << "see " << path;
     }
+}
+
+TEST_F(LobbyScreenshotTest, TheRoomListWithTheBottomBarAndItsLevelBox) {
+    HallDataMgr* s = HallDataMgr::getInstance();
+    s->m_pAccountData.m_Nickname = "渔夫老王";
+    s->m_wFaceID = 4;
+    s->m_UserScore = 1234567890123;
+    s->m_Bean = 12.5;
+    lobbymsg::LevelInfoReply level;
+    level.level = 59, level.experience = 700, level.experienceNeeded = 900, level.nextReward = 5000;
+    const auto record = wire::write(lobbymsg::kLevelInfoReply, level);
+    std::memcpy(s->m_levelData, record.data(), record.size());
+    for (uint16_t g : {1, 2, 3})
+        addRoom(g);
+    runRooms();
+    advance(0.5f);
+    RoomBottomLayer* bar = s->m_pRoomBottom;
+    ASSERT_NE(bar, nullptr);
+    eng::Image* shot = shoot("lobby_bar.png");
+    ASSERT_NE(shot, nullptr);
+    // The avatar fills its circle; just outside the circle the bar's own picture shows.
+    eng::Node* panel = bar->getPanel();
+    const eng::Vec2 face = panel->convertToWorldSpace(eng::Vec2(112, 92));
+    const eng::Vec2 outside = panel->convertToWorldSpace(eng::Vec2(112 + 60, 92 + 60));
+    EXPECT_TRUE(differs(pixelAt(shot, face.x, face.y), pixelAt(shot, outside.x, outside.y)))
+        << "see " << path;
+    // The shortened coins text: twelve glyphs of the digit picture.
+    EXPECT_FLOAT_EQ(bar->getCoinsLabel()->getContentSize().width, 12 * 14);
+
+    bar->showLevelInfo(true);
+    ASSERT_NE(shoot("lobby_bar_level.png"), nullptr);
+    eng::Node* box = bar->getChildByTag(RoomBottomLayer::kTagLevelBox);
+    ASSERT_NE(box, nullptr);
+    for (eng::Node* child : box->getChildren())
+        EXPECT_LE(child->getBoundingBox().getMaxX(), box->getContentSize().width) << "see " << path;
 }

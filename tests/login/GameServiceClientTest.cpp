@@ -7,12 +7,43 @@
 #include "DataMgrSrc/NetworkMgr.h"
 #include "DataMgrSrc/RoomMessages.h"
 #include "DataMgrSrc/UserData.h"
+#include "engine/2d/Label.h"
+#include "lobby/DeskLayer.h"
+#include "lobby/RoomBottomLayer.h"
 #include "protocol/RoomRecords.h"
 
 namespace {
 
 class GameServiceClientTest : public logintest::LoginSceneTest {
 protected:
+    // A stored account with this dynamic password, logged into room 0 as the room list would.
+    server::AccountRecord enterRoom(const std::string& account, const std::string& nickname, int64_t score,
+                                    const std::string& token) {
+        server::AccountRecord a;
+        a.account = account;
+        a.nickname = nickname;
+        a.score = score;
+        EXPECT_EQ(store.create(a), server::AccountStore::Result::kOk);
+        EXPECT_TRUE(store.setDynamicPassword(a.userId, token));
+        HallDataMgr* s = HallDataMgr::getInstance();
+        s->m_dwUserID = a.userId;
+        s->m_pAccountData.m_Dynamicpass = token;
+        s->m_cbStatus = 0;
+        s->m_bStartGame = false;
+        s->clearTableStatus();
+        NetworkMgr* net = NetworkMgr::getInstance();
+        int finished = 0;
+        net->registerroomfunction(roommsg::MDM_GR_LOGON, [&](uint16_t sub, void*, uint16_t) {
+            if (sub == roommsg::SUB_GR_LOGON_FINISH) ++finished;
+        });
+        net->doConnect("127.0.0.1", games->service(0).port(), Socket_Data);
+        const auto logon = roommsg::buildRoomLogonRequest("");
+        net->sendData(roommsg::MDM_GR_LOGON, roommsg::SUB_GR_LOGON_USERID, logon.data(),
+                      static_cast<uint16_t>(logon.size()));
+        EXPECT_TRUE(stepUntil([&] { return finished == 1; }));
+        net->unregisterroomfunction(roommsg::MDM_GR_LOGON);
+        return a;
+    }
     void TearDown() override {
         NetworkMgr::getInstance()->unregisterroomfunction(roommsg::MDM_GR_LOGON);
         NetworkMgr::getInstance()->unregisterroomfunction(roommsg::MDM_GR_EXCHANGE);
@@ -26,30 +57,11 @@ TEST_F(GameServiceClientTest, SessionFollowsTheRoomAndTheServiceTakesTheClientsR
     gameSettings.botsPerRoom = 4;
     gameSettings.botSeed = 11;
     startServers(2, /*gameServices=*/true);
-    server::AccountRecord a;
-    a.account = "roomclient";
-    a.nickname = "进房的人";
-    a.score = 4321;
-    ASSERT_EQ(store.create(a), server::AccountStore::Result::kOk);
-    const std::string token = "00112233445566778899AABBCCDDEEFF";
-    ASSERT_TRUE(store.setDynamicPassword(a.userId, token));
+    const server::AccountRecord a =
+        enterRoom("roomclient", "进房的人", 4321, "00112233445566778899AABBCCDDEEFF");
+    ASSERT_FALSE(HasFailure());
     HallDataMgr* s = HallDataMgr::getInstance();
-    s->m_dwUserID = a.userId;
-    s->m_pAccountData.m_Dynamicpass = token;
-    s->m_cbStatus = 0;
-    s->m_bStartGame = false;
-    s->clearTableStatus();
-
     NetworkMgr* net = NetworkMgr::getInstance();
-    int finished = 0;
-    net->registerroomfunction(roommsg::MDM_GR_LOGON, [&](uint16_t sub, void*, uint16_t) {
-        if (sub == roommsg::SUB_GR_LOGON_FINISH) ++finished;
-    });
-    net->doConnect("127.0.0.1", games->service(0).port(), Socket_Data);
-    const auto logon = roommsg::buildRoomLogonRequest("");
-    net->sendData(roommsg::MDM_GR_LOGON, roommsg::SUB_GR_LOGON_USERID, logon.data(),
-                  static_cast<uint16_t>(logon.size()));
-    ASSERT_TRUE(stepUntil([&] { return finished == 1; }));
 
     EXPECT_EQ(s->m_dwTableCount, 12u);
     EXPECT_EQ(s->m_dwChairCount, 6u);
@@ -93,6 +105,34 @@ TEST_F(GameServiceClientTest, SessionFollowsTheRoomAndTheServiceTakesTheClientsR
     net->sendLeaveGame();
     EXPECT_TRUE(stepUntil([&] { return s->m_cbStatus == server::GameRoom::kStanding; }));
     EXPECT_FALSE(s->m_bStartGame);
+}
+
+// The table list's bottom bar in a room of the game service: its score query goes to the game server
+// (main 7) and the answer redraws the figures and ends the wait, while the room connection stays.
+TEST_F(GameServiceClientTest, TheTableListsBarQueriesTheScoreOfTheGameService) {
+    startServers(1, /*gameServices=*/true);
+    enterRoom("barclient", "看金币的人", 8765, "FFEEDDCCBBAA99887766554433221100");
+    ASSERT_FALSE(HasFailure());
+    HallDataMgr* s = HallDataMgr::getInstance();
+    NetworkMgr* net = NetworkMgr::getInstance();
+
+    runScene(DeskLayer::createScene());
+    step();
+    auto* desk = dynamic_cast<DeskLayer*>(findByTags({DeskLayer::kLayerTag}));
+    ASSERT_NE(desk, nullptr);
+    desk->removeChildByTag(DeskLayer::kTagRequestPopup);
+    RoomBottomLayer* bar = s->m_pRoomBottom;
+    ASSERT_NE(bar, nullptr);
+    s->m_UserScore = 0;
+    bar->scorechange();
+    eng::ui::Widget* plus = bar->getButton(RoomBottomLayer::kTagBeansAdd);
+    ASSERT_NE(plus, nullptr);
+    tapNode(plus);
+    EXPECT_TRUE(bar->isQueryInProgress());
+    ASSERT_TRUE(stepUntil([&] { return !bar->isQueryInProgress(); }));
+    EXPECT_EQ(bar->getCoinsLabel()->getString(), "8765");
+    EXPECT_EQ(popupType(), -1);
+    EXPECT_NE(net->getSocketData(), nullptr);
 }
 
 } // namespace

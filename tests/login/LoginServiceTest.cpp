@@ -2,12 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
 #include "DataMgrSrc/LoginMessages.h"
 #include "common/QVHelpers.h"
+#include "protocol/RoomRecords.h"
 #include "server/login/LoginService.h"
 #include "server/login/ServerSettings.h"
 
@@ -479,6 +481,121 @@ TEST(ServerSettingsTest, FileWithRoomsCommentsAndBadLines) {
     EXPECT_NE(s.errors[3].find("unknown key \"game_tick\""), std::string::npos) << s.errors[3];
     EXPECT_EQ(s.errors[2].find("lowercase"), std::string::npos) << "the refused password is not shown";
     std::filesystem::remove_all(dir);
+}
+
+// --- level info and score query (main 3) ---
+
+std::vector<uint8_t> levelRequest(uint32_t userId, const std::string& digest) {
+    return wire::write(roommsg::kLevelInfoRequest, roommsg::LevelInfoRequest{userId, digest, ""});
+}
+
+TEST_F(LoginServiceTest, LevelInfoNeedsTheDigestAndPaysEachLevelOnce) {
+    const LogonSuccess acc = expectSuccess(
+        send(SUB_GP_REGISTER_ACCOUNTS, buildRegisterAccountsRequest(identity("leveler1", "pw1234"))));
+    auto ask = [&](const std::string& digest) {
+        const auto req = levelRequest(acc.userId, digest);
+        return service->handle(MDM_GP_USER_SERVICE, 300, req.data(), req.size());
+    };
+    // A wrong digest, an unknown user and a short request are refused and change nothing.
+    for (const auto& out : {ask(MD5Encrypt("wrong1")),
+                            [&] {
+                                const auto req = levelRequest(999999, MD5Encrypt("pw1234"));
+                                return service->handle(3, 300, req.data(), req.size());
+                            }(),
+                            [&] {
+                                const auto req = levelRequest(acc.userId, MD5Encrypt("pw1234"));
+                                return service->handle(3, 300, req.data(), req.size() - 1);
+                            }()}) {
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].sub, 501);
+    }
+
+    struct Step {
+        uint32_t addExperience;
+        bool notice;
+        uint16_t level;
+        uint32_t needed;
+        int64_t nextReward, score;
+    };
+    // 777 coins to start; level L starts at 100 L^2 and pays 1000 L.
+    const Step steps[] = {
+        {0, false, 0, 100, 1000, 777},    {99, false, 0, 100, 1000, 777},
+        {1, true, 1, 400, 2000, 1777},    {0, false, 1, 400, 2000, 1777}, // asked again: paid once
+        {800, true, 3, 1600, 4000, 6777},                                 // two levels at once: 2000 + 3000
+    };
+    for (const Step& st : steps) {
+        ASSERT_TRUE(store.addExperience(acc.userId, st.addExperience));
+        const auto out = ask(MD5Encrypt("pw1234"));
+        ASSERT_EQ(out.size(), st.notice ? 2u : 1u) << st.level;
+        if (st.notice) {
+            EXPECT_EQ(out[0].sub, 302);
+            EXPECT_EQ(static_cast<int64_t>(le(out[0].payload, 0, 8)), st.score);
+            EXPECT_NE(textAt(out[0].payload, 16, 200).find(std::to_string(st.level)), std::string::npos);
+        }
+        const OutPacket& info = out.back();
+        EXPECT_EQ(info.main, 3);
+        EXPECT_EQ(info.sub, 301);
+        ASSERT_EQ(info.payload.size(), 26u);
+        EXPECT_EQ(le(info.payload, 0, 2), st.level);
+        EXPECT_EQ(le(info.payload, 6, 4), st.needed);
+        EXPECT_EQ(static_cast<int64_t>(le(info.payload, 10, 8)), st.nextReward);
+        EXPECT_EQ(store.findById(acc.userId)->score, st.score);
+    }
+}
+
+TEST_F(LoginServiceTest, TheTopLevelHasNoNextRewardAndExperienceStopsAtThirtyTwoBits) {
+    const LogonSuccess acc = expectSuccess(
+        send(SUB_GP_REGISTER_ACCOUNTS, buildRegisterAccountsRequest(identity("leveler2", "pw1234"))));
+    ASSERT_TRUE(store.addExperience(acc.userId, UINT32_MAX));
+    ASSERT_TRUE(store.addExperience(acc.userId, UINT32_MAX));
+    const auto req = levelRequest(acc.userId, MD5Encrypt("pw1234"));
+    const auto out = service->handle(3, 300, req.data(), req.size());
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(le(out[1].payload, 0, 2), 60u);
+    EXPECT_EQ(le(out[1].payload, 2, 4), UINT32_MAX);
+    EXPECT_EQ(le(out[1].payload, 10, 8), 0u);
+    EXPECT_EQ(store.findById(acc.userId)->score, 777 + 1000 * (60 * 61 / 2));
+    EXPECT_FALSE(store.addExperience(424242, 5)) << "no experience for an unknown user";
+}
+
+TEST_F(LoginServiceTest, AnUpgradeWhoseRewardCannotBeCreditedChangesNothing) {
+    const LogonSuccess acc = expectSuccess(
+        send(SUB_GP_REGISTER_ACCOUNTS, buildRegisterAccountsRequest(identity("leveler3", "pw1234"))));
+    ASSERT_TRUE(store.setWealth(acc.userId, INT64_MAX - 10, 0, 0, 0));
+    ASSERT_TRUE(store.addExperience(acc.userId, 100));
+    EXPECT_FALSE(store.settleLevel(acc.userId));
+    EXPECT_EQ(store.findById(acc.userId)->score, INT64_MAX - 10);
+    ASSERT_TRUE(store.setWealth(acc.userId, 0, 0, 0, 0));
+    const auto settled = store.settleLevel(acc.userId);
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(settled->level, 1);
+    EXPECT_EQ(settled->rewarded, 1000) << "the failed settlement left the level unpaid";
+}
+
+TEST_F(LoginServiceTest, ScoreQueriesAnswerTheStoredFiguresOrNothingValid) {
+    const LogonSuccess acc = expectSuccess(
+        send(SUB_GP_REGISTER_ACCOUNTS, buildRegisterAccountsRequest(identity("scorer01", "pw1234"))));
+    ASSERT_TRUE(store.setWealth(acc.userId, 1234567890123, 42, 0, 12.5));
+    struct Case {
+        uint32_t userId;
+        size_t cut;
+        uint8_t valid;
+    };
+    for (const Case c : {Case{acc.userId, 0, 1}, Case{424242, 0, 0}, Case{acc.userId, 1, 0}}) {
+        auto req = wire::write(roommsg::kScoreQueryRequest, roommsg::ScoreQueryRequest{c.userId, ""});
+        const auto out = service->handle(3, 327, req.data(), req.size() - c.cut);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].main, 3);
+        EXPECT_EQ(out[0].sub, 328);
+        ASSERT_EQ(out[0].payload.size(), 25u);
+        EXPECT_EQ(out[0].payload[0], c.valid) << c.userId;
+        if (!c.valid) continue;
+        EXPECT_EQ(static_cast<int64_t>(le(out[0].payload, 1, 8)), 1234567890123);
+        EXPECT_EQ(le(out[0].payload, 9, 8), 42u);
+        double beans;
+        std::memcpy(&beans, out[0].payload.data() + 17, 8);
+        EXPECT_DOUBLE_EQ(beans, 12.5);
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 using namespace roommsg;
 using test::Bytes;
 using test::expectLayout;
+using test::readExact;
 using test::utf16;
 using test::zeros;
 
@@ -24,14 +25,6 @@ std::vector<uint8_t> num(uint64_t v, size_t n) {
 }
 std::vector<uint8_t> ff(size_t n) {
     return std::vector<uint8_t>(n, 0xFF);
-}
-
-// Read from a buffer of exactly `bytes`, so that the sanitizers catch a read past it.
-template <class Table>
-auto readExact(const Table& table, const std::vector<uint8_t>& bytes, wire::Drop& drop) {
-    std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size() ? bytes.size() : 1]);
-    if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
-    return wire::read(table, copy.get(), bytes.size(), drop);
 }
 
 // --- requests ---
@@ -342,18 +335,7 @@ TEST(RoomRecords, MinimumSizesAndEveryRecordWritesWhatItReads) {
     int count = 0;
     forEachRecord([&](const auto& table) {
         ++count;
-        const auto bytes = wire::write(table, typename std::decay_t<decltype(table)>::Type{});
-        wire::Drop drop;
-        const auto back = readExact(table, bytes, drop);
-        ASSERT_TRUE(back) << table.name << ": " << drop.line();
-        EXPECT_EQ(wire::write(table, *back), bytes) << table.name;
-        // One byte short of the fixed part is dropped, naming the record.
-        if (table.size > 0) {
-            std::vector<uint8_t> cut(bytes.begin(),
-                                     bytes.begin() + static_cast<std::ptrdiff_t>(table.size - 1));
-            EXPECT_FALSE(readExact(table, cut, drop)) << table.name;
-            EXPECT_NE(drop.line().find(table.name), std::string::npos) << drop.line();
-        }
+        test::expectRoundTripAndShortDrop(table);
     });
     EXPECT_EQ(count, kRecordCount);
 }

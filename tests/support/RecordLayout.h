@@ -7,8 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "protocol/RecordTable.h"
 
 namespace test {
 
@@ -69,5 +73,27 @@ public:
 private:
     std::vector<uint8_t> _b;
 };
+
+// A record read from a buffer of exactly `bytes`, so that the sanitizers catch a read past it.
+template <class Table>
+auto readExact(const Table& table, const std::vector<uint8_t>& bytes, wire::Drop& drop) {
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size() ? bytes.size() : 1]);
+    if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
+    return wire::read(table, copy.get(), bytes.size(), drop);
+}
+
+// A record with default fields reads back as written, and one byte short of its fixed part is dropped
+// with a line that names it.
+template <class Table> void expectRoundTripAndShortDrop(const Table& table) {
+    const auto bytes = wire::write(table, typename Table::Type{});
+    wire::Drop drop;
+    const auto back = readExact(table, bytes, drop);
+    ASSERT_TRUE(back) << table.name << ": " << drop.line();
+    EXPECT_EQ(wire::write(table, *back), bytes) << table.name;
+    if (table.size == 0) return;
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(table.size - 1));
+    EXPECT_FALSE(readExact(table, cut, drop)) << table.name;
+    EXPECT_NE(drop.line().find(table.name), std::string::npos) << drop.line();
+}
 
 } // namespace test
