@@ -127,9 +127,10 @@ TEST_F(GameServiceClientTest, TheTableListsBarQueriesTheScoreOfTheGameService) {
     bar->scorechange();
     eng::ui::Widget* plus = bar->getButton(RoomBottomLayer::kTagBeansAdd);
     ASSERT_NE(plus, nullptr);
+    // At a sanitizer's pace the answer can arrive within the tap's own frames, so the query is known
+    // by its answer: the coins were zeroed above and only the reply brings them back.
     tapNode(plus);
-    EXPECT_TRUE(bar->isQueryInProgress());
-    ASSERT_TRUE(stepUntil([&] { return !bar->isQueryInProgress(); }));
+    ASSERT_TRUE(stepUntil([&] { return !bar->isQueryInProgress() && s->m_UserScore == 8765; }));
     EXPECT_EQ(bar->getCoinsLabel()->getString(), "8765");
     EXPECT_EQ(popupType(), -1);
     EXPECT_NE(net->getSocketData(), nullptr);
