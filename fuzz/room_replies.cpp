@@ -11,6 +11,7 @@
 #include "DataMgrSrc/NetworkMgr.h"
 #include "DataMgrSrc/UserData.h"
 #include "engine/Engine.h"
+#include "engine/renderer/TextureCache.h"
 #include "protocol/RoomRecords.h"
 #include "support/Rewrite.h"
 
@@ -93,6 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (payload.size() > kMaxPayload) return 0;
         handle(kCommands[which], p, static_cast<uint16_t>(payload.size()));
         trimUsers();
+        // The game status starts a loading scene whose pictures would wait for frames that never come.
+        if (eng::TextureCache::getInstance()->pendingAsyncCount() > 0) eng::TextureCache::destroyInstance();
         eng::PoolManager::getInstance()->getCurrentPool()->clear();
         return 0;
     }

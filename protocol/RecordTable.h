@@ -191,6 +191,57 @@ template <class R, class M> struct Raw {
     }
 };
 
+// A fixed array of integers of any width, signed or not, as one run on the wire: a C array or a
+// std::array, or an array of such arrays (row after row), e.g. a tally per chair and fish type.
+template <class A> struct Scalar {
+    using type = A;
+    static constexpr size_t count = 1;
+};
+template <class E, size_t N> struct Scalar<E[N]> {
+    using type = typename Scalar<E>::type;
+    static constexpr size_t count = N * Scalar<E>::count;
+};
+template <class E, size_t N> struct Scalar<std::array<E, N>> {
+    using type = typename Scalar<E>::type;
+    static constexpr size_t count = N * Scalar<E>::count;
+};
+template <class A, class Fn> void eachScalar(A& a, Fn&& fn) {
+    if constexpr (std::is_integral_v<std::remove_const_t<A>>)
+        fn(a);
+    else
+        for (auto& e : a)
+            eachScalar(e, fn);
+}
+
+template <class R, class M> struct Ints {
+    using Owner = R;
+    using Element = typename Scalar<M>::type;
+    static constexpr bool tail = false;
+    static constexpr size_t step = sizeof(Element);
+    static constexpr size_t width = step * Scalar<M>::count;
+    const char* name;
+    M R::*member;
+    size_t at;
+
+    constexpr size_t end() const { return at + width; }
+    bool read(R& out, const RecordReader& r, size_t base, const char*, Drop&) const {
+        size_t off = base + at;
+        eachScalar(out.*member, [&](Element& e) {
+            e = std::is_signed_v<Element> ? static_cast<Element>(r.sint(off, step))
+                                          : static_cast<Element>(r.uint(off, step));
+            off += step;
+        });
+        return true;
+    }
+    void write(const R& in, RecordWriter& w, size_t base) const {
+        size_t off = base + at;
+        eachScalar(in.*member, [&](const Element& e) {
+            w.uint(off, static_cast<uint64_t>(e), step);
+            off += step;
+        });
+    }
+};
+
 // A record inside a record, described by its own table.
 template <class R, class M, class Sub> struct Nested {
     using Owner = R;
@@ -361,6 +412,13 @@ template <class R, class M> constexpr field::Raw<R, M> raw(const char* name, M R
     using E = typename field::Array<M>::Element;
     static_assert(std::is_same_v<E, uint8_t> || std::is_same_v<E, uint16_t> || std::is_same_v<E, uint32_t>,
                   "bytes, units or 32-bit words");
+    return {name, m, at};
+}
+// Integers of the element's own width, one after the other (arrays of arrays row by row).
+template <class R, class M> constexpr field::Ints<R, M> ints(const char* name, M R::*m, size_t at) {
+    using E = typename field::Scalar<M>::type;
+    static_assert(std::is_integral_v<E> && !std::is_same_v<E, bool> && sizeof(E) <= 8, "integers");
+    static_assert(!std::is_integral_v<M>, "an array of integers");
     return {name, m, at};
 }
 template <class R, class M, class Sub>

@@ -3,16 +3,20 @@
 // user delegate and the room events.
 #include <algorithm>
 
+#include "DataMgrSrc/GameDataMgr.h"
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/NetworkMgr.h"
 #include "DataMgrSrc/UserData.h"
 #include "common/ModeLayer.h"
+#include "common/QVHelpers.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
+#include "game/GameLodingLayer.h"
 #include "net/NetAlert.h"
 #include "net/ReadReply.h"
+#include "protocol/GameRecords.h"
 #include "protocol/RoomRecords.h"
 
 using namespace roommsg;
@@ -216,18 +220,17 @@ void NetworkMgr::networkGRFrame(uint16_t sub, void* data, uint16_t size) {
 
 void NetworkMgr::OnGameStatus(const void* data, uint16_t size) {
     if (!readReplyExact(kGameStatus, data, size)) return;
-    eng::log(eng::Info, "NetworkMgr",
-             "GameStatus: the game starts; there is no loading scene yet, so the table list stays");
+    eng::Director::getInstance()->replaceScene(
+        eng::TransitionFade::create(0.3f, GameLodingLayer::createScene()));
 }
 
 void NetworkMgr::OnGameScene(const void* data, uint16_t size) {
-    (void)data;
-    if (size != kGameSceneSize) {
-        eng::log(eng::Warn, "NetworkMgr", "GameScene: %u bytes, exactly %zu accepted; dropped",
-                 static_cast<unsigned>(size), kGameSceneSize);
-        return;
-    }
-    eng::log(eng::Info, "NetworkMgr", "GameScene: received; there is no game state yet to take it");
+    const auto scene = readReplyExact(gamemsg::kGameScene, data, size);
+    if (!scene) return;
+    GameDataMgr* game = GameDataMgr::getInstance();
+    game->setGameScene(*scene);
+    game->setEnterTime(getsystemtomillisecond());
+    game->initgameMessage();
 }
 
 // --- main 1000: system messages ---

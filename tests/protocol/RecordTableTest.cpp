@@ -126,6 +126,44 @@ TEST(RecordTable, WritesEveryKindAtItsOffsetAndZerosTheGaps) {
     EXPECT_EQ(e, std::vector<uint8_t>(42, 0));
 }
 
+// Arrays of integers keep their element's width and sign; an array of arrays travels row by row.
+struct Tallies {
+    std::array<int64_t, 2> wide{};
+    int32_t narrow[2] = {};
+    std::array<std::array<uint16_t, 3>, 2> grid{};
+};
+inline constexpr auto kTallies =
+    wire::record<Tallies>("Tallies", 36, wire::ints("wide", &Tallies::wide, 0),
+                          wire::ints("narrow", &Tallies::narrow, 16), wire::ints("grid", &Tallies::grid, 24));
+static_assert(kTallies.valid());
+static_assert(
+    !wire::record<Tallies>("grid past the end", 35, wire::ints("grid", &Tallies::grid, 24)).valid());
+
+TEST(RecordTable, IntegerArraysKeepWidthSignAndRowOrder) {
+    std::vector<uint8_t> p;
+    for (const auto& part :
+         {le(static_cast<uint64_t>(-2), 8), le(0x0102030405060708, 8), le(static_cast<uint32_t>(-9), 4),
+          le(70000, 4), le(1, 2), le(2, 2), le(3, 2), le(4, 2), le(5, 2), le(0xFFFF, 2)})
+        p.insert(p.end(), part.begin(), part.end());
+    ASSERT_EQ(p.size(), 36u);
+    const auto copy = exactCopy(p, p.size());
+    wire::Drop drop;
+    const auto t = wire::read(kTallies, copy.get(), p.size(), drop);
+    ASSERT_TRUE(t) << drop.line();
+    EXPECT_EQ(t->wide[0], -2);
+    EXPECT_EQ(t->wide[1], 0x0102030405060708);
+    EXPECT_EQ(t->narrow[0], -9);
+    EXPECT_EQ(t->narrow[1], 70000);
+    EXPECT_EQ(t->grid[0][2], 3);
+    EXPECT_EQ(t->grid[1][0], 4);
+    EXPECT_EQ(t->grid[1][2], 0xFFFF);
+    EXPECT_EQ(wire::write(kTallies, *t), p);
+
+    // Cut inside the grid: dropped, naming it.
+    EXPECT_FALSE(wire::read(kTallies, copy.get(), 30, drop));
+    EXPECT_STREQ(drop.field, "grid");
+}
+
 TEST(RecordTable, ShortRecordsAreDroppedNamingTheFirstFieldCut) {
     const auto bytes = sampleBytes();
     struct Case {

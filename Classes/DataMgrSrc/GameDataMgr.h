@@ -1,0 +1,111 @@
+// The fishing game's shared state while the player sits at a table: the scene record the game server
+// sent, the time base of the fish schedules, the fish waiting to appear and those on screen, the aiming
+// modes, whether the view is turned round for a player on an upper chair, the net colour, and the
+// collision outlines of fish and bullets. Also the conversions between the server's sea (1280 x 800,
+// y down) and the screen (the visible area, y up), and the angle every rotating object uses.
+//
+// One process-wide instance, used on the main thread only. The net colour and the outlines survive
+// from one game to the next; the rest is emptied when the game scene closes.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/base/Ref.h"
+#include "engine/base/Types.h"
+#include "protocol/GameRecords.h"
+
+namespace eng {
+class PhysicsBody;
+}
+namespace tinyxml2 {
+class XMLElement;
+}
+class Fish;
+class GameMessage;
+
+class GameDataMgr : public eng::Ref {
+public:
+    // The server's sea.
+    static constexpr float kServerWidth = 1280;
+    static constexpr float kServerHeight = 800;
+    // convertCoordinateSystem modes.
+    static constexpr int kToServer = 0;
+    static constexpr int kToScreen = 1;
+    // The locked fish index that means no target.
+    static constexpr int32_t kNoFish = 2147483647;
+
+    using Polygon = std::vector<eng::Vec2>;
+
+    static GameDataMgr* getInstance();
+    ~GameDataMgr() override;
+
+    virtual int64_t getEnterTime() const { return m_llEnterTime; }
+    virtual void setEnterTime(int64_t ms) { m_llEnterTime = ms; }
+    virtual int32_t getNetColorIndex() const { return m_nNetColorIndex; }
+    virtual void setNetColorIndex(int32_t index) { m_nNetColorIndex = index; }
+
+    // Creates the game-command dispatcher (which registers itself for main 200), replacing any before.
+    void initgameMessage();
+    GameMessage* getGameMessage() const { return m_pGameMessage; }
+    // Empties both fish maps, clears the three flags and drops the dispatcher.
+    void clearGameData();
+
+    // The record as received; the spent total starts again at zero.
+    void setGameScene(const GameScene& scene);
+    const GameScene& getGameScene() const { return m_sceneData; }
+    GameScene& sceneData() { return m_sceneData; }
+
+    // Guarded views of the scene record's arrays: an index outside them is logged and ignored.
+    // The cost of one shot at multiple index `index`; 0 outside the bet table.
+    int32_t betOf(uint32_t index) const;
+    // The current multiple's bet.
+    int32_t currentBet() const { return betOf(m_sceneData.nMultipleIndex); }
+    // Counts a catch of a fish of `type` by `chair`.
+    bool addCatch(int chair, int type);
+    uint32_t catchCount(int chair, int type) const;
+    // The score override of a chair (0: none, also outside 0..5); clearing it when the user leaves.
+    int64_t scoreOverride(int chair) const;
+    void clearScoreOverride(int chair);
+
+    // Mode kToServer: screen point to server point; kToScreen: the other way; any other mode (0, 0).
+    // With `flipped` the sea is turned by 180 degrees on the way.
+    static eng::Vec2 convertCoordinateSystem(const eng::Vec2& p, int mode, bool flipped);
+    // The clockwise rotation in degrees that turns a node drawn pointing up to point from b towards a.
+    static float getAngleByTwoPoint(const eng::Vec2& a, const eng::Vec2& b);
+    eng::Color3B getNetColor() const;
+    // The auto-lock target: the highest fish type on screen, nearest the centre among equals.
+    int32_t selectMaxFish() const;
+
+    // Body outlines.
+    void readBodyPlist(const std::string& path);
+    // Reads the outlines from a property list already in memory; `source` names it in log lines.
+    void readBodyPlistContent(const std::string& content, const std::string& source);
+    void readBodydata(const tinyxml2::XMLElement* keyElement, const tinyxml2::XMLElement* valueElement);
+    // A new physics body of the named outline, or null (logged) when none was read.
+    eng::PhysicsBody* getBodyByName(const std::string& name) const;
+    eng::PhysicsBody* getBodyByType(int type) const;
+    const std::map<std::string, std::vector<Polygon>>& bodies() const { return m_bodyMap; }
+
+    std::map<int32_t, Fish*> m_waitFishes; // announced, not yet on screen; each retained
+    std::map<int32_t, Fish*> m_fishList;   // on screen; each retained
+    bool m_bAutoShoot = false;
+    bool m_bAutoLock = false;
+    bool m_bViewFlipped = false;
+    int32_t m_nLockFishIndex = kNoFish;
+
+    // Puts a fish into one of the maps, retaining it (and releasing one it replaces).
+    static void putFish(std::map<int32_t, Fish*>& map, Fish* fish);
+    static void clearFishes(std::map<int32_t, Fish*>& map);
+
+private:
+    GameDataMgr();
+
+    int64_t m_llEnterTime = 0;
+    int32_t m_nNetColorIndex = 0;
+    GameMessage* m_pGameMessage = nullptr;
+    GameScene m_sceneData;
+    std::map<std::string, std::vector<Polygon>> m_bodyMap;
+};

@@ -1,0 +1,55 @@
+// The scene between sitting down and playing: the game's nine sprite sheets load in the background
+// while a bar fills with a light riding on its front; then every frame animation of the game is built
+// into the animation cache and the game scene follows. Entering it decides whether the sea is turned
+// round for the player's chair.
+#pragma once
+
+#include <string>
+
+#include "engine/2d/Scene.h"
+
+namespace eng {
+class ProgressTimer;
+class Texture2D;
+} // namespace eng
+
+class GameLodingLayer : public eng::Layer {
+public:
+    static constexpr int kTagLight = 10;
+    static constexpr int kSheetCount = 9;
+    static constexpr float kBarY = 200;
+
+    static eng::Scene* createScene();
+    static GameLodingLayer* create();
+    bool init() override;
+    ~GameLodingLayer() override;
+
+    void onEnterTransitionDidFinish() override;
+    void onExit() override;
+    void update(float dt) override;
+
+    // One picture requested in init has arrived (null: it could not be read; the bar moves on all the
+    // same, so that a broken picture never holds the player here).
+    void loadingCallback(eng::Texture2D* texture);
+
+    // Frames framePattern(type, i) for i below count, stored as namePattern(type).
+    static void readFishAnimation(const char* framePattern, const char* namePattern, int type, int count,
+                                  float delay);
+    // Frames framePattern(i) for i below count, stored as name.
+    static void readAnimation(const char* framePattern, const std::string& name, int count, float delay);
+    // Frames cut from one picture, row by row, stored as name.
+    static void readAnimationbyfilename(const std::string& picture, float width, float height, int rows,
+                                        int columns, const std::string& name, float delay);
+    // Every animation of the game.
+    static void readFishAniam();
+
+    int getLoadedCount() const { return m_nLoadedCount; }
+    eng::ProgressTimer* getProgressBar() const { return m_pProgress; }
+
+private:
+    void unbindPictures();
+
+    int m_nLoadedCount = 0;
+    eng::ProgressTimer* m_pProgress = nullptr;
+    bool m_bRequested = false;
+};

@@ -1,0 +1,18 @@
+// The fishing game's tests over the generated art: the art folder as the search path, the session's
+// seat and the game state emptied between tests.
+#pragma once
+
+#include "support/EngineFixture.h"
+
+namespace gametest {
+
+class GameTest : public test::EngineFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    std::vector<std::string> _savedPaths;
+};
+
+} // namespace gametest
