@@ -193,7 +193,7 @@ void GameDataMgr::readBodyPlist(const std::string& path) {
     readBodyPlistContent(files->getStringFromFile(path), path);
 }
 
-void GameDataMgr::readBodyPlistContent(const std::string& content, const std::string& source) {
+void GameDataMgr::readBodyPlistContent(const std::string& content, const std::string& source, BodyMap& into) {
     tinyxml2::XMLDocument doc;
     if (doc.Parse(content.data(), content.size()) != tinyxml2::XML_SUCCESS) {
         eng::log("%s: not a body outline file (%s)", source.c_str(), doc.ErrorName());
@@ -219,15 +219,15 @@ void GameDataMgr::readBodyPlistContent(const std::string& content, const std::st
          k = k->NextSiblingElement("key")) {
         const tinyxml2::XMLElement* value = k->NextSiblingElement();
         if (!named(value, "dict")) continue;
-        readBodydata(k, value);
+        readBodydata(k, value, into);
     }
 }
 
 void GameDataMgr::readBodydata(const tinyxml2::XMLElement* keyElement,
-                               const tinyxml2::XMLElement* valueElement) {
+                               const tinyxml2::XMLElement* valueElement, BodyMap& into) {
     if (!keyElement || !valueElement || !keyElement->GetText()) return;
     const std::string name = keyElement->GetText();
-    if (m_bodyMap.count(name)) return;
+    if (into.count(name)) return;
     // Only the first fixture of a body counts.
     const tinyxml2::XMLElement* fixtures = valueElement->FirstChildElement("array");
     const tinyxml2::XMLElement* fixture = fixtures ? fixtures->FirstChildElement("dict") : nullptr;
@@ -250,7 +250,7 @@ void GameDataMgr::readBodydata(const tinyxml2::XMLElement* keyElement,
         }
         list.push_back(std::move(points));
     }
-    m_bodyMap.emplace(name, std::move(list));
+    into.emplace(name, std::move(list));
 }
 
 eng::PhysicsBody* GameDataMgr::getBodyByName(const std::string& name) const {
@@ -259,8 +259,12 @@ eng::PhysicsBody* GameDataMgr::getBodyByName(const std::string& name) const {
         eng::log("%s%s", name.c_str(), "没有该物体数据");
         return nullptr;
     }
+    return makeBody(it->second);
+}
+
+eng::PhysicsBody* GameDataMgr::makeBody(const std::vector<Polygon>& polygons) {
     eng::PhysicsBody* body = eng::PhysicsBody::create();
-    for (const Polygon& polygon : it->second)
+    for (const Polygon& polygon : polygons)
         body->addPolygon(polygon);
     body->setGravityEnable(false);
     return body;

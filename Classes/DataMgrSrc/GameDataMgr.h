@@ -80,14 +80,24 @@ public:
     int32_t selectMaxFish() const;
 
     // Body outlines.
+    using BodyMap = std::map<std::string, std::vector<Polygon>>;
     void readBodyPlist(const std::string& path);
     // Reads the outlines from a property list already in memory; `source` names it in log lines.
-    void readBodyPlistContent(const std::string& content, const std::string& source);
-    void readBodydata(const tinyxml2::XMLElement* keyElement, const tinyxml2::XMLElement* valueElement);
+    void readBodyPlistContent(const std::string& content, const std::string& source) {
+        readBodyPlistContent(content, source, m_bodyMap);
+    }
+    static void readBodyPlistContent(const std::string& content, const std::string& source, BodyMap& into);
+    void readBodydata(const tinyxml2::XMLElement* keyElement, const tinyxml2::XMLElement* valueElement) {
+        readBodydata(keyElement, valueElement, m_bodyMap);
+    }
+    static void readBodydata(const tinyxml2::XMLElement* keyElement, const tinyxml2::XMLElement* valueElement,
+                             BodyMap& into);
     // A new physics body of the named outline, or null (logged) when none was read.
     eng::PhysicsBody* getBodyByName(const std::string& name) const;
     eng::PhysicsBody* getBodyByType(int type) const;
-    const std::map<std::string, std::vector<Polygon>>& bodies() const { return m_bodyMap; }
+    // A body of one polygon shape per polygon (those that make no polygon are left out), without gravity.
+    static eng::PhysicsBody* makeBody(const std::vector<Polygon>& polygons);
+    const BodyMap& bodies() const { return m_bodyMap; }
 
     std::map<int32_t, Fish*> m_waitFishes; // announced, not yet on screen; each retained
     std::map<int32_t, Fish*> m_fishList;   // on screen; each retained
@@ -107,5 +117,5 @@ private:
     int32_t m_nNetColorIndex = 0;
     GameMessage* m_pGameMessage = nullptr;
     GameScene m_sceneData;
-    std::map<std::string, std::vector<Polygon>> m_bodyMap;
+    BodyMap m_bodyMap;
 };

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "DataMgrSrc/GameDataMgr.h"
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/UserData.h"
 #include "NetFixture.h"
 #include "app/AppDelegate.h"
 #include "common/ModeLayer.h"
+#include "game/GameLodingLayer.h"
 #include "engine/Engine.h"
 #include "net/CTCPSocket.h"
 #include "protocol/RoomRecords.h"
@@ -154,12 +156,17 @@ TEST_F(RoomMessagesTest, EachReplyIsTakenOnlyAtTheSizesItAccepts) {
     auto userAdded = [s] { return s->getUserData(42) != nullptr; };
     auto tableLocked = [s] { return s->tableLocked(2); };
     auto popup = [this] { return ensurePopupShown(); };
-    const char* const kStatusLine = "GameStatus: the game starts";
-    const char* const kSceneLine = "GameScene: received";
-    std::map<std::string, int> before; // lines of each kind before the case
-    auto cameLine = [this, &before](const char* line) {
-        return [this, line, &before] { return loggedCount(eng::Info, "NetworkMgr", line) > before[line]; };
+    // The game status leads to the loading scene; the scene record starts the game state.
+    auto loadingNext = [] {
+        eng::Director* d = eng::Director::getInstance();
+        eng::Scene* scene = d->getNextScene() ? d->getNextScene() : d->getRunningScene();
+        if (auto* fade = dynamic_cast<eng::TransitionScene*>(scene)) scene = fade->getInScene();
+        if (!scene) return false;
+        for (eng::Node* child : scene->getChildren())
+            if (dynamic_cast<GameLodingLayer*>(child)) return true;
+        return false;
     };
+    auto gameStarted = [] { return GameDataMgr::getInstance()->getGameMessage() != nullptr; };
     const Case cases[] = {
         {"ConfigServer 9", 2, 101, config(9), false, configTaken},
         {"ConfigServer 10", 2, 101, config(10), true, configTaken},
@@ -178,12 +185,12 @@ TEST_F(RoomMessagesTest, EachReplyIsTakenOnlyAtTheSizesItAccepts) {
         {"TableStatus 7", 4, 101, tableStatus(7), false, tableLocked},
         {"TableStatus 8", 4, 101, tableStatus(8), true, tableLocked},
         {"TableStatus 9", 4, 101, tableStatus(9), true, tableLocked},
-        {"GameStatus 1", 100, 100, Bytes(1).bytes(), false, cameLine(kStatusLine)},
-        {"GameStatus 2", 100, 100, Bytes(2).bytes(), true, cameLine(kStatusLine)},
-        {"GameStatus 3", 100, 100, Bytes(3).bytes(), false, cameLine(kStatusLine)},
-        {"GameScene 2026", 100, 101, Bytes(2026).bytes(), false, cameLine(kSceneLine)},
-        {"GameScene 2027", 100, 101, Bytes(2027).bytes(), true, cameLine(kSceneLine)},
-        {"GameScene 2028", 100, 101, Bytes(2028).bytes(), false, cameLine(kSceneLine)},
+        {"GameStatus 1", 100, 100, Bytes(1).bytes(), false, loadingNext},
+        {"GameStatus 2", 100, 100, Bytes(2).bytes(), true, loadingNext},
+        {"GameStatus 3", 100, 100, Bytes(3).bytes(), false, loadingNext},
+        {"GameScene 2026", 100, 101, Bytes(2026).bytes(), false, gameStarted},
+        {"GameScene 2027", 100, 101, Bytes(2027).bytes(), true, gameStarted},
+        {"GameScene 2028", 100, 101, Bytes(2028).bytes(), false, gameStarted},
         {"SystemMessage 3", 1000, 1, system(3), false, popup},
         {"SystemMessage 4", 1000, 1, system(4), true, popup},
         {"SystemMessage 10", 1000, 1, system(10), true, popup},
@@ -200,10 +207,13 @@ TEST_F(RoomMessagesTest, EachReplyIsTakenOnlyAtTheSizesItAccepts) {
         s->getOrAddUserData(kOwnID);
         s->m_cbStatus = 0;
         s->AddpopLayer("", "", MODE_CLOSE);
-        for (const char* line : {kStatusLine, kSceneLine})
-            before[line] = loggedCount(eng::Info, "NetworkMgr", line);
+        GameDataMgr::getInstance()->clearGameData();
         serve(c.main, c.sub, c.payload);
         EXPECT_EQ(c.effect(), c.taken);
+        if (c.taken && c.main == 100 && c.sub == 100) {
+            runScene(); // back to a plain scene for the cases that follow
+            continue;
+        }
         eng::Scene* running = eng::Director::getInstance()->getRunningScene();
         step();
         EXPECT_EQ(eng::Director::getInstance()->getRunningScene(), running) << "the scene stays";
