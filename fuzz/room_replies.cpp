@@ -1,8 +1,8 @@
 // Every room record and every handler of the room's own messages on arbitrary payloads: no read past
 // the payload, no table or chair index outside the session's arrays. The first byte picks what is fed:
 // below kHandlerCount one of the handled (main, sub) commands, given to the network manager's handler as
-// a received packet would be; above, a record of roommsg::forEachRecord, read and written back. The
-// rest is the payload, in a buffer of exactly its size.
+// a received packet would be; above, a record of roommsg::forEachRecord or gamemsg::forEachRecord, read and
+// written back. The rest is the payload, in a buffer of exactly its size.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "DataMgrSrc/UserData.h"
 #include "engine/Engine.h"
 #include "engine/renderer/TextureCache.h"
+#include "protocol/GameRecords.h"
 #include "protocol/RoomRecords.h"
 #include "support/Rewrite.h"
 
@@ -87,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)reader;
     if (size == 0) return 0;
-    const int which = data[0] % (kHandlerCount + kRecordCount);
+    const int which = data[0] % (kHandlerCount + kRecordCount + gamemsg::kRecordCount);
     std::vector<uint8_t> payload(data + 1, data + size);
     uint8_t* p = payload.empty() ? nullptr : payload.data();
     if (which < kHandlerCount) {
@@ -100,8 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     int index = kHandlerCount;
-    forEachRecord([&](const auto& table) {
+    auto visit = [&](const auto& table) {
         if (index++ == which) fuzzsupport::readAndRewrite(table, p, payload.size());
-    });
+    };
+    forEachRecord(visit);
+    gamemsg::forEachRecord(visit);
     return 0;
 }
