@@ -8,6 +8,7 @@
 #include "DataMgrSrc/RoomMessages.h"
 #include "DataMgrSrc/UserData.h"
 #include "engine/2d/Label.h"
+#include "game/GameLodingLayer.h"
 #include "lobby/DeskLayer.h"
 #include "lobby/RoomBottomLayer.h"
 #include "protocol/RoomRecords.h"
@@ -87,6 +88,15 @@ TEST_F(GameServiceClientTest, SessionFollowsTheRoomAndTheServiceTakesTheClientsR
     ASSERT_TRUE(me);
     EXPECT_EQ(me->table, s->m_wTableID);
     EXPECT_EQ(me->chair, s->m_wChairID);
+    // The service's game status brings the loading scene; the rest of the test goes on without it.
+    EXPECT_TRUE(stepUntil([] {
+        eng::Director* d = eng::Director::getInstance();
+        eng::Scene* scene = d->getNextScene() ? d->getNextScene() : d->getRunningScene();
+        if (auto* fade = dynamic_cast<eng::TransitionScene*>(scene)) scene = fade->getInScene();
+        return scene && !scene->getChildren().empty() &&
+               dynamic_cast<GameLodingLayer*>(scene->getChildren().front()) != nullptr;
+    }));
+    runScene();
 
     // The score query of the game service.
     int answered = 0;
