@@ -13,6 +13,7 @@
 #include "engine/platform/DesktopView.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
+#include "engine/renderer/TextureCache.h"
 
 bool prepareDesktopRun(const DesktopOptions& o, const eng::Size& design) {
     Settings* settings = Settings::getInstance();
@@ -76,6 +77,9 @@ int runDesktopLoop(eng::GLView* view, const DesktopOptions& o, bool steppedClock
         const auto spent = Wall::now() - start;
         if (spent < interval) std::this_thread::sleep_for(interval - spent);
     }
+    // The picture loader's thread stops before the process's statics go (a run may end while the
+    // game's sheets are still loading).
+    eng::TextureCache::destroyInstance();
     return player.failures() > 0 ? 1 : 0;
 }
 

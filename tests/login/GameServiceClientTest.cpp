@@ -8,6 +8,7 @@
 #include "DataMgrSrc/RoomMessages.h"
 #include "DataMgrSrc/UserData.h"
 #include "engine/2d/Label.h"
+#include "engine/renderer/TextureCache.h"
 #include "game/GameLodingLayer.h"
 #include "lobby/DeskLayer.h"
 #include "lobby/RoomBottomLayer.h"
@@ -97,6 +98,8 @@ TEST_F(GameServiceClientTest, SessionFollowsTheRoomAndTheServiceTakesTheClientsR
                dynamic_cast<GameLodingLayer*>(scene->getChildren().front()) != nullptr;
     }));
     runScene();
+    // Its sheets are still being decoded: the loader's thread stops here, not while the process ends.
+    eng::TextureCache::destroyInstance();
 
     // The score query of the game service.
     int answered = 0;
