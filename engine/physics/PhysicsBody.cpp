@@ -1,5 +1,6 @@
 #include "engine/physics/PhysicsBody.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/2d/Node.h"
@@ -10,6 +11,34 @@
 namespace eng {
 
 namespace {
+
+// The convex hull, counter-clockwise, without repeated or collinear points (monotone chain). Chipmunk's
+// own hull reads past its array for some degenerate point sets, and outlines come from files.
+std::vector<cpVect> convexHull(std::vector<cpVect> pts) {
+    std::sort(pts.begin(), pts.end(),
+              [](const cpVect& a, const cpVect& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    pts.erase(std::unique(pts.begin(), pts.end(),
+                          [](const cpVect& a, const cpVect& b) { return a.x == b.x && a.y == b.y; }),
+              pts.end());
+    if (pts.size() < 3) return pts;
+    auto cross = [](const cpVect& o, const cpVect& a, const cpVect& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    std::vector<cpVect> hull(2 * pts.size());
+    size_t k = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0)
+            --k;
+        hull[k++] = pts[i];
+    }
+    for (size_t i = pts.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0)
+            --k;
+        hull[k++] = pts[i];
+    }
+    hull.resize(k - 1); // the last point is the first again
+    return hull;
+}
 
 const char* const kHolderName = "__physics_body__";
 
@@ -97,9 +126,7 @@ PhysicsShape* PhysicsBody::addPolygon(const std::vector<Vec2>& points, const Phy
         }
         verts.push_back(toCp(q));
     }
-    std::vector<cpVect> hull(verts.size());
-    int n = cpConvexHull(static_cast<int>(verts.size()), verts.data(), hull.data(), nullptr, 0.0);
-    hull.resize(static_cast<size_t>(n < 0 ? 0 : n));
+    const std::vector<cpVect> hull = convexHull(std::move(verts));
     double area = hull.size() >= 3 ? cpAreaForPoly(static_cast<int>(hull.size()), hull.data(), 0.0) : 0.0;
     if (hull.size() < 3 || !(area > 1e-6)) {
         log(Warn, "PhysicsBody", "polygon without area rejected (%zu points)", points.size());

@@ -282,6 +282,25 @@ TEST_F(PhysicsWorldTest, BadPolygonsAreRefusedWithALogLine) {
     PhysicsBody* hull = PhysicsBody::createPolygon({{0, 0}, {10, 0}, {5, 2}, {10, 10}, {0, 10}});
     ASSERT_NE(hull, nullptr);
     EXPECT_EQ(hull->getShapes()[0]->getPoints().size(), 4u);
+    // Repeated and collinear points, as broken outline files give them, leave a clean hull.
+    const struct {
+        std::vector<Vec2> points;
+        size_t corners;
+    } degenerate[] = {
+        {{{-10, -10}, {10, -10}, {0, -10}, {10, -10}, {-10, -10}}, 0},
+        {{{0, 0}, {10, 0}, {10, 0}, {5, 0}, {10, 10}, {10, 10}, {0, 10}, {0, 5}, {0, 0}}, 4},
+        {{{0, 0}, {0, 0}, {1, 1}, {1, 1}, {2, 0}}, 3},
+    };
+    for (const auto& d : degenerate) {
+        PhysicsBody* b = PhysicsBody::createPolygon(d.points);
+        if (d.corners == 0) {
+            EXPECT_EQ(b, nullptr);
+            continue;
+        }
+        ASSERT_NE(b, nullptr) << d.corners;
+        EXPECT_EQ(b->getShapes()[0]->getPoints().size(), d.corners);
+        EXPECT_GT(b->getShapes()[0]->getArea(), 0);
+    }
 }
 
 TEST_F(PhysicsWorldTest, StandaloneWorldWithBodiesPlacedByHand) {
