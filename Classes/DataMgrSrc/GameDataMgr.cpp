@@ -75,7 +75,8 @@ void GameDataMgr::setGameScene(const GameScene& scene) {
 
 int32_t GameDataMgr::betOf(uint32_t index) const {
     if (index >= gamemsg::kMultipleCount) {
-        eng::log("GameScene: multiple index %u outside the bet table of %zu; ignored", index,
+        eng::log(eng::Warn, "GameDataMgr",
+                 "GameScene: multiple index %u outside the bet table of %zu; ignored", index,
                  gamemsg::kMultipleCount);
         return 0;
     }
@@ -85,7 +86,8 @@ int32_t GameDataMgr::betOf(uint32_t index) const {
 bool GameDataMgr::addCatch(int chair, int type) {
     if (chair < 0 || chair >= static_cast<int>(gamemsg::kMaxChairs) || type < 0 ||
         type >= static_cast<int>(gamemsg::kFishTypes)) {
-        eng::log("GameScene: a catch of fish type %d by chair %d lies outside the tallies; ignored", type,
+        eng::log(eng::Warn, "GameDataMgr",
+                 "GameScene: a catch of fish type %d by chair %d lies outside the tallies; ignored", type,
                  chair);
         return false;
     }
@@ -102,7 +104,7 @@ uint32_t GameDataMgr::catchCount(int chair, int type) const {
 
 int64_t GameDataMgr::scoreOverride(int chair) const {
     if (chair < 0 || chair >= static_cast<int>(gamemsg::kMaxChairs)) {
-        eng::log("GameScene: chair %d has no score override; ignored", chair);
+        eng::log(eng::Warn, "GameDataMgr", "GameScene: chair %d has no score override; ignored", chair);
         return 0;
     }
     return m_sceneData.lScoreOverride[static_cast<size_t>(chair)];
@@ -110,7 +112,7 @@ int64_t GameDataMgr::scoreOverride(int chair) const {
 
 void GameDataMgr::clearScoreOverride(int chair) {
     if (chair < 0 || chair >= static_cast<int>(gamemsg::kMaxChairs)) {
-        eng::log("GameScene: chair %d has no score override; ignored", chair);
+        eng::log(eng::Warn, "GameDataMgr", "GameScene: chair %d has no score override; ignored", chair);
         return;
     }
     m_sceneData.lScoreOverride[static_cast<size_t>(chair)] = 0;
@@ -187,7 +189,7 @@ int32_t GameDataMgr::selectMaxFish() const {
 void GameDataMgr::readBodyPlist(const std::string& path) {
     eng::FileUtils* files = eng::FileUtils::getInstance();
     if (!files->isFileExist(path)) {
-        eng::log("%s: no body outline file", path.c_str());
+        eng::log(eng::Warn, "GameDataMgr", "%s: no body outline file", path.c_str());
         return;
     }
     readBodyPlistContent(files->getStringFromFile(path), path);
@@ -196,23 +198,24 @@ void GameDataMgr::readBodyPlist(const std::string& path) {
 void GameDataMgr::readBodyPlistContent(const std::string& content, const std::string& source, BodyMap& into) {
     tinyxml2::XMLDocument doc;
     if (doc.Parse(content.data(), content.size()) != tinyxml2::XML_SUCCESS) {
-        eng::log("%s: not a body outline file (%s)", source.c_str(), doc.ErrorName());
+        eng::log(eng::Warn, "GameDataMgr", "%s: not a body outline file (%s)", source.c_str(),
+                 doc.ErrorName());
         return;
     }
     const tinyxml2::XMLElement* root = doc.RootElement();
     const tinyxml2::XMLElement* top = root ? root->FirstChildElement("dict") : nullptr;
     const tinyxml2::XMLElement* key = top ? top->FirstChildElement("key") : nullptr;
     if (!key) {
-        eng::log("%s: no outlines in it", source.c_str());
+        eng::log(eng::Warn, "GameDataMgr", "%s: no outlines in it", source.c_str());
         return;
     }
-    eng::log("%s", key->GetText() ? key->GetText() : "");
+    eng::log(eng::Info, "GameDataMgr", "%s", key->GetText() ? key->GetText() : "");
     // The first key's value, the second key, then the second key's value: the bodies.
     const tinyxml2::XMLElement* bodies = key;
     for (int i = 0; i < 3 && bodies; ++i)
         bodies = bodies->NextSiblingElement();
     if (!named(bodies, "dict")) {
-        eng::log("%s: no dict of bodies", source.c_str());
+        eng::log(eng::Warn, "GameDataMgr", "%s: no dict of bodies", source.c_str());
         return;
     }
     for (const tinyxml2::XMLElement* k = bodies->FirstChildElement("key"); k;
@@ -233,7 +236,7 @@ void GameDataMgr::readBodydata(const tinyxml2::XMLElement* keyElement,
     const tinyxml2::XMLElement* fixture = fixtures ? fixtures->FirstChildElement("dict") : nullptr;
     const tinyxml2::XMLElement* polygons = fixture ? fixture->FirstChildElement("array") : nullptr;
     if (!polygons) {
-        eng::log("%s: body without polygons", name.c_str());
+        eng::log(eng::Warn, "GameDataMgr", "%s: body without polygons", name.c_str());
         return;
     }
     std::vector<Polygon> list;
@@ -246,7 +249,8 @@ void GameDataMgr::readBodydata(const tinyxml2::XMLElement* keyElement,
             if (s->GetText() && std::sscanf(s->GetText(), "{ %f,%f }", &x, &y) == 2)
                 points.emplace_back(x, y);
             else
-                eng::log("%s: a point that is not \"{ x,y }\"; left out", name.c_str());
+                eng::log(eng::Warn, "GameDataMgr", "%s: a point that is not \"{ x,y }\"; left out",
+                         name.c_str());
         }
         list.push_back(std::move(points));
     }
@@ -256,7 +260,7 @@ void GameDataMgr::readBodydata(const tinyxml2::XMLElement* keyElement,
 eng::PhysicsBody* GameDataMgr::getBodyByName(const std::string& name) const {
     auto it = m_bodyMap.find(name);
     if (it == m_bodyMap.end()) {
-        eng::log("%s%s", name.c_str(), "没有该物体数据");
+        eng::log(eng::Warn, "GameDataMgr", "%s%s", name.c_str(), "没有该物体数据");
         return nullptr;
     }
     return makeBody(it->second);

@@ -139,8 +139,10 @@ void GameLodingLayer::update(float) {
 }
 
 void GameLodingLayer::loadingCallback(eng::Texture2D* texture) {
-    if (!texture) eng::log("GameLodingLayer: a sheet picture could not be read; its frames stay missing");
-    eng::log("%d __%lld", texture ? static_cast<int>(texture->getName()) : 0,
+    if (!texture)
+        eng::log(eng::Warn, "GameLodingLayer",
+                 "GameLodingLayer: a sheet picture could not be read; its frames stay missing");
+    eng::log(eng::Debug, "GameLodingLayer", "%d __%lld", texture ? static_cast<int>(texture->getName()) : 0,
              static_cast<long long>(getsystemtomillisecond()));
     ++m_nLoadedCount;
     m_pProgress->stopAllActions();
@@ -154,7 +156,7 @@ void GameLodingLayer::loadingCallback(eng::Texture2D* texture) {
     for (const char* plist : LoadintPlistName)
         frames->addSpriteFramesWithFile(gameRes(plist));
     readFishAniam();
-    eng::log("%d __%lld", texture ? static_cast<int>(texture->getName()) : 0,
+    eng::log(eng::Debug, "GameLodingLayer", "%d __%lld", texture ? static_cast<int>(texture->getName()) : 0,
              static_cast<long long>(getsystemtomillisecond()));
     // The bar reaches 90 with the last sheet, then runs full, then the game scene follows.
     m_pProgress->runAction(

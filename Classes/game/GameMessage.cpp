@@ -23,6 +23,6 @@ GameMessage::~GameMessage() {
 void GameMessage::GameMessageResult(uint16_t sub, void* data, uint16_t size) {
     (void)data;
     // Until the game layer takes the commands, each one is only noted.
-    eng::log("MainCmdID:%d,SubCmdID:%d", roommsg::MDM_GF_GAME, sub);
-    eng::log("接收长度%d", size);
+    eng::log(eng::Debug, "GameMessage", "MainCmdID:%d,SubCmdID:%d", roommsg::MDM_GF_GAME, sub);
+    eng::log(eng::Debug, "GameMessage", "接收长度%d", size);
 }

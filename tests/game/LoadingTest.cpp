@@ -48,12 +48,13 @@ protected:
 } // namespace
 
 TEST_F(LoadingTest, TheBarStandsAtNinetyAfterTheNinthSheetThenRunsToFullAndTheGameFollows) {
+    captureLog(eng::Debug);
     GameLodingLayer* layer = runLoading();
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->getLoadedCount(), 0);
     EXPECT_FLOAT_EQ(layer->getProgressBar()->getPercentage(), 0);
     ASSERT_TRUE(allLoaded(layer));
-    EXPECT_TRUE(logContains(" __"));
+    EXPECT_EQ(loggedCount(eng::Debug, "GameLodingLayer", " __"), GameLodingLayer::kSheetCount + 1);
     EXPECT_NE(eng::SpriteFrameCache::getInstance()->findSpriteFrame("fish_13_yd_23.png"), nullptr);
 
     advance(0.5f);
@@ -194,10 +195,10 @@ TEST_F(LoadingTest, TheSceneRecordStartsTheGame) {
     ASSERT_NE(game->getGameMessage(), nullptr);
 
     // The game commands reach the dispatcher, which notes them until the game layer takes them.
-    clearLog();
+    captureLog(eng::Debug);
     uint8_t command[4] = {};
     game->getGameMessage()->GameMessageResult(101, command, sizeof command);
-    EXPECT_TRUE(logContains("MainCmdID:200,SubCmdID:101"));
+    EXPECT_TRUE(logged(eng::Debug, "GameMessage", "MainCmdID:200,SubCmdID:101"));
 }
 
 TEST_F(LoadingTest, TheStandInGameSceneShowsTheSeaAndLeadsBackToTheTables) {
