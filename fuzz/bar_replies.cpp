@@ -20,11 +20,6 @@ constexpr int kHandlerCount = 4;
 
 } // namespace
 
-// The bar's system-font labels start fontconfig, whose process-wide cache is never given back; that
-// is the library's, not a leak of the code under test.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static RoomBottomLayer* bar = [] {
