@@ -221,6 +221,15 @@ Canvas drawPicture(const ImageAsset& a, const Manifest& m, TextRenderer& t) {
         } else if (!a.caption.empty()) {
             caption(t, c, a.caption, 0, 0, w, std::min(h, 60.f), white, 2);
         }
+    } else if (s == "lobbybar") {
+        // Only the lower band and the avatar's round seat are solid: the table list's page dots and
+        // its lowest table reach into the upper part of this picture and stay visible through it.
+        const float band = h * 0.54f, cx = h * 0.72f, cy = h * 0.41f, rr = h * 0.41f;
+        const float bw = std::max(2.f, mn * 0.03f);
+        p.circle({cx, cy}, rr, col2);
+        panelRect(p, 0, h - band, w, band, std::min(band * 0.3f, 24.f), lighter(col, 0.15f),
+                  darker(col, 0.8f), col2, bw);
+        p.circle({cx, cy}, rr - bw, lighter(col, 0.1f));
     } else if (s == "frame") {
         float r = std::min(mn * 0.2f, 24.f);
         float bw = std::max(2.f, std::min(mn * 0.05f, 6.f));
