@@ -10,24 +10,14 @@
 #include "common/HeaderRequest.h"
 #include "engine/2d/Label.h"
 #include "engine/backend/OffscreenView.h"
+#include "support/Pixels.h"
 
 namespace avatartest {
 namespace {
 
-struct Px {
-    int r, g, b;
-};
-
-Px pixelAt(eng::Image* img, float x, float y) {
-    // Design points have their origin at the bottom left, image rows start at the top.
-    const uint32_t p = img->getPixelRGBA(static_cast<int>(x), img->getHeight() - 1 - static_cast<int>(y));
-    return Px{int(p >> 24), int((p >> 16) & 255), int((p >> 8) & 255)};
-}
-
-bool near(const Px& a, const Px& b, int tolerance = 12) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-           std::abs(a.b - b.b) <= tolerance;
-}
+using test::near;
+using test::pixelAt;
+using test::Px;
 
 TEST_F(AvatarTest, ScreenshotShowsSystemCustomAndPlaceholderFaces) {
     // A custom face of two halves on the wire (blue, green, red, unused): orange above, teal below.

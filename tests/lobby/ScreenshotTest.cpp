@@ -15,24 +15,15 @@
 #include "lobby/RoomBottomLayer.h"
 #include "lobby/RoomLayer.h"
 #include "protocol/LobbyRecords.h"
+#include "support/Pixels.h"
 
 using namespace lobbytest;
 
 namespace {
 
-struct Px {
-    int r, g, b;
-};
-
-Px pixelAt(eng::Image* img, float x, float y) {
-    // Design points have their origin at the bottom left, image rows start at the top.
-    const uint32_t p = img->getPixelRGBA(static_cast<int>(x), img->getHeight() - 1 - static_cast<int>(y));
-    return Px{int(p >> 24), int((p >> 16) & 255), int((p >> 8) & 255)};
-}
-
-bool differs(const Px& a, const Px& b, int by = 30) {
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > by;
-}
+using test::differs;
+using test::pixelAt;
+using test::Px;
 
 class LobbyScreenshotTest : public LobbyTest {
 protected:
