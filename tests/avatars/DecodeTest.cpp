@@ -18,8 +18,8 @@ uint32_t at(const std::vector<uint8_t>& rgba, int w, int x, int y) {
 
 constexpr uint32_t kRed = 0xff0000ffu, kGreen = 0x00ff00ffu, kBlue = 0x0000ffffu, kClear = 0;
 
-GifSpec screen(int w, int h) {
-    GifSpec s;
+GifLayout screen(int w, int h) {
+    GifLayout s;
     s.screenWidth = w;
     s.screenHeight = h;
     s.globalMap = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
@@ -27,9 +27,9 @@ GifSpec screen(int w, int h) {
 }
 
 TEST_F(Decode, AnImageSmallerThanItsScreenSitsAtItsOffsetOnATransparentScreen) {
-    GifSpec spec = screen(8, 6);
-    spec.frames.push_back(solidFrame(4, 3, 3, 2, 1));
-    const std::vector<uint8_t> file = gifFile(spec);
+    GifLayout gif = screen(8, 6);
+    gif.frames.push_back(solidFrame(4, 3, 3, 2, 1));
+    const std::vector<uint8_t> file = gifFile(gif);
     int w = 0, h = 0;
     const std::vector<uint8_t> px = HeaderRequest::DecodeMemoryGIF(file.data(), file.size(), w, h, 0);
     ASSERT_EQ(w, 8);
@@ -43,12 +43,12 @@ TEST_F(Decode, AnImageSmallerThanItsScreenSitsAtItsOffsetOnATransparentScreen) {
 }
 
 TEST_F(Decode, AnImageReachingPastTheScreenIsClipped) {
-    GifSpec spec = screen(4, 4);
+    GifLayout gif = screen(4, 4);
     GifFrame f = solidFrame(2, 2, 4, 4, 0);
     f.indices[0] = 2;  // (0,0) of the image: on screen at (2,2)
     f.indices[15] = 2; // (3,3): off screen
-    spec.frames.push_back(f);
-    const std::vector<uint8_t> file = gifFile(spec);
+    gif.frames.push_back(f);
+    const std::vector<uint8_t> file = gifFile(gif);
     int w = 0, h = 0;
     const std::vector<uint8_t> px = HeaderRequest::DecodeMemoryGIF(file.data(), file.size(), w, h, 0);
     ASSERT_EQ(px.size(), 4u * 4 * 4);
@@ -59,13 +59,13 @@ TEST_F(Decode, AnImageReachingPastTheScreenIsClipped) {
 }
 
 TEST_F(Decode, InterlacedRowsLandInDisplayOrder) {
-    GifSpec spec = screen(2, 10);
+    GifLayout gif = screen(2, 10);
     GifFrame f = solidFrame(0, 0, 2, 10, 0);
     f.interlace = true;
     for (int y = 0; y < 10; ++y)
         f.indices[y * 2] = f.indices[y * 2 + 1] = static_cast<uint8_t>(y % 4);
-    spec.frames.push_back(f);
-    const std::vector<uint8_t> file = gifFile(spec);
+    gif.frames.push_back(f);
+    const std::vector<uint8_t> file = gifFile(gif);
     int w = 0, h = 0;
     const std::vector<uint8_t> px = HeaderRequest::DecodeMemoryGIF(file.data(), file.size(), w, h, 0);
     ASSERT_EQ(h, 10);
@@ -75,13 +75,13 @@ TEST_F(Decode, InterlacedRowsLandInDisplayOrder) {
 }
 
 TEST_F(Decode, EachImageUsesItsOwnColourMap) {
-    GifSpec spec = screen(2, 2);
+    GifLayout gif = screen(2, 2);
     GifFrame first = solidFrame(0, 0, 2, 2, 0);
     first.localMap = {{0, 0, 255}, {0, 0, 0}};
     GifFrame second = solidFrame(0, 0, 2, 2, 0);
     second.localMap = {{0, 255, 0}, {0, 0, 0}};
-    spec.frames = {first, second, solidFrame(0, 0, 2, 2, 0)};
-    const std::vector<uint8_t> file = gifFile(spec);
+    gif.frames = {first, second, solidFrame(0, 0, 2, 2, 0)};
+    const std::vector<uint8_t> file = gifFile(gif);
     const uint32_t want[3] = {kBlue, kGreen, kRed};
     for (int index = 0; index < 3; ++index) {
         int w = 0, h = 0;
@@ -97,10 +97,10 @@ TEST_F(Decode, EachImageUsesItsOwnColourMap) {
 }
 
 TEST_F(Decode, ColourIndicesPastASmallMapStayTransparent) {
-    GifSpec spec;
-    spec.screenWidth = 4;
-    spec.screenHeight = 1;
-    spec.globalMap = {{255, 0, 0}, {0, 255, 0}};
+    GifLayout gif;
+    gif.screenWidth = 4;
+    gif.screenHeight = 1;
+    gif.globalMap = {{255, 0, 0}, {0, 255, 0}};
     GifFrame f = solidFrame(0, 0, 4, 1, 0);
     f.indices = {0, 1, 2, 255};
     // giflib's encoder takes the code size from the frame's map: write the frame with a 256-entry
@@ -109,8 +109,8 @@ TEST_F(Decode, ColourIndicesPastASmallMapStayTransparent) {
     f.localMap.assign(256, GifColour{9, 9, 9});
     f.localMap[0] = {255, 0, 0};
     f.localMap[1] = {0, 255, 0};
-    spec.frames.push_back(f);
-    std::vector<uint8_t> file = gifFile(spec);
+    gif.frames.push_back(f);
+    std::vector<uint8_t> file = gifFile(gif);
     // Drop the local map flag and table: bytes after the image descriptor's packed field.
     const size_t desc = 13 + 2 * 3; // header + screen descriptor, global map of 2 entries
     ASSERT_EQ(file[desc], 0x2c);
@@ -127,9 +127,9 @@ TEST_F(Decode, ColourIndicesPastASmallMapStayTransparent) {
 }
 
 TEST_F(Decode, EveryCutOfAGifFailsCleanly) {
-    GifSpec spec = screen(16, 16);
-    spec.frames.push_back(solidFrame(2, 2, 12, 12, 3));
-    const std::vector<uint8_t> file = gifFile(spec);
+    GifLayout gif = screen(16, 16);
+    gif.frames.push_back(solidFrame(2, 2, 12, 12, 3));
+    const std::vector<uint8_t> file = gifFile(gif);
     for (size_t n = 0; n + 1 < file.size(); ++n) {
         // Its own buffer, so that a read past the cut is caught.
         std::vector<uint8_t> cut(file.begin(), file.begin() + n);
@@ -145,9 +145,9 @@ TEST_F(Decode, EveryCutOfAGifFailsCleanly) {
 }
 
 TEST_F(Decode, ForgedSizesAreRefusedBeforeDecoding) {
-    GifSpec big = screen(4096, 16);
+    GifLayout big = screen(4096, 16);
     big.frames.push_back(solidFrame(0, 0, 1, 1, 0));
-    GifSpec bigFrame = screen(16, 16);
+    GifLayout bigFrame = screen(16, 16);
     bigFrame.frames.push_back(solidFrame(0, 0, 3000, 1, 0));
     int w = 0, h = 0;
     std::vector<uint8_t> file = gifFile(big);
@@ -184,8 +184,8 @@ std::vector<uint8_t> jpegHeader(uint16_t w, uint16_t h) {
 }
 
 TEST_F(Decode, PicturesAreToldApartByTheirFirstBytes) {
-    GifSpec spec = screen(5, 3);
-    spec.frames.push_back(solidFrame(0, 0, 5, 3, 2));
+    GifLayout gif = screen(5, 3);
+    gif.frames.push_back(solidFrame(0, 0, 5, 3, 2));
     const std::vector<uint8_t> jpeg = readFile(std::string(FISH_TEST_DATA_DIR) + "/draw/tiny.jpg");
     std::vector<uint8_t> pngSignature = pngHeader(1, 1);
     pngSignature.resize(8);
@@ -196,7 +196,7 @@ TEST_F(Decode, PicturesAreToldApartByTheirFirstBytes) {
         const char* log;
         const char* system = "avatar";
     } cases[] = {
-        {"gif", gifFile(spec), 5, ""},
+        {"gif", gifFile(gif), 5, ""},
         {"png", pngFile(7, 2, 1, 2, 3), 7, ""},
         {"jpeg", jpeg, -1, ""},
         {"doctype page", bytesOf("<!DOCTYPE html>"), 0, "a text page came instead of a picture"},

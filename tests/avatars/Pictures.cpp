@@ -44,14 +44,14 @@ GifFrame solidFrame(int left, int top, int width, int height, uint8_t index) {
     return f;
 }
 
-std::vector<uint8_t> gifFile(const GifSpec& spec) {
+std::vector<uint8_t> gifFile(const GifLayout& layout) {
     std::vector<uint8_t> out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, appendBytes, &error);
     if (!gif) return {};
-    ColorMapObject* global = makeMap(spec.globalMap);
-    EGifPutScreenDesc(gif, spec.screenWidth, spec.screenHeight, 8, 0, global);
-    for (const GifFrame& f : spec.frames) {
+    ColorMapObject* global = makeMap(layout.globalMap);
+    EGifPutScreenDesc(gif, layout.screenWidth, layout.screenHeight, 8, 0, global);
+    for (const GifFrame& f : layout.frames) {
         ColorMapObject* local = makeMap(f.localMap);
         // The encoder drops its copy of the previous frame's local map without freeing it.
         if (gif->Image.ColorMap) {

@@ -20,7 +20,7 @@ struct GifFrame {
     std::vector<uint8_t> indices;
 };
 
-struct GifSpec {
+struct GifLayout {
     int screenWidth = 0, screenHeight = 0;
     std::vector<GifColour> globalMap; // empty: none
     std::vector<GifFrame> frames;
@@ -28,7 +28,7 @@ struct GifSpec {
 
 // A frame filled with one colour index.
 GifFrame solidFrame(int left, int top, int width, int height, uint8_t index);
-std::vector<uint8_t> gifFile(const GifSpec& spec);
+std::vector<uint8_t> gifFile(const GifLayout& layout);
 // A w x h PNG of one colour.
 std::vector<uint8_t> pngFile(int width, int height, uint8_t r, uint8_t g, uint8_t b);
 std::vector<uint8_t> readFile(const std::string& path);

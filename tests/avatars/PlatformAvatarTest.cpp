@@ -16,12 +16,12 @@ constexpr uint32_t kRed = 0xff0000ffu;
 
 // A single-frame GIF of one colour filling its screen.
 std::vector<uint8_t> plainGif(int w, int h) {
-    GifSpec spec;
-    spec.screenWidth = w;
-    spec.screenHeight = h;
-    spec.globalMap = {{0, 0, 0}, {255, 0, 0}};
-    spec.frames.push_back(solidFrame(0, 0, w, h, 1));
-    return gifFile(spec);
+    GifLayout gif;
+    gif.screenWidth = w;
+    gif.screenHeight = h;
+    gif.globalMap = {{0, 0, 0}, {255, 0, 0}};
+    gif.frames.push_back(solidFrame(0, 0, w, h, 1));
+    return gifFile(gif);
 }
 
 TEST_F(AvatarTest, AWideGifIsScaledToTheAvatarWidthWithItsTopTransparent) {
