@@ -3,15 +3,14 @@
 #include <httplib.h>
 #include <json/json.h>
 
-#include <atomic>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sys/socket.h>
 
 #include "base/Log.h"
 #include "server/login/AccountStore.h"
+#include "server/web/HttpListener.h"
 
 namespace server {
 namespace {
@@ -113,15 +112,7 @@ bool WebService::start(const std::string& host, int port) {
         }
         _port = port;
     }
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    _thread = std::thread([http = _http.get(), finished] {
-        http->listen_after_bind();
-        finished->store(true);
-    });
-    // A stop() before the listener runs would be lost, so start() returns only once it serves.
-    while (!_http->is_running() && !finished->load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return !finished->load();
+    return listenInBackground(*_http, _thread);
 }
 
 void WebService::stop() {

@@ -3,7 +3,6 @@
 #include <fish_art/ArtDir.h>
 #include <httplib.h>
 
-#include <atomic>
 #include <sys/socket.h>
 
 #include "DataMgrSrc/HallDataMgr.h"
@@ -11,6 +10,7 @@
 #include "app/Settings.h"
 #include "common/HeaderRequest.h"
 #include "engine/network/HttpClient.h"
+#include "server/web/HttpListener.h"
 
 namespace avatartest {
 
@@ -43,14 +43,7 @@ bool StubWeb::start() {
     });
     _port = _http->bind_to_any_port("127.0.0.1");
     if (_port <= 0) return false;
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    _thread = std::thread([http = _http.get(), finished] {
-        http->listen_after_bind();
-        finished->store(true);
-    });
-    while (!_http->is_running() && !finished->load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return !finished->load();
+    return server::listenInBackground(*_http, _thread);
 }
 
 void StubWeb::stop() {
