@@ -8,6 +8,7 @@
 
 #include "base/Log.h"
 #include "server/login/LevelTable.h"
+#include "server/login/StoreStatement.h"
 
 namespace server {
 namespace {
@@ -61,46 +62,7 @@ constexpr const char* kColumns =
 
 constexpr const char* kNicknameExists = "SELECT 1 FROM accounts WHERE nickname = ?1";
 
-std::string columnText(sqlite3_stmt* s, int i) {
-    const unsigned char* t = sqlite3_column_text(s, i);
-    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(s, i)))
-             : std::string();
-}
-
 } // namespace
-
-// A prepared statement that finalizes itself.
-class AccountStore::Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &_s, nullptr) != SQLITE_OK) {
-            eng::log(eng::Error, "AccountStore", "cannot prepare statement: %s", sqlite3_errmsg(db));
-            _s = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(_s); }
-    explicit operator bool() const { return _s != nullptr; }
-    sqlite3_stmt* get() const { return _s; }
-
-    void bind(int i, const std::string& text) {
-        sqlite3_bind_text(_s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    }
-    void bindOrNull(int i, const std::string& text) {
-        if (text.empty())
-            sqlite3_bind_null(_s, i);
-        else
-            bind(i, text);
-    }
-    void bind(int i, int64_t v) { sqlite3_bind_int64(_s, i, v); }
-    void bind(int i, double v) { sqlite3_bind_double(_s, i, v); }
-    void bindBlob(int i, const std::vector<uint8_t>& b) {
-        sqlite3_bind_blob(_s, i, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
-    }
-    int step() { return sqlite3_step(_s); }
-
-private:
-    sqlite3_stmt* _s = nullptr;
-};
 
 AccountStore::~AccountStore() {
     if (_db) sqlite3_close(_db);
@@ -111,6 +73,16 @@ bool AccountStore::exec(const char* sql) {
     if (sqlite3_exec(_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
         eng::log(eng::Error, "AccountStore", "%s", err ? err : "error");
         sqlite3_free(err);
+        return false;
+    }
+    return true;
+}
+
+bool AccountStore::inTransaction(const std::function<bool()>& body) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_db || !exec("BEGIN IMMEDIATE")) return false;
+    if (!body() || !exec("COMMIT")) {
+        exec("ROLLBACK");
         return false;
     }
     return true;

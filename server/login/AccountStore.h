@@ -125,8 +125,17 @@ public:
     // The cost of new password hashes; kMinimum only for test suites (see PasswordHashCost).
     void setPasswordHashCost(PasswordHashCost cost) { _hashCost = cost; }
 
-private:
+    // The account services' operations, one area per file (AccountStore<Area>.cpp); each changes
+    // balances only inside inTransaction.
+
+    // For those files: runs `body` under the store's lock inside one BEGIN IMMEDIATE transaction, committed
+    // when it answers true and rolled back otherwise (or when the commit fails). False when nothing was
+    // committed. `body` uses db() and Statement and must not call the store's other public operations.
     class Statement;
+    bool inTransaction(const std::function<bool()>& body);
+    sqlite3* db() const { return _db; }
+
+private:
     bool exec(const char* sql);
     bool migrate();
     std::optional<AccountRecord> findOne(const char* where, const std::function<void(Statement&)>& bind);
