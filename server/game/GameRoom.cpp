@@ -258,10 +258,7 @@ void GameRoom::onPacket(ConnId conn, uint16_t main, uint16_t sub, const uint8_t*
         } else if (main == MDM_GR_EXCHANGE && sub == SUB_GR_QUERY_SCORE) {
             scoreQuery(*u, p, n);
         } else if (main == MDM_GR_INSURE || main == MDM_GR_EXCHANGE) {
-            // The lobby's panels wait for an answer to these.
-            log(eng::Info, "user " + std::to_string(u->userId) + ": command " + std::to_string(main) + "/" +
-                               std::to_string(sub) + " is not offered in the room");
-            failure(conn, "该功能暂未开放，请稍后再试");
+            accountService(*u, main, sub, p, n);
         } else if (main == MDM_GF_GAME) {
             // The game's own commands: nothing here plays the game yet.
         } else {

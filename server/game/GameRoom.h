@@ -186,6 +186,9 @@ private:
     void chairUserInfoRequest(User& u, const uint8_t* p, size_t n);
     void gameOption(User& u, const uint8_t* p, size_t n);
     void scoreQuery(User& u, const uint8_t* p, size_t n);
+    // The lobby's account services on mains 5 (bank) and 7 (exchange, rewards, personal data, level),
+    // one area per file (GameRoomAccounts*.cpp). Called under the room's lock.
+    void accountService(User& u, uint16_t main, uint16_t sub, const uint8_t* p, size_t n);
 
     // The room's rules.
     std::string sitDown(User& u, uint16_t table, uint16_t chair, const std::string& password);

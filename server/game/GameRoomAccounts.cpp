@@ -1,0 +1,18 @@
+// The account services a player reaches from the lobby while connected to a room. Each area adds its
+// sub commands here and keeps its handlers in a file of its own.
+#include "server/game/GameRoom.h"
+
+namespace server {
+
+void GameRoom::accountService(User& u, uint16_t main, uint16_t sub, const uint8_t*, size_t) {
+    switch (sub) {
+    default:
+        // The lobby's panels wait for an answer to these.
+        log(eng::Info, "user " + std::to_string(u.userId) + ": command " + std::to_string(main) + "/" +
+                           std::to_string(sub) + " is not offered in the room");
+        failure(u.conn, "该功能暂未开放，请稍后再试");
+        break;
+    }
+}
+
+} // namespace server
