@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "lobby/LobbyPanels.h"
 
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/NetworkMgr.h"
@@ -67,6 +68,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0 / 60);
 
+    registerLobbyPanels();
     // Made before the saved settings are read: its construction sees the session's starting values.
     eng::Scene* scene = createLoginScene();
     HallDataMgr::getInstance()->readConfig();
