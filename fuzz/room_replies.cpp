@@ -12,6 +12,7 @@
 #include "DataMgrSrc/UserData.h"
 #include "engine/Engine.h"
 #include "engine/renderer/TextureCache.h"
+#include "protocol/GameCommands.h"
 #include "protocol/GameRecords.h"
 #include "protocol/RoomRecords.h"
 #include "support/Rewrite.h"
@@ -88,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)reader;
     if (size == 0) return 0;
-    const int which = data[0] % (kHandlerCount + kRecordCount + gamemsg::kRecordCount);
+    const int which =
+        data[0] % (kHandlerCount + kRecordCount + gamemsg::kRecordCount + gamemsg::kCommandCount);
     std::vector<uint8_t> payload(data + 1, data + size);
     uint8_t* p = payload.empty() ? nullptr : payload.data();
     if (which < kHandlerCount) {
@@ -106,5 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     forEachRecord(visit);
     gamemsg::forEachRecord(visit);
+    gamemsg::forEachCommand(visit);
     return 0;
 }

@@ -58,6 +58,13 @@ double RecordReader::f64(size_t at) const {
     return d;
 }
 
+float RecordReader::f32(size_t at) const {
+    const auto bits = static_cast<uint32_t>(uint(at, 4));
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
 std::string RecordReader::text(size_t at, size_t units) const {
     if (at >= _size) return {};
     const size_t room = _size - at;
@@ -84,6 +91,12 @@ void RecordWriter::f64(size_t at, double v) {
     uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     uint(at, bits, 8);
+}
+
+void RecordWriter::f32(size_t at, float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    uint(at, bits, 4);
 }
 
 void RecordWriter::text(size_t at, size_t units, std::string_view utf8) {

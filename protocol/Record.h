@@ -25,6 +25,7 @@ public:
     uint64_t uint(size_t at, size_t n) const;
     int64_t sint(size_t at, size_t n) const;
     double f64(size_t at) const;
+    float f32(size_t at) const;
     // The text of a field of `units` units up to its first zero unit, never past the payload.
     std::string text(size_t at, size_t units) const;
     // A zero-terminated text that runs at most to the end of the payload.
@@ -43,6 +44,7 @@ public:
 
     void uint(size_t at, uint64_t v, size_t n);
     void f64(size_t at, double v);
+    void f32(size_t at, float v);
     // Text in a field of `units` units, cut to the field; zeros behind it.
     void text(size_t at, size_t units, std::string_view utf8);
     void bytes(size_t at, const void* data, size_t n);

@@ -132,6 +132,22 @@ template <class R> struct F64 {
     void write(const R& in, RecordWriter& w, size_t base) const { w.f64(base + at, in.*member); }
 };
 
+template <class R> struct F32 {
+    using Owner = R;
+    static constexpr bool tail = false;
+    const char* name;
+    float R::*member;
+    size_t at;
+    static constexpr size_t width = 4;
+
+    constexpr size_t end() const { return at + width; }
+    bool read(R& out, const RecordReader& r, size_t base, const char*, Drop&) const {
+        out.*member = r.f32(base + at);
+        return true;
+    }
+    void write(const R& in, RecordWriter& w, size_t base) const { w.f32(base + at, in.*member); }
+};
+
 // A text field of a fixed number of units.
 template <class R> struct Text {
     using Owner = R;
@@ -261,6 +277,28 @@ template <class R, class M, class Sub> struct Nested {
     }
 };
 
+// A fixed number of records one after the other (an array member), each described by `sub`.
+template <class R, class M, class Sub> struct NestedArray {
+    using Owner = R;
+    static constexpr bool tail = false;
+    const char* name;
+    M R::*member;
+    size_t at;
+    const Sub* sub;
+
+    constexpr size_t width() const { return sub->size * Array<M>::count; }
+    constexpr size_t end() const { return at + width(); }
+    bool read(R& out, const RecordReader& r, size_t base, const char* record, Drop& drop) const {
+        for (size_t i = 0; i < Array<M>::count; ++i)
+            if (!sub->readFields((out.*member)[i], r, base + at + i * sub->size, record, drop)) return false;
+        return true;
+    }
+    void write(const R& in, RecordWriter& w, size_t base) const {
+        for (size_t i = 0; i < Array<M>::count; ++i)
+            sub->writeFields((in.*member)[i], w, base + at + i * sub->size);
+    }
+};
+
 // The records behind the fixed part, one after the other to the end of the payload, each described by
 // its own table, at most `most` of them: what follows the last whole record, or the records past
 // `most`, are not read. A record among them that fails its ranges drops the whole record.
@@ -386,6 +424,10 @@ template <class R, class M> constexpr auto u16(const char* name, M R::*m, size_t
     static_assert(sizeof(M) >= 2, "the member is narrower than its field");
     return integer(name, m, at, 2, false);
 }
+template <class R, class M> constexpr auto i16(const char* name, M R::*m, size_t at) {
+    static_assert(sizeof(M) >= 2 && std::is_signed_v<M>, "a signed member of at least 2 bytes");
+    return integer(name, m, at, 2, true);
+}
 template <class R, class M> constexpr auto u32(const char* name, M R::*m, size_t at) {
     static_assert(sizeof(M) >= 4, "the member is narrower than its field");
     return integer(name, m, at, 4, false);
@@ -399,6 +441,9 @@ template <class R, class M> constexpr auto i64(const char* name, M R::*m, size_t
     return integer(name, m, at, 8, true);
 }
 template <class R> constexpr field::F64<R> f64(const char* name, double R::*m, size_t at) {
+    return {name, m, at};
+}
+template <class R> constexpr field::F32<R> f32(const char* name, float R::*m, size_t at) {
     return {name, m, at};
 }
 template <class R>
@@ -424,6 +469,14 @@ template <class R, class M> constexpr field::Ints<R, M> ints(const char* name, M
 template <class R, class M, class Sub>
 constexpr field::Nested<R, M, Sub> nested(const char* name, M R::*m, size_t at, const Sub& sub) {
     static_assert(std::is_same_v<typename Sub::Type, M>, "the nested table must describe the member");
+    static_assert(!Sub::hasTail(), "a nested record has a fixed size");
+    return {name, m, at, &sub};
+}
+
+template <class R, class M, class Sub>
+constexpr field::NestedArray<R, M, Sub> nestedArray(const char* name, M R::*m, size_t at, const Sub& sub) {
+    static_assert(std::is_same_v<typename Sub::Type, typename field::Array<M>::Element>,
+                  "the nested table must describe the elements");
     static_assert(!Sub::hasTail(), "a nested record has a fixed size");
     return {name, m, at, &sub};
 }
