@@ -18,7 +18,7 @@
 #include "engine/base/Log.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
-#include "game/GameScenePlaceholder.h"
+#include "game/GameLayer.h"
 
 namespace {
 
@@ -152,18 +152,22 @@ void GameLodingLayer::loadingCallback(eng::Texture2D* texture) {
         return;
     }
 
-    eng::SpriteFrameCache* frames = eng::SpriteFrameCache::getInstance();
-    for (const char* plist : LoadintPlistName)
-        frames->addSpriteFramesWithFile(gameRes(plist));
+    addSheetFrames();
     readFishAniam();
     eng::log(eng::Debug, "GameLodingLayer", "%d __%lld", texture ? static_cast<int>(texture->getName()) : 0,
              static_cast<long long>(getsystemtomillisecond()));
     // The bar reaches 90 with the last sheet, then runs full, then the game scene follows.
     m_pProgress->runAction(
         eng::Sequence::create(step, eng::ProgressTo::create(kBarStep, 100), eng::CallFunc::create([] {
-                                  eng::Director::getInstance()->replaceScene(eng::TransitionFade::create(
-                                      kFade, GameScenePlaceholder::createScene()));
+                                  eng::Director::getInstance()->replaceScene(
+                                      eng::TransitionFade::create(kFade, GameLayer::createScene()));
                               })));
+}
+
+void GameLodingLayer::addSheetFrames() {
+    eng::SpriteFrameCache* frames = eng::SpriteFrameCache::getInstance();
+    for (const char* plist : LoadintPlistName)
+        frames->addSpriteFramesWithFile(gameRes(plist));
 }
 
 void GameLodingLayer::readFishAnimation(const char* framePattern, const char* namePattern, int type,

@@ -42,6 +42,9 @@ public:
                                         int columns, const std::string& name, float delay);
     // Every animation of the game.
     static void readFishAniam();
+    // The nine sheet descriptions into the sprite-frame cache (their pictures load with them when the
+    // texture cache does not hold them yet).
+    static void addSheetFrames();
 
     int getLoadedCount() const { return m_nLoadedCount; }
     eng::ProgressTimer* getProgressBar() const { return m_pProgress; }

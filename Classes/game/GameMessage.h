@@ -1,23 +1,34 @@
 // The game commands of main 200 while the player sits at a table: registered with the network manager
-// for as long as this object lives. The game layer it hands the commands to is not owned and is null
-// until the game scene has finished entering.
+// for as long as this object lives. Every command is size-checked and read through its record table
+// before anything acts on it. The time base, the announced fish and the configuration act on the game
+// state alone; everything else goes to the game layer, which is not owned and is null until the game
+// scene has finished entering (such commands are dropped until then).
 #pragma once
 
 #include <cstdint>
 
 #include "engine/base/Ref.h"
 
+class GameLayer;
+
 class GameMessage : public eng::Ref {
 public:
     static GameMessage* create();
     ~GameMessage() override;
 
-    eng::Ref* getLayer() const { return m_pLayer; }
-    void setLayer(eng::Ref* layer) { m_pLayer = layer; }
+    GameLayer* getLayer() const { return m_pLayer; }
+    void setLayer(GameLayer* layer) { m_pLayer = layer; }
 
     void GameMessageResult(uint16_t sub, void* data, uint16_t size);
 
 private:
     GameMessage();
-    eng::Ref* m_pLayer = nullptr;
+
+    void onFishCreate(const void* data, uint16_t size);
+    void onTimeAdjust(const void* data, uint16_t size);
+    void onGameConfig(const void* data, uint16_t size);
+    // The commands that need the game layer; false when there is none yet.
+    bool toLayer(uint16_t sub, const void* data, uint16_t size);
+
+    GameLayer* m_pLayer = nullptr;
 };

@@ -1,6 +1,7 @@
 // The loading scene over the generated art: the nine sheets arrive in the background while the bar
-// fills, every animation of the game is built, the bar stands at 90 before it runs to 100, the view is
-// turned round for the upper chairs, and the game status and scene record of the room lead here.
+// fills, every animation of the game is built, the bar stands at 90 before it runs to 100 and the game
+// scene follows, the view is turned round for the upper chairs, and the game status and scene record
+// of the room lead here.
 #include <fish_art/ArtDir.h>
 
 #include "DataMgrSrc/GameDataMgr.h"
@@ -16,8 +17,7 @@
 #include "engine/renderer/TextureCache.h"
 #include "game/GameLodingLayer.h"
 #include "game/GameMessage.h"
-#include "game/GameScenePlaceholder.h"
-#include "lobby/DeskLayer.h"
+#include "game/GameLayer.h"
 #include "protocol/GameRecords.h"
 
 using gametest::GameTest;
@@ -70,7 +70,7 @@ TEST_F(LoadingTest, TheBarStandsAtNinetyAfterTheNinthSheetThenRunsToFullAndTheGa
     advance(0.55f);
     EXPECT_FLOAT_EQ(bar->getPercentage(), 100);
     advance(0.4f);
-    EXPECT_NE(shownLayer<GameScenePlaceholder>(), nullptr);
+    EXPECT_NE(shownLayer<GameLayer>(), nullptr);
 }
 
 TEST_F(LoadingTest, EveryAnimationOfTheGameIsBuiltFromTheSheets) {
@@ -136,7 +136,7 @@ TEST_F(LoadingTest, ALoadingSceneLeftEarlyHearsNoMoreOfItsPictures) {
     EXPECT_TRUE(stepUntil([] { return eng::TextureCache::getInstance()->pendingAsyncCount() == 0; },
                           std::chrono::seconds(20)));
     advance(1.5f);
-    EXPECT_EQ(shownLayer<GameScenePlaceholder>(), nullptr);
+    EXPECT_EQ(shownLayer<GameLayer>(), nullptr);
 }
 
 // --- the room's frame messages ---
@@ -199,26 +199,6 @@ TEST_F(LoadingTest, TheSceneRecordStartsTheGame) {
     uint8_t command[4] = {};
     game->getGameMessage()->GameMessageResult(101, command, sizeof command);
     EXPECT_TRUE(logged(eng::Debug, "GameMessage", "MainCmdID:200,SubCmdID:101"));
-}
-
-TEST_F(LoadingTest, TheStandInGameSceneShowsTheSeaAndLeadsBackToTheTables) {
-    GameScene scene;
-    scene.cbSceneIndex = 1;
-    GameDataMgr* game = GameDataMgr::getInstance();
-    game->setGameScene(scene);
-    game->initgameMessage();
-    game->m_bViewFlipped = true;
-    runScene(GameScenePlaceholder::createScene());
-    step();
-    GameScenePlaceholder* layer = shownLayer<GameScenePlaceholder>();
-    ASSERT_NE(layer, nullptr);
-    ASSERT_NE(layer->getChildByTag(GameScenePlaceholder::kTagBackground), nullptr);
-    pressKey(eng::EventKeyboard::KeyCode::KEY_BACK);
-    advance(0.4f);
-    EXPECT_NE(shownLayer<DeskLayer>(), nullptr);
-    EXPECT_EQ(game->getGameMessage(), nullptr);
-    EXPECT_FALSE(game->m_bViewFlipped);
-    EXPECT_FALSE(HallDataMgr::getInstance()->m_bStartGame);
 }
 
 // --- the picture ---

@@ -1,0 +1,150 @@
+// The fishing game's scene: the sea (background and water), the fish layer, the cannon layer and the
+// bottom bar with the player's coins, the bet, the multiple button, the aiming switches and the menu.
+// Each frame it brings at most ten announced fish on screen and keeps the auto-lock target; physics
+// contacts between bullets and fish open the nets; the game commands reach it through GameMessage once
+// its entering transition has finished. The in-game panels open over it through makeGamePanel, and it
+// returns to the table list when the server reports that the player stands again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/2d/Scene.h"
+#include "engine/ui/Widget.h"
+#include "protocol/GameCommands.h"
+
+namespace eng {
+class EventListenerCustom;
+class EventListenerKeyboard;
+class EventListenerPhysicsContact;
+class Label;
+class PhysicsContact;
+class Sprite;
+namespace ui {
+class Button;
+}
+} // namespace eng
+class CannonLayer;
+class Cannon;
+
+class GameLayer : public eng::Layer {
+public:
+    // The layer's tag in its scene.
+    static constexpr int kLayerTag = 30;
+    // Children of the game layer.
+    static constexpr int kTagBackground = 0; // the one fading out meanwhile has kTagOldBackground
+    static constexpr int kTagOldBackground = -1;
+    static constexpr int kTagWater = 2;
+    static constexpr int kTagFishLayer = 3;
+    static constexpr int kTagCannonLayer = 4;
+    static constexpr int kTagMenuPanel = 7;
+    static constexpr int kTagUILayer = 8;
+    // The bottom bar on the UI layer, and its items.
+    static constexpr int kTagBar = 1;
+    static constexpr int kTagScore = 9;
+    static constexpr int kTagBet = 10;
+    static constexpr int kTagMultiple = 11;
+    static constexpr int kTagAutoShoot = 13;
+    static constexpr int kTagAutoLock = 14;
+    static constexpr int kTagMenu = 15;
+    // The menu panel's buttons.
+    static constexpr int kTagMenuBank = 16;
+    static constexpr int kTagMenuSetting = 17;
+    static constexpr int kTagMenuHelp = 18;
+    static constexpr int kTagMenuLeave = 19;
+    // Panel states; an open panel is the game layer's child with its state as tag.
+    static constexpr int kPanelNone = 20;
+    static constexpr int kPanelBank = 21;
+    static constexpr int kPanelHelp = 22;
+    static constexpr int kPanelSetting = 23;
+    static constexpr int kPanelLeave = 24;
+    // Local orders on the game layer.
+    static constexpr int kZWater = 1;
+    static constexpr int kZFish = 3;
+    static constexpr int kZCannon = 4;
+    static constexpr int kZMenu = 7;
+    static constexpr int kZUI = 8;
+    static constexpr int kZPanel = 9;
+    // Fish brought on screen per frame at most.
+    static constexpr size_t kFishPerFrame = 10;
+    static constexpr float kMenuSlide = 0.17f;
+    static constexpr float kMenuHeight = 380;
+
+    // A scene with a physics world, this layer its child (kLayerTag).
+    static eng::Scene* createScene();
+    static GameLayer* create();
+    bool init() override;
+    void onEnterTransitionDidFinish() override;
+    void onExit() override;
+    void update(float dt) override;
+
+    // The sea was touched: a menu panel that is open closes.
+    void cannonlayerCallback();
+
+    // The game commands (GameMessage hands them over once the scene has entered).
+    void messageFire(const CMD_S_Fire& fire);
+    void messageFastMove();
+    void messageExchangeScene(int scene);
+    void messageCatchFish(const std::vector<CMD_S_CatchFish>& catches);
+    void messageLaster(const CMD_S_Laser& laser);
+    void messageSupplyTip(uint16_t chair);
+    void messageSupply(const CMD_S_Supply& supply);
+    void messageAwardTip(const CMD_S_AwardTip& award);
+
+    // Redraw a switch from the game state's flag; the argument is not used.
+    void setAutoShoot(bool on);
+    void setAutoLock(bool on);
+
+    // The custom events.
+    void eventLeaveGame();
+    void eventScoreChange();
+    void eventAutoChange();
+
+    // The bar's buttons and the menu's, acting when a touch ends on them.
+    void touchEvent(eng::Ref* sender, eng::ui::Widget::TouchEventType type);
+    void menutouchEvent(eng::Ref* sender, eng::ui::Widget::TouchEventType type);
+    // The back key: opens the leave panel when none is open, else closes the open one.
+    void onBackKey();
+    // Opens the panel of a state (kPanelBank ... kPanelLeave) at kZPanel; the menu panel goes.
+    void openPanel(int panel);
+
+    // The coins as the bar shows them: longer than 11 characters, the first 9 and "::".
+    static std::string scoreText(int64_t coins);
+
+    eng::Layer* getFishLayer() const { return m_pFishLayer; }
+    eng::Layer* getUILayer() const { return m_pUILayer; }
+    CannonLayer* getCannonLayer() const { return m_pCannonLayer; }
+    eng::Node* getMenuPanel() const { return m_pMenuPanel; }
+    int getPanelState() const { return m_nPanelState; }
+    eng::ui::Button* getBar() const { return m_pBar; }
+    eng::Label* getScoreLabel() const;
+    eng::Label* getBetLabel() const;
+    // The player's own cannon, or null.
+    Cannon* ownCannon() const;
+
+private:
+    void buildBottomBar();
+    void menuinit();
+    void closeMenu();
+    void showBet();
+    void redrawSwitch(int tag, bool on);
+    void bringFishOn();
+    void keepLockTarget();
+    bool onContactBegin(eng::PhysicsContact& contact);
+    void playSceneMusic(int number);
+
+    eng::Layer* m_pFishLayer = nullptr;
+    eng::Layer* m_pUILayer = nullptr;
+    CannonLayer* m_pCannonLayer = nullptr;
+    eng::Node* m_pMenuPanel = nullptr;
+    eng::EventListenerPhysicsContact* m_pContactListener = nullptr;
+    std::vector<eng::Node*> m_tips; // each retained
+    int m_nPanelState = kPanelNone;
+
+    eng::ui::Button* m_pBar = nullptr;
+    std::vector<eng::EventListenerCustom*> m_customListeners;
+    eng::EventListenerKeyboard* m_pKeyListener = nullptr;
+    bool m_bEntered = false;
+    bool m_bLeaving = false;
+};

@@ -1,0 +1,79 @@
+#include "game/GamePanels.h"
+
+#include "DataMgrSrc/NetworkMgr.h"
+#include "engine/2d/Label.h"
+#include "engine/2d/Scene.h"
+#include "engine/2d/Sprite.h"
+#include "engine/base/Director.h"
+#include "engine/ui/Button.h"
+
+namespace {
+
+constexpr int kTagLeave = 24;
+
+const char* titleOf(int tag) {
+    switch (tag) {
+    case 21:
+        return "银行";
+    case 22:
+        return "帮助";
+    case 23:
+        return "设置";
+    case kTagLeave:
+        return "离开游戏";
+    default:
+        return "";
+    }
+}
+
+eng::ui::Button* addButton(eng::Node* parent, const char* normal, const char* pressed, int tag,
+                           const eng::Vec2& at, std::function<void()> act) {
+    eng::ui::Button* button = eng::ui::Button::create(normal, pressed);
+    button->setPosition(at);
+    button->addTouchEventListener([act = std::move(act)](eng::Ref*, eng::ui::Widget::TouchEventType type) {
+        if (type == eng::ui::Widget::TouchEventType::ENDED) act();
+    });
+    parent->addChild(button, 1, tag);
+    return button;
+}
+
+} // namespace
+
+eng::Node* makeGamePanel(int tag) {
+    switch (tag) {
+    default:
+        return nullptr;
+    }
+}
+
+eng::Node* makePlaceholderPanel(int tag) {
+    const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
+    eng::Layer* panel = eng::Layer::create();
+    // An invisible button over the whole sea takes the touches beneath the panel.
+    eng::ui::Button* backdrop = eng::ui::Button::create();
+    backdrop->setScale9Enabled(true);
+    backdrop->setContentSize(visible);
+    backdrop->setPosition(eng::Vec2(visible.width / 2, visible.height / 2));
+    panel->addChild(backdrop, 0, kTagPanelBackdrop);
+
+    eng::Sprite* frame = eng::Sprite::create("game_res/im_clear_bg.png");
+    if (!frame) frame = eng::Sprite::create();
+    frame->setPosition(eng::Vec2(visible.width / 2, visible.height / 2));
+    panel->addChild(frame, 1, kTagPanelFrame);
+    const eng::Size size = frame->getContentSize();
+
+    eng::Label* title = eng::Label::createWithSystemFont(titleOf(tag), "Arial", 36);
+    title->setPosition(eng::Vec2(size.width / 2, size.height - 60));
+    frame->addChild(title);
+
+    eng::Node* weak = panel;
+    addButton(frame, "setting_res/bt_close_0.png", "setting_res/bt_close_1.png", kTagPanelClose,
+              eng::Vec2(size.width - 36, size.height - 20), [weak] { weak->removeFromParent(); });
+    if (tag == kTagLeave) {
+        addButton(frame, "game_res/bt_quit_game_0.png", "game_res/bt_quit_game_1.png", kTagPanelQuit,
+                  eng::Vec2(size.width / 2 - 134, 70), [] { NetworkMgr::getInstance()->sendLeaveGame(); });
+        addButton(frame, "game_res/bt_return_game_0.png", "game_res/bt_return_game_1.png", kTagPanelReturn,
+                  eng::Vec2(size.width / 2 + 134, 70), [weak] { weak->removeFromParent(); });
+    }
+    return panel;
+}

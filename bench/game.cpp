@@ -1,0 +1,197 @@
+// One frame of a busy game: the game scene over the generated art with 300 fish swimming their paths,
+// 200 bullets in flight (topped up between frames, bouncing without limit), the contact pass that turns
+// hits into nets, and six cannons at the table. Headless with the null renderer against 1 ms of one
+// core; drawn by the off-screen rasteriser at 1152 x 648 against the 60 fps frame (16.7 ms), on one
+// thread and on the view's default band threads. The process's peak resident memory is reported too.
+#include <benchmark/benchmark.h>
+#include <fish_art/ArtDir.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "DataMgrSrc/GameDataMgr.h"
+#include "DataMgrSrc/HallDataMgr.h"
+#include "DataMgrSrc/NetworkMgr.h"
+#include "DataMgrSrc/UserData.h"
+#include "common/QVHelpers.h"
+#include "engine/Engine.h"
+#include "engine/backend/OffscreenView.h"
+#include "engine/backend/SoftRenderer.h"
+#include "game/Bullet.h"
+#include "game/Cannon.h"
+#include "game/CannonLayer.h"
+#include "game/GameLayer.h"
+#include "game/GameLodingLayer.h"
+#include "game/GameMessage.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr int kFish = 300;
+constexpr int kBullets = 200;
+constexpr uint32_t kOwnUser = 7001;
+constexpr double kFrameBudgetNs = 1e9 / 60.0;
+
+void addUser(uint32_t id, uint16_t chair) {
+    HallDataMgr* s = HallDataMgr::getInstance();
+    if (s->m_UserList.count(static_cast<int>(id))) return;
+    UserData* user = UserData::create();
+    user->m_head.dwUserID = id;
+    user->m_head.wTableID = 0;
+    user->m_head.wChairID = chair;
+    user->m_head.cbUserStatus = 5;
+    user->m_head.lScore = 100000000;
+    user->m_nickname = "seat " + std::to_string(chair);
+    user->retain();
+    s->m_UserList[static_cast<int>(id)] = user;
+}
+
+// Paths that stay on the sea for the whole run: slow curves between points inside it.
+std::vector<uint8_t> announcement() {
+    std::vector<uint8_t> bytes;
+    const int64_t now = getsystemtomillisecond() - GameDataMgr::getInstance()->getEnterTime();
+    for (int i = 0; i < kFish; ++i) {
+        CMD_S_FishCreate f;
+        f.nFishIndex = i + 1;
+        f.nFishType = static_cast<uint8_t>(i % 20);
+        f.unCreateTime = static_cast<uint32_t>(now);
+        f.nBezierCount = 1;
+        tagBezierPoint& seg = f.TBezierPoint[0];
+        const double x0 = 100 + (i * 97) % 1080, y0 = 100 + (i * 61) % 600;
+        const double x1 = 100 + (i * 53 + 400) % 1080, y1 = 100 + (i * 37 + 250) % 600;
+        seg.BeginPoint = {x0, y0};
+        seg.KeyOne = {x0 + 200, y0 - 80};
+        seg.KeyTwo = {x1 - 200, y1 + 80};
+        seg.EndPoint = {x1, y1};
+        seg.Time = 3600000;
+        const auto one = wire::write(gamemsg::kFishCreate, f);
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    return bytes;
+}
+
+struct BusySea {
+    GameLayer* layer = nullptr;
+    std::vector<Cannon*> cannons;
+
+    explicit BusySea(GLView* view) {
+        Director* d = Director::getInstance();
+        d->reset();
+        d->setOpenGLView(view);
+        FileUtils::getInstance()->setSearchPaths({fish::buildArtDirectory()});
+        GameLodingLayer::addSheetFrames();
+        GameLodingLayer::readFishAniam();
+        HallDataMgr* s = HallDataMgr::getInstance();
+        s->m_dwUserID = kOwnUser;
+        s->m_wTableID = 0;
+        s->m_wChairID = 4;
+        for (uint16_t chair = 0; chair < 6; ++chair)
+            addUser(chair == 4 ? kOwnUser : 8000 + chair, chair);
+        GameDataMgr* game = GameDataMgr::getInstance();
+        GameScene scene;
+        scene.nBulletSpeed = 16000;
+        scene.nFireInterval = 300;
+        scene.nMultiple = {1, 10, 100, 500, 1000, 5000};
+        scene.cbUnlimitedBounce = 1;
+        game->setGameScene(scene);
+        game->setEnterTime(getsystemtomillisecond());
+        game->initgameMessage();
+        d->runWithScene(GameLayer::createScene());
+        d->mainLoop(0);
+        d->mainLoop(1.0f / 60);
+        layer = dynamic_cast<GameLayer*>(d->getRunningScene()->getChildByTag(GameLayer::kLayerTag));
+        if (!layer) return;
+        CannonLayer* seats = layer->getCannonLayer();
+        for (uint16_t chair = 0; chair < 6; ++chair)
+            if (chair != 4) seats->OnUserEnter(s->getUserData(8000 + chair));
+        for (uint16_t chair = 0; chair < 6; ++chair)
+            if (Cannon* c = seats->getCannonbypos(chair)) cannons.push_back(c);
+        std::vector<uint8_t> fish = announcement();
+        GameMessage* message = game->getGameMessage();
+        // One command holds at most 23 records on the wire; the dispatcher takes any whole number.
+        message->GameMessageResult(gamemsg::SUB_S_FISH_CREATE, fish.data(),
+                                   static_cast<uint16_t>(fish.size()));
+        CMD_S_TimeAdjust none;
+        auto adjust = wire::write(gamemsg::kTimeAdjust, none);
+        message->GameMessageResult(gamemsg::SUB_S_TIME_ADJUST, adjust.data(),
+                                   static_cast<uint16_t>(adjust.size()));
+        for (int i = 0; i < kFish / 10 + 2; ++i)
+            d->mainLoop(1.0f / 60);
+    }
+    ~BusySea() {
+        Director::getInstance()->reset();
+        GameDataMgr::getInstance()->clearGameData();
+        HallDataMgr* s = HallDataMgr::getInstance();
+        for (auto& [id, user] : s->m_UserList)
+            user->release();
+        s->m_UserList.clear();
+    }
+    int bullets() const {
+        int n = 0;
+        for (Node* child : layer->getCannonLayer()->getChildren())
+            if (child->getTag() == Bullet::kTag) ++n;
+        return n;
+    }
+    // Other players' shots, in pairs, from every seat round the table in turn.
+    void topUp() {
+        if (cannons.empty()) return;
+        int n = bullets();
+        for (int i = 0; n < kBullets; ++i, n += 2) {
+            Cannon* c = cannons[static_cast<size_t>(i) % cannons.size()];
+            if (Sprite* fort = c->getFort()) fort->setRotation(static_cast<float>((i * 23) % 160 - 80));
+            c->productbullet(false, GameDataMgr::kNoFish, Color3B(255, 0, 0));
+        }
+    }
+};
+
+void report(benchmark::State& state, const BusySea& sea, double spentNs) {
+    const double perFrame = spentNs / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["ms_per_frame"] = perFrame / 1e6;
+    state.counters["pct_of_frame"] = perFrame / kFrameBudgetNs * 100.0;
+    state.counters["live_fish"] = static_cast<double>(GameDataMgr::getInstance()->m_fishList.size());
+    state.counters["bullets"] = sea.layer ? sea.bullets() : 0;
+    state.counters["cannons"] = static_cast<double>(sea.cannons.size());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void runFrames(benchmark::State& state, BusySea& sea) {
+    if (!sea.layer) {
+        state.SkipWithError("no game scene");
+        return;
+    }
+    double spent = 0;
+    for (auto _ : state) {
+        sea.topUp();
+        const auto start = std::chrono::steady_clock::now();
+        Director::getInstance()->mainLoop(1.0f / 60);
+        const auto took = std::chrono::steady_clock::now() - start;
+        const double ns = std::chrono::duration<double, std::nano>(took).count();
+        spent += ns;
+        state.SetIterationTime(ns / 1e9);
+    }
+    report(state, sea, spent);
+}
+
+void BM_GameFrameHeadless(benchmark::State& state) {
+    BusySea sea(GLView::create("bench", Size(1152, 648)));
+    runFrames(state, sea);
+}
+BENCHMARK(BM_GameFrameHeadless)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Argument: threads (0: the view's default).
+void BM_GameFrameDrawn(benchmark::State& state) {
+    OffscreenView* view = OffscreenView::create("bench", Size(1152, 648));
+    BusySea sea(view);
+    auto* soft = dynamic_cast<SoftRenderer*>(view->getRenderer());
+    if (soft && state.range(0) > 0) soft->setThreads(static_cast<int>(state.range(0)));
+    state.counters["threads"] = soft ? soft->threads() : 0;
+    runFrames(state, sea);
+}
+BENCHMARK(BM_GameFrameDrawn)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
