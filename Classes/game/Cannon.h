@@ -1,0 +1,129 @@
+// One seat at the table: the barrel (the fort) that turns and fires, the seat's name plate and, for
+// the other players, their game coins and current bet multiple. The player's own cannon fires locally,
+// from touches or automatically at the scene record's fire interval, checks and spends the coins and
+// tells the server about each shot (CMD_C_UserFire). Another player's cannon replays the shots the
+// server reports for its seat (CMD_S_Fire) one after another from a queue, slightly faster than the
+// shooter fires so that the queue drains. A cannon also carries a timed mode: big nets, fast shots, or
+// the laser.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "engine/ui/Layout.h"
+#include "protocol/GameCommands.h"
+
+namespace eng {
+class Label;
+class Sprite;
+} // namespace eng
+class UserData;
+
+// The cannon's mode.
+enum CannonType : int32_t {
+    kCannonNormal = 0,
+    kCannonBigNet = 1,  // bullets open the big net; timed
+    kCannonFast = 2,    // red bullets at double speed, half the fire interval; timed
+    kCannonLaser = 3,   // laser armed
+    kCannonLaserOn = 4, // laser firing
+};
+
+class Cannon : public eng::ui::Layout {
+public:
+    // Children by tag.
+    static constexpr int kTagAward = 2;
+    static constexpr int kTagLight = 20;
+    static constexpr int kTagModeIcon = 30; // the mode icon, and the countdown label on it
+    // The seat's size.
+    static constexpr float kWidth = 238;
+    static constexpr float kHeight = 106;
+    // Schedule keys.
+    static constexpr const char* kAutoShootKey = "autoshoot";
+    static constexpr const char* kOtherShootKey = "othershoot";
+    static constexpr const char* kTypeTimeKey = "typetime";
+
+    static Cannon* create();
+    bool init() override;
+    ~Cannon() override;
+    // Builds the seat for a user of the room.
+    void initwithUser(UserData* user);
+
+    virtual uint32_t getUserID() const { return m_dwUserID; }
+    virtual void setUserID(uint32_t userID) { m_dwUserID = userID; }
+    virtual eng::Sprite* getFort() const { return m_pFort; }
+    virtual void setFort(eng::Sprite* fort) { m_pFort = fort; }
+    // The view position 0 to 5: 0 to 2 the upper edge, 3 to 5 the lower.
+    virtual uint32_t getPos() const { return m_nPos; }
+    virtual void setPos(uint32_t pos) { m_nPos = pos; }
+    virtual eng::Label* getNickName() const { return m_pNickName; }
+    virtual void setNickName(eng::Label* label) { m_pNickName = label; }
+    // The score label; null on the player's own cannon.
+    virtual eng::Label* getScore() const { return m_pScore; }
+    virtual int32_t getType() const { return m_nType; }
+    virtual bool getAutoShoot() const { return m_bAutoShoot; }
+
+    bool isOwn() const;
+    bool isUpper() const { return m_nPos <= 2; }
+    // The fort's position in world space, worked out once the cannon stands in its place.
+    eng::Vec2 getCannonPoint();
+    eng::Label* getMultiple() const { return m_pMultiple; }
+    int32_t getShotCount() const { return m_nShotCount; }
+    bool isHeld() const { return m_bHeld; }
+    bool isCanShoot() const { return m_bCanShoot; }
+    float getModeTimeLeft() const { return m_fTypeTime; }
+    size_t getFireQueueSize() const { return m_fireQueue.size(); }
+    const eng::Vec2& getLastAim() const { return m_lastAim; }
+
+    // The own cannon tells the game scene through "qvEvent_User_Data_Change"; others show the coins.
+    void setScore(int64_t coins);
+    void setMultiple(int32_t bet);
+
+    // Touch aiming and firing of the own cannon: `began` for a touch that begins or moves, false when
+    // it ends.
+    void shoot(const eng::Vec2& point, bool began);
+    void setAutoShoot(bool on);
+    // One own shot, when the coins allow it.
+    void selfupdateshoot(float dt);
+    // The bullet pair of one shot; an own shot is reported to the server.
+    void productbullet(bool own, uint32_t lockIndex, const eng::Color3B& colour);
+
+    // Queues another player's shot of this seat.
+    void shoot(const CMD_S_Fire& record);
+    // Replays the oldest queued shot.
+    void updateshoot(float dt);
+
+    // Enters a mode for `value` seconds (laser: armed until it fires).
+    void setCannonType(int32_t type, int32_t value);
+    void typeTimeUpdate(float dt);
+    // After a fast move the own cannon rests for 5 s.
+    void fastDeal();
+    void shootLaster();
+    void showSupply(const CMD_S_Supply& record);
+    void showAwardTip(const CMD_S_AwardTip& record);
+
+    // The schedule period of one own shot, and of one replayed shot, in seconds.
+    float ownShotPeriod() const;
+    float otherShotPeriod() const;
+
+private:
+    Cannon() = default;
+    void showModeIcon(int32_t type, int32_t value);
+    void scheduleOwnShots();
+    void scheduleOtherShots();
+
+    uint32_t m_dwUserID = 0;
+    eng::Sprite* m_pFort = nullptr;
+    uint32_t m_nPos = 0;
+    eng::Label* m_pNickName = nullptr;
+    eng::Label* m_pScore = nullptr;
+    int32_t m_nType = kCannonNormal;
+    bool m_bAutoShoot = false;
+    eng::Vec2 m_cannonPoint;
+    eng::Vec2 m_lastAim;
+    bool m_bHeld = false;
+    int32_t m_nShotCount = 0;
+    std::deque<CMD_S_Fire> m_fireQueue;
+    bool m_bCanShoot = true;
+    float m_fTypeTime = 0;
+    eng::Label* m_pMultiple = nullptr;
+};
