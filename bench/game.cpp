@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "DataMgrSrc/GameDataMgr.h"
@@ -77,10 +78,11 @@ struct BusySea {
     GameLayer* layer = nullptr;
     std::vector<Cannon*> cannons;
 
-    explicit BusySea(GLView* view) {
+    // The view is made after the director's reset, which empties the autorelease pool.
+    explicit BusySea(const std::function<GLView*()>& makeView) {
         Director* d = Director::getInstance();
         d->reset();
-        d->setOpenGLView(view);
+        d->setOpenGLView(makeView());
         FileUtils::getInstance()->setSearchPaths({fish::buildArtDirectory()});
         GameLodingLayer::addSheetFrames();
         GameLodingLayer::readFishAniam();
@@ -109,11 +111,16 @@ struct BusySea {
             if (chair != 4) seats->OnUserEnter(s->getUserData(8000 + chair));
         for (uint16_t chair = 0; chair < 6; ++chair)
             if (Cannon* c = seats->getCannonbypos(chair)) cannons.push_back(c);
-        std::vector<uint8_t> fish = announcement();
+        const std::vector<uint8_t> fish = announcement();
         GameMessage* message = game->getGameMessage();
-        // One command holds at most 23 records on the wire; the dispatcher takes any whole number.
-        message->GameMessageResult(gamemsg::SUB_S_FISH_CREATE, fish.data(),
-                                   static_cast<uint16_t>(fish.size()));
+        // A packet holds at most 23 records: twenty to a command.
+        const size_t chunk = 20 * gamemsg::kFishCreate.size;
+        for (size_t at = 0; at < fish.size(); at += chunk) {
+            std::vector<uint8_t> part(fish.begin() + static_cast<long>(at),
+                                      fish.begin() + static_cast<long>(std::min(fish.size(), at + chunk)));
+            message->GameMessageResult(gamemsg::SUB_S_FISH_CREATE, part.data(),
+                                       static_cast<uint16_t>(part.size()));
+        }
         CMD_S_TimeAdjust none;
         auto adjust = wire::write(gamemsg::kTimeAdjust, none);
         message->GameMessageResult(gamemsg::SUB_S_TIME_ADJUST, adjust.data(),
@@ -178,15 +185,15 @@ void runFrames(benchmark::State& state, BusySea& sea) {
 }
 
 void BM_GameFrameHeadless(benchmark::State& state) {
-    BusySea sea(GLView::create("bench", Size(1152, 648)));
+    BusySea sea([] { return GLView::create("bench", Size(1152, 648)); });
     runFrames(state, sea);
 }
 BENCHMARK(BM_GameFrameHeadless)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Argument: threads (0: the view's default).
 void BM_GameFrameDrawn(benchmark::State& state) {
-    OffscreenView* view = OffscreenView::create("bench", Size(1152, 648));
-    BusySea sea(view);
+    OffscreenView* view = nullptr;
+    BusySea sea([&view] { return view = OffscreenView::create("bench", Size(1152, 648)); });
     auto* soft = dynamic_cast<SoftRenderer*>(view->getRenderer());
     if (soft && state.range(0) > 0) soft->setThreads(static_cast<int>(state.range(0)));
     state.counters["threads"] = soft ? soft->threads() : 0;
@@ -195,3 +202,4 @@ void BM_GameFrameDrawn(benchmark::State& state) {
 BENCHMARK(BM_GameFrameDrawn)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
+BENCHMARK_MAIN();

@@ -87,7 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t selector = data[at];
         const size_t length = std::min<size_t>(data[at + 1], size - at - 2);
         at += 2;
-        if (selector % (kSubCount + 1) == kSubCount) {
+        // The high bit marks a fish announcement of whole records; the rest picks the command.
+        const size_t pick = (selector & 0x7F) % (kSubCount + 1);
+        if (pick == kSubCount) {
             d->mainLoop(static_cast<float>(length) / 60);
             continue;
         }
@@ -95,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<uint8_t> payload(data + at, data + at + length);
         at += length;
         // A fish announcement is many records long: the length byte counts whole records then.
-        const uint16_t sub = kSubs[selector % (kSubCount + 1)];
+        const uint16_t sub = kSubs[pick];
         if (sub == SUB_S_FISH_CREATE && (selector & 0x80)) {
             const size_t records = std::min<size_t>(length, 20);
             std::vector<uint8_t> fish(records * kFishCreate.size);

@@ -1,0 +1,125 @@
+// The whole road of a shot through the real scenes and services: a visitor sits down with quick start,
+// the loading scene leads into the game, the game service fills the sea, a touch held on a fish fires
+// the own cannon, the nets go to the service, which decides the catch, moves the coins in the store and
+// tells the table. The store's balance ends as the shots and catches say.
+#include <regex>
+
+#include "DataMgrSrc/GameDataMgr.h"
+#include "DataMgrSrc/HallDataMgr.h"
+#include "DataMgrSrc/NetworkMgr.h"
+#include "LoginSceneFixture.h"
+#include "game/Bullet.h"
+#include "game/Cannon.h"
+#include "game/CannonLayer.h"
+#include "game/Fish.h"
+#include "engine/ui/Button.h"
+#include "game/GameLayer.h"
+#include "game/GameMessage.h"
+#include "lobby/DeskLayer.h"
+#include "lobby/RoomLayer.h"
+
+using namespace logintest;
+
+namespace {
+
+class GameEndToEndTest : public LoginSceneTest {
+protected:
+    void SetUp() override {
+        LoginSceneTest::SetUp();
+        gameSettings.botsPerRoom = 0;
+        startServers(1, /*gameServices=*/true);
+    }
+    void TearDown() override {
+        NetworkMgr::getInstance()->Disconnect(Socket_Data);
+        step();
+        LoginSceneTest::TearDown();
+    }
+    GameLayer* gameLayer() const { return dynamic_cast<GameLayer*>(findByTags({GameLayer::kLayerTag})); }
+    int bulletsInFlight() const {
+        int n = 0;
+        if (GameLayer* l = gameLayer())
+            for (eng::Node* child : l->getCannonLayer()->getChildren())
+                if (child->getTag() == Bullet::kTag) ++n;
+        return n;
+    }
+    // A fish well above the cannons, where the player sees it.
+    const Fish* fishToAimAt() const {
+        const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
+        for (const auto& [index, fish] : GameDataMgr::getInstance()->m_fishList) {
+            const eng::Vec2 at = fish->getParent()->convertToWorldSpace(fish->getPosition());
+            if (at.x > 100 && at.x < visible.width - 100 && at.y > 200 && at.y < visible.height - 60)
+                return fish;
+        }
+        return nullptr;
+    }
+    // The coins of the catches the table was told about, for one chair.
+    int64_t wonBy(uint16_t chair) const {
+        static const std::regex line("catch: fish -?[0-9]+, chair ([0-9]+), (-?[0-9]+) coins");
+        int64_t sum = 0;
+        for (const eng::LogEntry& e : logEntries()) {
+            std::smatch m;
+            if (e.system == "GameLayer" && std::regex_search(e.text, m, line) && std::stoi(m[1]) == chair)
+                sum += std::stoll(m[2]);
+        }
+        return sum;
+    }
+};
+
+} // namespace
+
+TEST_F(GameEndToEndTest, AHeldTouchOnAFishFiresItsNetReachesTheServiceAndTheCatchMovesTheCoins) {
+    captureLog(eng::Debug, /*quiet=*/true);
+    runLoginScene();
+    tapNode(findByTags({LoginLayer::kLayerTag, LoginLayer::kTagBottom, LoginLayer::kBtnVisitor}));
+    ASSERT_TRUE(stepUntil([&] { return findByTags({RoomLayer::kLayerTag}) != nullptr; }));
+    advance(0.5f);
+    auto* rooms = dynamic_cast<RoomLayer*>(findByTags({RoomLayer::kLayerTag}));
+    ASSERT_NE(rooms, nullptr);
+    tapNode(rooms->getRoomButton(0));
+    ASSERT_TRUE(stepUntil([&] { return findByTags({DeskLayer::kLayerTag}) != nullptr; }));
+    advance(0.5f);
+    tapNode(findByTags({DeskLayer::kLayerTag, DeskLayer::kTagQuickStart}));
+
+    // The loading scene, then the game scene with its commands.
+    ASSERT_TRUE(stepUntil([&] { return gameLayer() != nullptr; }, std::chrono::seconds(30)));
+    GameDataMgr* game = GameDataMgr::getInstance();
+    ASSERT_TRUE(stepUntil(
+        [&] { return game->getGameMessage() && game->getGameMessage()->getLayer() == gameLayer(); }));
+    HallDataMgr* s = HallDataMgr::getInstance();
+    const uint32_t me = s->m_dwUserID;
+    const uint16_t chair = s->m_wChairID;
+    const auto before = store.findById(me);
+    ASSERT_TRUE(before);
+
+    // The sea fills.
+    ASSERT_TRUE(stepUntil([&] { return fishToAimAt() != nullptr; }, std::chrono::seconds(20)))
+        << "no fish on screen";
+    Cannon* own = gameLayer()->ownCannon();
+    ASSERT_NE(own, nullptr);
+
+    // A held touch fires at once and again at the fire interval, following the fish.
+    const eng::Vec2 first = fishToAimAt()->getParent()->convertToWorldSpace(fishToAimAt()->getPosition());
+    touchDown(first);
+    step();
+    EXPECT_EQ(own->getShotCount(), 1);
+    const bool caught = stepUntil(
+        [&] {
+            if (const Fish* f = fishToAimAt())
+                touchMove(f->getParent()->convertToWorldSpace(f->getPosition()));
+            return wonBy(chair) > 0;
+        },
+        std::chrono::seconds(20));
+    touchUp(first);
+    ASSERT_TRUE(caught) << "no catch for chair " << chair << " after " << own->getShotCount() << " shots";
+    EXPECT_GT(own->getShotCount(), 1);
+
+    // Every bullet still flying opens its nets; then the store holds what the shots and catches say.
+    ASSERT_TRUE(stepUntil([&] { return bulletsInFlight() == 0; }, std::chrono::seconds(15)));
+    advance(0.5f);
+    const int64_t bet = game->currentBet();
+    const int64_t expected = before->score - own->getShotCount() * bet + wonBy(chair);
+    EXPECT_TRUE(stepUntil([&] { return store.findById(me)->score == expected; }))
+        << "store " << store.findById(me)->score << ", expected " << expected << " from " << before->score
+        << " with " << own->getShotCount() << " shots of " << bet << " and " << wonBy(chair) << " won";
+    EXPECT_FALSE(logContains("refused")) << "the service refused something the client sent";
+}
