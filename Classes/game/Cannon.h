@@ -110,6 +110,11 @@ private:
     void showModeIcon(int32_t type, int32_t value);
     void scheduleOwnShots();
     void scheduleOtherShots();
+    void armLaser(int32_t seconds);
+    // The own armed laser fires by itself after this wait.
+    void waitForLaser(int32_t seconds);
+    // The beam has gone: back to normal shots.
+    void laserOver();
 
     uint32_t m_dwUserID = 0;
     eng::Sprite* m_pFort = nullptr;
