@@ -142,15 +142,32 @@ struct BusySea {
             if (child->getTag() == Bullet::kTag) ++n;
         return n;
     }
-    // Other players' shots, in pairs, from every seat round the table in turn.
-    void topUp() {
+    // Open nets: the cannon layer's children that are neither bullets nor cannons.
+    int nets() const {
+        int n = 0;
+        for (Node* child : layer->getCannonLayer()->getChildren())
+            if (child->getTag() != Bullet::kTag && !dynamic_cast<Cannon*>(child)) ++n;
+        return n;
+    }
+    // Shots in pairs from every seat round the table in turn. kKeepInFlight tops the bullets up to 200
+    // before each frame: the worst case, where every frame's hits open nets by the hundred. kTablePace
+    // is six players in the fast mode, a pair from each seat every 150 ms (9 frames).
+    enum Pace { kKeepInFlight, kTablePace };
+    void fire(Pace pace, int64_t frame) {
         if (cannons.empty()) return;
-        int n = bullets();
-        for (int i = 0; n < kBullets; ++i, n += 2) {
-            Cannon* c = cannons[static_cast<size_t>(i) % cannons.size()];
-            if (Sprite* fort = c->getFort()) fort->setRotation(static_cast<float>((i * 23) % 160 - 80));
-            c->productbullet(false, GameDataMgr::kNoFish, Color3B(255, 0, 0));
+        if (pace == kTablePace) {
+            if (frame % 9 == 0)
+                for (size_t i = 0; i < cannons.size(); ++i)
+                    shot(cannons[i], static_cast<int>(frame / 9 + static_cast<int64_t>(i)));
+            return;
         }
+        int n = bullets();
+        for (int i = 0; n < kBullets; ++i, n += 2)
+            shot(cannons[static_cast<size_t>(i) % cannons.size()], i);
+    }
+    static void shot(Cannon* c, int i) {
+        if (Sprite* fort = c->getFort()) fort->setRotation(static_cast<float>((i * 23) % 160 - 80));
+        c->productbullet(false, GameDataMgr::kNoFish, Color3B(255, 0, 0));
     }
 };
 
@@ -160,20 +177,22 @@ void report(benchmark::State& state, const BusySea& sea, double spentNs) {
     state.counters["pct_of_frame"] = perFrame / kFrameBudgetNs * 100.0;
     state.counters["live_fish"] = static_cast<double>(GameDataMgr::getInstance()->m_fishList.size());
     state.counters["bullets"] = sea.layer ? sea.bullets() : 0;
+    state.counters["nets"] = sea.layer ? sea.nets() : 0;
     state.counters["cannons"] = static_cast<double>(sea.cannons.size());
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void runFrames(benchmark::State& state, BusySea& sea) {
+void runFrames(benchmark::State& state, BusySea& sea, BusySea::Pace pace) {
     if (!sea.layer) {
         state.SkipWithError("no game scene");
         return;
     }
     double spent = 0;
+    int64_t frame = 0;
     for (auto _ : state) {
-        sea.topUp();
+        sea.fire(pace, frame++);
         const auto start = std::chrono::steady_clock::now();
         Director::getInstance()->mainLoop(1.0f / 60);
         const auto took = std::chrono::steady_clock::now() - start;
@@ -184,22 +203,33 @@ void runFrames(benchmark::State& state, BusySea& sea) {
     report(state, sea, spent);
 }
 
+// Argument: the pace of the shots.
 void BM_GameFrameHeadless(benchmark::State& state) {
     BusySea sea([] { return GLView::create("bench", Size(1152, 648)); });
-    runFrames(state, sea);
+    runFrames(state, sea, static_cast<BusySea::Pace>(state.range(0)));
 }
-BENCHMARK(BM_GameFrameHeadless)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrameHeadless)
+    ->Arg(BusySea::kKeepInFlight)
+    ->Arg(BusySea::kTablePace)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
-// Argument: threads (0: the view's default).
+// Arguments: the pace of the shots, threads (0: the view's default).
 void BM_GameFrameDrawn(benchmark::State& state) {
     OffscreenView* view = nullptr;
     BusySea sea([&view] { return view = OffscreenView::create("bench", Size(1152, 648)); });
     auto* soft = dynamic_cast<SoftRenderer*>(view->getRenderer());
-    if (soft && state.range(0) > 0) soft->setThreads(static_cast<int>(state.range(0)));
+    if (soft && state.range(1) > 0) soft->setThreads(static_cast<int>(state.range(1)));
     state.counters["threads"] = soft ? soft->threads() : 0;
-    runFrames(state, sea);
+    runFrames(state, sea, static_cast<BusySea::Pace>(state.range(0)));
 }
-BENCHMARK(BM_GameFrameDrawn)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrameDrawn)
+    ->Args({BusySea::kKeepInFlight, 1})
+    ->Args({BusySea::kKeepInFlight, 0})
+    ->Args({BusySea::kTablePace, 1})
+    ->Args({BusySea::kTablePace, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 BENCHMARK_MAIN();
