@@ -547,9 +547,14 @@ void GameLayer::messageExchangeScene(int scene) {
 }
 
 void GameLayer::messageCatchFish(const std::vector<CMD_S_CatchFish>& catches) {
-    for (const CMD_S_CatchFish& c : catches)
+    GameDataMgr* game = GameDataMgr::getInstance();
+    for (const CMD_S_CatchFish& c : catches) {
         eng::log(eng::Debug, "GameLayer", "catch: fish %d, chair %u, %lld coins", c.nFishIndex, c.wChairID,
                  static_cast<long long>(c.lScore));
+        // The fish the server paid for dies at once, so that no later net of any seat lands on it.
+        if (auto live = game->m_fishList.find(c.nFishIndex); live != game->m_fishList.end())
+            live->second->deadDeal();
+    }
 }
 
 void GameLayer::messageLaster(const CMD_S_Laser& laser) {

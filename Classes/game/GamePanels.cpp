@@ -19,8 +19,6 @@ const char* titleOf(int tag) {
         return "帮助";
     case 23:
         return "设置";
-    case kTagLeave:
-        return "离开游戏";
     default:
         return "";
     }
@@ -56,15 +54,21 @@ eng::Node* makePlaceholderPanel(int tag) {
     backdrop->setPosition(eng::Vec2(visible.width / 2, visible.height / 2));
     panel->addChild(backdrop, 0, kTagPanelBackdrop);
 
-    eng::Sprite* frame = eng::Sprite::create("game_res/im_clear_bg.png");
+    // The leave stand-in shows the settlement's own background, which carries its title; the others a
+    // plain frame with their name.
+    eng::Sprite* frame =
+        eng::Sprite::create(tag == kTagLeave ? "game_res/im_clear_bg.png" : "game_res/im_pop_bg.png");
     if (!frame) frame = eng::Sprite::create();
     frame->setPosition(eng::Vec2(visible.width / 2, visible.height / 2));
     panel->addChild(frame, 1, kTagPanelFrame);
     const eng::Size size = frame->getContentSize();
-
-    eng::Label* title = eng::Label::createWithSystemFont(titleOf(tag), "Arial", 36);
-    title->setPosition(eng::Vec2(size.width / 2, size.height - 60));
-    frame->addChild(title);
+    if (tag != kTagLeave) {
+        // The small frame stretched to a panel's size; its children keep their own proportions.
+        if (size.width > 0 && size.height > 0) frame->setScale(2.0f);
+        eng::Label* title = eng::Label::createWithSystemFont(titleOf(tag), "Arial", 18);
+        title->setPosition(eng::Vec2(size.width / 2, size.height / 2));
+        frame->addChild(title);
+    }
 
     eng::Node* weak = panel;
     addButton(frame, "setting_res/bt_close_0.png", "setting_res/bt_close_1.png", kTagPanelClose,

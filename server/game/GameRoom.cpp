@@ -626,11 +626,17 @@ void GameRoom::chairUserInfoRequest(User& u, const uint8_t* p, size_t n) {
     wire::Drop drop;
     const auto req = wire::read(kChairUserInfoRequest, p, n, drop);
     if (!req) return malformed(u.conn, drop.line());
-    if (req->tableId >= _tables.size() || req->chairId >= _tables[req->tableId].chairs.size())
+    // No chair named: whoever sits anywhere at the table (the game scene asks so for its cannons).
+    const bool everyChair = req->chairId == kNoChair;
+    if (req->tableId >= _tables.size() ||
+        (!everyChair && req->chairId >= _tables[req->tableId].chairs.size()))
         return malformed(u.conn, "user info of table " + std::to_string(req->tableId) + " chair " +
                                      std::to_string(req->chairId) + ", which the room does not have");
-    if (const uint32_t id = _tables[req->tableId].chairs[req->chairId])
-        if (const User* other = findUser(id)) sendUserEnter(u.conn, *other);
+    const std::vector<uint32_t>& chairs = _tables[req->tableId].chairs;
+    for (size_t chair = 0; chair < chairs.size(); ++chair)
+        if (everyChair || chair == req->chairId)
+            if (const uint32_t id = chairs[chair])
+                if (const User* other = findUser(id)) sendUserEnter(u.conn, *other);
 }
 
 void GameRoom::gameOption(User& u, const uint8_t* p, size_t n) {

@@ -233,6 +233,15 @@ TEST_F(SeatsTest, ChairUserInfoIsWhoeverSitsThere) {
          wire::write(kChairUserInfoRequest, ChairUserInfoRequest{3, 5}));
     EXPECT_TRUE(net.take(ca).empty());
     EXPECT_TRUE(logged("user info of table 3 chair 5, which the room does not have"));
+    // No chair named: everyone at the table.
+    sitDown(ca, 3, 0);
+    net.take(ca);
+    send(ca, MDM_GR_USER, SUB_GR_USER_CHAIR_INFO_REQ,
+         wire::write(kChairUserInfoRequest, ChairUserInfoRequest{3, kNoChair}));
+    const auto all = only(net.take(ca), MDM_GR_USER, SUB_GR_USER_ENTER);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(readAs(kUserInfoHead, all[0]).dwUserID, alice);
+    EXPECT_EQ(readAs(kUserInfoHead, all[1]).dwUserID, bob);
 }
 
 TEST_F(SeatsTest, GameOptionStartsTheGameOfASeatedPlayerOnly) {
