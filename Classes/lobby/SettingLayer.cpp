@@ -14,8 +14,8 @@ using eng::ui::Widget;
 
 namespace {
 
+constexpr float kTitleFromTop = 40;
 // Rows of the background, from its bottom.
-constexpr float kTitleY = 380;
 constexpr float kMusicY = 265;
 constexpr float kEffectY = 165;
 constexpr float kCaptionAbove = 45;
@@ -54,7 +54,7 @@ bool SettingLayer::init() {
     eng::Sprite* bg = background();
     const eng::Size size = bg->getContentSize();
     if (eng::Sprite* title = eng::Sprite::create("setting_res/im_setting_title.png")) {
-        title->setPosition(size.width / 2, kTitleY);
+        title->setPosition(size.width / 2, size.height - kTitleFromTop);
         bg->addChild(title);
     }
     const HallDataMgr* s = HallDataMgr::getInstance();
