@@ -72,6 +72,7 @@ TEST_F(ClearPanelTest, TheFiguresOfAKnownSceneRecord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        clearLog();
         runScene();
         GameScene scene;
         scene.lReferenceScore = {1, 2, 3, 4, 10000, 6};
@@ -96,10 +97,9 @@ TEST_F(ClearPanelTest, TheFiguresOfAKnownSceneRecord) {
             EXPECT_EQ(winnings->getChildByTag(GameClearLayer::kTagMinus) != nullptr,
                       c.winningsText[0] == '-');
         }
-        HallDataMgr* s = HallDataMgr::getInstance();
-        for (auto& [id, user] : s->m_UserList)
-            user->release();
-        s->m_UserList.clear();
+        EXPECT_EQ(logged(eng::Warn, "GameDataMgr", "no reference score"),
+                  c.ownUser && c.userChair == roommsg::kNoChair);
+        clearUsers();
     }
 }
 

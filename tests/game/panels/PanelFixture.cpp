@@ -10,16 +10,12 @@
 
 namespace gametest {
 
-namespace {
-
-void clearUsers() {
+void PanelTest::clearUsers() {
     HallDataMgr* s = HallDataMgr::getInstance();
     for (auto& [id, user] : s->m_UserList)
         user->release();
     s->m_UserList.clear();
 }
-
-} // namespace
 
 void PanelTest::SetUp() {
     GameTest::SetUp();
