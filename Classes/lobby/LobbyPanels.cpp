@@ -2,6 +2,7 @@
 
 #include "lobby/HelpLayer.h"
 #include "lobby/LobbyPanel.h"
+#include "lobby/PersonDataLayer.h"
 #include "lobby/RoomBottomLayer.h"
 #include "lobby/SettingLayer.h"
 #include "lobby/ShareLayout.h"
@@ -11,4 +12,5 @@ void registerLobbyPanels() {
     registerSettingPanel();
     registerSharePanel();
     registerHelpPanel();
+    registerPersonDataPanel();
 }

@@ -128,6 +128,16 @@ public:
     // The account services' operations, one area per file (AccountStore<Area>.cpp); each changes
     // balances only inside inTransaction.
 
+    // Personal data. The acting user has been authenticated by the caller; password changes check the
+    // old digest themselves and replace only the value they checked (a change made meanwhile wins).
+    enum class Change { kOk, kUnknownUser, kNicknameTaken, kWrongPassword, kNoPassword, kFailed };
+    // Nickname and gender in one transaction; kNicknameTaken when another user has the nickname.
+    Change changeIndividual(uint32_t userId, const std::string& nickname, uint8_t gender);
+    // The login password (account logins) and the bank password, each stored hashed like at creation;
+    // kNoPassword when the account has none of that kind to change.
+    Change changeLoginPassword(uint32_t userId, const std::string& oldDigest, const std::string& newDigest);
+    Change changeBankPassword(uint32_t userId, const std::string& oldDigest, const std::string& newDigest);
+
     // For those files: runs `body` under the store's lock inside one BEGIN IMMEDIATE transaction, committed
     // when it answers true and rolled back otherwise (or when the commit fails). False when nothing was
     // committed. `body` uses db() and Statement and must not call the store's other public operations.
@@ -142,6 +152,8 @@ private:
     bool existsLocked(const char* sql, const std::string& value);
     Result createLocked(AccountRecord& record, const std::string& passwordStored,
                         const std::string& bankStored);
+    Change changePassword(uint32_t userId, bool bank, const std::string& oldDigest,
+                          const std::string& newDigest);
 
     sqlite3* _db = nullptr;
     std::mutex _mutex;

@@ -8,6 +8,7 @@
 #include "protocol/LobbyRecords.h"
 #include "protocol/LoginRecords.h"
 #include "protocol/PacketCodec.h"
+#include "protocol/PersonDataRecords.h"
 #include "protocol/WireText.h"
 #include "server/login/LevelTable.h"
 #include "server/login/PasswordHash.h"
@@ -101,6 +102,12 @@ std::vector<OutPacket> LoginService::handle(uint16_t main, uint16_t sub, const u
             return levelInfo(p, n);
         case roommsg::SUB_GP_QUERY_SCORE:
             return scoreQuery(p, n);
+        case personmsg::SUB_GP_MODIFY_INDIVIDUAL:
+            return alterIndividual(p, n);
+        case personmsg::SUB_GP_MODIFY_LOGON_PASS:
+            return alterLoginPass(p, n);
+        case personmsg::SUB_GP_MODIFY_INSURE_PASS:
+            return alterBankPass(p, n);
         default:
             return {};
         }
