@@ -285,23 +285,25 @@ void PersonDataLayer::passinit() {
     const char* headings[] = {"info_res/txt_modify_loginpass.png", "info_res/txt_modify_bankpass.png"};
     const char* rows[] = {"原密码：", "新密码：", "确认新密码："};
     const char* firstHolder[] = {" 请输入登录密码", " 请输入银行密码"};
+    // The right column keeps clear of the divider: its longest caption would touch it.
+    auto columnLeft = [w](int column) { return column == 0 ? 0.f : w / 2 + 12; };
     for (int column = 0; column < 2; ++column) {
-        const float left = column * w / 2;
+        const float left = columnLeft(column);
         if (eng::Sprite* heading = eng::Sprite::create(headings[column])) {
-            heading->setPosition(eng::Vec2(left + w / 4, h - 24));
+            heading->setPosition(eng::Vec2(left + w / 4 - 6 * column, h - 24));
             view->addChild(heading);
         }
         for (int row = 0; row < 3; ++row)
-            text(view, rows[row], 28, eng::Vec2(left + 160, h - 84 - 52.f * row), eng::Vec2(1, 0.5f));
+            text(view, rows[row], 28, eng::Vec2(left + 165, h - 84 - 52.f * row), eng::Vec2(1, 0.5f));
         eng::ui::Button* save = eng::ui::Button::create("info_res/bt_save_0.png", "info_res/bt_save_1.png");
-        save->setPosition(eng::Vec2(left + w / 4, 40));
+        save->setPosition(eng::Vec2(left + w / 4 - 6 * column, 40));
         save->addTouchEventListener(handler);
         view->addChild(save, 0, column == 0 ? kTagSaveLogin : kTagSaveBank);
     }
     for (const PassBox& b : kPassBoxes) {
         EditBox* box = EditBox::create(eng::Size(211, 50), "info_res/im_modifypass_frame.png");
         box->setAnchorPoint(eng::Vec2(0, 0.5f));
-        box->setPosition(eng::Vec2(b.column * w / 2 + 164, h - 84 - 52.f * b.row));
+        box->setPosition(eng::Vec2(columnLeft(b.column) + 170, h - 84 - 52.f * b.row));
         box->setInputFlag(EditBox::InputFlag::PASSWORD);
         box->setReturnType(EditBox::KeyboardReturnType::DONE);
         box->setPlaceholderFont("Arial", 20);
