@@ -60,6 +60,7 @@ protected:
         HallDataMgr* s = HallDataMgr::getInstance();
         s->m_wCustomID = 0;
         s->m_customFacePath.clear();
+        s->m_bStartGame = false;
         RoomBottomLayer::setPanelMaker(RoomBottomLayer::kPanelPersonData, nullptr);
         LoginSceneTest::TearDown();
     }
@@ -215,6 +216,8 @@ TEST_F(PersonDataEndToEndTest, AnUploadedAvatarShowsOnTheBarAtOnceAndAtTheTableF
     ASSERT_TRUE(stepUntil([&] { return desk() != nullptr; }));
     // The user query's popup takes the touches for a moment.
     ASSERT_TRUE(stepUntil([&] { return desk()->getChildByTag(DeskLayer::kTagRequestPopup) == nullptr; }));
+    // Seated, the client would ask for the game and leave the table list: here it stays to be looked at.
+    s->m_bStartGame = true;
     tapNode(findByTags({DeskLayer::kLayerTag, DeskLayer::kTagQuickStart}));
     ASSERT_TRUE(stepUntil([&] { return desk()->seatOf(userId) != nullptr; }));
     const uint16_t table = s->m_wTableID, chair = s->m_wChairID;
@@ -222,17 +225,23 @@ TEST_F(PersonDataEndToEndTest, AnUploadedAvatarShowsOnTheBarAtOnceAndAtTheTableF
         desk()->getPageView()->scrollToPage(table / DeskLayer::kTablesPerPage);
         advance(1.0f);
     }
-    HeaderRequest* seat = nullptr;
-    ASSERT_TRUE(stepUntil([&] {
+    // The seat's avatar as drawn now: the table list may draw its users again at any frame.
+    auto seatAvatar = [&]() -> HeaderRequest* {
         DeskCell* cell = desk()->cellOfTable(table);
         eng::Node* group = cell ? cell->getChildByTag(DeskCell::kTagFirstOccupant + chair) : nullptr;
-        seat = group ? dynamic_cast<HeaderRequest*>(group->getChildByTag(DeskCell::kTagAvatar)) : nullptr;
+        return group ? dynamic_cast<HeaderRequest*>(group->getChildByTag(DeskCell::kTagAvatar)) : nullptr;
+    };
+    ASSERT_TRUE(stepUntil([&] {
+        HeaderRequest* seat = seatAvatar();
         return seat && s->getHeadTexture(userId) && seat->getTexture() == s->getHeadTexture(userId);
     })) << "the seat's avatar downloads the new face";
     step();
     shot = view->captureImage();
     const std::string deskShot = std::string(FISH_BINARY_DIR) + "/persondata_desk.png";
     EXPECT_TRUE(view->saveScreenshot(deskShot));
+    HeaderRequest* seat = seatAvatar();
+    ASSERT_NE(seat, nullptr);
+    EXPECT_EQ(seat->getTexture(), s->getHeadTexture(userId));
     const eng::Vec2 c = centreOf(seat);
     EXPECT_TRUE(near(pixelAt(shot, c.x, c.y + 20), kOrange)) << "see " << deskShot;
     EXPECT_TRUE(near(pixelAt(shot, c.x, c.y - 20), kTeal)) << "see " << deskShot;
