@@ -187,19 +187,25 @@ void PersonDataLayer::showTabs(bool infoShown) {
     pass->setTouchEnabled(infoShown);
 }
 
-void PersonDataLayer::infoinit() {
-    if (eng::Node* p = getChildByTag(kTagPassView)) p->setVisible(false);
-    if (eng::Node* v = getChildByTag(kTagInfoView)) {
-        v->setVisible(true);
-        return;
+eng::Node* PersonDataLayer::showView(int tag, int otherTag, const eng::Size& size) {
+    if (eng::Node* other = getChildByTag(otherTag)) other->setVisible(false);
+    if (eng::Node* existing = getChildByTag(tag)) {
+        existing->setVisible(true);
+        return nullptr;
     }
-    HallDataMgr* s = HallDataMgr::getInstance();
     const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
     eng::ui::Layout* view = eng::ui::Layout::create();
-    view->setContentSize(eng::Size(690, 335));
+    view->setContentSize(size);
     view->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
     view->setPosition(eng::Vec2(visible.width / 2, visible.height / 2 - 80));
-    addChild(view, 2, kTagInfoView);
+    addChild(view, 2, tag);
+    return view;
+}
+
+void PersonDataLayer::infoinit() {
+    eng::Node* view = showView(kTagInfoView, kTagPassView, eng::Size(690, 335));
+    if (!view) return;
+    HallDataMgr* s = HallDataMgr::getInstance();
     const float h = view->getContentSize().height;
     auto handler = [this](eng::Ref* sender, Widget::TouchEventType type) { touchEvent(sender, type); };
 
@@ -264,17 +270,8 @@ void PersonDataLayer::infoinit() {
 }
 
 void PersonDataLayer::passinit() {
-    if (eng::Node* v = getChildByTag(kTagInfoView)) v->setVisible(false);
-    if (eng::Node* p = getChildByTag(kTagPassView)) {
-        p->setVisible(true);
-        return;
-    }
-    const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
-    eng::ui::Layout* view = eng::ui::Layout::create();
-    view->setContentSize(eng::Size(775, 320));
-    view->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
-    view->setPosition(eng::Vec2(visible.width / 2, visible.height / 2 - 80));
-    addChild(view, 2, kTagPassView);
+    eng::Node* view = showView(kTagPassView, kTagInfoView, eng::Size(775, 320));
+    if (!view) return;
     const float w = view->getContentSize().width, h = view->getContentSize().height;
     auto handler = [this](eng::Ref* sender, Widget::TouchEventType type) { touchEvent(sender, type); };
 

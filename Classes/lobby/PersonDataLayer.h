@@ -99,6 +99,9 @@ public:
 
 private:
     void showTabs(bool info);
+    // Hides the other view and shows this one; a view still to be built is made (centred 80 below the
+    // middle) and returned, an existing one gives null.
+    eng::Node* showView(int tag, int otherTag, const eng::Size& size);
     void toggleGender(uint8_t gender);
     void showToggles(uint8_t gender);
     // Shows the decision's refusal; true when the request is to be sent.
