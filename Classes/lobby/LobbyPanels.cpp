@@ -1,5 +1,6 @@
 #include "lobby/LobbyPanels.h"
 
+#include "lobby/BankLayer.h"
 #include "lobby/HelpLayer.h"
 #include "lobby/LobbyPanel.h"
 #include "lobby/RoomBottomLayer.h"
@@ -11,4 +12,5 @@ void registerLobbyPanels() {
     registerSettingPanel();
     registerSharePanel();
     registerHelpPanel();
+    registerBankPanel();
 }

@@ -7,7 +7,8 @@
 // Main 3, sub 123: the avatar upload, answered with sub 120 (new face IDs) or sub 501 (refused); sub 300:
 // the level info, answered with the level record (sub 301), after the upgrade notice (sub 302) when
 // levels were reached since the last one, or with sub 501 (refused); sub 327: the score query,
-// answered with sub 328.
+// answered with sub 328. Subs 160 to 163, 165 and 168: the bank (LoginServiceBank.cpp), answered with
+// subs 164, 166, 167, 169 or 170.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,8 @@ struct LoginServiceConfig {
     uint32_t moduleId = 2010;
     int64_t newAccountScore = 10000;
     int64_t visitorScore = 5000;
+    // The bank's withdrawal fee, per mille of the amount taken (0..1000).
+    uint16_t bankFeePerMille = 10;
     std::vector<RoomConfig> rooms;
 };
 
@@ -83,6 +86,9 @@ private:
     std::vector<OutPacket> customFace(const uint8_t* p, size_t n);
     std::vector<OutPacket> levelInfo(const uint8_t* p, size_t n);
     std::vector<OutPacket> scoreQuery(const uint8_t* p, size_t n);
+
+    // The bank (LoginServiceBank.cpp): subs 160 to 163, 165 and 168.
+    std::vector<OutPacket> bankRequest(uint16_t sub, const uint8_t* p, size_t n);
 
     std::vector<OutPacket> success(AccountRecord& account);
     static std::vector<OutPacket> failure(int32_t code, const std::string& message);
