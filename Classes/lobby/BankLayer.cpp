@@ -220,6 +220,8 @@ void BankLayer::typeinit() {
     const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
     const float scale = visible.width / 1136;
     for (int tag : {kTagAccessTab, kTagPresentedTab}) {
+        // A second enable reply finds the tabs there already.
+        if (getChildByTag(tag)) continue;
         auto* tab = eng::ui::Button::create();
         tab->setScaleX(scale);
         tab->setPosition(
