@@ -8,7 +8,7 @@
 
 namespace server {
 
-void GameRoom::bankRequest(User& u, uint16_t sub, const uint8_t* p, size_t n) {
+bool GameRoom::bankRequest(User& u, uint16_t sub, const uint8_t* p, size_t n) {
     using namespace bankmsg;
     BankDesk desk(_store, _settings.bankFeePerMille);
     wire::Drop drop;
@@ -57,8 +57,7 @@ void GameRoom::bankRequest(User& u, uint16_t sub, const uint8_t* p, size_t n) {
             answer = desk.findReceiver(req->receiver);
         break;
     default:
-        malformed(u.conn, "unknown bank command " + std::to_string(sub));
-        break;
+        return false;
     }
 
     switch (answer.kind) {
@@ -94,6 +93,7 @@ void GameRoom::bankRequest(User& u, uint16_t sub, const uint8_t* p, size_t n) {
               wire::write(kInsureFailureGR, InsureFailureReply{0, 1, answer.text}));
         break;
     }
+    return true;
 }
 
 } // namespace server

@@ -156,7 +156,7 @@ TEST_F(BankRoomTest, GiftsByNicknameAndTheReceiverByGameId) {
 TEST_F(BankRoomTest, MalformedRequestsAreCountedAndStillAnswered) {
     const std::vector<uint8_t> few(3, 0);
     for (uint16_t sub : {SUB_GR_QUERY_INSURE_INFO, SUB_GR_SAVE_SCORE_REQUEST, SUB_GR_TAKE_SCORE_REQUEST,
-                         SUB_GR_TRANSFER_SCORE_REQUEST, SUB_GR_QUERY_USER_INFO_REQUEST, uint16_t{77}}) {
+                         SUB_GR_TRANSFER_SCORE_REQUEST, SUB_GR_QUERY_USER_INFO_REQUEST}) {
         send(conn, MDM_GR_INSURE, sub, few);
         EXPECT_EQ(failure(net.take(conn)), server::BankDesk::kBadRequest) << sub;
     }

@@ -160,6 +160,13 @@ protected:
         step();
     }
     void tapPart(int view, int tag) { tapNode(bank()->part(view, tag)); }
+    // Fills the transfer view and taps the ensure button.
+    void give(const std::string& receiver, const std::string& amount) {
+        type(BankLayer::kTagPresentedView, BankLayer::kTagReceiver, receiver);
+        type(BankLayer::kTagPresentedView, BankLayer::kTagGiveAmount, amount);
+        type(BankLayer::kTagPresentedView, BankLayer::kTagGivePassword, "bank01");
+        tapPart(BankLayer::kTagPresentedView, BankLayer::kTagEnsure);
+    }
     std::string labelText(int view, int tag) const {
         eng::Node* n = bank()->part(view, tag);
         if (auto* l = dynamic_cast<eng::Label*>(n)) return l->getString();
@@ -385,9 +392,9 @@ TEST_F(BankPanelTest, TabsAndTogglesKeepTheirViewsAndOnlyTheFirstOpeningQueries)
     EXPECT_TRUE(shows(presented, "bank_res/bt_presented_0.png"));
 
     tapNode(presented);
-    eng::Node* give = b->view(BankLayer::kTagPresentedView);
-    ASSERT_NE(give, nullptr);
-    EXPECT_TRUE(give->isVisible());
+    eng::Node* transferView = b->view(BankLayer::kTagPresentedView);
+    ASSERT_NE(transferView, nullptr);
+    EXPECT_TRUE(transferView->isVisible());
     EXPECT_FALSE(b->view(BankLayer::kTagAccessView)->isVisible());
     EXPECT_TRUE(shows(presented, "bank_res/bt_presented_1.png"));
     EXPECT_EQ(labelText(BankLayer::kTagPresentedView, BankLayer::kTagInsureText), "500");
@@ -415,7 +422,7 @@ TEST_F(BankPanelTest, TabsAndTogglesKeepTheirViewsAndOnlyTheFirstOpeningQueries)
     tapNode(access);
     EXPECT_TRUE(b->view(BankLayer::kTagAccessView)->isVisible());
     tapNode(presented);
-    EXPECT_EQ(b->view(BankLayer::kTagPresentedView), give);
+    EXPECT_EQ(b->view(BankLayer::kTagPresentedView), transferView);
     EXPECT_EQ(receiver->getText(), "Bob");
     step(0.1f, 3);
     EXPECT_EQ(loginGot(3, SUB_GP_QUERY_INSURE_INFO).size(), 1u);
@@ -425,10 +432,7 @@ TEST_F(BankPanelTest, GivingByGameIdAsksForTheReceiverFirstAndGivesByTheNickname
     BankLayer* b = openInRooms();
     ASSERT_NE(b, nullptr);
     tapNode(b->view(BankLayer::kTagPresentedTab));
-    type(BankLayer::kTagPresentedView, BankLayer::kTagReceiver, "100002");
-    type(BankLayer::kTagPresentedView, BankLayer::kTagGiveAmount, "120");
-    type(BankLayer::kTagPresentedView, BankLayer::kTagGivePassword, "bank01");
-    tapPart(BankLayer::kTagPresentedView, BankLayer::kTagEnsure);
+    give("100002", "120");
     ASSERT_TRUE(loginAwaits(3, SUB_GP_QUERY_USER_INFO_REQUEST));
     const auto who = loginGot(3, SUB_GP_QUERY_USER_INFO_REQUEST)[0].payload;
     ASSERT_EQ(who.size(), 65u);
@@ -440,14 +444,14 @@ TEST_F(BankPanelTest, GivingByGameIdAsksForTheReceiverFirstAndGivesByTheNickname
     ASSERT_TRUE(toClientFromLogin(3, SUB_GP_QUERY_USER_INFO_RESULT,
                                   wire::write(kInsureUserInfoGP, InsureUserInfoReply{0, 100002, "Bob"})));
     ASSERT_TRUE(loginAwaits(3, SUB_GP_USER_TRANSFER_SCORE));
-    const auto give = loginGot(3, SUB_GP_USER_TRANSFER_SCORE)[0].payload;
-    ASSERT_EQ(give.size(), 272u);
-    EXPECT_EQ(u32At(give, 0), 7001u);
-    EXPECT_EQ(i64At(give, 4), 120);
-    EXPECT_EQ(textAt(give, 12, 33), MD5Encrypt("bank01"));
-    EXPECT_EQ(textAt(give, 78, 32), "Bob");
-    EXPECT_EQ(textAt(give, 142, 33), "M-1");
-    EXPECT_EQ(textAt(give, 208, 32), "");
+    const auto sent = loginGot(3, SUB_GP_USER_TRANSFER_SCORE)[0].payload;
+    ASSERT_EQ(sent.size(), 272u);
+    EXPECT_EQ(u32At(sent, 0), 7001u);
+    EXPECT_EQ(i64At(sent, 4), 120);
+    EXPECT_EQ(textAt(sent, 12, 33), MD5Encrypt("bank01"));
+    EXPECT_EQ(textAt(sent, 78, 32), "Bob");
+    EXPECT_EQ(textAt(sent, 142, 33), "M-1");
+    EXPECT_EQ(textAt(sent, 208, 32), "");
     EXPECT_FALSE(b->hasPendingTransfer());
 }
 
@@ -455,10 +459,7 @@ TEST_F(BankPanelTest, AReceiverTheServerDoesNotKnowEndsTheGift) {
     BankLayer* b = openInRooms();
     ASSERT_NE(b, nullptr);
     tapNode(b->view(BankLayer::kTagPresentedTab));
-    type(BankLayer::kTagPresentedView, BankLayer::kTagReceiver, "99");
-    type(BankLayer::kTagPresentedView, BankLayer::kTagGiveAmount, "10");
-    type(BankLayer::kTagPresentedView, BankLayer::kTagGivePassword, "bank01");
-    tapPart(BankLayer::kTagPresentedView, BankLayer::kTagEnsure);
+    give("99", "10");
     ASSERT_TRUE(loginAwaits(3, SUB_GP_QUERY_USER_INFO_REQUEST));
     ASSERT_TRUE(
         toClientFromLogin(3, SUB_GP_USER_INSURE_FAILURE,
@@ -549,17 +550,14 @@ TEST_F(BankPanelTest, InARoomTheGameConnectionCarriesTheBankAndOtherSubsAreIgnor
     closePopup();
     tapNode(b->view(BankLayer::kTagPresentedTab));
     tapPart(BankLayer::kTagPresentedView, BankLayer::kTagByNickname);
-    type(BankLayer::kTagPresentedView, BankLayer::kTagReceiver, "Bob");
-    type(BankLayer::kTagPresentedView, BankLayer::kTagGiveAmount, "100");
-    type(BankLayer::kTagPresentedView, BankLayer::kTagGivePassword, "bank01");
-    tapPart(BankLayer::kTagPresentedView, BankLayer::kTagEnsure);
+    give("Bob", "100");
     ASSERT_TRUE(gameAwaits(5, SUB_GR_TRANSFER_SCORE_REQUEST));
-    const auto give = gameGot(5, SUB_GR_TRANSFER_SCORE_REQUEST)[0].payload;
-    ASSERT_EQ(give.size(), 203u);
-    EXPECT_EQ(give[0], 5);
-    EXPECT_EQ(i64At(give, 1), 100);
-    EXPECT_EQ(textAt(give, 9, 32), "Bob");
-    EXPECT_EQ(textAt(give, 73, 33), MD5Encrypt("bank01"));
+    const auto sent = gameGot(5, SUB_GR_TRANSFER_SCORE_REQUEST)[0].payload;
+    ASSERT_EQ(sent.size(), 203u);
+    EXPECT_EQ(sent[0], 5);
+    EXPECT_EQ(i64At(sent, 1), 100);
+    EXPECT_EQ(textAt(sent, 9, 32), "Bob");
+    EXPECT_EQ(textAt(sent, 73, 33), MD5Encrypt("bank01"));
     EXPECT_TRUE(gameGot(5, SUB_GR_QUERY_USER_INFO_REQUEST).empty());
 }
 
