@@ -1,5 +1,6 @@
 #include "lobby/LobbyPanels.h"
 
+#include "lobby/BankLayer.h"
 #include "lobby/HelpLayer.h"
 #include "lobby/LobbyPanel.h"
 #include "lobby/PersonDataLayer.h"
@@ -13,4 +14,5 @@ void registerLobbyPanels() {
     registerSharePanel();
     registerHelpPanel();
     registerPersonDataPanel();
+    registerBankPanel();
 }

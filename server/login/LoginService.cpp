@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/Log.h"
+#include "protocol/BankRecords.h"
 #include "protocol/LobbyRecords.h"
 #include "protocol/LoginRecords.h"
 #include "protocol/PacketCodec.h"
@@ -108,6 +109,13 @@ std::vector<OutPacket> LoginService::handle(uint16_t main, uint16_t sub, const u
             return alterLoginPass(p, n);
         case personmsg::SUB_GP_MODIFY_INSURE_PASS:
             return alterBankPass(p, n);
+        case bankmsg::SUB_GP_USER_ENABLE_INSURE:
+        case bankmsg::SUB_GP_USER_SAVE_SCORE:
+        case bankmsg::SUB_GP_USER_TAKE_SCORE:
+        case bankmsg::SUB_GP_USER_TRANSFER_SCORE:
+        case bankmsg::SUB_GP_QUERY_INSURE_INFO:
+        case bankmsg::SUB_GP_QUERY_USER_INFO_REQUEST:
+            return bankRequest(sub, p, n);
         default:
             return {};
         }

@@ -8,6 +8,8 @@
 // the level info, answered with the level record (sub 301), after the upgrade notice (sub 302) when
 // levels were reached since the last one, or with sub 501 (refused); sub 327: the score query,
 // answered with sub 328; subs 152, 101 and 102: the personal data changes, answered with sub 500 or 501.
+// Subs 160 to 163, 165 and 168: the bank (LoginServiceBank.cpp), answered with subs 164, 166, 167, 169
+// or 170.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +56,8 @@ struct LoginServiceConfig {
     uint32_t moduleId = 2010;
     int64_t newAccountScore = 10000;
     int64_t visitorScore = 5000;
+    // The bank's withdrawal fee, per mille of the amount taken (0..1000).
+    uint16_t bankFeePerMille = 10;
     std::vector<RoomConfig> rooms;
 };
 
@@ -94,6 +98,8 @@ private:
     std::vector<OutPacket> alterIndividual(const uint8_t* p, size_t n);
     std::vector<OutPacket> alterLoginPass(const uint8_t* p, size_t n);
     std::vector<OutPacket> alterBankPass(const uint8_t* p, size_t n);
+    // The bank (LoginServiceBank.cpp): subs 160 to 163, 165 and 168.
+    std::vector<OutPacket> bankRequest(uint16_t sub, const uint8_t* p, size_t n);
 
     std::vector<OutPacket> success(AccountRecord& account);
     static std::vector<OutPacket> failure(int32_t code, const std::string& message);
