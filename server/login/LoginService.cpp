@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "base/Log.h"
+#include "protocol/BankRecords.h"
 #include "protocol/LobbyRecords.h"
 #include "protocol/LoginRecords.h"
 #include "protocol/PacketCodec.h"
+#include "protocol/PersonDataRecords.h"
 #include "protocol/WireText.h"
 #include "server/login/LevelTable.h"
 #include "server/login/PasswordHash.h"
@@ -101,6 +103,19 @@ std::vector<OutPacket> LoginService::handle(uint16_t main, uint16_t sub, const u
             return levelInfo(p, n);
         case roommsg::SUB_GP_QUERY_SCORE:
             return scoreQuery(p, n);
+        case personmsg::SUB_GP_MODIFY_INDIVIDUAL:
+            return alterIndividual(p, n);
+        case personmsg::SUB_GP_MODIFY_LOGON_PASS:
+            return alterLoginPass(p, n);
+        case personmsg::SUB_GP_MODIFY_INSURE_PASS:
+            return alterBankPass(p, n);
+        case bankmsg::SUB_GP_USER_ENABLE_INSURE:
+        case bankmsg::SUB_GP_USER_SAVE_SCORE:
+        case bankmsg::SUB_GP_USER_TAKE_SCORE:
+        case bankmsg::SUB_GP_USER_TRANSFER_SCORE:
+        case bankmsg::SUB_GP_QUERY_INSURE_INFO:
+        case bankmsg::SUB_GP_QUERY_USER_INFO_REQUEST:
+            return bankRequest(sub, p, n);
         default:
             return {};
         }
@@ -284,24 +299,15 @@ std::vector<OutPacket> LoginService::levelInfo(const uint8_t* p, size_t n) {
     const auto state = _store.settleLevel(req->userId);
     if (!state) return operateFailure("等级查询失败");
     std::vector<OutPacket> out;
-    if (state->rewarded > 0) {
-        char text[96];
-        std::snprintf(text, sizeof text, "恭喜您升到%d级，获得%lld金币奖励", state->level,
-                      static_cast<long long>(state->rewarded));
+    if (state->rewarded > 0)
         out.push_back({MDM_GP_USER_SERVICE, roommsg::SUB_GP_LEVEL_UPGRADE,
                        wire::write(lobbymsg::kLevelUpgradeNotice,
-                                   lobbymsg::LevelUpgradeNotice{state->score, state->ingots, text})});
-    }
-    lobbymsg::LevelInfoReply record;
-    record.level = state->level;
-    record.experience = state->experience;
-    const uint16_t next =
-        state->level < levels::kTop ? static_cast<uint16_t>(state->level + 1) : levels::kTop;
-    const uint64_t needed = levels::startOf(next);
-    record.experienceNeeded = static_cast<uint32_t>(needed > UINT32_MAX ? UINT32_MAX : needed);
-    record.nextReward = state->level < levels::kTop ? levels::rewardOf(next) : 0;
+                                   lobbymsg::LevelUpgradeNotice{
+                                       state->score, state->ingots,
+                                       levels::upgradeMessage(state->level, state->rewarded)})});
     out.push_back(
-        {MDM_GP_USER_SERVICE, roommsg::SUB_GP_LEVEL_INFO, wire::write(lobbymsg::kLevelInfoReply, record)});
+        {MDM_GP_USER_SERVICE, roommsg::SUB_GP_LEVEL_INFO,
+         wire::write(lobbymsg::kLevelInfoReply, levels::levelRecord(state->level, state->experience))});
     return out;
 }
 
