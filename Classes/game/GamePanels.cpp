@@ -6,6 +6,9 @@
 #include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
 #include "engine/ui/Button.h"
+#include "game/panels/GameClearLayer.h"
+#include "game/panels/GameHelpLayer.h"
+#include "game/panels/GameSettingLayer.h"
 
 namespace {
 
@@ -39,8 +42,14 @@ eng::ui::Button* addButton(eng::Node* parent, const char* normal, const char* pr
 
 eng::Node* makeGamePanel(int tag) {
     switch (tag) {
+    case 22:
+        return GameHelpLayer::create();
+    case 23:
+        return GameSettingLayer::create();
+    case kTagLeave:
+        return GameClearLayer::create();
     default:
-        return nullptr;
+        return nullptr; // the in-game bank has no panel yet
     }
 }
 

@@ -16,6 +16,7 @@
 #include "game/GameLayer.h"
 #include "game/GameMessage.h"
 #include "game/GamePanels.h"
+#include "game/panels/GameClearLayer.h"
 #include "lobby/DeskLayer.h"
 #include "lobby/RoomBottomLayer.h"
 #include "protocol/RoomRecords.h"
@@ -243,7 +244,8 @@ TEST_F(GameLayerTest, TheLeaveConfirmationStandsUpAndTheServersReportLeadsBackTo
     eng::Node* panel = layer->getChildByTag(GameLayer::kPanelLeave);
     ASSERT_NE(panel, nullptr);
     // The leave panel only asks; the game goes on until the server answers.
-    tapNode(findByTags({GameLayer::kLayerTag, GameLayer::kPanelLeave, kTagPanelFrame, kTagPanelQuit}));
+    tapNode(findByTags({GameLayer::kLayerTag, GameLayer::kPanelLeave, GameClearLayer::kTagBackground,
+                        GameClearLayer::kTagQuit}));
     ASSERT_TRUE(awaits(roommsg::MDM_GR_USER, roommsg::SUB_GR_USER_STANDUP));
     EXPECT_EQ(gameLayer(), layer);
 
@@ -257,4 +259,38 @@ TEST_F(GameLayerTest, TheLeaveConfirmationStandsUpAndTheServersReportLeadsBackTo
     EXPECT_EQ(game->getGameMessage(), nullptr);
     EXPECT_FALSE(game->m_bViewFlipped);
     EXPECT_FALSE(HallDataMgr::getInstance()->m_bStartGame);
+}
+
+TEST_F(GameLayerTest, TheMenuSlidesUpAndEachOfItsButtonsOpensItsPanel) {
+    GameLayer* layer = runGame();
+    ASSERT_NE(layer, nullptr);
+    const struct {
+        int button, panel;
+    } cases[] = {{GameLayer::kTagMenuBank, GameLayer::kPanelBank},
+                 {GameLayer::kTagMenuHelp, GameLayer::kPanelHelp},
+                 {GameLayer::kTagMenuSetting, GameLayer::kPanelSetting},
+                 {GameLayer::kTagMenuLeave, GameLayer::kPanelLeave}};
+    for (const auto& c : cases) {
+        press(GameLayer::kTagMenu);
+        eng::Node* menu = layer->getMenuPanel();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_LT(menu->getPositionY(), 54 + GameLayer::kMenuHeight / 2) << "it starts below the bar";
+        advance(0.2f);
+        EXPECT_FLOAT_EQ(menu->getPositionY(), 54 + GameLayer::kMenuHeight) << "slid up";
+        tapNode(menu->getChildByTag(c.button));
+        EXPECT_EQ(layer->getMenuPanel(), nullptr);
+        EXPECT_EQ(layer->getPanelState(), c.panel);
+        ASSERT_NE(layer->getChildByTag(c.panel), nullptr) << c.panel;
+        pressKey(eng::EventKeyboard::KeyCode::KEY_BACK);
+        EXPECT_EQ(layer->getChildByTag(c.panel), nullptr) << c.panel;
+    }
+    // The bank has no panel of its own yet: its stand-in closes by its button.
+    layer->openPanel(GameLayer::kPanelBank);
+    tapNode(findByTags({GameLayer::kLayerTag, GameLayer::kPanelBank, kTagPanelFrame, kTagPanelClose}));
+    EXPECT_EQ(layer->getChildByTag(GameLayer::kPanelBank), nullptr);
+    // A touch on the sea closes an open menu.
+    press(GameLayer::kTagMenu);
+    ASSERT_NE(layer->getMenuPanel(), nullptr);
+    tap(eng::Vec2(300, 400));
+    EXPECT_EQ(layer->getMenuPanel(), nullptr);
 }

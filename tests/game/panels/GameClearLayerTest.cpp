@@ -9,7 +9,7 @@
 #include "DataMgrSrc/UserData.h"
 #include "engine/2d/Label.h"
 #include "engine/ui/Button.h"
-#include "game/GameScenePlaceholder.h"
+#include "game/GameLayer.h"
 #include "game/panels/GameClearLayer.h"
 #include "lobby/DeskLayer.h"
 #include "protocol/RoomRecords.h"
@@ -199,9 +199,9 @@ TEST_F(ClearPanelTest, QuitAsksToStandUpEachTimeAndTheStatusReportLeadsBackToThe
     net->doConnect("127.0.0.1", room.port(), Socket_Data);
     ASSERT_TRUE(room.waitForConnections(1));
 
-    runScene(GameScenePlaceholder::createScene());
-    auto* game = dynamic_cast<GameScenePlaceholder*>(
-        eng::Director::getInstance()->getRunningScene()->getChildByTag(GameScenePlaceholder::kLayerTag));
+    runScene(GameLayer::createScene());
+    auto* game = dynamic_cast<GameLayer*>(
+        eng::Director::getInstance()->getRunningScene()->getChildByTag(GameLayer::kLayerTag));
     ASSERT_NE(game, nullptr);
     GameClearLayer* panel = GameClearLayer::create();
     ASSERT_NE(panel, nullptr);
@@ -220,7 +220,7 @@ TEST_F(ClearPanelTest, QuitAsksToStandUpEachTimeAndTheStatusReportLeadsBackToThe
         EXPECT_EQ(p.payload, (std::vector<uint8_t>{3, 0, 4, 0, 1}));
     // Asking changes nothing on screen: the game goes on until the server says otherwise.
     advance(0.5f);
-    EXPECT_EQ(eng::Director::getInstance()->getRunningScene()->getChildByTag(GameScenePlaceholder::kLayerTag),
+    EXPECT_EQ(eng::Director::getInstance()->getRunningScene()->getChildByTag(GameLayer::kLayerTag),
               game);
 
     const std::vector<uint8_t> standing =

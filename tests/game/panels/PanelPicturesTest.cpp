@@ -6,7 +6,7 @@
 #include "DataMgrSrc/HallDataMgr.h"
 #include "engine/2d/Sprite.h"
 #include "engine/backend/OffscreenView.h"
-#include "game/GameScenePlaceholder.h"
+#include "game/GameLayer.h"
 #include "game/panels/GameClearLayer.h"
 #include "game/panels/GameHelpLayer.h"
 #include "game/panels/GameSettingLayer.h"
@@ -31,11 +31,11 @@ protected:
         scene.lReferenceScore[4] = 100000;
         GameDataMgr::getInstance()->setGameScene(scene);
         GameDataMgr::getInstance()->sceneData().lSpent = 23450;
-        runScene(GameScenePlaceholder::createScene());
+        runScene(GameLayer::createScene());
     }
     eng::Node* game() const {
         return eng::Director::getInstance()->getRunningScene()->getChildByTag(
-            GameScenePlaceholder::kLayerTag);
+            GameLayer::kLayerTag);
     }
     // Held here: a captured picture is autoreleased with the next frame.
     eng::RefPtr<eng::Image> shoot(const std::string& name) {
