@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (at + 7 <= size) {
         const uint8_t conn = data[at] & 1 ? 1 : 2;
         // Mostly the commands the room knows, so that the fuzzer gets into their checks.
-        static const uint16_t kCommands[][2] = {{3, 1},   {3, 3},   {3, 4}, {3, 9}, {3, 11},
-                                                {100, 1}, {7, 407}, {1, 2}, {0, 1}};
+        static const uint16_t kCommands[][2] = {{3, 1},   {3, 3},   {3, 4},   {3, 9}, {3, 11},
+                                                {100, 1}, {7, 407}, {7, 300}, {1, 2}, {0, 1}};
         uint16_t main = static_cast<uint16_t>(data[at + 1] | data[at + 2] << 8);
         uint16_t sub = static_cast<uint16_t>(data[at + 3] | data[at + 4] << 8);
         if (data[at] & 2) {

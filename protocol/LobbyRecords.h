@@ -1,7 +1,7 @@
 // The records of the lobby's account services on the login server (main 3): the player's level and the
-// upgrade notice. The requests that lead to them (level info, score query) and the score reply live with
-// the room records. The client reads these replies; the reference login service writes them, both
-// through the tables below.
+// upgrade notice, which a room's game server also answers on its connection (main 7). The requests that
+// lead to them (level info, score query) and the score reply live with the room records. The client
+// reads these replies; the reference services write them, both through the tables below.
 #pragma once
 
 #include <array>
@@ -15,6 +15,13 @@ namespace lobbymsg {
 
 // The highest level: from here on there is no next level and no reward.
 constexpr uint16_t kTopLevel = 60;
+
+// The game server offers the level exchange on the room connection too, main 7 (roommsg::MDM_GR_EXCHANGE),
+// with the same records and sub numbers as the login server's main 3: the request, the level record and
+// the upgrade notice.
+constexpr uint16_t SUB_GR_USER_LEVEL_INFO = 300; // roommsg::LevelInfoRequest
+constexpr uint16_t SUB_GR_LEVEL_INFO = 301;
+constexpr uint16_t SUB_GR_LEVEL_UPGRADE = 302;
 
 // Sub 301, the level record (26 bytes); the session keeps it exactly as it came.
 struct LevelInfoReply {

@@ -110,6 +110,14 @@ int64_t GameDataMgr::scoreOverride(int chair) const {
     return m_sceneData.lScoreOverride[static_cast<size_t>(chair)];
 }
 
+int64_t GameDataMgr::referenceScore(int chair) const {
+    if (chair < 0 || chair >= static_cast<int>(gamemsg::kMaxChairs)) {
+        eng::log(eng::Warn, "GameDataMgr", "GameScene: chair %d has no reference score; ignored", chair);
+        return 0;
+    }
+    return m_sceneData.lReferenceScore[static_cast<size_t>(chair)];
+}
+
 void GameDataMgr::clearScoreOverride(int chair) {
     if (chair < 0 || chair >= static_cast<int>(gamemsg::kMaxChairs)) {
         eng::log(eng::Warn, "GameDataMgr", "GameScene: chair %d has no score override; ignored", chair);

@@ -69,6 +69,8 @@ public:
     // The score override of a chair (0: none, also outside 0..5); clearing it when the user leaves.
     int64_t scoreOverride(int chair) const;
     void clearScoreOverride(int chair);
+    // The reference score of a chair, against which the settlement counts the winnings (0 outside 0..5).
+    int64_t referenceScore(int chair) const;
 
     // Mode kToServer: screen point to server point; kToScreen: the other way; any other mode (0, 0).
     // With `flipped` the sea is turned by 180 degrees on the way.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "DataMgrSrc/HallDataMgr.h"
@@ -118,10 +119,14 @@ bool DesktopHostBridge::openPhoto() {
 
 void DesktopHostBridge::shop(const std::string& account, double beans) {
     eng::log(eng::Info, "host", "the shop would open for %s with %f beans", account.c_str(), beans);
+    char figure[400];
+    std::snprintf(figure, sizeof figure, "%f", beans);
+    m_calls.push_back("shop " + account + " " + figure);
 }
 
 void DesktopHostBridge::share(const std::string& target) {
     eng::log(eng::Info, "host", "sharing to %s would open", target.c_str());
+    m_calls.push_back("share " + target);
 }
 
 std::vector<uint8_t> DesktopHostBridge::scaleTo48(const uint8_t* rgba, int width, int height) {

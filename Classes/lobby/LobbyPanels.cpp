@@ -1,7 +1,14 @@
 #include "lobby/LobbyPanels.h"
 
+#include "lobby/HelpLayer.h"
 #include "lobby/LobbyPanel.h"
 #include "lobby/RoomBottomLayer.h"
+#include "lobby/SettingLayer.h"
+#include "lobby/ShareLayout.h"
 
 // Each panel's file offers a register function of its own; they are called here, one line each.
-void registerLobbyPanels() {}
+void registerLobbyPanels() {
+    registerSettingPanel();
+    registerSharePanel();
+    registerHelpPanel();
+}

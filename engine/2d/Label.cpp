@@ -105,6 +105,32 @@ float textWidth(TTF_Font* f, const std::string& s) {
     return static_cast<float>(w);
 }
 
+// Chinese closing punctuation belongs to the character before it: a line never starts with it.
+bool closesPhrase(uint32_t cp) {
+    switch (cp) {
+    case 0x3001: // 、
+    case 0x3002: // 。
+    case 0x3009: // 〉
+    case 0x300B: // 》
+    case 0x300D: // 」
+    case 0x300F: // 』
+    case 0x3011: // 】
+    case 0x2019: // ’
+    case 0x201D: // ”
+    case 0x2026: // …
+    case 0xFF01: // ！
+    case 0xFF09: // ）
+    case 0xFF0C: // ，
+    case 0xFF0E: // ．
+    case 0xFF1A: // ：
+    case 0xFF1B: // ；
+    case 0xFF1F: // ？
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Splits one paragraph into lines no wider than `width`.
 void wrapParagraph(TTF_Font* f, const std::string& para, float width, bool anywhere,
                    std::vector<std::string>& out) {
@@ -139,7 +165,9 @@ void wrapParagraph(TTF_Font* f, const std::string& para, float width, bool anywh
             while (i <= bytes && i < rest.size()) {
                 size_t l;
                 uint32_t cp = decodeAt(rest, i, l);
-                if (i > 0 && (cp == ' ' || prev == ' ' || isWideChar(cp) || isWideChar(prev))) cut = i;
+                if (i > 0 && !closesPhrase(cp) &&
+                    (cp == ' ' || prev == ' ' || isWideChar(cp) || isWideChar(prev)))
+                    cut = i;
                 prev = cp;
                 i += l;
             }

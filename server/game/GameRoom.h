@@ -189,6 +189,9 @@ private:
     // The lobby's account services on mains 5 (bank) and 7 (exchange, rewards, personal data, level),
     // one area per file (GameRoomAccounts*.cpp). Called under the room's lock.
     void accountService(User& u, uint16_t main, uint16_t sub, const uint8_t* p, size_t n);
+    // Level (GameRoomAccountsLevel.cpp): the level record (sub 301), after the upgrade notice (302)
+    // when levels were reached since the last settlement.
+    void levelInfo(User& u, const uint8_t* p, size_t n);
 
     // The room's rules.
     std::string sitDown(User& u, uint16_t table, uint16_t chair, const std::string& password);

@@ -2,10 +2,14 @@
 // sub commands here and keeps its handlers in a file of its own.
 #include "server/game/GameRoom.h"
 
+#include "protocol/LobbyRecords.h"
+
 namespace server {
 
-void GameRoom::accountService(User& u, uint16_t main, uint16_t sub, const uint8_t*, size_t) {
+void GameRoom::accountService(User& u, uint16_t main, uint16_t sub, const uint8_t* p, size_t n) {
     switch (sub) {
+    case lobbymsg::SUB_GR_USER_LEVEL_INFO:
+        return levelInfo(u, p, n);
     default:
         // The lobby's panels wait for an answer to these.
         log(eng::Info, "user " + std::to_string(u.userId) + ": command " + std::to_string(main) + "/" +

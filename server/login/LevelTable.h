@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "protocol/LobbyRecords.h"
 
@@ -30,6 +32,27 @@ constexpr int64_t rewardsBetween(uint16_t from, uint16_t to) {
     for (uint16_t l = static_cast<uint16_t>(from + 1); l <= to; ++l)
         sum += rewardOf(l);
     return sum;
+}
+
+// The level record a service answers for a level and experience: what the next level needs and pays
+// (nothing beyond the top level).
+inline lobbymsg::LevelInfoReply levelRecord(uint16_t level, uint32_t experience) {
+    lobbymsg::LevelInfoReply record;
+    record.level = level;
+    record.experience = experience;
+    const uint16_t next = level < kTop ? static_cast<uint16_t>(level + 1) : kTop;
+    const uint64_t needed = startOf(next);
+    record.experienceNeeded = static_cast<uint32_t>(needed > UINT32_MAX ? UINT32_MAX : needed);
+    record.nextReward = level < kTop ? rewardOf(next) : 0;
+    return record;
+}
+
+// The player's message of an upgrade notice.
+inline std::string upgradeMessage(uint16_t level, int64_t rewarded) {
+    char text[96];
+    std::snprintf(text, sizeof text, "恭喜您升到%d级，获得%lld金币奖励", level,
+                  static_cast<long long>(rewarded));
+    return text;
 }
 
 static_assert(levelOf(0) == 0 && levelOf(99) == 0 && levelOf(100) == 1 && levelOf(startOf(kTop)) == kTop &&

@@ -284,24 +284,15 @@ std::vector<OutPacket> LoginService::levelInfo(const uint8_t* p, size_t n) {
     const auto state = _store.settleLevel(req->userId);
     if (!state) return operateFailure("等级查询失败");
     std::vector<OutPacket> out;
-    if (state->rewarded > 0) {
-        char text[96];
-        std::snprintf(text, sizeof text, "恭喜您升到%d级，获得%lld金币奖励", state->level,
-                      static_cast<long long>(state->rewarded));
+    if (state->rewarded > 0)
         out.push_back({MDM_GP_USER_SERVICE, roommsg::SUB_GP_LEVEL_UPGRADE,
                        wire::write(lobbymsg::kLevelUpgradeNotice,
-                                   lobbymsg::LevelUpgradeNotice{state->score, state->ingots, text})});
-    }
-    lobbymsg::LevelInfoReply record;
-    record.level = state->level;
-    record.experience = state->experience;
-    const uint16_t next =
-        state->level < levels::kTop ? static_cast<uint16_t>(state->level + 1) : levels::kTop;
-    const uint64_t needed = levels::startOf(next);
-    record.experienceNeeded = static_cast<uint32_t>(needed > UINT32_MAX ? UINT32_MAX : needed);
-    record.nextReward = state->level < levels::kTop ? levels::rewardOf(next) : 0;
+                                   lobbymsg::LevelUpgradeNotice{
+                                       state->score, state->ingots,
+                                       levels::upgradeMessage(state->level, state->rewarded)})});
     out.push_back(
-        {MDM_GP_USER_SERVICE, roommsg::SUB_GP_LEVEL_INFO, wire::write(lobbymsg::kLevelInfoReply, record)});
+        {MDM_GP_USER_SERVICE, roommsg::SUB_GP_LEVEL_INFO,
+         wire::write(lobbymsg::kLevelInfoReply, levels::levelRecord(state->level, state->experience))});
     return out;
 }
 

@@ -57,6 +57,28 @@ TEST_F(LabelTest, SystemFontNamesResolveToAFontThatCoversChinese) {
     EXPECT_GT(ink(bold), ink(regular) * 11 / 10);
 }
 
+TEST_F(LabelTest, ClosingPunctuationNeverStartsAWrappedLine) {
+    // The width fits the first five characters exactly: the mark would come first on the second line.
+    const float five = Label::createWithSystemFont("一二三四五", "Arial", 16)->getContentSize().width;
+    for (const char* mark : {"。", "，", "、", "！", "？", "）", "」", "》", "”"}) {
+        SCOPED_TRACE(mark);
+        const std::string text = std::string("一二三四五") + mark + "六七";
+        Label* l = Label::createWithSystemFont(text, "Arial", 16);
+        l->setWidth(five + 1);
+        ASSERT_EQ(l->getLines().size(), 2u);
+        EXPECT_EQ(l->getLines()[0], "一二三四");
+        EXPECT_EQ(l->getLines()[1], std::string("五") + mark + "六七") << "the mark stays with its character";
+    }
+    // A mark that cannot go anywhere else still gets its line.
+    Label* alone = Label::createWithSystemFont("。。。。。。。。", "Arial", 16);
+    alone->setWidth(five);
+    std::string joined;
+    for (const std::string& line : alone->getLines())
+        joined += line;
+    EXPECT_GE(alone->getLines().size(), 2u);
+    EXPECT_EQ(joined, "。。。。。。。。");
+}
+
 TEST_F(LabelTest, WrapWidthBreaksLinesAtSpacesOrBetweenChineseCharacters) {
     struct Case {
         const char* text;

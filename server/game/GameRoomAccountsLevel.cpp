@@ -1,0 +1,47 @@
+// The player's level inside a room: the same exchange as the login service's, on the room connection.
+// The room login has already proved who is asking, so the request's user ID must be that user's; the
+// password digest the record carries is not looked at again.
+#include "protocol/LobbyRecords.h"
+#include "protocol/RoomRecords.h"
+#include "server/game/GameRoom.h"
+#include "server/login/LevelTable.h"
+
+namespace server {
+
+void GameRoom::levelInfo(User& u, const uint8_t* p, size_t n) {
+    wire::Drop drop;
+    const auto req = wire::read(roommsg::kLevelInfoRequest, p, n, drop);
+    if (!req) {
+        malformed(u.conn, drop.line());
+        failure(u.conn, "请求数据错误");
+        return;
+    }
+    if (req->userId != u.userId) {
+        log(eng::Warn,
+            "user " + std::to_string(u.userId) + ": level info for user " + std::to_string(req->userId));
+        failure(u.conn, "帐号或密码错误");
+        return;
+    }
+    const auto state = _store.settleLevel(u.userId);
+    if (!state) {
+        failure(u.conn, "等级查询失败");
+        return;
+    }
+    if (state->rewarded > 0) {
+        // The reward went into the store: the room, which shows everyone's coins, follows it.
+        u.ingots = state->ingots;
+        if (state->score != u.score) {
+            u.score = state->score;
+            reportScore(u);
+        }
+        queue(
+            u.conn, roommsg::MDM_GR_EXCHANGE, lobbymsg::SUB_GR_LEVEL_UPGRADE,
+            wire::write(lobbymsg::kLevelUpgradeNotice,
+                        lobbymsg::LevelUpgradeNotice{state->score, state->ingots,
+                                                     levels::upgradeMessage(state->level, state->rewarded)}));
+    }
+    queue(u.conn, roommsg::MDM_GR_EXCHANGE, lobbymsg::SUB_GR_LEVEL_INFO,
+          wire::write(lobbymsg::kLevelInfoReply, levels::levelRecord(state->level, state->experience)));
+}
+
+} // namespace server
