@@ -5,6 +5,7 @@
 #include "DataMgrSrc/NetworkMgr.h"
 #include "DataMgrSrc/UserData.h"
 #include "engine/2d/SpriteFrameCache.h"
+#include "engine/audio/NullAudio.h"
 #include "engine/physics/PhysicsScene.h"
 #include "game/GameLodingLayer.h"
 
@@ -13,6 +14,7 @@ namespace gametest {
 void ActorTest::SetUp() {
     GameTest::SetUp();
     setViewSize(1280, 800);
+    audio = eng::NullAudio::install();
     clearUsers();
     HallDataMgr* s = HallDataMgr::getInstance();
     s->m_dwUserID = kOwnID;
@@ -23,14 +25,6 @@ void ActorTest::TearDown() {
     GameTest::TearDown();
     clearUsers();
     game.stop();
-}
-
-void ActorTest::clearUsers() {
-    HallDataMgr* s = HallDataMgr::getInstance();
-    std::map<int, UserData*> gone;
-    gone.swap(s->m_UserList);
-    for (auto& [id, user] : gone)
-        user->release();
 }
 
 void ActorTest::loadSheets() {

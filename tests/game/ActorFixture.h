@@ -1,7 +1,8 @@
 // The actors of the sea over the generated art: a physics scene with a layer standing in for the fish
 // and cannon layers, a visible area of the server's size (so screen and server points read alike), the
 // sheets the actors draw from, users of the player's table, and a packet server on loopback standing
-// in for the game server when a test looks at what the actors send.
+// in for the game server when a test looks at what the actors send; a silent audio backend that
+// records what they play.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,9 @@
 #include "server/core/PacketServer.h"
 
 class UserData;
+namespace eng {
+class NullAudio;
+}
 
 namespace gametest {
 
@@ -31,7 +35,6 @@ protected:
     // A user of the room at the player's table (the player himself for kOwnID).
     UserData* addUser(uint32_t userID, uint16_t chair, int64_t coins, const std::string& nickname = "",
                       uint8_t status = 2, uint16_t table = kTable);
-    static void clearUsers();
 
     // One straight segment of `ms` milliseconds, in server space.
     static tagBezierPoint line(eng::Vec2 from, eng::Vec2 to, uint32_t ms);
@@ -44,6 +47,7 @@ protected:
     bool awaitSent(uint16_t sub, size_t count);
 
     server::PacketServer game;
+    eng::NullAudio* audio = nullptr;
 };
 
 int16_t i16At(const std::vector<uint8_t>& p, size_t at);

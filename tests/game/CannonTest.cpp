@@ -10,6 +10,7 @@
 #include "DataMgrSrc/UserData.h"
 #include "common/ModeLayer.h"
 #include "engine/2d/Label.h"
+#include "engine/audio/NullAudio.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/renderer/TextureCache.h"
 #include "game/Bullet.h"
@@ -228,6 +229,9 @@ TEST_F(CannonTest, EveryOwnShotIsReportedWithItsAimInServerSpace) {
     const eng::Vec2 aim = at + eng::Vec2(0, 625);
     EXPECT_EQ(gametest::i16At(p, 16), static_cast<int16_t>(1280 - aim.x));
     EXPECT_EQ(gametest::i16At(p, 18), static_cast<int16_t>(800 - (800 - aim.y)));
+    const auto effects = audio->callsOf("playEffect");
+    ASSERT_FALSE(effects.empty());
+    EXPECT_EQ(effects.back().file, "sound_res/SHELL_8.ogg");
     // The bullets carry the chosen net colour all the same.
     for (eng::Node* child : layer->getChildren())
         if (auto* b = dynamic_cast<Bullet*>(child)) {
