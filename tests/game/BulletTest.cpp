@@ -7,6 +7,7 @@
 #include "DataMgrSrc/GameDataMgr.h"
 #include "common/QVHelpers.h"
 #include "engine/physics/PhysicsBody.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "game/Bullet.h"
 #include "game/Fish.h"
 
@@ -268,4 +269,39 @@ TEST_F(BulletTest, TheNetShowsTheChosenColourAndTheTypesSize) {
     EXPECT_EQ(nets[0]->getLocalZOrder(), 1);
     ASSERT_EQ(nets[0]->getChildrenCount(), 1u);
     EXPECT_EQ(nets[0]->getChildren()[0]->getColor(), eng::Color3B(0, 255, 0));
+}
+
+TEST_F(BulletTest, AFreeBulletTouchesAFishButALockedOnePassesThrough) {
+    struct Case {
+        bool locked;
+        int contacts;
+    } cases[] = {{false, 1}, {true, 0}};
+    for (const Case& c : cases) {
+        eng::Node* layer = sea();
+        auto* world = eng::PhysicsWorld::forNode(layer);
+        ASSERT_NE(world, nullptr);
+        int contacts = 0;
+        auto* listener = eng::EventListenerPhysicsContact::create();
+        listener->onContactBegin = [&](eng::PhysicsContact& contact) {
+            const int a = contact.getNodeA()->getTag(), b = contact.getNodeB()->getTag();
+            EXPECT_TRUE((a == Fish::kTag && b == Bullet::kTag) || (a == Bullet::kTag && b == Fish::kTag));
+            ++contacts;
+            return false;
+        };
+        world->addContactListener(listener);
+        Fish* fish = Fish::create(fishRecord(7, 4, {line({600, 400}, {700, 400}, 100000)}));
+        fish->setPosition(600, 400);
+        layer->addChild(fish);
+        fish->initphysicsBody();
+        Bullet* b = Bullet::create(90);
+        b->setType(Bullet::kNormal);
+        if (c.locked) b->setFishIndex(99);
+        b->setPosition(600, 400);
+        b->unscheduleUpdate();
+        layer->addChild(b);
+        step(1.0f / 60, 2);
+        world->step(1.0f / 60);
+        EXPECT_EQ(contacts, c.contacts) << "locked " << c.locked;
+        world->removeContactListener(listener);
+    }
 }
