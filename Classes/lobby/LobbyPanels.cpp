@@ -1,7 +1,9 @@
 #include "lobby/LobbyPanels.h"
 
+#include "lobby/BankLayer.h"
 #include "lobby/HelpLayer.h"
 #include "lobby/LobbyPanel.h"
+#include "lobby/PersonDataLayer.h"
 #include "lobby/RoomBottomLayer.h"
 #include "lobby/SettingLayer.h"
 #include "lobby/ShareLayout.h"
@@ -11,4 +13,6 @@ void registerLobbyPanels() {
     registerSettingPanel();
     registerSharePanel();
     registerHelpPanel();
+    registerPersonDataPanel();
+    registerBankPanel();
 }

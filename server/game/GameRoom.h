@@ -192,6 +192,9 @@ private:
     // Level (GameRoomAccountsLevel.cpp): the level record (sub 301), after the upgrade notice (302)
     // when levels were reached since the last settlement.
     void levelInfo(User& u, const uint8_t* p, size_t n);
+    // The bank, main 5 (GameRoomAccountsBank.cpp): the user is always the connection's own. False for a
+    // sub command that is not the bank's.
+    bool bankRequest(User& u, uint16_t sub, const uint8_t* p, size_t n);
 
     // The room's rules.
     std::string sitDown(User& u, uint16_t table, uint16_t chair, const std::string& password);

@@ -7,6 +7,7 @@
 namespace server {
 
 void GameRoom::accountService(User& u, uint16_t main, uint16_t sub, const uint8_t* p, size_t n) {
+    if (main == roommsg::MDM_GR_INSURE && bankRequest(u, sub, p, n)) return;
     switch (sub) {
     case lobbymsg::SUB_GR_USER_LEVEL_INFO:
         return levelInfo(u, p, n);

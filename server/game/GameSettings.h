@@ -26,6 +26,8 @@ struct GameSettings {
     uint32_t botSeed = 0;
     // Shown to every player shortly after he enters a room; empty for none.
     std::string systemMessage;
+    // The bank's withdrawal fee, per mille of the amount taken (0..1000); the login service's setting.
+    uint16_t bankFeePerMille = 10;
 };
 
 } // namespace server

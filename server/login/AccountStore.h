@@ -62,6 +62,30 @@ struct LevelState {
     int64_t ingots = 0;
 };
 
+// The outcome of a bank operation: the balances after it, or why nothing moved.
+struct BankResult {
+    enum Refusal {
+        kNone,
+        kNoAccount,
+        kNoBank,     // visitors and bots have no bank
+        kNotEnabled, // no bank password set yet
+        kAlreadySet, // the bank password is set already
+        kBadAmount,  // zero or below
+        kShortCoins,
+        kShortBank,
+        kOverflow, // a balance would leave the 64-bit range
+        kNoReceiver,
+        kSelf,
+        kFailed, // the store failed; nothing changed
+    };
+    Refusal refusal = kFailed;
+    int64_t score = 0;  // game coins after the operation
+    int64_t insure = 0; // bank balance after the operation
+    int64_t fee = 0;    // taken by a withdrawal
+    uint32_t receiverId = 0;
+    explicit operator bool() const { return refusal == kNone; }
+};
+
 class AccountStore {
 public:
     enum class Result { kOk, kAccountTaken, kNicknameTaken, kFailed };
@@ -128,6 +152,34 @@ public:
     // The account services' operations, one area per file (AccountStore<Area>.cpp); each changes
     // balances only inside inTransaction.
 
+    // Personal data. The acting user has been authenticated by the caller; password changes check the
+    // old digest themselves and replace only the value they checked (a change made meanwhile wins).
+    enum class Change { kOk, kUnknownUser, kNicknameTaken, kWrongPassword, kNoPassword, kFailed };
+    // Nickname and gender in one transaction; kNicknameTaken when another user has the nickname.
+    Change changeIndividual(uint32_t userId, const std::string& nickname, uint8_t gender);
+    // The login password (account logins) and the bank password, each stored hashed like at creation;
+    // kNoPassword when the account has none of that kind to change.
+    Change changeLoginPassword(uint32_t userId, const std::string& oldDigest, const std::string& newDigest);
+    Change changeBankPassword(uint32_t userId, const std::string& oldDigest, const std::string& newDigest);
+    // --- the bank (AccountStoreBank.cpp): every balance change is one transaction ---
+    // Sets the bank password (kept hashed like the login password) of an account or method login that
+    // has none yet.
+    BankResult setBankPassword(uint32_t userId, const std::string& digest);
+    // Whether `digest` is the user's bank password; an unknown user, one without a bank password and a
+    // wrong password take about the same time and all answer false.
+    bool checkBankPassword(uint32_t userId, const std::string& digest);
+    BankResult bankBalances(uint32_t userId);
+    // Game coins into the bank.
+    BankResult bankSave(uint32_t userId, int64_t amount);
+    // Coins out of the bank: the bank gives `amount`, the player gets it less the fee (per mille of the
+    // amount, rounded up).
+    BankResult bankTake(uint32_t userId, int64_t amount, uint16_t feePerMille);
+    // Bank coins to the bank of the player with this nickname.
+    BankResult bankTransfer(uint32_t userId, const std::string& receiverNickname, int64_t amount);
+    // The fee of a withdrawal of `amount` (> 0) at `feePerMille` (0..1000): rounded up, never above the
+    // amount.
+    static int64_t withdrawalFee(int64_t amount, uint16_t feePerMille);
+
     // For those files: runs `body` under the store's lock inside one BEGIN IMMEDIATE transaction, committed
     // when it answers true and rolled back otherwise (or when the commit fails). False when nothing was
     // committed. `body` uses db() and Statement and must not call the store's other public operations.
@@ -142,6 +194,8 @@ private:
     bool existsLocked(const char* sql, const std::string& value);
     Result createLocked(AccountRecord& record, const std::string& passwordStored,
                         const std::string& bankStored);
+    Change changePassword(uint32_t userId, bool bank, const std::string& oldDigest,
+                          const std::string& newDigest);
 
     sqlite3* _db = nullptr;
     std::mutex _mutex;

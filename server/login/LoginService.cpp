@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "base/Log.h"
+#include "protocol/BankRecords.h"
 #include "protocol/LobbyRecords.h"
 #include "protocol/LoginRecords.h"
 #include "protocol/PacketCodec.h"
+#include "protocol/PersonDataRecords.h"
 #include "protocol/WireText.h"
 #include "server/login/LevelTable.h"
 #include "server/login/PasswordHash.h"
@@ -101,6 +103,19 @@ std::vector<OutPacket> LoginService::handle(uint16_t main, uint16_t sub, const u
             return levelInfo(p, n);
         case roommsg::SUB_GP_QUERY_SCORE:
             return scoreQuery(p, n);
+        case personmsg::SUB_GP_MODIFY_INDIVIDUAL:
+            return alterIndividual(p, n);
+        case personmsg::SUB_GP_MODIFY_LOGON_PASS:
+            return alterLoginPass(p, n);
+        case personmsg::SUB_GP_MODIFY_INSURE_PASS:
+            return alterBankPass(p, n);
+        case bankmsg::SUB_GP_USER_ENABLE_INSURE:
+        case bankmsg::SUB_GP_USER_SAVE_SCORE:
+        case bankmsg::SUB_GP_USER_TAKE_SCORE:
+        case bankmsg::SUB_GP_USER_TRANSFER_SCORE:
+        case bankmsg::SUB_GP_QUERY_INSURE_INFO:
+        case bankmsg::SUB_GP_QUERY_USER_INFO_REQUEST:
+            return bankRequest(sub, p, n);
         default:
             return {};
         }

@@ -7,7 +7,9 @@
 // Main 3, sub 123: the avatar upload, answered with sub 120 (new face IDs) or sub 501 (refused); sub 300:
 // the level info, answered with the level record (sub 301), after the upgrade notice (sub 302) when
 // levels were reached since the last one, or with sub 501 (refused); sub 327: the score query,
-// answered with sub 328.
+// answered with sub 328; subs 152, 101 and 102: the personal data changes, answered with sub 500 or 501.
+// Subs 160 to 163, 165 and 168: the bank (LoginServiceBank.cpp), answered with subs 164, 166, 167, 169
+// or 170.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,11 @@ struct RoomConfig {
 // Whether `text` is a password digest as the client sends it: 32 upper-case hexadecimal digits.
 bool isDigestText(const std::string& text);
 
+// Why a nickname asked for in a personal data change is refused (the message for the player), or
+// empty when it is accepted: 6 to 32 characters that fit the 32 units of the login reply, without
+// spaces or control characters.
+std::string nicknameFault(const std::string& nickname);
+
 struct LoginServiceConfig {
     // The fixed password of method logins, shared with the client's deployment settings.
     std::string methodLoginPassword;
@@ -49,6 +56,8 @@ struct LoginServiceConfig {
     uint32_t moduleId = 2010;
     int64_t newAccountScore = 10000;
     int64_t visitorScore = 5000;
+    // The bank's withdrawal fee, per mille of the amount taken (0..1000).
+    uint16_t bankFeePerMille = 10;
     std::vector<RoomConfig> rooms;
 };
 
@@ -83,6 +92,14 @@ private:
     std::vector<OutPacket> customFace(const uint8_t* p, size_t n);
     std::vector<OutPacket> levelInfo(const uint8_t* p, size_t n);
     std::vector<OutPacket> scoreQuery(const uint8_t* p, size_t n);
+
+    // Personal data (LoginServicePersonData.cpp): nickname and gender (sub 152), login password
+    // (sub 101) and bank password (sub 102), each answered with sub 500 or 501.
+    std::vector<OutPacket> alterIndividual(const uint8_t* p, size_t n);
+    std::vector<OutPacket> alterLoginPass(const uint8_t* p, size_t n);
+    std::vector<OutPacket> alterBankPass(const uint8_t* p, size_t n);
+    // The bank (LoginServiceBank.cpp): subs 160 to 163, 165 and 168.
+    std::vector<OutPacket> bankRequest(uint16_t sub, const uint8_t* p, size_t n);
 
     std::vector<OutPacket> success(AccountRecord& account);
     static std::vector<OutPacket> failure(int32_t code, const std::string& message);

@@ -122,6 +122,15 @@ bool hashCost(ServerSettings& s, const std::string& v, std::string& why) {
     return true;
 }
 
+// The bank's fee applies to the login service and to every room alike.
+bool bankFee(ServerSettings& s, const std::string& v, std::string& why) {
+    int64_t n = 0;
+    why = "must be a whole number from 0 to 1000";
+    if (!number(v, n) || n < 0 || n > 1000) return false;
+    s.login.bankFeePerMille = s.game.bankFeePerMille = static_cast<uint16_t>(n);
+    return true;
+}
+
 bool addRoom(ServerSettings& s, const std::string& v, std::string& why) {
     RoomConfig room;
     if (!ServerSettings::parseRoom(v, room, why)) return false;
@@ -143,6 +152,7 @@ const std::vector<Entry>& table() {
         {"module_id", "N", "2010", whole(AT(login.moduleId)), "handed to the client in the login reply"},
         {"new_account_score", "N", "10000", whole(AT(login.newAccountScore)), "game coins of a new account"},
         {"visitor_score", "N", "5000", whole(AT(login.visitorScore)), "game coins of a new visitor"},
+        {"bank_fee_per_mille", "N", "10", bankFee, "the bank's withdrawal fee, per mille of the amount taken"},
         {"password_hash_cost", "COST", "interactive", hashCost,
          "cost of new password hashes: interactive, or minimum for test setups only (whose many registrations "
          "would otherwise be slow)"},

@@ -99,8 +99,9 @@ void drawBackground(Painter& p, const ImageAsset& a, TextRenderer& t, bool sea) 
         }
     }
     bubbles(p, w, h, hashName(a.path), 40);
-    std::string label = a.caption.empty() && sea ? "场景 " + std::to_string(a.index) : a.caption;
-    caption(t, p.canvas, label, w * 0.2f, h * 0.35f, w * 0.6f, h * 0.3f, rgba(1, 1, 1, 0.12f), 0);
+    // The seas carry no lettering: the fish swim over them and a caption would show through the water.
+    if (!a.caption.empty())
+        caption(t, p.canvas, a.caption, w * 0.2f, h * 0.35f, w * 0.6f, h * 0.3f, rgba(1, 1, 1, 0.12f), 0);
 }
 
 void drawFace(Painter& p, TextRenderer& t, float x, float y, int index) {

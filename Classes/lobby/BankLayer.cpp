@@ -1,0 +1,671 @@
+#include "lobby/BankLayer.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+#include "DataMgrSrc/HallDataMgr.h"
+#include "DataMgrSrc/NetworkMgr.h"
+#include "common/AmountText.h"
+#include "common/ModeLayer.h"
+#include "common/QVHelpers.h"
+#include "engine/2d/Label.h"
+#include "engine/2d/Sprite.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "lobby/LobbyRequests.h"
+#include "lobby/RoomBottomLayer.h"
+#include "net/CTCPSocket.h"
+#include "net/ReadReply.h"
+#include "protocol/LoginRecords.h"
+#include "protocol/RoomRecords.h"
+
+using namespace bankmsg;
+using eng::ui::Widget;
+
+namespace {
+
+constexpr const char* kLabelFont = "Arial-BoldMT";
+constexpr const char* kPasswordHint = "6-32位英文或数字";
+constexpr int kMaxTyped = 31;
+const eng::Color3B kFeeColour(10, 224, 206);
+
+std::string formatted(const char* format, const std::string& name) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, name.c_str());
+    return text;
+}
+
+std::string digits(int64_t v) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%" PRId64, v);
+    return text;
+}
+
+eng::Node* makeView(eng::Node* panel, int tag, const eng::Size& size, float belowCentre) {
+    const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
+    eng::Node* view = eng::Node::create();
+    view->setContentSize(size);
+    view->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
+    view->setPosition(visible.width / 2, visible.height / 2 - belowCentre);
+    panel->addChild(view, 5, tag);
+    return view;
+}
+
+eng::Sprite* picture(eng::Node* parent, const char* file, const eng::Vec2& at) {
+    eng::Sprite* s = eng::Sprite::create(file);
+    if (!s) return nullptr;
+    s->setPosition(at);
+    parent->addChild(s);
+    return s;
+}
+
+// A caption ending at `right`, vertically centred on y.
+void caption(eng::Node* parent, const std::string& text, float right, float y, float size,
+             const eng::Color3B& colour = eng::Color3B::WHITE, int tag = -1) {
+    eng::ui::Text* t = eng::ui::Text::create(text, kLabelFont, size);
+    t->setAnchorPoint(eng::Vec2(1, 0.5f));
+    t->setPosition(eng::Vec2(right, y));
+    t->setColor(colour);
+    parent->addChild(t, 1, tag);
+}
+
+} // namespace
+
+// --- the rules ---
+
+std::string BankLayer::passwordFault(const std::string& text, const std::string& name) {
+    const int length = strLength(text);
+    if (length == 0) return formatted("%s不能为空，请重新输入", name);
+    if (length < 6) return formatted("%s长度小于6位，请重新输入", name);
+    if (length > 32) return formatted("%s长度超过32位，请重新输入", name);
+    if (text.find(' ') != std::string::npos) return formatted("%s中不能有空格，请重新输入", name);
+    return {};
+}
+
+std::string BankLayer::saveFault(const std::string& amount, int64_t coins) {
+    if (amount.empty()) return "请输入存入金额";
+    const int64_t value = parseAmount(amount);
+    // The box takes digits only, so nothing below zero is typed; one set otherwise counts as nothing.
+    if (value <= 0) return "存款不能为0，请重新输入";
+    if (value > coins) return "存款不能大于你的金币值";
+    return {};
+}
+
+std::string BankLayer::takeFault(const std::string& amount, int64_t insure, const std::string& password) {
+    if (amount.empty()) return "请输入取出金额";
+    const int64_t value = parseAmount(amount);
+    if (value <= 0) return "取款不能为0，请重新输入";
+    if (value > insure) return "取款不能大于你的银行金币值";
+    return passwordFault(password, "银行密码");
+}
+
+std::string BankLayer::transferFault(const std::string& receiver, int kind, const std::string& amount,
+                                     const std::string& password) {
+    if (receiver.empty()) return "赠送玩家不能为空";
+    if (strLength(receiver) >= 32)
+        return kind == kByNickname ? "输入昵称过长，请重新输入" : "输入ID过长，请重新输入";
+    if (amount.empty()) return "请输入赠送金额";
+    return passwordFault(password, "银行密码");
+}
+
+std::string BankLayer::feeNotice(uint16_t feePerMille) {
+    char text[160];
+    std::snprintf(text, sizeof text, "温馨提示：存入游戏币免手续费，取出将扣除%d‰手续费", feePerMille);
+    return text;
+}
+
+// --- building ---
+
+BankLayer* BankLayer::create() {
+    return eng::createRef<BankLayer>();
+}
+
+bool BankLayer::init() {
+    if (!LobbyPanel::init()) return false;
+    m_nMode = HallDataMgr::getInstance()->m_RoomType;
+    if (m_nMode == Data_Load) {
+        listenUserService(SUB_GP_USER_INSURE_ENABLE_RESULT,
+                          [this](void* d, uint16_t n) { InsureEnableResult(d, n); });
+        listenUserService(SUB_GP_USER_INSURE_INFO, [this](void* d, uint16_t n) { InsureInfoResult(d, n); });
+        listenUserService(SUB_GP_USER_INSURE_SUCCESS,
+                          [this](void* d, uint16_t n) { BankSuccedResult(d, n); });
+        listenUserService(SUB_GP_USER_INSURE_FAILURE,
+                          [this](void* d, uint16_t n) { BankFailureResult(d, n); });
+        listenUserService(SUB_GP_QUERY_USER_INFO_RESULT,
+                          [this](void* d, uint16_t n) { BankUserInfoResult(d, n); });
+    } else if (m_nMode == Data_Room) {
+        listenRoom(roommsg::MDM_GR_INSURE,
+                   [this](uint16_t sub, void* d, uint16_t n) { BankInsureResult(sub, d, n); });
+    }
+    buildFrame("bank_res/bank_title.png", 120);
+    if (HallDataMgr::getInstance()->m_cbInsureEnable) {
+        typeinit();
+    } else {
+        const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
+        if (eng::Sprite* reminder = eng::Sprite::create("bank_res/im_reminder.png")) {
+            reminder->setPosition(visible.width / 2, visible.height - 190);
+            addChild(reminder, 5, kTagReminder);
+        }
+        openinit();
+    }
+    return true;
+}
+
+void BankLayer::onExit() {
+    LobbyPanel::onExit();
+    int kind = RoomBottomLayer::kChangeScore;
+    eng::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(
+        RoomBottomLayer::kUserDataChangeEvent, &kind);
+}
+
+eng::Node* BankLayer::part(int viewTag, int tag) const {
+    eng::Node* v = getChildByTag(viewTag);
+    return v ? v->getChildByTag(tag) : nullptr;
+}
+
+eng::ui::EditBox* BankLayer::box(int viewTag, int tag) const {
+    return dynamic_cast<eng::ui::EditBox*>(part(viewTag, tag));
+}
+
+namespace {
+
+eng::ui::EditBox* makeBox(BankLayer* delegate, eng::Node* view, int tag, float width, float x, float y,
+                          bool password, bool numeric) {
+    eng::ui::EditBox* b = eng::ui::EditBox::create(eng::Size(width, 47), "bank_res/edit_frame.png");
+    b->setAnchorPoint(eng::Vec2(0, 0.5f));
+    b->setPosition(eng::Vec2(x, y));
+    b->setFontSize(28);
+    b->setMaxLength(kMaxTyped);
+    if (password) {
+        b->setInputFlag(eng::ui::EditBox::InputFlag::PASSWORD);
+        b->setPlaceHolder(kPasswordHint);
+    }
+    if (numeric) b->setInputMode(eng::ui::EditBox::InputMode::NUMERIC);
+    b->setDelegate(delegate);
+    view->addChild(b, 1, tag);
+    return b;
+}
+
+} // namespace
+
+void BankLayer::openinit() {
+    eng::Node* view = makeView(this, kTagOpenView, eng::Size(590, 310), 40);
+    auto* notice = eng::ui::Text::create("请先设置银行密码，以便保护你的个人财产安全。", kLabelFont, 28);
+    notice->setColor(eng::Color3B::YELLOW);
+    notice->setPosition(eng::Vec2(295, 280));
+    view->addChild(notice);
+    caption(view, "设置银行密码：", 235, 200, 32);
+    caption(view, "确认银行密码：", 235, 130, 32);
+    for (int tag : {kTagNewPassword, kTagConfirmPassword}) {
+        eng::ui::EditBox* b = eng::ui::EditBox::create(eng::Size(325, 47), "bank_res/edit_frame.png");
+        b->setAnchorPoint(eng::Vec2(0, 0.5f));
+        b->setPosition(eng::Vec2(245, tag == kTagNewPassword ? 200 : 130));
+        b->setFontSize(28);
+        b->setInputFlag(eng::ui::EditBox::InputFlag::PASSWORD);
+        b->setPlaceHolder(kPasswordHint);
+        b->setDelegate(this);
+        view->addChild(b, 1, tag);
+    }
+    auto* open = eng::ui::Button::create("bank_res/bt_open_0.png", "bank_res/bt_open_1.png");
+    open->setPosition(eng::Vec2(295, 40));
+    open->addTouchEventListener([this](eng::Ref* s, Widget::TouchEventType t) { touchEvent(s, t); });
+    view->addChild(open, 1, kTagOpen);
+}
+
+void BankLayer::typeinit() {
+    const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
+    const float scale = visible.width / 1136;
+    for (int tag : {kTagAccessTab, kTagPresentedTab}) {
+        // A second enable reply finds the tabs there already.
+        if (getChildByTag(tag)) continue;
+        auto* tab = eng::ui::Button::create();
+        tab->setScaleX(scale);
+        tab->setPosition(
+            eng::Vec2(visible.width / 2 + (tag == kTagAccessTab ? -130 : 130) * scale, visible.height - 190));
+        tab->addTouchEventListener([this](eng::Ref* s, Widget::TouchEventType t) { touchEvent(s, t); });
+        addChild(tab, 5, tag);
+    }
+    selectTab(kTagAccessTab);
+    accessinit();
+}
+
+void BankLayer::selectTab(int tag) {
+    struct Tab {
+        int tag;
+        const char* normal;
+        const char* pressed;
+    };
+    for (const Tab& t :
+         {Tab{kTagAccessTab, "bank_res/bt_access_0.png", "bank_res/bt_access_1.png"},
+          Tab{kTagPresentedTab, "bank_res/bt_presented_0.png", "bank_res/bt_presented_1.png"}}) {
+        auto* tab = dynamic_cast<eng::ui::Button*>(getChildByTag(t.tag));
+        if (!tab) continue;
+        const bool selected = t.tag == tag;
+        // The selected tab shows its lit picture and takes no touches.
+        tab->loadTextures(selected ? t.pressed : t.normal, selected ? t.normal : t.pressed);
+        tab->setTouchEnabled(!selected);
+    }
+}
+
+void BankLayer::accessinit() {
+    if (eng::Node* other = getChildByTag(kTagPresentedView)) other->setVisible(false);
+    if (eng::Node* existing = getChildByTag(kTagAccessView)) {
+        existing->setVisible(true);
+        return;
+    }
+    sendInsureInfo();
+    eng::Node* view = makeView(this, kTagAccessView, eng::Size(740, 350), 60);
+    picture(view, "bank_res/im_gold.png", eng::Vec2(70, 310));
+    picture(view, "bank_res/im_arrow.png", eng::Vec2(370, 310));
+    picture(view, "bank_res/im_money.png", eng::Vec2(470, 310));
+    HallDataMgr* s = HallDataMgr::getInstance();
+    for (int tag : {kTagCoinsLabel, kTagInsureLabel}) {
+        eng::Label* l = eng::Label::createWithSystemFont(
+            shortAmount(tag == kTagCoinsLabel ? s->m_UserScore : s->m_UserInsure), kLabelFont, 25,
+            eng::Size(180, 30), eng::TextHAlignment::LEFT, eng::TextVAlignment::CENTER);
+        l->setColor(eng::Color3B::YELLOW);
+        l->setAnchorPoint(eng::Vec2(0, 0.5f));
+        l->setPosition(tag == kTagCoinsLabel ? 115 : 515, 310);
+        view->addChild(l, 1, tag);
+    }
+    auto* fee = eng::ui::Text::create(feeNotice(m_info.feePerMille), kLabelFont, 20);
+    fee->setColor(kFeeColour);
+    fee->setPosition(eng::Vec2(370, 250));
+    view->addChild(fee, 1, kTagFeeNotice);
+    caption(view, "输入存取金额：", 300, 190, 32);
+    caption(view, "输入银行密码：", 300, 120, 32);
+    makeBox(this, view, kTagAmount, 325, 310, 190, false, true);
+    makeBox(this, view, kTagBankPassword, 325, 310, 120, true, false);
+    struct Pair {
+        int tag;
+        const char* normal;
+        const char* pressed;
+        float x;
+    };
+    for (const Pair& b : {Pair{kTagSave, "bank_res/bt_save_0.png", "bank_res/bt_save_1.png", 250},
+                          Pair{kTagTake, "bank_res/bt_getout_0.png", "bank_res/bt_getout_1.png", 490}}) {
+        auto* button = eng::ui::Button::create(b.normal, b.pressed);
+        button->setPosition(eng::Vec2(b.x, 35));
+        button->addTouchEventListener([this](eng::Ref* sd, Widget::TouchEventType t) { touchEvent(sd, t); });
+        view->addChild(button, 1, b.tag);
+    }
+}
+
+void BankLayer::presentedinit() {
+    if (eng::Node* other = getChildByTag(kTagAccessView)) other->setVisible(false);
+    if (eng::Node* existing = getChildByTag(kTagPresentedView)) {
+        existing->setVisible(true);
+        return;
+    }
+    eng::Node* view = makeView(this, kTagPresentedView, eng::Size(550, 340), 60);
+    caption(view, "银行存款：", 200, 310, 32, eng::Color3B::YELLOW);
+    auto* balance = eng::ui::Text::create(digits(HallDataMgr::getInstance()->m_UserInsure), kLabelFont, 28);
+    balance->setColor(eng::Color3B::YELLOW);
+    balance->setAnchorPoint(eng::Vec2(0, 0.5f));
+    balance->setPosition(eng::Vec2(210, 310));
+    view->addChild(balance, 1, kTagInsureText);
+    for (int tag : {kTagByGameId, kTagByNickname}) {
+        auto* toggle = eng::ui::Button::create();
+        toggle->setPosition(eng::Vec2(tag == kTagByGameId ? 180 : 370, 255));
+        toggle->addTouchEventListener([this](eng::Ref* s, Widget::TouchEventType t) { touchEvent(s, t); });
+        view->addChild(toggle, 1, tag);
+    }
+    caption(view, m_nTargetKind == kByNickname ? "接收昵称：" : "接收ID：", 200, 195, 32, eng::Color3B::WHITE,
+            kTagReceiverCaption);
+    caption(view, "赠送金额：", 200, 140, 32);
+    caption(view, "银行密码：", 200, 85, 32);
+    makeBox(this, view, kTagReceiver, 340, 205, 195, false, m_nTargetKind == kByGameId);
+    makeBox(this, view, kTagGiveAmount, 340, 205, 140, false, true);
+    makeBox(this, view, kTagGivePassword, 340, 205, 85, true, false);
+    auto* ensure = eng::ui::Button::create("bank_res/bt_ensure_0.png", "bank_res/bt_ensure_1.png");
+    ensure->setPosition(eng::Vec2(275, 20));
+    ensure->addTouchEventListener([this](eng::Ref* s, Widget::TouchEventType t) { touchEvent(s, t); });
+    view->addChild(ensure, 1, kTagEnsure);
+    selectTarget(m_nTargetKind);
+}
+
+void BankLayer::selectTarget(int kind) {
+    auto* byId = dynamic_cast<eng::ui::Button*>(part(kTagPresentedView, kTagByGameId));
+    auto* byName = dynamic_cast<eng::ui::Button*>(part(kTagPresentedView, kTagByNickname));
+    if (byId) byId->loadTextures(kind == kByGameId ? "bank_res/bt_ID_yes.png" : "bank_res/bt_ID_no.png", "");
+    if (byName)
+        byName->loadTextures(
+            kind == kByNickname ? "bank_res/bt_nickname_yes.png" : "bank_res/bt_nickname_no.png", "");
+}
+
+void BankLayer::updateScore() {
+    HallDataMgr* s = HallDataMgr::getInstance();
+    if (auto* coins = dynamic_cast<eng::Label*>(part(kTagAccessView, kTagCoinsLabel)))
+        coins->setString(shortAmount(s->m_UserScore));
+    if (auto* insure = dynamic_cast<eng::Label*>(part(kTagAccessView, kTagInsureLabel)))
+        insure->setString(shortAmount(s->m_UserInsure));
+    if (auto* text = dynamic_cast<eng::ui::Text*>(part(kTagPresentedView, kTagInsureText)))
+        text->setString(digits(s->m_UserInsure));
+}
+
+// --- input ---
+
+void BankLayer::showMessage(const std::string& title, const std::string& text) {
+    HallDataMgr::getInstance()->AddpopLayer(title, text, MODE_ENSURE);
+}
+
+int BankLayer::checkStrlength(const std::string& text, const std::string& name) {
+    const std::string fault = passwordFault(text, name);
+    if (fault.empty()) return 1;
+    showMessage("提示", fault);
+    return 0;
+}
+
+void BankLayer::touchEvent(eng::Ref* sender, Widget::TouchEventType type) {
+    if (type != Widget::TouchEventType::ENDED) return;
+    auto* node = dynamic_cast<eng::Node*>(sender);
+    if (!node) return;
+    HallDataMgr* s = HallDataMgr::getInstance();
+    auto text = [this](int view, int tag) {
+        eng::ui::EditBox* b = box(view, tag);
+        return b ? b->getText() : std::string();
+    };
+    // Tabs and toggles live on different parents; the tags tell them apart.
+    switch (node->getTag()) {
+    case kTagOpen: {
+        const std::string password = text(kTagOpenView, kTagNewPassword);
+        const std::string confirmation = text(kTagOpenView, kTagConfirmPassword);
+        if (!checkStrlength(password, "密码") || !checkStrlength(confirmation, "确认密码")) return;
+        if (password != confirmation) return showMessage("提示", "两次输入的密码不一致");
+        sendInsureEnable(password);
+        break;
+    }
+    case kTagAccessTab:
+    case kTagPresentedTab:
+        selectTab(node->getTag());
+        if (node->getTag() == kTagAccessTab)
+            accessinit();
+        else
+            presentedinit();
+        break;
+    case kTagSave: {
+        const std::string amount = text(kTagAccessView, kTagAmount);
+        if (const std::string fault = saveFault(amount, s->m_UserScore); !fault.empty())
+            return showMessage("提示", fault);
+        sendSaveScore(parseAmount(amount));
+        break;
+    }
+    case kTagTake: {
+        const std::string amount = text(kTagAccessView, kTagAmount);
+        const std::string password = text(kTagAccessView, kTagBankPassword);
+        if (const std::string fault = takeFault(amount, s->m_UserInsure, password); !fault.empty())
+            return showMessage("提示", fault);
+        sendTakeScore(parseAmount(amount), password);
+        break;
+    }
+    case kTagByGameId:
+    case kTagByNickname: {
+        const int kind = node->getTag() == kTagByGameId ? kByGameId : kByNickname;
+        if (kind == m_nTargetKind) break;
+        m_nTargetKind = kind;
+        selectTarget(kind);
+        if (auto* c = dynamic_cast<eng::ui::Text*>(part(kTagPresentedView, kTagReceiverCaption)))
+            c->setString(kind == kByGameId ? "接收ID：" : "接收昵称：");
+        if (eng::ui::EditBox* receiver = box(kTagPresentedView, kTagReceiver)) {
+            receiver->setInputMode(kind == kByGameId ? eng::ui::EditBox::InputMode::NUMERIC
+                                                     : eng::ui::EditBox::InputMode::SINGLE_LINE);
+            receiver->setText("");
+        }
+        break;
+    }
+    case kTagEnsure: {
+        const std::string receiver = text(kTagPresentedView, kTagReceiver);
+        const std::string amount = text(kTagPresentedView, kTagGiveAmount);
+        const std::string password = text(kTagPresentedView, kTagGivePassword);
+        if (const std::string fault = transferFault(receiver, m_nTargetKind, amount, password);
+            !fault.empty())
+            return showMessage("提示", fault);
+        sendTransferScore(parseAmount(amount), password, m_nTargetKind, receiver);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void BankLayer::editBoxTextChanged(eng::ui::EditBox* changed, const std::string& text) {
+    HallDataMgr* s = HallDataMgr::getInstance();
+    int64_t cap = 0;
+    if (changed && changed == box(kTagAccessView, kTagAmount))
+        cap = std::max(s->m_UserScore, s->m_UserInsure);
+    else if (changed && changed == box(kTagPresentedView, kTagGiveAmount))
+        cap = s->m_UserInsure;
+    else
+        return;
+    if (auto replaced = cappedWhileTyping(text, cap)) changed->setText(*replaced);
+}
+
+// --- requests ---
+
+void BankLayer::send(uint16_t loginSub, uint16_t roomSub, const std::vector<uint8_t>& loginRecord,
+                     const std::vector<uint8_t>& roomRecord) {
+    NetworkMgr* net = NetworkMgr::getInstance();
+    if (m_nMode == Data_Load) {
+        LobbyRequests::sendUserService(loginSub, loginRecord);
+    } else if (m_nMode == Data_Room) {
+        net->sendData(roommsg::MDM_GR_INSURE, roomSub, roomRecord.data(),
+                      static_cast<uint16_t>(roomRecord.size()), net->getSocketData());
+    } else {
+        eng::log(eng::Warn, "BankLayer", "no lobby connection (mode %d): nothing sent", m_nMode);
+    }
+}
+
+void BankLayer::sendInsureEnable(const std::string& password) {
+    HallDataMgr* s = HallDataMgr::getInstance();
+    InsureEnableRequest r;
+    r.userId = s->m_dwUserID;
+    r.loginDigest = s->m_pAccountData.m_Password;
+    r.bankDigest = MD5Encrypt(password);
+    r.machineId = s->m_pAccountData.m_MachineID;
+    send(SUB_GP_USER_ENABLE_INSURE, SUB_GR_ENABLE_INSURE_REQUEST, wire::write(kInsureEnableGP, r),
+         wire::write(kInsureEnableGR, r));
+}
+
+void BankLayer::sendInsureInfo() {
+    HallDataMgr* s = HallDataMgr::getInstance();
+    InsureQueryRequest r;
+    r.userId = s->m_dwUserID;
+    r.loginDigest = s->m_pAccountData.m_Password;
+    send(SUB_GP_QUERY_INSURE_INFO, SUB_GR_QUERY_INSURE_INFO, wire::write(kInsureQueryGP, r),
+         wire::write(kInsureQueryGR, r));
+}
+
+void BankLayer::sendSaveScore(int64_t amount) {
+    HallDataMgr* s = HallDataMgr::getInstance();
+    InsureSaveRequest r;
+    r.userId = s->m_dwUserID;
+    r.amount = amount;
+    r.machineId = s->m_pAccountData.m_MachineID;
+    send(SUB_GP_USER_SAVE_SCORE, SUB_GR_SAVE_SCORE_REQUEST, wire::write(kInsureSaveGP, r),
+         wire::write(kInsureSaveGR, r));
+}
+
+void BankLayer::sendTakeScore(int64_t amount, const std::string& password) {
+    HallDataMgr* s = HallDataMgr::getInstance();
+    InsureTakeRequest r;
+    r.userId = s->m_dwUserID;
+    r.amount = amount;
+    r.bankDigest = MD5Encrypt(password);
+    r.machineId = s->m_pAccountData.m_MachineID;
+    send(SUB_GP_USER_TAKE_SCORE, SUB_GR_TAKE_SCORE_REQUEST, wire::write(kInsureTakeGP, r),
+         wire::write(kInsureTakeGR, r));
+}
+
+void BankLayer::sendTransferScore(int64_t amount, const std::string& password, int kind,
+                                  const std::string& receiver) {
+    if (kind == kByGameId) {
+        // The server names the receiver first; the transfer follows its answer.
+        InsureUserQueryRequest q;
+        q.receiver = receiver;
+        m_pending = PendingTransfer{amount, password};
+        send(SUB_GP_QUERY_USER_INFO_REQUEST, SUB_GR_QUERY_USER_INFO_REQUEST,
+             wire::write(kInsureUserQueryGP, q), wire::write(kInsureUserQueryGR, q));
+        return;
+    }
+    HallDataMgr* s = HallDataMgr::getInstance();
+    InsureTransferRequest r;
+    r.userId = s->m_dwUserID;
+    r.amount = amount;
+    r.bankDigest = MD5Encrypt(password);
+    r.nickname = receiver;
+    r.machineId = s->m_pAccountData.m_MachineID;
+    send(SUB_GP_USER_TRANSFER_SCORE, SUB_GR_TRANSFER_SCORE_REQUEST, wire::write(kInsureTransferGP, r),
+         wire::write(kInsureTransferGR, r));
+}
+
+// --- replies ---
+
+void BankLayer::closeOnceLater() {
+    if (m_nMode != Data_Load) return;
+    // Only the connection that carried the reply: a request sent meanwhile has opened a new one.
+    eng::RefPtr<CTCPSocket> channel(NetworkMgr::getInstance()->getSocketOnce());
+    scheduleOnce(
+        [channel](float) {
+            NetworkMgr* net = NetworkMgr::getInstance();
+            if (channel && net->getSocketOnce() == channel.get()) net->Disconnect(Socket_Once);
+        },
+        kCloseDelay, "close_bank_connection");
+}
+
+void BankLayer::onUnreadable() {
+    m_pending.reset();
+    showMessage("操作失败", kUnreadable);
+    closeOnceLater();
+}
+
+void BankLayer::InsureEnableResult(void* data, uint16_t size) {
+    if (auto r = readReply(kInsureEnableResultGP, data, size))
+        onEnableReply(*r);
+    else
+        onUnreadable();
+}
+
+void BankLayer::InsureInfoResult(void* data, uint16_t size) {
+    if (auto r = readReplyExact(kInsureInfoBlock, data, size))
+        onInfo(*r);
+    else
+        onUnreadable();
+}
+
+void BankLayer::BankSuccedResult(void* data, uint16_t size) {
+    if (auto r = readReply(kInsureSuccessGP, data, size))
+        onSuccess(*r);
+    else
+        onUnreadable();
+}
+
+void BankLayer::BankFailureResult(void* data, uint16_t size) {
+    if (auto r = readReply(kInsureFailureGP, data, size))
+        onFailure(*r);
+    else
+        onUnreadable();
+}
+
+void BankLayer::BankUserInfoResult(void* data, uint16_t size) {
+    if (auto r = readReply(kInsureUserInfoGP, data, size))
+        onUserInfo(*r);
+    else
+        onUnreadable();
+}
+
+void BankLayer::BankInsureResult(uint16_t sub, void* data, uint16_t size) {
+    switch (sub) {
+    case SUB_GR_USER_INSURE_INFO:
+        if (auto r = readReplyExact(kInsureInfoGR, data, size))
+            onInfo(r->block);
+        else
+            onUnreadable();
+        break;
+    case SUB_GR_USER_INSURE_SUCCESS:
+        if (auto r = readReply(kInsureSuccessGR, data, size))
+            onSuccess(*r);
+        else
+            onUnreadable();
+        break;
+    case SUB_GR_USER_INSURE_FAILURE:
+        if (auto r = readReply(kInsureFailureGR, data, size))
+            onFailure(*r);
+        else
+            onUnreadable();
+        break;
+    case SUB_GR_USER_TRANSFER_USER_INFO:
+        if (auto r = readReply(kInsureUserInfoGR, data, size))
+            onUserInfo(*r);
+        else
+            onUnreadable();
+        break;
+    case SUB_GR_USER_INSURE_ENABLE_RESULT:
+        if (auto r = readReply(kInsureEnableResultGR, data, size))
+            onEnableReply(*r);
+        else
+            onUnreadable();
+        break;
+    default:
+        break;
+    }
+}
+
+void BankLayer::onEnableReply(const InsureEnableReply& reply) {
+    if (reply.result != kEnabled) {
+        showMessage("系统提示", reply.message);
+        closeOnceLater();
+        return;
+    }
+    // The connection stays for the balance query that the save/take view sends next.
+    HallDataMgr::getInstance()->m_cbInsureEnable = 1;
+    removeChildByTag(kTagReminder);
+    removeChildByTag(kTagOpenView);
+    typeinit();
+    accessinit();
+}
+
+void BankLayer::onInfo(const InsureInfoBlock& block) {
+    m_info = block;
+    HallDataMgr* s = HallDataMgr::getInstance();
+    s->m_UserScore = block.score;
+    s->m_UserInsure = block.insure;
+    closeOnceLater();
+    updateScore();
+    if (auto* fee = dynamic_cast<eng::ui::Text*>(part(kTagAccessView, kTagFeeNotice)))
+        fee->setString(feeNotice(block.feePerMille));
+}
+
+void BankLayer::onSuccess(const InsureSuccessReply& reply) {
+    HallDataMgr* s = HallDataMgr::getInstance();
+    s->m_UserInsure = reply.insure;
+    s->m_UserScore = reply.score;
+    updateScore();
+    showMessage("操作成功", reply.message);
+    closeOnceLater();
+}
+
+void BankLayer::onFailure(const InsureFailureReply& reply) {
+    // A refused receiver lookup ends the transfer it was for.
+    m_pending.reset();
+    showMessage("操作失败", reply.message);
+    closeOnceLater();
+}
+
+void BankLayer::onUserInfo(const InsureUserInfoReply& reply) {
+    if (!m_pending) {
+        eng::log(eng::Warn, "BankLayer", "receiver named with no transfer waiting; ignored");
+        closeOnceLater();
+        return;
+    }
+    const PendingTransfer pending = *m_pending;
+    m_pending.reset();
+    sendTransferScore(pending.amount, pending.password, kByNickname, reply.nickname);
+}
+
+void registerBankPanel() {
+    RoomBottomLayer::setPanelMaker(RoomBottomLayer::kPanelBank, [] { return BankLayer::create(); });
+}

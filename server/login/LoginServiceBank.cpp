@@ -1,0 +1,98 @@
+// The bank on the login server. The records carry their own proof of who is asking, and the service
+// checks what there is: the login password for enabling and for the balance query, the bank password
+// for taking and giving. A deposit carries no credential at all (user ID, amount and machine ID), so
+// anyone may move a player's game coins into that player's own bank; nothing leaves the account by
+// it. The receiver lookup carries no user at all and tells only a nickname, which rooms show anyway.
+#include "protocol/BankRecords.h"
+#include "server/login/BankDesk.h"
+#include "server/login/LoginService.h"
+
+namespace server {
+namespace {
+
+template <class Table> auto readRequest(const Table& table, const uint8_t* p, size_t n) {
+    wire::Drop drop;
+    return wire::read(table, p, n, drop);
+}
+
+OutPacket out(uint16_t sub, std::vector<uint8_t> payload) {
+    return OutPacket{loginmsg::MDM_GP_USER_SERVICE, sub, std::move(payload)};
+}
+
+std::vector<OutPacket> reply(const BankAnswer& a) {
+    using namespace bankmsg;
+    switch (a.kind) {
+    case BankAnswer::kInfo: {
+        InsureInfoBlock block;
+        block.feePerMille = a.feePerMille;
+        block.score = a.score;
+        block.insure = a.insure;
+        return {out(SUB_GP_USER_INSURE_INFO, wire::write(kInsureInfoBlock, block))};
+    }
+    case BankAnswer::kSuccess:
+        return {out(SUB_GP_USER_INSURE_SUCCESS,
+                    wire::write(kInsureSuccessGP, InsureSuccessReply{0, 0, a.score, a.insure, a.text}))};
+    case BankAnswer::kUserInfo:
+        return {out(SUB_GP_QUERY_USER_INFO_RESULT,
+                    wire::write(kInsureUserInfoGP, InsureUserInfoReply{0, a.userId, a.text}))};
+    case BankAnswer::kEnableResult:
+        return {out(SUB_GP_USER_INSURE_ENABLE_RESULT,
+                    wire::write(kInsureEnableResultGP,
+                                InsureEnableReply{0, a.enabled ? kEnabled : uint8_t{0}, a.text}))};
+    case BankAnswer::kFailure:
+        break;
+    }
+    return {out(SUB_GP_USER_INSURE_FAILURE, wire::write(kInsureFailureGP, InsureFailureReply{0, 1, a.text}))};
+}
+
+} // namespace
+
+std::vector<OutPacket> LoginService::bankRequest(uint16_t sub, const uint8_t* p, size_t n) {
+    using namespace bankmsg;
+    BankDesk desk(_store, _config.bankFeePerMille);
+    // The account's login password, checked in about the same time whether the account exists or not.
+    auto loginMatches = [&](uint32_t userId, const std::string& digest) {
+        const auto account = _store.findById(userId);
+        return account ? passwordMatches(*account, digest) : _store.checkNoPassword(digest);
+    };
+    switch (sub) {
+    case SUB_GP_USER_ENABLE_INSURE: {
+        const auto req = readRequest(kInsureEnableGP, p, n);
+        if (!req) return reply(BankAnswer::enableRefused(BankDesk::kBadRequest));
+        if (!loginMatches(req->userId, req->loginDigest))
+            return reply(BankAnswer::enableRefused(BankDesk::kWrongLogin));
+        return reply(desk.enable(req->userId, req->bankDigest));
+    }
+    case SUB_GP_QUERY_INSURE_INFO: {
+        const auto req = readRequest(kInsureQueryGP, p, n);
+        if (!req) return reply(BankAnswer::failure(BankDesk::kBadRequest));
+        if (!loginMatches(req->userId, req->loginDigest))
+            return reply(BankAnswer::failure(BankDesk::kWrongLogin));
+        return reply(desk.query(req->userId));
+    }
+    case SUB_GP_USER_SAVE_SCORE: {
+        const auto req = readRequest(kInsureSaveGP, p, n);
+        if (!req) return reply(BankAnswer::failure(BankDesk::kBadRequest));
+        return reply(desk.save(req->userId, req->amount));
+    }
+    case SUB_GP_USER_TAKE_SCORE: {
+        const auto req = readRequest(kInsureTakeGP, p, n);
+        if (!req) return reply(BankAnswer::failure(BankDesk::kBadRequest));
+        return reply(desk.take(req->userId, req->amount, req->bankDigest));
+    }
+    case SUB_GP_USER_TRANSFER_SCORE: {
+        const auto req = readRequest(kInsureTransferGP, p, n);
+        if (!req) return reply(BankAnswer::failure(BankDesk::kBadRequest));
+        return reply(desk.transfer(req->userId, req->amount, req->bankDigest, req->nickname));
+    }
+    case SUB_GP_QUERY_USER_INFO_REQUEST: {
+        const auto req = readRequest(kInsureUserQueryGP, p, n);
+        if (!req) return reply(BankAnswer::failure(BankDesk::kBadRequest));
+        return reply(desk.findReceiver(req->receiver));
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace server
