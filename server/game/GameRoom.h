@@ -195,6 +195,9 @@ private:
     // The bank, main 5 (GameRoomAccountsBank.cpp): the user is always the connection's own. False for a
     // sub command that is not the bank's.
     bool bankRequest(User& u, uint16_t sub, const uint8_t* p, size_t n);
+    // Exchange (GameRoomAccountsExchange.cpp): the rate, and beans into the player's own coins.
+    void exchangeParameter(User& u, const uint8_t* p, size_t n);
+    void exchangeBean(User& u, const uint8_t* p, size_t n);
 
     // The room's rules.
     std::string sitDown(User& u, uint16_t table, uint16_t chair, const std::string& password);
