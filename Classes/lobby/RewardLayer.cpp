@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/LoginRequests.h"
@@ -41,6 +42,39 @@ void notifyScore() {
     int kind = RoomBottomLayer::kChangeScore;
     eng::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(
         RoomBottomLayer::kUserDataChangeEvent, &kind);
+}
+
+// The session's user, password digest and machine ID, as the check-in and the relief carry them.
+RewardTakeRequest sessionTake() {
+    const HallDataMgr* s = HallDataMgr::getInstance();
+    return RewardTakeRequest{s->m_dwUserID, s->m_pAccountData.m_Password, s->m_pAccountData.m_MachineID};
+}
+
+// The reply of a check-in or a relief when it succeeded; otherwise its refusal, or the panel's failure
+// text for one that cannot be read, is shown.
+template <class Table>
+std::optional<RewardResultReply> succeeded(const Table& table, const void* data, uint16_t size,
+                                           const char* failureText) {
+    HallDataMgr* s = HallDataMgr::getInstance();
+    auto result = readReply(table, data, size);
+    if (!result)
+        s->AddpopLayer("系统提示", failureText, MODE_ENSURE);
+    else if (!result->success)
+        s->AddpopLayer("系统提示", result->message, MODE_ENSURE);
+    else
+        return result;
+    return std::nullopt;
+}
+
+// A tab's view: a panel of `size` centred `fromTop` below the top of the visible area.
+eng::Node* addView(eng::Node* parent, const eng::Size& size, float fromTop, int tag) {
+    const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
+    eng::ui::Layout* view = eng::ui::Layout::create();
+    view->setContentSize(size);
+    view->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
+    view->setPosition(eng::Vec2(visible.width / 2, visible.height - fromTop));
+    parent->addChild(view, 2, tag);
+    return view;
 }
 
 std::string dayPicture(int day, bool lit) {
@@ -143,19 +177,12 @@ void RewardLayer::sendCheckinQueryInfo() {
 }
 
 void RewardLayer::sendCheckinDone() {
-    const HallDataMgr* s = HallDataMgr::getInstance();
-    LobbyRequests::sendOnUserConnection(
-        SUB_GP_CHECKIN_DONE,
-        wire::write(kCheckinDoneRequest, RewardTakeRequest{s->m_dwUserID, s->m_pAccountData.m_Password,
-                                                           s->m_pAccountData.m_MachineID}));
+    LobbyRequests::sendOnUserConnection(SUB_GP_CHECKIN_DONE, wire::write(kCheckinDoneRequest, sessionTake()));
 }
 
 void RewardLayer::sendEnsureTake() {
-    const HallDataMgr* s = HallDataMgr::getInstance();
-    LobbyRequests::sendOnUserConnection(
-        SUB_GP_BASEENSURE_TAKE,
-        wire::write(kBaseEnsureTakeRequest, RewardTakeRequest{s->m_dwUserID, s->m_pAccountData.m_Password,
-                                                              s->m_pAccountData.m_MachineID}));
+    LobbyRequests::sendOnUserConnection(SUB_GP_BASEENSURE_TAKE,
+                                        wire::write(kBaseEnsureTakeRequest, sessionTake()));
 }
 
 void RewardLayer::checkininit() {
@@ -165,13 +192,8 @@ void RewardLayer::checkininit() {
         return;
     }
     sendCheckinQueryInfo();
-    const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
-    eng::ui::Layout* view = eng::ui::Layout::create();
     const eng::Size size(740, 400);
-    view->setContentSize(size);
-    view->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
-    view->setPosition(eng::Vec2(visible.width / 2, visible.height - 390));
-    addChild(view, 2, kTagCheckinView);
+    eng::Node* view = addView(this, size, 390, kTagCheckinView);
 
     if (eng::Sprite* days = eng::Sprite::create("checkin_res/txt_days.png")) {
         days->setPosition(size.width / 2, size.height - 20);
@@ -254,17 +276,9 @@ void RewardLayer::checkininfo(void* data, uint16_t size) {
 }
 
 void RewardLayer::checkinresult(void* data, uint16_t size) {
+    const auto result = succeeded(kCheckinResultReply, data, size, kFailureText);
+    if (!result || !checkinView()) return;
     HallDataMgr* s = HallDataMgr::getInstance();
-    const auto result = readReply(kCheckinResultReply, data, size);
-    if (!result) {
-        s->AddpopLayer("系统提示", kFailureText, MODE_ENSURE);
-        return;
-    }
-    if (!result->success) {
-        s->AddpopLayer("系统提示", result->message, MODE_ENSURE);
-        return;
-    }
-    if (!checkinView()) return;
     showDay(m_wCount, true, true);
     showCounter(m_wCount + 1);
     setLive(checkinButton(), false);
@@ -279,13 +293,8 @@ void RewardLayer::lowinit() {
         return;
     }
     LobbyRequests::sendOnUserConnection(SUB_GP_BASEENSURE_QUERY, {});
-    const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
-    eng::ui::Layout* view = eng::ui::Layout::create();
     const eng::Size size(775, 325);
-    view->setContentSize(size);
-    view->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
-    view->setPosition(eng::Vec2(visible.width / 2, visible.height - 405));
-    addChild(view, 2, kTagReliefView);
+    eng::Node* view = addView(this, size, 405, kTagReliefView);
 
     eng::Label* heading = leftText("领取规则", 40);
     heading->setPosition(40, size.height - 25);
@@ -339,17 +348,9 @@ void RewardLayer::baseensureparamter(void* data, uint16_t size) {
 }
 
 void RewardLayer::baseensureresult(void* data, uint16_t size) {
+    const auto result = succeeded(kBaseEnsureResultReply, data, size, kFailureText);
+    if (!result || !reliefView()) return;
     HallDataMgr* s = HallDataMgr::getInstance();
-    const auto result = readReply(kBaseEnsureResultReply, data, size);
-    if (!result) {
-        s->AddpopLayer("系统提示", kFailureText, MODE_ENSURE);
-        return;
-    }
-    if (!result->success) {
-        s->AddpopLayer("系统提示", result->message, MODE_ENSURE);
-        return;
-    }
-    if (!reliefView()) return;
     if (s->m_UserScore < m_lThreshold) setLive(takeButton(), true);
     s->m_UserScore = result->score;
     notifyScore();

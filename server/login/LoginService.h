@@ -124,6 +124,8 @@ private:
     std::vector<OutPacket> baseEnsureQuery(const uint8_t* p, size_t n);
     std::vector<OutPacket> baseEnsureTake(const uint8_t* p, size_t n);
     int64_t today() const;
+    // Whether `digest` is the login password digest of `userId`, in about the same time for no account.
+    bool digestMatches(uint32_t userId, const std::string& digest);
 
     // Personal data (LoginServicePersonData.cpp): nickname and gender (sub 152), login password
     // (sub 101) and bank password (sub 102), each answered with sub 500 or 501.

@@ -84,6 +84,11 @@ BeanExchangeOutcome exchangeBeans(AccountStore& store, uint32_t userId, double b
     return out;
 }
 
+bool LoginService::digestMatches(uint32_t userId, const std::string& digest) {
+    const auto account = _store.findById(userId);
+    return account ? passwordMatches(*account, digest) : _store.checkNoPassword(digest);
+}
+
 int64_t LoginService::today() const {
     return _config.today ? _config.today() : localDayNumber();
 }
@@ -110,9 +115,7 @@ std::vector<OutPacket> LoginService::checkinQuery(const uint8_t* p, size_t n) {
     // whose text the panel shows.
     const auto req = readRequest(kCheckinQueryRequest, p, n);
     if (!req) return {rewardReply(SUB_GP_CHECKIN_RESULT, false, 0, "请求数据错误")};
-    auto account = _store.findById(req->userId);
-    if (!(account ? passwordMatches(*account, req->passwordDigest)
-                  : _store.checkNoPassword(req->passwordDigest)))
+    if (!digestMatches(req->userId, req->passwordDigest))
         return {rewardReply(SUB_GP_CHECKIN_RESULT, false, 0, "帐号或密码错误")};
     const auto track = _store.checkinState(req->userId, today());
     if (!track) return {rewardReply(SUB_GP_CHECKIN_RESULT, false, 0, "签到信息查询失败，请稍后再试")};
@@ -128,9 +131,7 @@ std::vector<OutPacket> LoginService::checkinQuery(const uint8_t* p, size_t n) {
 std::vector<OutPacket> LoginService::checkinDone(const uint8_t* p, size_t n) {
     const auto req = readRequest(kCheckinDoneRequest, p, n);
     if (!req) return {rewardReply(SUB_GP_CHECKIN_RESULT, false, 0, "请求数据错误")};
-    auto account = _store.findById(req->userId);
-    if (!(account ? passwordMatches(*account, req->passwordDigest)
-                  : _store.checkNoPassword(req->passwordDigest)))
+    if (!digestMatches(req->userId, req->passwordDigest))
         return {rewardReply(SUB_GP_CHECKIN_RESULT, false, 0, "帐号或密码错误")};
     const WealthChange c = _store.checkIn(req->userId, today(), _config.checkinRewards);
     switch (c.outcome) {
@@ -156,9 +157,7 @@ std::vector<OutPacket> LoginService::baseEnsureQuery(const uint8_t*, size_t) {
 std::vector<OutPacket> LoginService::baseEnsureTake(const uint8_t* p, size_t n) {
     const auto req = readRequest(kBaseEnsureTakeRequest, p, n);
     if (!req) return {rewardReply(SUB_GP_BASEENSURE_RESULT, false, 0, "请求数据错误")};
-    auto account = _store.findById(req->userId);
-    if (!(account ? passwordMatches(*account, req->passwordDigest)
-                  : _store.checkNoPassword(req->passwordDigest)))
+    if (!digestMatches(req->userId, req->passwordDigest))
         return {rewardReply(SUB_GP_BASEENSURE_RESULT, false, 0, "帐号或密码错误")};
     const WealthChange c = _store.takeRelief(req->userId, today(), _config.reliefThreshold,
                                              _config.reliefAmount, _config.reliefTimesPerDay);
