@@ -12,7 +12,8 @@
 // refusal, so that no wait popup stays up.
 //
 // Coins live in the login service's store: every change of a balance is one transaction there
-// (AccountStore::changeScore), and the room only reports the balance the store answered.
+// (AccountStore::changeScore, or exchangeBeans for the bean exchange), and the room only reports the
+// balance the store answered.
 #pragma once
 
 #include <chrono>
