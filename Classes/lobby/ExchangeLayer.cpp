@@ -244,18 +244,16 @@ void ExchangeLayer::ExchangeParameterResult(void*, uint16_t) {
 void ExchangeLayer::ExchangeResult(void* data, uint16_t size) {
     HallDataMgr* s = HallDataMgr::getInstance();
     const auto reply = readReply(kExchangeResultReply, data, size);
-    if (!reply) {
-        s->AddpopLayer("提示", kFailureText, MODE_ENSURE);
-        return;
-    }
-    s->AddpopLayer("提示", reply->message, MODE_ENSURE);
-    if (reply->success) {
+    s->AddpopLayer("提示", reply ? reply->message : kFailureText, MODE_ENSURE);
+    if (reply && reply->success) {
         s->m_UserScore = reply->score;
         s->m_UserIngot = reply->ingots;
         s->m_Bean = reply->beans;
         updateScore();
         return;
     }
+    // A result that cannot be read may still have been an exchange: the figures are asked for as after
+    // a refusal.
     if (!m_bRequery) sendScoreQuery();
     m_bRequery = true;
 }

@@ -3,8 +3,9 @@
 // login server (main 3) while the room list is the lobby scene and to the room's game server (main 7)
 // inside a room, with the same records; the mode is the session's when the panel is made.
 //
-// A refused exchange shows the server's text and asks once for fresh figures (the re-query flag: one
-// score query per button press). The beans are not checked here: the server decides.
+// A refused exchange (or a result that cannot be read) shows its text and asks once for fresh figures
+// (the re-query flag: one score query per button press). The beans are not checked here: the server
+// decides.
 #pragma once
 
 #include <cstdint>

@@ -165,6 +165,7 @@ TEST_F(ExchangePanelTest, UnreadableRepliesAreDroppedWithALineAndTheFailureText)
     EXPECT_TRUE(popupShows(ExchangeLayer::kFailureText));
     EXPECT_TRUE(logged(eng::Warn, "protocol", "ExchangeResultReply"));
     EXPECT_EQ(HallDataMgr::getInstance()->m_UserScore, 1000);
+    EXPECT_TRUE(loginAwaits(3, roommsg::SUB_GP_QUERY_SCORE)) << "the figures are asked for again";
     ASSERT_TRUE(toClientFromLogin(3, roommsg::SUB_GP_QUERY_SCORE_RESULT, std::vector<uint8_t>(24, 1)));
     ASSERT_TRUE(stepUntil([&] { return logged(eng::Warn, "protocol", "ScoreQueryReply"); }));
     EXPECT_EQ(p->coinsLabel()->getString(), "1000");
