@@ -172,6 +172,28 @@ TEST_F(SeaTest, SittingDownBringsTheSceneAndTheTimeBase) {
         EXPECT_TRUE(seen.count(id)) << "fish " << id << " is the one the first player has";
 }
 
+TEST_F(SeaTest, TheSceneChangesWithAFastMoveAndAQuietSea) {
+    settings.sceneTime = std::chrono::seconds(10);
+    makeRoom(4, 4, 0);
+    const server::ConnId a = play(account("换景的"), 0, 0);
+    auto got = run(a, 9900);
+    EXPECT_TRUE(only(got, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_EXCHANGE_SCENE).empty());
+    got = run(a, 100);
+    const auto change = only(got, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_EXCHANGE_SCENE);
+    ASSERT_EQ(change.size(), 1u);
+    EXPECT_EQ(readAs(gamemsg::kExchangeScene, change[0]).cbSceneIndex, 1);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].sub, gamemsg::SUB_S_FAST_MOVE);
+    EXPECT_TRUE(only(run(a, 4800), gamemsg::MDM_GF_GAME, gamemsg::SUB_S_FISH_CREATE).empty())
+        << "the sea clears";
+    EXPECT_FALSE(only(run(a, 1000), gamemsg::MDM_GF_GAME, gamemsg::SUB_S_FISH_CREATE).empty());
+    // A player who comes now gets the new scene.
+    std::vector<Sent> entry;
+    play(account("后到的"), 0, 1, &entry);
+    EXPECT_EQ(readAs(gamemsg::kGameScene, only(entry, MDM_GF_FRAME, SUB_GF_GAME_SCENE).at(0)).cbSceneIndex,
+              1);
+}
+
 TEST_F(SeaTest, ScheduleRecordsAreReadableAndPathsStayInBounds) {
     const server::ConnId a = play(account("看鱼的"), 1, 3);
     const auto got = run(a, 40000);
