@@ -1,10 +1,11 @@
 // The fishing game of main 200: the sea of each table (server/game/Sea.h), the players' shots and nets,
 // the bots' shooting, and the coins of both. Every claim of a client is checked before a coin moves:
-// the seat and game he claims, the pace of his shots, each bullet fired once and each of its two nets
-// reported once, the time and place of a net against the fish of that time, and his coins for every
-// shot. A claim that fails is refused and logged, and nothing more from that player is taken until the
+// the seat and game he claims, the pace of his shots, each bullet fired once and its two nets reported
+// once each and together, the time and place of a net against the fish of that time, and his coins for
+// every shot. A claim that fails is refused and logged, and nothing more from that player is taken until the
 // room's next tick.
 #include <algorithm>
+#include <cmath>
 
 #include "protocol/GameCommands.h"
 #include "protocol/RoomRecords.h"
@@ -200,6 +201,21 @@ void GameRoom::catchFish(User& u, const uint8_t* p, size_t n) {
         return refuse(u, seat,
                       "net at " + std::to_string(at) + " ms of a shot at " + std::to_string(firedAt) +
                           " ms, now " + std::to_string(now));
+    }
+    Sea::Shot& sh = shot->second;
+    if (sh.firstNet) {
+        const double apart = std::hypot(sh.firstNet->x - req->nNetX, sh.firstNet->y - req->nNetY);
+        const uint32_t gap = at > sh.firstNetAt ? at - sh.firstNetAt : sh.firstNetAt - at;
+        if (apart > Sea::kPairReach || gap > Sea::kPairTime) {
+            seat->shots.erase(shot);
+            return refuse(u, seat,
+                          "second net of bullet " + std::to_string(req->unBulletIndex) + " " +
+                              std::to_string(static_cast<int>(apart)) + " points and " + std::to_string(gap) +
+                              " ms from the first");
+        }
+    } else {
+        sh.firstNet = SeaPoint{static_cast<double>(req->nNetX), static_cast<double>(req->nNetY)};
+        sh.firstNetAt = at;
     }
     std::vector<Sea::Catch> caught;
     const Sea::Net verdict = sea.net(req->nNetX, req->nNetY, at, shot->second.tried, caught);

@@ -72,11 +72,17 @@ public:
     // A chair's cannon in server space, as seen from a lower chair.
     static SeaPoint cannon(uint16_t chair);
 
+    // The two nets of a shot open together, the pair's spacing apart.
+    static constexpr double kPairReach = 80;
+    static constexpr uint32_t kPairTime = 500;
+
     struct Shot {
         int32_t bet = 0;
         uint32_t firedAt = 0; // on the time base
         int nets = 2;         // both bullets of a pair report their net
         std::set<int32_t> tried;
+        std::optional<SeaPoint> firstNet;
+        uint32_t firstNetAt = 0;
     };
     struct BotShot {
         int32_t bet = 0;

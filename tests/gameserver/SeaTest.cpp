@@ -322,6 +322,14 @@ TEST_F(SeaTest, HostileClaimsAreRefusedAndNoCoinMoves) {
                  s.netAt(c, 1, x, y, t);
          },
          "not in flight"},
+        {"a second net far from the first", 1000,
+         [](SeaTest& s, server::ConnId c, uint32_t t) {
+             s.fire(c, 1);
+             const auto [x, y] = s.farSpot(t, true);
+             s.netAt(c, 1, x, y, t);
+             s.netAt(c, 1, 640, 400, t);
+         },
+         "from the first"},
         {"a net from the future", 1000,
          [](SeaTest& s, server::ConnId c, uint32_t t) {
              s.fire(c, 1);
