@@ -234,8 +234,9 @@ void GameRoom::changeMultiple(User& u, const uint8_t* p, size_t n) {
     const auto req = wire::read(gamemsg::kChangeMultiple, p, n, drop);
     Sea::Seat* seat = seaSeat(u);
     if (!req) {
-        malformed(u.conn, drop.line());
-        return refuse(u, seat, "a bet outside the table");
+        // A bet outside the table, or no bet at all: refused like any claim that fails.
+        if (seat) seat->distrusted = true;
+        return malformed(u.conn, drop.line());
     }
     if (!seat) return refuse(u, nullptr, "bet change outside a game");
     if (seat->distrusted) return;

@@ -295,7 +295,7 @@ TEST_F(SeaTest, HostileClaimsAreRefusedAndNoCoinMoves) {
     };
     const Case cases[] = {
         {"bet outside the table", 1000, [](SeaTest& s, server::ConnId c, uint32_t) { s.bet(c, 6); },
-         "a bet outside the table"},
+         "nMultipleIndex"},
         {"shots faster than the interval", 1000,
          [](SeaTest& s, server::ConnId c, uint32_t) {
              for (uint32_t b = 1; b <= 6; ++b)
