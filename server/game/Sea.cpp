@@ -26,11 +26,13 @@ constexpr int kSchoolSpread = 40;
 constexpr uint32_t kSchoolGap = 300;
 // How long a fish that is gone still counts for the nets that were on their way.
 constexpr uint32_t kAfterlife = 3000;
-// A client's fish lags behind by up to this share of its age, plus a frame or two.
-constexpr int64_t kLagShare = 16;
+// A client's fish lags behind by up to this share of its age, plus a frame or two: its frame step
+// drops the fraction of a millisecond of every frame, 4 % of the time at 60 frames a second and
+// some 14 % at 144.
+constexpr int64_t kLagShare = 6;
 constexpr int64_t kLagBase = 250;
 constexpr int64_t kLead = 150;
-constexpr int kWindowSamples = 8;
+constexpr int kWindowSamples = 12;
 
 double distance(SeaPoint a, SeaPoint b) {
     return std::hypot(a.x - b.x, a.y - b.y);
