@@ -10,7 +10,6 @@
 #include "common/ModeLayer.h"
 #include "common/QVHelpers.h"
 #include "engine/2d/Label.h"
-#include "engine/2d/Scale9Sprite.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
@@ -126,10 +125,7 @@ bool GameBankLayer::init() {
                [this](uint16_t sub, void* d, uint16_t n) { BankInsureResult(sub, d, n); });
     addTouchShield(this);
 
-    eng::Scale9Sprite* bg = eng::Scale9Sprite::create(eng::Rect(67, 94, 25, 5), "game_res/im_pop_bg.png");
-    bg->setPreferredSize(kBackground);
-    bg->setPosition(visibleCentre());
-    addChild(bg, 1, kTagBackground);
+    eng::Node* bg = addPopBackground(kBackground, kTagBackground);
     const float w = kBackground.width, h = kBackground.height;
     addButton(bg, "setting_res/bt_close_0.png", "setting_res/bt_close_1.png", eng::Vec2(w - 60, h - 50),
               kTagClose, [this](eng::Ref*) { closeSelf(); });
@@ -308,30 +304,29 @@ void GameBankLayer::onUnreadable() {
 }
 
 void GameBankLayer::BankInsureResult(uint16_t sub, void* data, uint16_t size) {
+    // Each reply is read whole or not at all; one that cannot be read tells the player it failed.
+    auto handle = [this](const auto& reply, auto&& use) {
+        if (reply)
+            use(*reply);
+        else
+            onUnreadable();
+    };
     switch (sub) {
     case SUB_GR_USER_INSURE_INFO:
-        if (auto r = readReplyExact(kInsureInfoGR, data, size))
-            onInfo(r->block);
-        else
-            onUnreadable();
+        handle(readReplyExact(kInsureInfoGR, data, size),
+               [this](const RoomInsureInfo& r) { onInfo(r.block); });
         break;
     case SUB_GR_USER_INSURE_SUCCESS:
-        if (auto r = readReply(kInsureSuccessGR, data, size))
-            onSuccess(*r);
-        else
-            onUnreadable();
+        handle(readReply(kInsureSuccessGR, data, size),
+               [this](const InsureSuccessReply& r) { onSuccess(r); });
         break;
     case SUB_GR_USER_INSURE_FAILURE:
-        if (auto r = readReply(kInsureFailureGR, data, size))
-            showMessage("操作失败", r->message);
-        else
-            onUnreadable();
+        handle(readReply(kInsureFailureGR, data, size),
+               [this](const InsureFailureReply& r) { showMessage("操作失败", r.message); });
         break;
     case SUB_GR_USER_INSURE_ENABLE_RESULT:
-        if (auto r = readReply(kInsureEnableResultGR, data, size))
-            onEnableReply(*r);
-        else
-            onUnreadable();
+        handle(readReply(kInsureEnableResultGR, data, size),
+               [this](const InsureEnableReply& r) { onEnableReply(r); });
         break;
     default:
         break;

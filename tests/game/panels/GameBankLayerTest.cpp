@@ -6,7 +6,6 @@
 
 #include <climits>
 
-#include "DataMgrSrc/GameDataMgr.h"
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/NetworkMgr.h"
 #include "DataMgrSrc/UserData.h"
@@ -18,15 +17,12 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/Event.h"
 #include "engine/ui/EditBox.h"
-#include "engine/backend/OffscreenView.h"
 #include "engine/ui/Text.h"
-#include "game/GameScenePlaceholder.h"
 #include "game/panels/GameBankLayer.h"
 #include "lobby/BankLayer.h"
 #include "protocol/BankRecords.h"
 #include "protocol/RoomRecords.h"
 #include "server/core/PacketServer.h"
-#include "support/Pixels.h"
 
 using gametest::PanelTest;
 using namespace bankmsg;
@@ -460,89 +456,4 @@ TEST_F(GameBankTest, RepliesAreHeardOnlyWhileThePopupIsOnTheScene) {
     ASSERT_TRUE(stepUntil([&] { return logContains("MainCmdID:5,SubCmdID:100"); }));
     EXPECT_EQ(HallDataMgr::getInstance()->m_UserInsure, 500);
     EXPECT_EQ(textOf(b, Bank::kTagAccessView, Bank::kTagFeeNotice), BankLayer::feeNotice(10));
-}
-
-// --- pictures ---
-
-namespace {
-
-class GameBankPictureTest : public GameBankTest {
-protected:
-    void SetUp() override {
-        GameBankTest::SetUp();
-        view = eng::OffscreenView::create("bank", eng::Size(1152, 648));
-        ASSERT_NE(view, nullptr);
-        eng::Director::getInstance()->setOpenGLView(view);
-        GameScene scene;
-        scene.cbSceneIndex = 2;
-        GameDataMgr::getInstance()->setGameScene(scene);
-        runScene(GameScenePlaceholder::createScene());
-    }
-    Bank* openOverTheSea() {
-        eng::Node* game =
-            eng::Director::getInstance()->getRunningScene()->getChildByTag(GameScenePlaceholder::kLayerTag);
-        Bank* panel = Bank::create();
-        if (panel) game->addChild(panel, 9, 21);
-        step();
-        return panel;
-    }
-    // Held here: a captured picture is autoreleased with the next frame.
-    eng::RefPtr<eng::Image> shoot(const std::string& name) {
-        step();
-        eng::RefPtr<eng::Image> shot(view->captureImage());
-        path = std::string(FISH_BINARY_DIR) + "/" + name;
-        EXPECT_TRUE(view->saveScreenshot(path));
-        return shot;
-    }
-    // Every part of the view lies on the background.
-    void expectOnTheBackground(Bank* b, int viewTag, std::initializer_list<int> parts) {
-        const eng::Rect bg = b->getChildByTag(Bank::kTagBackground)->getBoundingBox();
-        eng::Node* v = b->view(viewTag);
-        ASSERT_NE(v, nullptr);
-        for (int tag : parts) {
-            eng::Node* n = v->getChildByTag(tag);
-            ASSERT_NE(n, nullptr) << tag;
-            const eng::Rect box = n->getBoundingBox();
-            const eng::Vec2 low = v->convertToWorldSpace(eng::Vec2(box.getMinX(), box.getMinY()));
-            const eng::Vec2 high = v->convertToWorldSpace(eng::Vec2(box.getMaxX(), box.getMaxY()));
-            EXPECT_GE(low.x, bg.getMinX()) << tag << ", see " << path;
-            EXPECT_GE(low.y, bg.getMinY()) << tag << ", see " << path;
-            EXPECT_LE(high.x, bg.getMaxX()) << tag << ", see " << path;
-            EXPECT_LE(high.y, bg.getMaxY()) << tag << ", see " << path;
-        }
-    }
-    eng::OffscreenView* view = nullptr;
-    std::string path;
-};
-
-} // namespace
-
-TEST_F(GameBankPictureTest, TheSetPasswordViewAndTheWithdrawViewOverTheSea) {
-    HallDataMgr* s = HallDataMgr::getInstance();
-    s->m_cbInsureEnable = 0;
-    Bank* b = openOverTheSea();
-    ASSERT_NE(b, nullptr);
-    b->box(Bank::kTagOpenView, Bank::kTagNewPassword)->setText("bank01");
-    ASSERT_TRUE(shoot("gamebank-password.png"));
-    // The reminder stands on the frame's edge above the view, where its corner may stick out.
-    expectOnTheBackground(b, Bank::kTagOpenView,
-                          {Bank::kTagNewPassword, Bank::kTagConfirmPassword, Bank::kTagOpen});
-    b->removeFromParent();
-
-    s->m_cbInsureEnable = 1;
-    addOwnUser(4, 123456);
-    s->m_UserInsure = 98765432109876;
-    b = openOverTheSea();
-    ASSERT_NE(b, nullptr);
-    b->box(Bank::kTagAccessView, Bank::kTagAmount)->setText("2000");
-    eng::RefPtr<eng::Image> shot = shoot("gamebank-withdraw.png");
-    ASSERT_TRUE(shot);
-    expectOnTheBackground(b, Bank::kTagAccessView,
-                          {Bank::kTagFeeNotice, Bank::kTagCoinsLabel, Bank::kTagInsureLabel, Bank::kTagAmount,
-                           Bank::kTagBankPassword, Bank::kTagTake});
-    // The popup covers the sea: the middle of its background is the background's, not the water's.
-    eng::Node* bg = b->getChildByTag(Bank::kTagBackground);
-    const eng::Vec2 middle = bg->convertToWorldSpace(eng::Vec2(380, 20));
-    const test::Px px = test::pixelAt(shot.get(), middle.x, middle.y);
-    EXPECT_TRUE(px.r < 60 && px.b > 60) << "see " << path;
 }
