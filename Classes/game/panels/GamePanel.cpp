@@ -44,6 +44,8 @@ eng::ui::Button* GamePanel::addTouchShield(eng::Node* parent, int z) {
 
 eng::Node* GamePanel::addPopBackground(const eng::Size& size, int tag) {
     eng::Scale9Sprite* bg = eng::Scale9Sprite::create(eng::Rect(67, 94, 25, 5), "game_res/im_pop_bg.png");
+    // Without its picture the popup still has its size and its parts: nothing is drawn behind them.
+    if (!bg) bg = eng::Scale9Sprite::create();
     bg->setPreferredSize(size);
     bg->setPosition(visibleCentre());
     addChild(bg, 1, tag);

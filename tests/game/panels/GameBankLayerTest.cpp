@@ -15,6 +15,7 @@
 #include "common/QVHelpers.h"
 #include "engine/2d/Label.h"
 #include "engine/events/EventDispatcher.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/events/Event.h"
 #include "engine/ui/EditBox.h"
 #include "engine/ui/Text.h"
@@ -456,4 +457,19 @@ TEST_F(GameBankTest, RepliesAreHeardOnlyWhileThePopupIsOnTheScene) {
     ASSERT_TRUE(stepUntil([&] { return logContains("MainCmdID:5,SubCmdID:100"); }));
     EXPECT_EQ(HallDataMgr::getInstance()->m_UserInsure, 500);
     EXPECT_EQ(textOf(b, Bank::kTagAccessView, Bank::kTagFeeNotice), BankLayer::feeNotice(10));
+}
+
+TEST_F(GameBankTest, WithoutItsPicturesThePopupStillOpensAndQueries) {
+    eng::FileUtils* files = eng::FileUtils::getInstance();
+    const std::vector<std::string> paths = files->getSearchPaths();
+    files->setSearchPaths({"/nonexistent"});
+    Bank* b = open();
+    files->setSearchPaths(paths);
+    ASSERT_NE(b, nullptr);
+    eng::Node* bg = b->getChildByTag(Bank::kTagBackground);
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(bg->getContentSize().width, 760);
+    EXPECT_EQ(bg->getContentSize().height, 520);
+    EXPECT_NE(b->part(Bank::kTagAccessView, Bank::kTagTake), nullptr);
+    EXPECT_TRUE(awaits(SUB_GR_QUERY_INSURE_INFO));
 }
