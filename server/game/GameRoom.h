@@ -12,7 +12,8 @@
 // refusal, so that no wait popup stays up.
 //
 // Coins live in the login service's store: every change of a balance is one transaction there
-// (AccountStore::changeScore), and the room only reports the balance the store answered.
+// (AccountStore::changeScore, or exchangeBeans for the bean exchange), and the room only reports the
+// balance the store answered.
 #pragma once
 
 #include <chrono>
@@ -195,6 +196,9 @@ private:
     // The bank, main 5 (GameRoomAccountsBank.cpp): the user is always the connection's own. False for a
     // sub command that is not the bank's.
     bool bankRequest(User& u, uint16_t sub, const uint8_t* p, size_t n);
+    // Exchange (GameRoomAccountsExchange.cpp): the rate, and beans into the player's own coins.
+    void exchangeParameter(User& u, const uint8_t* p, size_t n);
+    void exchangeBean(User& u, const uint8_t* p, size_t n);
 
     // The room's rules.
     std::string sitDown(User& u, uint16_t table, uint16_t chair, const std::string& password);

@@ -122,7 +122,9 @@ bool AccountStore::migrate() {
         if (!st) return false;
         hasIssued = st.step() == SQLITE_ROW;
     }
-    return hasIssued || exec("ALTER TABLE accounts ADD COLUMN dynamic_issued INTEGER NOT NULL DEFAULT 0");
+    if (!hasIssued && !exec("ALTER TABLE accounts ADD COLUMN dynamic_issued INTEGER NOT NULL DEFAULT 0"))
+        return false;
+    return migrateRewards();
 }
 
 std::optional<AccountRecord> AccountStore::findOne(const char* where,
