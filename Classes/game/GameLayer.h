@@ -93,10 +93,10 @@ public:
     void messageAwardTip(const CMD_S_AwardTip& award);
 
     // Supply box, laser and bomb (GameLayerSupply.cpp).
-    static constexpr int kTagBomb = 40;      // an explosion of a supply bomb
-    static constexpr int kTagBombBall = 41;  // a ball of the bomb-fish chain
-    static constexpr int kTagBombLight = 42; // a beam of the bomb-fish chain
-    static constexpr int kTagSupplyTip = 43;
+    static constexpr int kTagBomb = 50;      // an explosion of a supply bomb
+    static constexpr int kTagBombBall = 51;  // a ball of the bomb-fish chain
+    static constexpr int kTagBombLight = 52; // a beam of the bomb-fish chain
+    static constexpr int kTagSupplyTip = 53;
     static constexpr int kZBomb = 3;
     static constexpr int kZBombChain = 4;
     // Arms another chair's laser, so that its beam shows when it fires.
