@@ -195,6 +195,11 @@ const std::vector<Entry>& table() {
          "bots that sit down, stand up and change tables in each room"},
         {"bot_interval_ms", "MS", "8000", span(AT(game.botInterval), 100, 3600000), "about how often each bot does so"},
         {"bot_seed", "N", "0", whole(AT(game.botSeed)), "seed of the bots' choices (0: a new one at every start)"},
+        {"fire_interval_ms", "MS", "300", span(AT(game.fireInterval), 50, 10000), "the least time between two shots of a seat"},
+        {"bullet_speed", "N", "24000", within(AT(game.bulletSpeed), 1000, 200000), "bullets fly this many thousandths of 25 points a second"},
+        {"sea_fish", "N", "24", within(AT(game.seaFish), 1, 200), "fish that keep swimming in the sea of a table"},
+        {"sea_return_percent", "PERCENT", "90", within(AT(game.seaReturnPercent), 1, 1000), "what a net pays back on average, in percent of its bet"},
+        {"scene_seconds", "SECONDS", "300", span(AT(game.sceneTime), 0, 86400), "how often the sea changes its scene (0: never)"},
         {"system_message", "TEXT", "", text(AT(game.systemMessage), true),
          "shown to every player shortly after he enters a room"},
     };
