@@ -351,6 +351,11 @@ void Cannon::setCannonType(int32_t type, int32_t value) {
         break;
     case kCannonBigNet:
     case kCannonFast:
+        // The armed or firing laser keeps the cannon: a timed mode would leave its glow without a shot.
+        if (m_nType == kCannonLaser || m_nType == kCannonLaserOn) {
+            eng::log(eng::Info, "Cannon", "mode %d while the laser is on: ignored", type);
+            break;
+        }
         m_nType = type;
         if (type == kCannonFast) {
             if (m_bAutoShoot || m_bHeld) scheduleOwnShots();
@@ -380,6 +385,9 @@ void Cannon::armLaser(int32_t value) {
     playEffect("sound_res/SMALL_BEGIN.ogg");
     m_nType = kCannonLaser;
     unschedule(kAutoShootKey);
+    // The laser replaces a timed mode; its countdown would otherwise end the laser unfired.
+    unschedule(kTypeTimeKey);
+    removeChildByTag(kTagModeIcon);
     if (m_pFort) m_pFort->setSpriteFrame("fort_light_0.png");
     removeChildByTag(kTagLight);
     if (eng::Sprite* glow = eng::Sprite::createWithSpriteFrameName("light_0.png")) {

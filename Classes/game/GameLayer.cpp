@@ -557,19 +557,6 @@ void GameLayer::messageCatchFish(const std::vector<CMD_S_CatchFish>& catches) {
     }
 }
 
-void GameLayer::messageLaster(const CMD_S_Laser& laser) {
-    eng::log(eng::Debug, "GameLayer", "laser: chair %u at (%d, %d)", laser.wChairID, laser.nX, laser.nY);
-}
-
-void GameLayer::messageSupplyTip(uint16_t chair) {
-    eng::log(eng::Debug, "GameLayer", "supply box for chair %u", chair);
-}
-
-void GameLayer::messageSupply(const CMD_S_Supply& supply) {
-    eng::log(eng::Debug, "GameLayer", "supply: chair %u, kind %u, value %lld", supply.wChairID,
-             supply.nSupplyType, static_cast<long long>(supply.lValue));
-}
-
 void GameLayer::messageAwardTip(const CMD_S_AwardTip& award) {
     eng::log(eng::Debug, "GameLayer", "award: chair %u, fish type %u, %lld coins, kind %d", award.wChairID,
              award.nFishType, static_cast<long long>(award.lScore), award.nKind);

@@ -92,6 +92,25 @@ public:
     void messageSupply(const CMD_S_Supply& supply);
     void messageAwardTip(const CMD_S_AwardTip& award);
 
+    // Supply box, laser and bomb (GameLayerSupply.cpp).
+    static constexpr int kTagBomb = 50;      // an explosion of a supply bomb
+    static constexpr int kTagBombBall = 51;  // a ball of the bomb-fish chain
+    static constexpr int kTagBombLight = 52; // a beam of the bomb-fish chain
+    static constexpr int kTagSupplyTip = 53;
+    static constexpr int kZBomb = 3;
+    static constexpr int kZBombChain = 4;
+    // Arms another chair's laser, so that its beam shows when it fires.
+    void messageBeginLaster(uint16_t chair);
+    // Explosions rain around the seat.
+    void showBomb(Cannon* cannon);
+    // A caught bomb fish links every other fish of its type on screen with lightning.
+    void showLight(int32_t type, int32_t index);
+    void showBall(const eng::Vec2& point);
+    void showLight(const eng::Vec2& from, const eng::Vec2& to);
+    // The tip a supply box shows, empty for none: `winner` on the winner's own client, `nickname` empty
+    // when the winner is not in the user table.
+    static std::string supplyTipText(uint32_t kind, bool winner, const std::string& nickname);
+
     // Redraw a switch from the game state's flag; the argument is not used.
     void setAutoShoot(bool on);
     void setAutoLock(bool on);
@@ -133,6 +152,7 @@ private:
     void keepLockTarget();
     bool onContactBegin(eng::PhysicsContact& contact);
     void playSceneMusic(int number);
+    void showSupplyTip(const std::string& text);
 
     eng::Layer* m_pFishLayer = nullptr;
     eng::Layer* m_pUILayer = nullptr;
