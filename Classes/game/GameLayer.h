@@ -92,6 +92,30 @@ public:
     void messageSupply(const CMD_S_Supply& supply);
     void messageAwardTip(const CMD_S_AwardTip& award);
 
+    // --- catches, coins and tips ---
+    static constexpr int kZCoins = 1;    // flying coins, on the cannon layer
+    static constexpr int kTagCoins = 40; // their containers there
+    static constexpr int kZFountain = 2; // coin fountains and falling coins of big fish
+    static constexpr int kZBurst = 3;    // the bursts of king fish
+    static constexpr int kZTip = 8;
+    static constexpr size_t kMaxTips = 3;
+    // The coins that fly for a catch: their kind (animation and first frame) and how many.
+    struct CoinKind {
+        const char* animation;
+        const char* frame;
+        int count;
+    };
+    static CoinKind coinKind(int64_t score, int type);
+    // The coins of a catch fly from `point` to the chair's cannon and credit its user on arrival.
+    void showCoin(int64_t score, int chair, const eng::Vec2& point, int type);
+    // Tip boxes under the top of the screen, at most kMaxTips, the newest lowest.
+    void showTips(const CMD_S_AwardTip& award);
+    void showTips(const std::string& text);
+    void showTips(eng::Node* tip);
+    const std::vector<eng::Node*>& getTips() const { return m_tips; }
+    // The chain of a caught bomb fish to the other fish of its type on screen.
+    void showLight(int type, int index);
+
     // Redraw a switch from the game state's flag; the argument is not used.
     void setAutoShoot(bool on);
     void setAutoLock(bool on);
