@@ -1,4 +1,4 @@
-// Off-screen pictures of the three panels over the sea of the stand-in game scene. The pictures are
+// Off-screen pictures of the three panels over the sea of the game scene. The pictures are
 // written to the build folder to be looked at; the checks make sure the parts show where they belong.
 #include "PanelFixture.h"
 
