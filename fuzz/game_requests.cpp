@@ -1,7 +1,8 @@
 // A game room fed whatever a client may send: a run of packets, each a main and a sub command, a
 // length and that many bytes, on one connection that has logged in and one that has not, with the
-// room's clock moving between them. No request may crash the room, read past its payload or leave the
-// room's seats inconsistent with its users.
+// room's clock moving between them. The logged-in player starts at a table in its game, so that the
+// game's shots, nets and bets reach the sea. No request may crash the room, read past its payload,
+// leave the room's seats inconsistent with its users or its coins apart from the store's.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +42,7 @@ struct Setup {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Setup setup;
+    setup.store.setWealth(setup.userId, 100000, 0, 0, 0); // every run shoots from a full purse
     server::ManualGameClock clock;
     NullTransport net;
     server::RoomConfig config;
@@ -59,13 +61,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     logon.dynamicPassword = setup.token;
     const std::vector<uint8_t> bytes = wire::write(roommsg::kRoomLogonRequest, logon);
     room.onPacket(1, roommsg::MDM_GR_LOGON, roommsg::SUB_GR_LOGON_USERID, bytes.data(), bytes.size());
+    const std::vector<uint8_t> sit = wire::write(roommsg::kSitDownRequest, roommsg::SitDownRequest{0, 0, ""});
+    room.onPacket(1, roommsg::MDM_GR_USER, roommsg::SUB_GR_USER_SITDOWN, sit.data(), sit.size());
+    const std::vector<uint8_t> option =
+        wire::write(roommsg::kGameOptionRequest, roommsg::GameOptionRequest{});
+    room.onPacket(1, roommsg::MDM_GF_FRAME, roommsg::SUB_GF_GAME_OPTION, option.data(), option.size());
 
     size_t at = 0;
     while (at + 7 <= size) {
         const uint8_t conn = data[at] & 1 ? 1 : 2;
         // Mostly the commands the room knows, so that the fuzzer gets into their checks.
-        static const uint16_t kCommands[][2] = {{3, 1},   {3, 3},   {3, 4},   {3, 9}, {3, 11},
-                                                {100, 1}, {7, 407}, {7, 300}, {1, 2}, {0, 1}};
+        static const uint16_t kCommands[][2] = {
+            {3, 1}, {3, 3},     {3, 4},     {3, 9},     {3, 11},    {100, 1},   {7, 407},   {7, 300},  {1, 2},
+            {0, 1}, {200, 101}, {200, 102}, {200, 112}, {200, 108}, {200, 109}, {200, 102}, {200, 101}};
         uint16_t main = static_cast<uint16_t>(data[at + 1] | data[at + 2] << 8);
         uint16_t sub = static_cast<uint16_t>(data[at + 3] | data[at + 4] << 8);
         if (data[at] & 2) {
@@ -95,7 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (!u || u->table != t || u->chair != c) std::abort();
             }
     }
-    for (const auto& u : room.users())
+    for (const auto& u : room.users()) {
         if (u.table != roommsg::kNoTable && room.table(u.table)->chairs.at(u.chair) != u.userId) std::abort();
+        // Shots and catches move coins in the store, and the room knows no other balance.
+        if (u.score != setup.store.findById(u.userId)->score) std::abort();
+    }
     return 0;
 }

@@ -149,13 +149,13 @@ void CannonLayer::OnUserEnter(UserData* user) {
         it->second->setScore(user->m_head.lScore);
     else
         placeCannon(user);
-    eng::log(eng::Info, "CannonLayer", "%s", "用户进入");
+    eng::log(eng::Debug, "CannonLayer", "%s", "用户进入");
 }
 
 void CannonLayer::OnUserStatus(UserData* user) {
     if (!user) return;
     const uint8_t status = user->m_head.cbUserStatus;
-    eng::log(eng::Info, "CannonLayer", "%s _%d", "用户状态", status);
+    eng::log(eng::Debug, "CannonLayer", "%s _%d", "用户状态", status);
     auto it = m_cannons.find(user->getUserID());
     Cannon* cannon = it == m_cannons.end() ? nullptr : it->second;
     if (status == roommsg::kUserStanding) {

@@ -1,9 +1,11 @@
 #include "lobby/LobbyPanels.h"
 
 #include "lobby/BankLayer.h"
+#include "lobby/ExchangeLayer.h"
 #include "lobby/HelpLayer.h"
 #include "lobby/LobbyPanel.h"
 #include "lobby/PersonDataLayer.h"
+#include "lobby/RewardLayer.h"
 #include "lobby/RoomBottomLayer.h"
 #include "lobby/SettingLayer.h"
 #include "lobby/ShareLayout.h"
@@ -15,4 +17,6 @@ void registerLobbyPanels() {
     registerHelpPanel();
     registerPersonDataPanel();
     registerBankPanel();
+    registerExchangePanel();
+    registerRewardPanel();
 }

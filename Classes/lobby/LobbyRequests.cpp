@@ -13,4 +13,11 @@ void sendUserService(uint16_t sub, const std::vector<uint8_t>& payload) {
                   net->getSocketOnce());
 }
 
+void sendOnUserConnection(uint16_t sub, const std::vector<uint8_t>& payload) {
+    NetworkMgr* net = NetworkMgr::getInstance();
+    if (!net->getSocketOnce()) LoginRequests::connectLoginServer();
+    net->sendData(loginmsg::MDM_GP_USER_SERVICE, sub, payload.data(), static_cast<uint16_t>(payload.size()),
+                  net->getSocketOnce());
+}
+
 } // namespace LobbyRequests

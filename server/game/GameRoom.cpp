@@ -84,6 +84,8 @@ GameRoom::GameRoom(AccountStore& store, RoomConfig room, GameSettings settings, 
     for (Table& t : _tables)
         t.chairs.assign(chairs, 0);
     _rng.seed(_settings.botSeed ? _settings.botSeed + static_cast<uint32_t>(index) : std::random_device{}());
+    for (Table& t : _tables)
+        t.sea = Sea(static_cast<uint32_t>(_rng()));
     if (_room.locked && _room.password.empty())
         log(eng::Warn, "locked, but no password is configured: nobody can enter");
 }
@@ -259,8 +261,8 @@ void GameRoom::onPacket(ConnId conn, uint16_t main, uint16_t sub, const uint8_t*
             scoreQuery(*u, p, n);
         } else if (main == MDM_GR_INSURE || main == MDM_GR_EXCHANGE) {
             accountService(*u, main, sub, p, n);
-        } else if (main == MDM_GF_GAME) {
-            // The game's own commands: nothing here plays the game yet.
+        } else if (main == gamemsg::MDM_GF_GAME) {
+            seaRequest(*u, sub, p, n);
         } else {
             malformed(conn, "unknown command " + std::to_string(main) + "/" + std::to_string(sub));
         }
@@ -533,6 +535,7 @@ void GameRoom::standUp(User& u) {
     }
     Table& t = _tables[table];
     const bool wasLocked = t.locked, wasPlaying = tablePlaying(table);
+    t.sea.seat(u.chair) = {}; // his shots in flight end with his game
     t.chairs[u.chair] = 0;
     u.table = kNoTable;
     u.chair = kNoChair;
@@ -655,6 +658,7 @@ void GameRoom::gameOption(User& u, const uint8_t* p, size_t n) {
     GameStatus status;
     status.bytes = {kGameStatusPlaying, 0};
     queue(u.conn, MDM_GF_FRAME, SUB_GF_GAME_STATUS, wire::write(kGameStatus, status));
+    seaJoin(u);
 }
 
 void GameRoom::scoreQuery(User& u, const uint8_t* p, size_t n) {
@@ -752,6 +756,7 @@ void GameRoom::tick() {
             moveBot(bot);
             bot.nextMove = nextBotMove();
         }
+        seaTick(now);
     }
     drain();
 }
@@ -783,6 +788,8 @@ void GameRoom::moveBot(User& bot) {
         seatBot(bot);
         return;
     }
+    // Company for the players of its table: it stays while they play.
+    if (hasPlayers(bot.table)) return;
     const int roll = std::uniform_int_distribution<int>(0, 9)(_rng);
     if (roll < 4)
         standUp(bot);

@@ -12,7 +12,9 @@
 // refusal, so that no wait popup stays up.
 //
 // Coins live in the login service's store: every change of a balance is one transaction there
-// (AccountStore::changeScore), and the room only reports the balance the store answered.
+// (AccountStore::changeScore, or exchangeBeans for the bean exchange), and the room only reports the
+// balance the store answered. In the game every shot is debited and every catch credited there as it
+// happens (GameRoomSea.cpp), so a player who leaves or drops out keeps exactly what he has won.
 #pragma once
 
 #include <chrono>
@@ -30,6 +32,7 @@
 #include "server/core/PacketServer.h"
 #include "server/game/GameClock.h"
 #include "server/game/GameSettings.h"
+#include "server/game/Sea.h"
 #include "server/login/AccountStore.h"
 #include "server/login/LoginService.h"
 
@@ -162,6 +165,7 @@ private:
         bool locked = false;
         std::string password;
         uint32_t lockOwner = 0; // who set the password, while he sits here
+        Sea sea;                // runs while a player plays here
     };
     struct Conn {
         GameClock::time_point since{};
@@ -195,6 +199,9 @@ private:
     // The bank, main 5 (GameRoomAccountsBank.cpp): the user is always the connection's own. False for a
     // sub command that is not the bank's.
     bool bankRequest(User& u, uint16_t sub, const uint8_t* p, size_t n);
+    // Exchange (GameRoomAccountsExchange.cpp): the rate, and beans into the player's own coins.
+    void exchangeParameter(User& u, const uint8_t* p, size_t n);
+    void exchangeBean(User& u, const uint8_t* p, size_t n);
 
     // The room's rules.
     std::string sitDown(User& u, uint16_t table, uint16_t chair, const std::string& password);
@@ -224,6 +231,26 @@ private:
     void sendSystemMessage(ConnId conn, const std::string& text, uint16_t type);
     // Counts a request that could not be read; closes the connection at the limit.
     void malformed(ConnId conn, const std::string& why);
+    // The game of main 200 (GameRoomSea.cpp), under the room's lock: a player's requests, his entry into
+    // his table's game when his client asks for the game option, and the seas' step on every tick.
+    void seaRequest(User& u, uint16_t sub, const uint8_t* p, size_t n);
+    void seaJoin(User& u);
+    void seaTick(GameClock::time_point now);
+    SeaSettings seaSettings() const;
+    // The seat of a player in his table's running game, or null.
+    Sea::Seat* seaSeat(const User& u);
+    void userFire(User& u, const uint8_t* p, size_t n);
+    void catchFish(User& u, const uint8_t* p, size_t n);
+    void changeMultiple(User& u, const uint8_t* p, size_t n);
+    void botStep(User& bot, uint16_t table, uint32_t t);
+    void payCatches(User& u, const std::vector<Sea::Catch>& caught, int32_t bet);
+    // Logs a claim the room does not take; its sender is not heard again until the next tick.
+    void refuse(const User& u, Sea::Seat* seat, const std::string& why);
+    void announceFish(uint16_t table, const std::vector<CMD_S_FishCreate>& fish, ConnId only = 0);
+    // To the players at a table who are in its game.
+    void toTable(uint16_t table, uint16_t main, uint16_t sub, const std::vector<uint8_t>& payload,
+                 ConnId except = 0);
+
     // Sends what was queued; called without the lock.
     void drain();
 

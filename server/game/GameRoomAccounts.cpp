@@ -2,6 +2,7 @@
 // sub commands here and keeps its handlers in a file of its own.
 #include "server/game/GameRoom.h"
 
+#include "protocol/ExchangeRecords.h"
 #include "protocol/LobbyRecords.h"
 
 namespace server {
@@ -11,6 +12,10 @@ void GameRoom::accountService(User& u, uint16_t main, uint16_t sub, const uint8_
     switch (sub) {
     case lobbymsg::SUB_GR_USER_LEVEL_INFO:
         return levelInfo(u, p, n);
+    case exchangemsg::SUB_GR_EXCHANGE_PARAMETER:
+        return exchangeParameter(u, p, n);
+    case exchangemsg::SUB_GR_EXCHANGE_BEAN:
+        return exchangeBean(u, p, n);
     default:
         // The lobby's panels wait for an answer to these.
         log(eng::Info, "user " + std::to_string(u.userId) + ": command " + std::to_string(main) + "/" +

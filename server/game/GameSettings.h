@@ -24,6 +24,14 @@ struct GameSettings {
     std::chrono::milliseconds botInterval{8000};
     // The seed of the bots' choices; 0 draws one at start.
     uint32_t botSeed = 0;
+    // The sea of every table: the fire interval and bullet speed of the scene record, the fish that keep
+    // swimming, what a net pays back on average (percent of its bet) and how often the scene changes
+    // (0: never). The bets are the room's cannon multiple (its first figure) times 1, 2, 5, 10, 20, 50.
+    std::chrono::milliseconds fireInterval{300};
+    int32_t bulletSpeed = 24000;
+    int seaFish = 24;
+    int seaReturnPercent = 90;
+    std::chrono::seconds sceneTime{300};
     // Shown to every player shortly after he enters a room; empty for none.
     std::string systemMessage;
     // The bank's withdrawal fee, per mille of the amount taken (0..1000); the login service's setting.

@@ -104,6 +104,14 @@ bool AccountStore::open(const std::string& path) {
         return false;
     }
     sqlite3_busy_timeout(_db, 2000);
+    // Every shot of the game is a transaction: with a rollback journal each commit waits for the disk
+    // (some 20 ms), with the write-ahead log it does not (some 15 us), and a process that dies keeps
+    // every committed change all the same.
+    if (!exec("PRAGMA journal_mode = WAL") || !exec("PRAGMA synchronous = NORMAL")) {
+        sqlite3_close(_db);
+        _db = nullptr;
+        return false;
+    }
     // A rehashed clear digest or a replaced dynamic password must not survive in freed page space.
     if (!exec("PRAGMA secure_delete = ON") || !exec(kSchema) || !migrate()) {
         sqlite3_close(_db);
@@ -122,7 +130,9 @@ bool AccountStore::migrate() {
         if (!st) return false;
         hasIssued = st.step() == SQLITE_ROW;
     }
-    return hasIssued || exec("ALTER TABLE accounts ADD COLUMN dynamic_issued INTEGER NOT NULL DEFAULT 0");
+    if (!hasIssued && !exec("ALTER TABLE accounts ADD COLUMN dynamic_issued INTEGER NOT NULL DEFAULT 0"))
+        return false;
+    return migrateRewards();
 }
 
 std::optional<AccountRecord> AccountStore::findOne(const char* where,
@@ -210,6 +220,8 @@ bool AccountStore::checkPassword(const AccountRecord& r, const std::string& dige
     if (!st || st.step() != SQLITE_DONE)
         eng::log(eng::Warn, "AccountStore", "password of user %u left unhashed: %s", r.userId,
                  sqlite3_errmsg(_db));
+    else // the page with the clear value leaves the file now, not at some later checkpoint
+        exec("PRAGMA wal_checkpoint(TRUNCATE)");
     return true;
 }
 

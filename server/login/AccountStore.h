@@ -86,6 +86,32 @@ struct BankResult {
     explicit operator bool() const { return refusal == kNone; }
 };
 
+// What an exchange or a reward did to a player's wealth, or why it did nothing.
+struct WealthChange {
+    enum class Outcome {
+        kOk,
+        kUnknownUser, // no such account, or one that may not take part (a bot)
+        kNotEnough,   // the beans to exchange are more than the player has
+        kOverflow,    // the new balance would leave the 64-bit range
+        kDoneToday,   // today's check-in was already made
+        kNotBelow,    // relief: the coins are not below the threshold
+        kNoneLeft,    // relief: today's times are used up
+        kFailed,      // the store failed; nothing changed
+    };
+    Outcome outcome = Outcome::kFailed;
+    int64_t score = 0; // the wealth after the change (or as it stands, when refused after reading it)
+    int64_t ingots = 0;
+    double beans = 0;
+    int64_t paid = 0;   // game coins the change added
+    uint16_t count = 0; // check-in: days on the track after it
+};
+
+// The player's place on the check-in track as of a day.
+struct CheckinState {
+    uint16_t count = 0;     // days checked in on the current track
+    bool doneToday = false; // today's check-in is made
+};
+
 class AccountStore {
 public:
     enum class Result { kOk, kAccountTaken, kNicknameTaken, kFailed };
@@ -180,6 +206,18 @@ public:
     // amount.
     static int64_t withdrawalFee(int64_t amount, uint16_t feePerMille);
 
+    // Exchange and rewards (AccountStoreRewards.cpp). Days are the server's day numbers (days since
+    // 1970 in its local time). The check-in track runs seven days in a row: a day missed, or a
+    // finished track, starts it over from its first day.
+    // Turns whole beans into coins at `coinsPerBean`; the beans never go below zero.
+    WealthChange exchangeBeans(uint32_t userId, double beans, int64_t coinsPerBean);
+    std::optional<CheckinState> checkinState(uint32_t userId, int64_t today);
+    // Pays the reward of the track's next day, `rewards[count]`.
+    WealthChange checkIn(uint32_t userId, int64_t today, const std::vector<int64_t>& rewards);
+    // Pays `amount` while the game coins are below `threshold`, at most `timesPerDay` times a day.
+    WealthChange takeRelief(uint32_t userId, int64_t today, int64_t threshold, int64_t amount,
+                            int timesPerDay);
+
     // For those files: runs `body` under the store's lock inside one BEGIN IMMEDIATE transaction, committed
     // when it answers true and rolled back otherwise (or when the commit fails). False when nothing was
     // committed. `body` uses db() and Statement and must not call the store's other public operations.
@@ -190,6 +228,7 @@ public:
 private:
     bool exec(const char* sql);
     bool migrate();
+    bool migrateRewards(); // AccountStoreRewards.cpp
     std::optional<AccountRecord> findOne(const char* where, const std::function<void(Statement&)>& bind);
     bool existsLocked(const char* sql, const std::string& value);
     Result createLocked(AccountRecord& record, const std::string& passwordStored,

@@ -6,10 +6,12 @@
 
 #include "base/Log.h"
 #include "protocol/BankRecords.h"
+#include "protocol/ExchangeRecords.h"
 #include "protocol/LobbyRecords.h"
 #include "protocol/LoginRecords.h"
 #include "protocol/PacketCodec.h"
 #include "protocol/PersonDataRecords.h"
+#include "protocol/RewardRecords.h"
 #include "protocol/WireText.h"
 #include "server/login/LevelTable.h"
 #include "server/login/PasswordHash.h"
@@ -116,6 +118,18 @@ std::vector<OutPacket> LoginService::handle(uint16_t main, uint16_t sub, const u
         case bankmsg::SUB_GP_QUERY_INSURE_INFO:
         case bankmsg::SUB_GP_QUERY_USER_INFO_REQUEST:
             return bankRequest(sub, p, n);
+        case exchangemsg::SUB_GP_EXCHANGE_PARAMETER:
+            return exchangeParameter(p, n);
+        case exchangemsg::SUB_GP_EXCHANGE_BEAN:
+            return exchangeBean(p, n);
+        case rewardmsg::SUB_GP_CHECKIN_QUERY:
+            return checkinQuery(p, n);
+        case rewardmsg::SUB_GP_CHECKIN_DONE:
+            return checkinDone(p, n);
+        case rewardmsg::SUB_GP_BASEENSURE_QUERY:
+            return baseEnsureQuery(p, n);
+        case rewardmsg::SUB_GP_BASEENSURE_TAKE:
+            return baseEnsureTake(p, n);
         default:
             return {};
         }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,30 @@ struct LoginServiceConfig {
     // The bank's withdrawal fee, per mille of the amount taken (0..1000).
     uint16_t bankFeePerMille = 10;
     std::vector<RoomConfig> rooms;
+    // Rewards: what each day of the check-in track pays, and the relief rule (paid while the coins
+    // are below the threshold, at most so many times a day).
+    std::vector<int64_t> checkinRewards = {1000, 2000, 3000, 4000, 5000, 6000, 8000};
+    int64_t reliefThreshold = 1000;
+    int64_t reliefAmount = 2000;
+    uint8_t reliefTimesPerDay = 3;
+    // Today as a day number of the server's date (days since 1970 in its local time); when empty, the
+    // system clock's.
+    std::function<int64_t()> today;
 };
+
+// Today's day number from the system clock in the server's local time.
+int64_t localDayNumber();
+
+// The bean exchange of both services: turns whole beans of `userId` into game coins at
+// exchangemsg::kCoinsPerBean, and the reply that tells the player (kOk: the figures after it).
+struct BeanExchangeOutcome {
+    bool ok = false;
+    int64_t score = 0;
+    int64_t ingots = 0;
+    double beans = 0;
+    std::string message;
+};
+BeanExchangeOutcome exchangeBeans(AccountStore& store, uint32_t userId, double beans);
 
 struct OutPacket {
     uint16_t main = 0;
@@ -92,6 +116,16 @@ private:
     std::vector<OutPacket> customFace(const uint8_t* p, size_t n);
     std::vector<OutPacket> levelInfo(const uint8_t* p, size_t n);
     std::vector<OutPacket> scoreQuery(const uint8_t* p, size_t n);
+    // Exchange and rewards (LoginServiceRewards.cpp).
+    std::vector<OutPacket> exchangeParameter(const uint8_t* p, size_t n);
+    std::vector<OutPacket> exchangeBean(const uint8_t* p, size_t n);
+    std::vector<OutPacket> checkinQuery(const uint8_t* p, size_t n);
+    std::vector<OutPacket> checkinDone(const uint8_t* p, size_t n);
+    std::vector<OutPacket> baseEnsureQuery(const uint8_t* p, size_t n);
+    std::vector<OutPacket> baseEnsureTake(const uint8_t* p, size_t n);
+    int64_t today() const;
+    // Whether `digest` is the login password digest of `userId`, in about the same time for no account.
+    bool digestMatches(uint32_t userId, const std::string& digest);
 
     // Personal data (LoginServicePersonData.cpp): nickname and gender (sub 152), login password
     // (sub 101) and bank password (sub 102), each answered with sub 500 or 501.

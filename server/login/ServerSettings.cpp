@@ -131,6 +131,21 @@ bool bankFee(ServerSettings& s, const std::string& v, std::string& why) {
     return true;
 }
 
+// Seven non-negative whole numbers separated by commas: what each day of the check-in track pays.
+bool checkinRewards(ServerSettings& s, const std::string& v, std::string& why) {
+    why = "must be seven whole numbers from 0 to 1000000000000, separated by commas";
+    std::vector<int64_t> rewards;
+    std::stringstream in(v);
+    for (std::string item; std::getline(in, item, ',');) {
+        int64_t n = 0;
+        if (!number(trim(item), n) || n < 0 || n > 1000000000000) return false;
+        rewards.push_back(n);
+    }
+    if (rewards.size() != 7) return false;
+    s.login.checkinRewards = rewards;
+    return true;
+}
+
 bool addRoom(ServerSettings& s, const std::string& v, std::string& why) {
     RoomConfig room;
     if (!ServerSettings::parseRoom(v, room, why)) return false;
@@ -153,6 +168,12 @@ const std::vector<Entry>& table() {
         {"new_account_score", "N", "10000", whole(AT(login.newAccountScore)), "game coins of a new account"},
         {"visitor_score", "N", "5000", whole(AT(login.visitorScore)), "game coins of a new visitor"},
         {"bank_fee_per_mille", "N", "10", bankFee, "the bank's withdrawal fee, per mille of the amount taken"},
+        {"checkin_rewards", "N,N,N,N,N,N,N", "1000,2000,3000,4000,5000,6000,8000", checkinRewards,
+         "game coins each day of the seven-day check-in track pays"},
+        {"relief_threshold", "N", "1000", within(AT(login.reliefThreshold), 0, 1000000000000),
+         "relief is paid while a player's game coins are below this"},
+        {"relief_amount", "N", "2000", within(AT(login.reliefAmount), 0, 1000000000000), "game coins one relief pays"},
+        {"relief_times_per_day", "N", "3", within(AT(login.reliefTimesPerDay), 0, 255), "reliefs a player may take a day"},
         {"password_hash_cost", "COST", "interactive", hashCost,
          "cost of new password hashes: interactive, or minimum for test setups only (whose many registrations "
          "would otherwise be slow)"},
@@ -174,6 +195,11 @@ const std::vector<Entry>& table() {
          "bots that sit down, stand up and change tables in each room"},
         {"bot_interval_ms", "MS", "8000", span(AT(game.botInterval), 100, 3600000), "about how often each bot does so"},
         {"bot_seed", "N", "0", whole(AT(game.botSeed)), "seed of the bots' choices (0: a new one at every start)"},
+        {"fire_interval_ms", "MS", "300", span(AT(game.fireInterval), 50, 10000), "the least time between two shots of a seat"},
+        {"bullet_speed", "N", "24000", within(AT(game.bulletSpeed), 1000, 200000), "bullets fly this many thousandths of 25 points a second"},
+        {"sea_fish", "N", "24", within(AT(game.seaFish), 1, 200), "fish that keep swimming in the sea of a table"},
+        {"sea_return_percent", "PERCENT", "90", within(AT(game.seaReturnPercent), 1, 1000), "what a net pays back on average, in percent of its bet"},
+        {"scene_seconds", "SECONDS", "300", span(AT(game.sceneTime), 0, 86400), "how often the sea changes its scene (0: never)"},
         {"system_message", "TEXT", "", text(AT(game.systemMessage), true),
          "shown to every player shortly after he enters a room"},
     };

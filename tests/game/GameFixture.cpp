@@ -5,6 +5,7 @@
 #include "DataMgrSrc/GameDataMgr.h"
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/NetworkMgr.h"
+#include "DataMgrSrc/UserData.h"
 #include "common/ModeLayer.h"
 #include "engine/2d/AnimationCache.h"
 #include "engine/2d/SpriteFrameCache.h"
@@ -26,6 +27,14 @@ void GameTest::SetUp() {
     game->clearGameData();
     game->setGameScene(GameScene{});
     game->setNetColorIndex(0);
+}
+
+void GameTest::clearUsers() {
+    HallDataMgr* s = HallDataMgr::getInstance();
+    std::map<int, UserData*> gone;
+    gone.swap(s->m_UserList);
+    for (auto& [id, user] : gone)
+        user->release();
 }
 
 void GameTest::TearDown() {

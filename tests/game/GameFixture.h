@@ -11,6 +11,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Empties the session's user table.
+    static void clearUsers();
+
 private:
     std::vector<std::string> _savedPaths;
 };

@@ -2,6 +2,7 @@
 // data blocks that lie about their size, commands before the login. Each gives a log line and is
 // dropped; the room goes on; a connection that keeps sending them is closed.
 #include "RoomFixture.h"
+#include "protocol/GameCommands.h"
 
 using namespace roommsg;
 using namespace gametest;
@@ -37,6 +38,9 @@ TEST_F(HostilePacketsTest, EveryRequestCutShortIsDroppedWithALogLine) {
         {MDM_GR_USER, SUB_GR_USER_CHAIR_INFO_REQ, kChairUserInfoRequest.size, false},
         {MDM_GF_FRAME, SUB_GF_GAME_OPTION, kGameOptionRequest.size, false},
         {MDM_GR_EXCHANGE, SUB_GR_QUERY_SCORE, kScoreQueryRequest.size, true},
+        {gamemsg::MDM_GF_GAME, gamemsg::SUB_C_USER_FIRE, gamemsg::kUserFire.size, false},
+        {gamemsg::MDM_GF_GAME, gamemsg::SUB_C_CATCH_FISH, gamemsg::kCatchFishRequest.size, false},
+        {gamemsg::MDM_GF_GAME, gamemsg::SUB_C_CHANGE_MULTIPLE, gamemsg::kChangeMultiple.size, false},
     };
     for (const ShortCase& k : cases) {
         for (size_t n : {size_t{0}, size_t{1}, k.size - 1}) {

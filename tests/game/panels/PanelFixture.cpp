@@ -10,13 +10,6 @@
 
 namespace gametest {
 
-void PanelTest::clearUsers() {
-    HallDataMgr* s = HallDataMgr::getInstance();
-    for (auto& [id, user] : s->m_UserList)
-        user->release();
-    s->m_UserList.clear();
-}
-
 void PanelTest::SetUp() {
     GameTest::SetUp();
     audio = eng::NullAudio::install();

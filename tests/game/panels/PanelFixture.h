@@ -22,8 +22,6 @@ protected:
 
     // The player's own record in the user table, sitting on `chair` with `coins`.
     UserData* addOwnUser(uint16_t chair, int64_t coins);
-    // Empties the session's user table.
-    static void clearUsers();
     // A layer on a running scene to put the panels on, as the game scene would.
     eng::Node* host();
 

@@ -1,0 +1,274 @@
+#include "lobby/ExchangeLayer.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "DataMgrSrc/HallDataMgr.h"
+#include "DataMgrSrc/LoginRequests.h"
+#include "DataMgrSrc/NetworkMgr.h"
+#include "DataMgrSrc/RoomMessages.h"
+#include "common/ModeLayer.h"
+#include "engine/2d/Label.h"
+#include "engine/2d/Sprite.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Layout.h"
+#include "lobby/LobbyRequests.h"
+#include "lobby/RoomBottomLayer.h"
+#include "net/ReadReply.h"
+#include "protocol/ExchangeRecords.h"
+#include "protocol/RoomRecords.h"
+
+using eng::ui::Widget;
+using namespace exchangemsg;
+
+namespace {
+
+constexpr const char* kFont = "Arial-BoldMT";
+constexpr size_t kBuildLimit = 20;  // the figures when the view is built
+constexpr size_t kUpdateLimit = 12; // and after each update
+const eng::Color3B kOfferColour(10, 224, 206);
+
+eng::Label* figureLabel(const std::string& text) {
+    eng::Label* l = eng::Label::createWithSystemFont(text, kFont, 28, eng::Size(180, 32),
+                                                     eng::TextHAlignment::LEFT, eng::TextVAlignment::CENTER);
+    l->setColor(eng::Color3B::YELLOW);
+    l->setAnchorPoint(eng::Vec2(0, 0.5f));
+    return l;
+}
+
+eng::Sprite* leftPicture(eng::Node* parent, const char* file, const eng::Vec2& at, float scale = 1) {
+    eng::Sprite* s = eng::Sprite::create(file);
+    if (!s) return nullptr;
+    s->setAnchorPoint(eng::Vec2(0, 0.5f));
+    s->setScale(scale);
+    s->setPosition(at);
+    parent->addChild(s);
+    return s;
+}
+
+} // namespace
+
+ExchangeLayer* ExchangeLayer::create() {
+    return eng::createRef<ExchangeLayer>();
+}
+
+std::string ExchangeLayer::scoredeal(const std::string& text, size_t limit) {
+    if (limit > 1 && text.size() >= limit) return text.substr(0, limit - 2) + "..";
+    return text;
+}
+
+std::string ExchangeLayer::beansText(double beans) {
+    // The widest double printed with two decimals takes a little over 300 characters.
+    char text[400];
+    std::snprintf(text, sizeof text, "%0.2f", beans);
+    return text;
+}
+
+std::string ExchangeLayer::coinsText(int64_t coins) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%" PRId64, coins);
+    return text;
+}
+
+bool ExchangeLayer::init() {
+    if (!LobbyPanel::init()) return false;
+    m_bRequery = false;
+    m_nMode = HallDataMgr::getInstance()->m_RoomType;
+    buildFrame();
+    if (m_nMode == Data_Load) {
+        listenUserService(SUB_GP_EXCHANGE_PARAMETER_RESULT,
+                          [this](void* d, uint16_t n) { ExchangeParameterResult(d, n); });
+        listenUserService(SUB_GP_EXCHANGE_RESULT, [this](void* d, uint16_t n) { ExchangeResult(d, n); });
+        listenUserService(roommsg::SUB_GP_QUERY_SCORE_RESULT,
+                          [this](void* d, uint16_t n) { queryScoreResult(d, n); });
+    } else if (m_nMode == Data_Room) {
+        listenRoom(roommsg::MDM_GR_EXCHANGE,
+                   [this](uint16_t sub, void* d, uint16_t n) { ExchangeGRResult(sub, d, n); });
+    }
+    Beaninit();
+    return true;
+}
+
+void ExchangeLayer::onEnterTransitionDidFinish() {
+    LobbyPanel::onEnterTransitionDidFinish();
+    if (m_bStarted) return;
+    m_bStarted = true;
+    if (m_nMode == Data_Load) LoginRequests::connectLoginServer();
+    sendExchangeParameter();
+}
+
+void ExchangeLayer::onExit() {
+    LobbyPanel::onExit();
+    if (m_nMode == Data_Load && m_bStarted) NetworkMgr::getInstance()->Disconnect(Socket_Once);
+    int kind = RoomBottomLayer::kChangeScore;
+    eng::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(
+        RoomBottomLayer::kUserDataChangeEvent, &kind);
+}
+
+eng::Label* ExchangeLayer::beansLabel() const {
+    eng::Node* view = beanView();
+    return view ? dynamic_cast<eng::Label*>(view->getChildByTag(kTagBeansLabel)) : nullptr;
+}
+
+eng::Label* ExchangeLayer::coinsLabel() const {
+    eng::Node* view = beanView();
+    return view ? dynamic_cast<eng::Label*>(view->getChildByTag(kTagCoinsLabel)) : nullptr;
+}
+
+void ExchangeLayer::Beaninit() {
+    if (eng::Node* view = beanView()) {
+        view->setVisible(true);
+        return;
+    }
+    const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
+    HallDataMgr* s = HallDataMgr::getInstance();
+    eng::ui::Layout* view = eng::ui::Layout::create();
+    const eng::Size size(810, 350);
+    view->setContentSize(size);
+    view->setAnchorPoint(eng::Vec2(0.5f, 1));
+    view->setPosition(eng::Vec2(visible.width / 2, visible.height - 226));
+    view->setScaleX(visible.width == 1136 ? 1.0f : 0.91f);
+    addChild(view, 2, kTagBeanView);
+
+    const eng::Vec2 bean(25, size.height);
+    leftPicture(view, "exchange_res/img_zhudou.png", bean);
+    eng::Label* beans = figureLabel(scoredeal(beansText(s->m_Bean), kBuildLimit));
+    beans->setPosition(bean.x + 165, bean.y + 5);
+    view->addChild(beans, 1, kTagBeansLabel);
+
+    const eng::Vec2 coin(size.width / 2 + 5, bean.y);
+    leftPicture(view, "exchange_res/img_gold.png", coin, 0.8f);
+    eng::Label* coins = figureLabel(scoredeal(coinsText(s->m_UserScore), kBuildLimit));
+    coins->setPosition(coin.x + 170, bean.y + 5);
+    view->addChild(coins, 1, kTagCoinsLabel);
+
+    for (int v : kOffers) {
+        const float y = size.height - 90 - static_cast<float>(5 * v - 50);
+        if (eng::Sprite* row = eng::Sprite::create("exchange_res/exchange_item.png")) {
+            row->setScale(0.65f);
+            row->setPosition(size.width / 2, y);
+            view->addChild(row);
+        }
+        char text[32];
+        std::snprintf(text, sizeof text, "x%d", v);
+        eng::Label* count = eng::Label::createWithSystemFont(text, kFont, 30);
+        count->setColor(kOfferColour);
+        count->setAnchorPoint(eng::Vec2(0, 0.5f));
+        count->setPosition(110, y);
+        view->addChild(count, 1);
+        std::snprintf(text, sizeof text, "%" PRId64, static_cast<int64_t>(v) * kCoinsPerBean);
+        eng::Label* yield = eng::Label::createWithSystemFont(text, kFont, 30);
+        yield->setColor(kOfferColour);
+        yield->setAnchorPoint(eng::Vec2(0, 0.5f));
+        yield->setPosition(size.width / 2 + 130, y);
+        view->addChild(yield, 1);
+        eng::ui::Button* button =
+            eng::ui::Button::create("exchange_res/bt_exchange_0.png", "exchange_res/bt_exchange_1.png");
+        button->setScale(0.8f);
+        button->setPosition(eng::Vec2(size.width - 50, y));
+        button->addTouchEventListener(
+            [this](eng::Ref* sender, Widget::TouchEventType type) { BeanExchangeEvent(sender, type); });
+        view->addChild(button, 1, v);
+    }
+}
+
+void ExchangeLayer::updateScore() {
+    HallDataMgr* s = HallDataMgr::getInstance();
+    if (eng::Label* beans = beansLabel()) beans->setString(scoredeal(beansText(s->m_Bean), kUpdateLimit));
+    if (eng::Label* coins = coinsLabel())
+        coins->setString(scoredeal(coinsText(s->m_UserScore), kUpdateLimit));
+}
+
+void ExchangeLayer::BeanExchangeEvent(eng::Ref* sender, Widget::TouchEventType type) {
+    if (type != Widget::TouchEventType::ENDED) return;
+    auto* button = dynamic_cast<eng::Node*>(sender);
+    if (!button) return;
+    m_bRequery = false;
+    sendExchangeBean(button->getTag());
+}
+
+void ExchangeLayer::sendExchangeBean(double amount) {
+    HallDataMgr* s = HallDataMgr::getInstance();
+    const std::vector<uint8_t> payload = wire::write(
+        kExchangeBeanRequest, ExchangeBeanRequest{s->m_dwUserID, amount, s->m_pAccountData.m_MachineID});
+    NetworkMgr* net = NetworkMgr::getInstance();
+    if (m_nMode == Data_Load)
+        LobbyRequests::sendOnUserConnection(SUB_GP_EXCHANGE_BEAN, payload);
+    else if (m_nMode == Data_Room && net->getSocketData())
+        net->sendData(roommsg::MDM_GR_EXCHANGE, SUB_GR_EXCHANGE_BEAN, payload.data(),
+                      static_cast<uint16_t>(payload.size()), net->getSocketData());
+}
+
+void ExchangeLayer::sendExchangeParameter() {
+    NetworkMgr* net = NetworkMgr::getInstance();
+    if (m_nMode == Data_Load)
+        LobbyRequests::sendOnUserConnection(SUB_GP_EXCHANGE_PARAMETER, {});
+    else if (m_nMode == Data_Room && net->getSocketData())
+        net->sendData(roommsg::MDM_GR_EXCHANGE, SUB_GR_EXCHANGE_PARAMETER, nullptr, 0, net->getSocketData());
+}
+
+void ExchangeLayer::sendScoreQuery() {
+    const std::vector<uint8_t> payload = roommsg::buildScoreQueryRequest();
+    NetworkMgr* net = NetworkMgr::getInstance();
+    if (m_nMode == Data_Load)
+        LobbyRequests::sendOnUserConnection(roommsg::SUB_GP_QUERY_SCORE, payload);
+    else if (m_nMode == Data_Room && net->getSocketData())
+        net->sendData(roommsg::MDM_GR_EXCHANGE, roommsg::SUB_GR_QUERY_SCORE, payload.data(),
+                      static_cast<uint16_t>(payload.size()), net->getSocketData());
+}
+
+void ExchangeLayer::ExchangeGRResult(uint16_t sub, void* data, uint16_t size) {
+    switch (sub) {
+    case SUB_GR_EXCHANGE_PARAMETER_RESULT:
+        ExchangeParameterResult(data, size);
+        break;
+    case SUB_GR_EXCHANGE_RESULT:
+        ExchangeResult(data, size);
+        break;
+    case roommsg::SUB_GR_QUERY_SCORE_RESULT:
+        queryScoreResult(data, size);
+        break;
+    default:
+        break;
+    }
+}
+
+void ExchangeLayer::ExchangeParameterResult(void*, uint16_t) {
+    // Nothing of the rate is read: the offers show the rate the servers exchange at.
+    Beaninit();
+}
+
+void ExchangeLayer::ExchangeResult(void* data, uint16_t size) {
+    HallDataMgr* s = HallDataMgr::getInstance();
+    const auto reply = readReply(kExchangeResultReply, data, size);
+    s->AddpopLayer("提示", reply ? reply->message : kFailureText, MODE_ENSURE);
+    if (reply && reply->success) {
+        s->m_UserScore = reply->score;
+        s->m_UserIngot = reply->ingots;
+        s->m_Bean = reply->beans;
+        updateScore();
+        return;
+    }
+    // A result that cannot be read may still have been an exchange: the figures are asked for as after
+    // a refusal.
+    if (!m_bRequery) sendScoreQuery();
+    m_bRequery = true;
+}
+
+void ExchangeLayer::queryScoreResult(void* data, uint16_t size) {
+    const auto reply = readReply(roommsg::kScoreQueryReply, data, size);
+    if (!reply || !reply->valid || (m_nMode != Data_Load && m_nMode != Data_Room)) return;
+    HallDataMgr* s = HallDataMgr::getInstance();
+    s->m_UserScore = reply->score;
+    s->m_UserIngot = reply->ingots;
+    s->m_Bean = reply->beans;
+    updateScore();
+}
+
+void registerExchangePanel() {
+    RoomBottomLayer::setPanelMaker(RoomBottomLayer::kPanelExchange,
+                                   []() -> eng::Node* { return ExchangeLayer::create(); });
+}

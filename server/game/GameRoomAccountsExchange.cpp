@@ -1,0 +1,38 @@
+// The bean exchange inside a room (main 7). The player is the connection's: a request naming another
+// user is refused, and the room hears the new balance like any other change of coins.
+#include "protocol/ExchangeRecords.h"
+#include "server/game/GameRoom.h"
+
+namespace server {
+
+void GameRoom::exchangeParameter(User& u, const uint8_t*, size_t) {
+    queue(u.conn, roommsg::MDM_GR_EXCHANGE, exchangemsg::SUB_GR_EXCHANGE_PARAMETER_RESULT,
+          wire::write(exchangemsg::kExchangeParameterReply, {}));
+}
+
+void GameRoom::exchangeBean(User& u, const uint8_t* p, size_t n) {
+    wire::Drop drop;
+    const auto req = wire::read(exchangemsg::kExchangeBeanRequest, p, n, drop);
+    exchangemsg::ExchangeResultReply reply;
+    if (!req) {
+        malformed(u.conn, drop.line());
+        reply.message = "请求数据错误";
+    } else if (req->userId != u.userId) {
+        log(eng::Warn,
+            "user " + std::to_string(u.userId) + ": bean exchange for user " + std::to_string(req->userId));
+        reply.message = "用户信息有误，兑换失败";
+    } else {
+        const BeanExchangeOutcome out = exchangeBeans(_store, u.userId, req->beans);
+        reply = {static_cast<uint8_t>(out.ok ? 1 : 0), out.score, out.ingots, out.beans, out.message};
+        if (out.ok) {
+            u.ingots = out.ingots;
+            u.beans = out.beans;
+            u.score = out.score;
+            reportScore(u);
+        }
+    }
+    queue(u.conn, roommsg::MDM_GR_EXCHANGE, exchangemsg::SUB_GR_EXCHANGE_RESULT,
+          wire::write(exchangemsg::kExchangeResultReply, reply));
+}
+
+} // namespace server

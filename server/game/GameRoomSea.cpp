@@ -1,0 +1,369 @@
+// The fishing game of main 200: the sea of each table (server/game/Sea.h), the players' shots and nets,
+// the bots' shooting, and the coins of both. Every claim of a client is checked before a coin moves:
+// the seat and game he claims, the pace of his shots, each bullet fired once and its two nets reported
+// once each and together, the time and place of a net against the fish of that time, and his coins for
+// every shot. A claim that fails is refused and logged, and nothing more from that player is taken until the
+// room's next tick.
+#include <algorithm>
+#include <cmath>
+
+#include "protocol/GameCommands.h"
+#include "protocol/RoomRecords.h"
+#include "server/game/GameRoom.h"
+
+namespace server {
+
+using namespace roommsg;
+
+namespace {
+
+constexpr std::array<int32_t, gamemsg::kMultipleCount> kBetSteps{1, 2, 5, 10, 20, 50};
+// A net may report a time this far ahead of the server's (clocks and frames differ a little) and this
+// far before its shot (the shot packet waited behind others).
+constexpr uint32_t kNetAhead = 1000;
+constexpr uint32_t kNetBefore = 3000;
+// Bots fire every one to four intervals, and lock onto their fish now and then.
+constexpr int kBotPaceMost = 4;
+constexpr double kBotLockShare = 0.3;
+// The net colour a bot's shots show, red as the client sends its own.
+constexpr uint32_t kBotNetColor = 0xFFFF0000;
+
+template <class Table, class T>
+void appendRecord(std::vector<uint8_t>& out, const Table& table, const T& rec) {
+    const std::vector<uint8_t> bytes = wire::write(table, rec);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+} // namespace
+
+SeaSettings GameRoom::seaSettings() const {
+    SeaSettings s;
+    const int64_t base = std::clamp<int64_t>(_room.firstFigure, 1, 1000000);
+    for (size_t i = 0; i < kBetSteps.size(); ++i)
+        s.bets[i] = static_cast<int32_t>(base * kBetSteps[i]);
+    s.fireInterval = static_cast<int32_t>(_settings.fireInterval.count());
+    s.bulletSpeed = _settings.bulletSpeed;
+    s.fishCount = _settings.seaFish;
+    s.returnPercent = _settings.seaReturnPercent;
+    s.sceneTime = _settings.sceneTime;
+    return s;
+}
+
+Sea::Seat* GameRoom::seaSeat(const User& u) {
+    if (u.table >= _tables.size() || u.chair >= _tables[u.table].chairs.size() || u.status != kPlaying)
+        return nullptr;
+    Sea& sea = _tables[u.table].sea;
+    Sea::Seat& seat = sea.seat(u.chair);
+    return sea.running() && seat.userId == u.userId ? &seat : nullptr;
+}
+
+void GameRoom::toTable(uint16_t table, uint16_t main, uint16_t sub, const std::vector<uint8_t>& payload,
+                       ConnId except) {
+    for (uint32_t id : _tables[table].chairs)
+        if (const User* o = id ? findUser(id) : nullptr; o && o->conn && o->conn != except && seaSeat(*o))
+            queue(o->conn, main, sub, payload);
+}
+
+void GameRoom::announceFish(uint16_t table, const std::vector<CMD_S_FishCreate>& fish, ConnId only) {
+    for (size_t at = 0; at < fish.size(); at += Sea::kFishPerPacket) {
+        std::vector<uint8_t> packet;
+        for (size_t i = at; i < std::min(fish.size(), at + Sea::kFishPerPacket); ++i)
+            appendRecord(packet, gamemsg::kFishCreate, fish[i]);
+        if (only)
+            queue(only, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_FISH_CREATE, std::move(packet));
+        else
+            toTable(table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_FISH_CREATE, packet);
+    }
+}
+
+void GameRoom::refuse(const User& u, Sea::Seat* seat, const std::string& why) {
+    log(eng::Warn, "user " + std::to_string(u.userId) + ": " + why + ", refused");
+    if (seat) seat->distrusted = true;
+}
+
+// --- a player's entry ---
+
+void GameRoom::seaJoin(User& u) {
+    Sea& sea = _tables[u.table].sea;
+    const GameClock::time_point now = _clock.now();
+    const bool fresh = !sea.running();
+    if (fresh) sea.start(now, seaSettings());
+    const uint32_t t = sea.time(now);
+    sea.join(u.chair, u.userId, u.score, t);
+
+    const SeaSettings& s = sea.settings();
+    GameScene scene;
+    scene.cbSceneIndex = sea.scene();
+    const auto& chairs = _tables[u.table].chairs;
+    for (size_t c = 0; c < chairs.size() && c < gamemsg::kMaxChairs; ++c) {
+        const User* o = chairs[c] ? findUser(chairs[c]) : nullptr;
+        if (!o) continue;
+        // Whatever his client last heard, these are the coins the store holds.
+        scene.lScoreOverride[c] = o->score;
+        const Sea::Seat& seat = sea.seat(static_cast<uint16_t>(c));
+        scene.lReferenceScore[c] = seat.userId == o->userId ? seat.joinScore : o->score;
+        scene.dwCatchCount[c] = seat.tally;
+    }
+    scene.nBulletSpeed = s.bulletSpeed;
+    scene.nFireInterval = s.fireInterval;
+    scene.nMultiple = s.bets;
+    scene.nMultipleIndex = 0;
+    queue(u.conn, MDM_GF_FRAME, SUB_GF_GAME_SCENE, wire::write(gamemsg::kGameScene, scene));
+    CMD_S_GameConfig config;
+    config.nMultiple = s.bets;
+    queue(u.conn, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_GAME_CONFIG,
+          wire::write(gamemsg::kGameConfig, config));
+    if (fresh) {
+        queue(u.conn, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_RESET_TIME, {});
+    } else {
+        // His enter time is now; the table's time base began t ms ago.
+        announceFish(u.table, sea.swimming(t), u.conn);
+        queue(u.conn, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_TIME_ADJUST,
+              wire::write(gamemsg::kTimeAdjust, CMD_S_TimeAdjust{t}));
+    }
+    log(eng::Info, "user " + std::to_string(u.userId) + " plays at table " + std::to_string(u.table) +
+                       (fresh ? ", a fresh sea" : ", sea at " + std::to_string(t) + " ms"));
+}
+
+// --- requests ---
+
+void GameRoom::seaRequest(User& u, uint16_t sub, const uint8_t* p, size_t n) {
+    switch (sub) {
+    case gamemsg::SUB_C_USER_FIRE:
+        return userFire(u, p, n);
+    case gamemsg::SUB_C_CATCH_FISH:
+        return catchFish(u, p, n);
+    case gamemsg::SUB_C_CHANGE_MULTIPLE:
+        return changeMultiple(u, p, n);
+    case gamemsg::SUB_C_BEGIN_LASER:
+    case gamemsg::SUB_C_LASER:
+        // Lasers come from supply boxes, which this sea does not hand out.
+        return refuse(u, seaSeat(u), "laser without a supply box");
+    default:
+        return malformed(u.conn, "unknown game command " + std::to_string(sub));
+    }
+}
+
+void GameRoom::userFire(User& u, const uint8_t* p, size_t n) {
+    wire::Drop drop;
+    const auto req = wire::read(gamemsg::kUserFire, p, n, drop);
+    if (!req) return malformed(u.conn, drop.line());
+    Sea::Seat* seat = seaSeat(u);
+    if (!seat) return refuse(u, nullptr, "shot outside a game");
+    if (seat->distrusted) return;
+    if (req->unMagic != gamemsg::kUserFireMagic)
+        return refuse(u, seat, "shot of kind " + std::to_string(req->unMagic));
+    Sea& sea = _tables[u.table].sea;
+    const uint32_t t = sea.time(_clock.now());
+    if (req->unBulletIndex <= seat->lastBullet)
+        return refuse(u, seat,
+                      "bullet " + std::to_string(req->unBulletIndex) + " after " +
+                          std::to_string(seat->lastBullet));
+    if (!sea.allowShot(*seat, t)) return refuse(u, seat, "shots faster than the fire interval");
+    const int32_t bet = sea.settings().bets[seat->multipleIndex];
+    const std::optional<int64_t> balance = _store.changeScore(u.userId, -static_cast<int64_t>(bet));
+    if (!balance) return refuse(u, seat, "a shot of " + std::to_string(bet) + " without the coins");
+    u.score = *balance;
+    seat->lastBullet = req->unBulletIndex;
+    sea.addShot(*seat, req->unBulletIndex, bet, t);
+
+    CMD_S_Fire fire;
+    fire.nBet = bet;
+    // A lock on a fish the sea does not hold would only confuse the other clients.
+    const bool lockKnown =
+        req->unLockFishIndex <= INT32_MAX && sea.knows(static_cast<int32_t>(req->unLockFishIndex));
+    fire.unLockFishIndex = lockKnown ? req->unLockFishIndex : gamemsg::kNoFish;
+    fire.cbNetBlue = static_cast<uint8_t>(req->unNetColor);
+    fire.cbNetGreen = static_cast<uint8_t>(req->unNetColor >> 8);
+    fire.cbNetRed = static_cast<uint8_t>(req->unNetColor >> 16);
+    fire.wChairID = u.chair;
+    fire.nAimX = req->nAimX;
+    fire.nAimY = req->nAimY;
+    toTable(u.table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_FIRE, wire::write(gamemsg::kFire, fire), u.conn);
+}
+
+void GameRoom::catchFish(User& u, const uint8_t* p, size_t n) {
+    wire::Drop drop;
+    const auto req = wire::read(gamemsg::kCatchFishRequest, p, n, drop);
+    if (!req) return malformed(u.conn, drop.line());
+    Sea::Seat* seat = seaSeat(u);
+    if (!seat) return refuse(u, nullptr, "net outside a game");
+    if (seat->distrusted) return;
+    const auto shot = seat->shots.find(req->unBulletIndex);
+    if (shot == seat->shots.end())
+        return refuse(u, seat,
+                      "net of bullet " + std::to_string(req->unBulletIndex) + ", which is not in flight");
+    Sea& sea = _tables[u.table].sea;
+    const uint32_t now = sea.time(_clock.now());
+    const uint32_t at = req->unTime, firedAt = shot->second.firedAt;
+    if (at > now + kNetAhead || at + kNetBefore < firedAt) {
+        seat->shots.erase(shot);
+        return refuse(u, seat,
+                      "net at " + std::to_string(at) + " ms of a shot at " + std::to_string(firedAt) +
+                          " ms, now " + std::to_string(now));
+    }
+    Sea::Shot& sh = shot->second;
+    if (sh.firstNet) {
+        const double apart = std::hypot(sh.firstNet->x - req->nNetX, sh.firstNet->y - req->nNetY);
+        const uint32_t gap = at > sh.firstNetAt ? at - sh.firstNetAt : sh.firstNetAt - at;
+        if (apart > Sea::kPairReach || gap > Sea::kPairTime) {
+            seat->shots.erase(shot);
+            return refuse(u, seat,
+                          "second net of bullet " + std::to_string(req->unBulletIndex) + " " +
+                              std::to_string(static_cast<int>(apart)) + " points and " + std::to_string(gap) +
+                              " ms from the first");
+        }
+    } else {
+        sh.firstNet = SeaPoint{static_cast<double>(req->nNetX), static_cast<double>(req->nNetY)};
+        sh.firstNetAt = at;
+    }
+    std::vector<Sea::Catch> caught;
+    const Sea::Net verdict = sea.net(req->nNetX, req->nNetY, at, shot->second.tried, caught);
+    const int32_t bet = shot->second.bet;
+    if (--shot->second.nets == 0) seat->shots.erase(shot);
+    // A shot from before a scene change met fish that fled the sea: its nets find nothing, honestly.
+    if (verdict == Sea::Net::kFar && firedAt >= sea.sceneChangedAt())
+        return refuse(u, seat,
+                      "net at (" + std::to_string(req->nNetX) + ", " + std::to_string(req->nNetY) +
+                          ") far from every fish at " + std::to_string(at) + " ms");
+    if (!caught.empty()) payCatches(u, caught, bet);
+}
+
+void GameRoom::changeMultiple(User& u, const uint8_t* p, size_t n) {
+    wire::Drop drop;
+    const auto req = wire::read(gamemsg::kChangeMultiple, p, n, drop);
+    Sea::Seat* seat = seaSeat(u);
+    if (!req) {
+        // A bet outside the table, or no bet at all: refused like any claim that fails.
+        if (seat) seat->distrusted = true;
+        return malformed(u.conn, drop.line());
+    }
+    if (!seat) return refuse(u, nullptr, "bet change outside a game");
+    if (seat->distrusted) return;
+    seat->multipleIndex = req->nMultipleIndex;
+}
+
+// --- coins ---
+
+void GameRoom::payCatches(User& u, const std::vector<Sea::Catch>& caught, int32_t bet) {
+    Sea::Seat& seat = _tables[u.table].sea.seat(u.chair);
+    std::vector<uint8_t> run;
+    std::vector<std::vector<uint8_t>> boxes;
+    for (const Sea::Catch& c : caught) {
+        const int64_t win = static_cast<int64_t>(bet) * c.multiple;
+        const std::optional<int64_t> balance = _store.changeScore(u.userId, win);
+        if (!balance) {
+            log(eng::Error, "user " + std::to_string(u.userId) + ": a win of " + std::to_string(win) +
+                                " the store did not take");
+            continue;
+        }
+        u.score = *balance;
+        ++seat.tally[c.type];
+        CMD_S_CatchFish rec;
+        rec.nFishIndex = c.fishIndex;
+        rec.wChairID = u.chair;
+        rec.lScore = win;
+        // A client stops reading a catch run at a supply box: each box goes in a packet of its own.
+        if (c.type == gamemsg::kFishTypes - 1)
+            appendRecord(boxes.emplace_back(), gamemsg::kCatchFish, rec);
+        else
+            appendRecord(run, gamemsg::kCatchFish, rec);
+    }
+    if (!run.empty()) toTable(u.table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_CATCH_FISH, run);
+    for (const auto& box : boxes)
+        toTable(u.table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_CATCH_FISH, box);
+    reportScore(u);
+}
+
+// --- the seas' step ---
+
+void GameRoom::botStep(User& bot, uint16_t table, uint32_t t) {
+    Sea& sea = _tables[table].sea;
+    Sea::Seat& seat = sea.seat(bot.chair);
+    // Shots that reached their fish: the net opens where the fish is then.
+    for (auto it = seat.botShots.begin(); it != seat.botShots.end();) {
+        if (it->hitAt > t) {
+            ++it;
+            continue;
+        }
+        if (const auto where = sea.fishAt(it->fish, it->hitAt)) {
+            std::set<int32_t> tried;
+            std::vector<Sea::Catch> caught;
+            sea.net(where->x, where->y, it->hitAt, tried, caught);
+            if (!caught.empty()) payCatches(bot, caught, it->bet);
+        }
+        it = seat.botShots.erase(it);
+    }
+    if (t < seat.nextShot) return;
+    const int32_t interval = sea.settings().fireInterval;
+    seat.nextShot =
+        t + static_cast<uint32_t>(interval * std::uniform_int_distribution<int>(1, kBotPaceMost)(_rng));
+    const auto aim = sea.target(t);
+    if (!aim) return;
+    // A bot short of coins drops to the smallest bet, and rests when even that is too much.
+    if (bot.score < sea.settings().bets[seat.multipleIndex]) seat.multipleIndex = 0;
+    const int32_t bet = sea.settings().bets[seat.multipleIndex];
+    const std::optional<int64_t> balance = _store.changeScore(bot.userId, -static_cast<int64_t>(bet));
+    if (!balance) return;
+    bot.score = *balance;
+    const bool lock = std::uniform_real_distribution<double>(0, 1)(_rng) < kBotLockShare;
+    CMD_S_Fire fire;
+    fire.nBet = bet;
+    fire.unLockFishIndex = lock ? static_cast<uint32_t>(aim->first) : gamemsg::kNoFish;
+    fire.cbNetBlue = static_cast<uint8_t>(kBotNetColor);
+    fire.cbNetGreen = static_cast<uint8_t>(kBotNetColor >> 8);
+    fire.cbNetRed = static_cast<uint8_t>(kBotNetColor >> 16);
+    fire.wChairID = bot.chair;
+    fire.nAimX = static_cast<int16_t>(aim->second.x);
+    fire.nAimY = static_cast<int16_t>(aim->second.y);
+    toTable(table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_FIRE, wire::write(gamemsg::kFire, fire));
+    const SeaPoint from = Sea::cannon(bot.chair);
+    const double pointsPerMs = std::max(1, sea.settings().bulletSpeed) / 1000.0 * 25 / 1000;
+    const double flight = std::hypot(aim->second.x - from.x, aim->second.y - from.y) / pointsPerMs;
+    seat.botShots.push_back({bet, aim->first, t + static_cast<uint32_t>(flight)});
+}
+
+void GameRoom::seaTick(GameClock::time_point now) {
+    for (uint16_t i = 0; i < _tables.size(); ++i) {
+        Table& table = _tables[i];
+        Sea& sea = table.sea;
+        if (!sea.running()) continue;
+        bool players = false;
+        for (uint32_t id : table.chairs)
+            if (const User* o = id ? findUser(id) : nullptr; o && o->conn && seaSeat(*o)) players = true;
+        if (!players) {
+            // Nobody sees it: the sea rests, and starts afresh for the next player.
+            sea.stop();
+            continue;
+        }
+        const uint32_t t = sea.time(now);
+        for (uint16_t c = 0; c < table.chairs.size(); ++c)
+            sea.seat(c).distrusted = false;
+        if (sea.changeScene(t)) {
+            toTable(i, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_EXCHANGE_SCENE,
+                    wire::write(gamemsg::kExchangeScene, CMD_S_ExchangeScene{sea.scene()}));
+            toTable(i, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_FAST_MOVE, {});
+        }
+        const std::vector<CMD_S_FishCreate> fresh = sea.spawn(t);
+        if (!fresh.empty()) {
+            announceFish(i, fresh);
+            // Clients schedule announced fish when the time base is adjusted; by nothing, here.
+            toTable(i, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_TIME_ADJUST,
+                    wire::write(gamemsg::kTimeAdjust, CMD_S_TimeAdjust{0}));
+        }
+        for (uint16_t c = 0; c < table.chairs.size(); ++c) {
+            User* bot = table.chairs[c] ? findUser(table.chairs[c]) : nullptr;
+            if (!bot || !bot->bot) continue;
+            Sea::Seat& seat = sea.seat(c);
+            if (seat.userId != bot->userId) {
+                sea.join(c, bot->userId, bot->score, t);
+                seat.multipleIndex = std::uniform_int_distribution<uint32_t>(0, 2)(_rng);
+                seat.nextShot = t + std::uniform_int_distribution<uint32_t>(0, 2000)(_rng);
+            }
+            botStep(*bot, i, t);
+        }
+        sea.tidy(t);
+    }
+}
+
+} // namespace server

@@ -1,0 +1,182 @@
+// The sea of one table: the fish the server steers along their paths, on the table's own time base,
+// and the shots of the six seats with what their nets may catch. It knows nothing of coins, users or
+// packets: the room asks it and moves the coins and sends what it answers.
+//
+// Time base. The sea counts milliseconds from its start, which is when the first player of the table
+// begins to play; every fish's create time is on that count. A client sets its enter time when the scene
+// record arrives; the first player's is then the table's start (he gets SUB_S_RESET_TIME), a later
+// player's is moved back by the sea's age with SUB_S_TIME_ADJUST, after the fish that still swim. The
+// client schedules announced fish only when an adjustment arrives, so every batch of new fish is
+// followed by an adjustment of 0. The base is never moved while the sea runs; it starts anew when the
+// table has no player left.
+//
+// Catches. The server computes the same positions as the client (cubic Bézier segments, then the path
+// rotation and offset). A client's fish lags a little behind the time base (its frame step drops the
+// fraction of every millisecond), so a net is compared with the fish over a short window before its
+// time as well as at it. A fish within its type's radius plus the net's is a candidate; each candidate
+// is caught with probability return ÷ (multiple × candidates), so that a net pays, on average, the
+// return share of its bet however many fish it covers. The two nets of one shot try each fish once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "protocol/GameCommands.h"
+#include "server/game/GameClock.h"
+
+namespace server {
+
+struct SeaSettings {
+    std::array<int32_t, gamemsg::kMultipleCount> bets{1, 2, 5, 10, 20, 50};
+    int32_t fireInterval = 300;          // ms between shots
+    int32_t bulletSpeed = 24000;         // thousandths of 25 points a second
+    int fishCount = 24;                  // fish the sea keeps swimming
+    int returnPercent = 90;              // what a net pays back on average, percent of its bet
+    std::chrono::seconds sceneTime{300}; // between scene changes; 0: never
+};
+
+struct SeaPoint {
+    double x = 0, y = 0;
+};
+
+class Sea {
+public:
+    static constexpr size_t kSeats = gamemsg::kMaxChairs;
+    // The radius of an open net in server space, and the slack beyond a fish's reach within which a
+    // net that catches nothing is still an honest miss.
+    static constexpr double kNetRadius = 100;
+    static constexpr double kMissSlack = 120;
+    // Shots a seat may fire at once beyond the interval's pace: network jitter bunches them.
+    static constexpr double kShotBurst = 4;
+    // How long a shot's nets may come back, and how many shots a seat keeps in flight.
+    static constexpr uint32_t kShotLifetime = 20000;
+    static constexpr size_t kMaxShots = 64;
+    // No fish appear for this long after a scene change: the fast move clears the sea.
+    static constexpr uint32_t kSceneQuiet = 5000;
+    // A packet holds this many fish records.
+    static constexpr size_t kFishPerPacket = 23;
+    // The sea's backgrounds, in turn.
+    static constexpr uint8_t kScenes = 4;
+
+    // What a fish is worth, in bets, and how far from its centre a net reaches it.
+    static int32_t multiple(uint8_t type, bool king);
+    static double radius(uint8_t type);
+    // Where a fish is `ms` after it appeared, as the client computes it; nullopt before it appears and
+    // once its path is over.
+    static std::optional<SeaPoint> position(const CMD_S_FishCreate& fish, int64_t ms);
+    // A chair's cannon in server space, as seen from a lower chair.
+    static SeaPoint cannon(uint16_t chair);
+
+    // The two nets of a shot open together, the pair's spacing apart.
+    static constexpr double kPairReach = 80;
+    static constexpr uint32_t kPairTime = 500;
+
+    struct Shot {
+        int32_t bet = 0;
+        uint32_t firedAt = 0; // on the time base
+        int nets = 2;         // both bullets of a pair report their net
+        std::set<int32_t> tried;
+        std::optional<SeaPoint> firstNet;
+        uint32_t firstNetAt = 0;
+    };
+    struct BotShot {
+        int32_t bet = 0;
+        int32_t fish = 0;
+        uint32_t hitAt = 0;
+    };
+    struct Seat {
+        uint32_t userId = 0; // who joined the seat's game; 0: nobody
+        uint32_t multipleIndex = 0;
+        uint32_t lastBullet = 0;
+        double tokens = kShotBurst;
+        uint32_t tokensAt = 0;
+        bool distrusted = false; // a refused claim: nothing more from him until the next tick
+        int64_t joinScore = 0;
+        std::array<uint32_t, gamemsg::kFishTypes> tally{};
+        std::map<uint32_t, Shot> shots; // by bullet index
+        // Bots.
+        uint32_t nextShot = 0;
+        std::vector<BotShot> botShots;
+    };
+    struct Catch {
+        int32_t fishIndex = 0;
+        uint8_t type = 0;
+        int32_t multiple = 0;
+    };
+    enum class Net {
+        kNearFish, // over fish, caught or not
+        kSpent,    // at the edge where a bullet ends its flight
+        kFar,      // nowhere near a fish of its time: not a net the client could have opened
+    };
+
+    explicit Sea(uint32_t seed = 1) : _rng(seed) {}
+
+    bool running() const { return _running; }
+    void start(GameClock::time_point now, const SeaSettings& settings);
+    void stop();
+    // Milliseconds on the time base.
+    uint32_t time(GameClock::time_point now) const;
+    const SeaSettings& settings() const { return _settings; }
+    uint8_t scene() const { return _scene; }
+    // When the scene last changed (0: not yet): shots fired before it met a sea that fled.
+    uint32_t sceneChangedAt() const { return _sceneAt; }
+
+    // New fish due now, to be announced; fish that still swim or are about to, for a player who joins.
+    std::vector<CMD_S_FishCreate> spawn(uint32_t t);
+    std::vector<CMD_S_FishCreate> swimming(uint32_t t) const;
+    // Forgets fish long gone and shots that will not come back.
+    void tidy(uint32_t t);
+    // True when the scene is to change now; the fish then leave (the fast move) and the next scene is
+    // scene().
+    bool changeScene(uint32_t t);
+
+    Seat& seat(uint16_t chair) { return _seats.at(chair); }
+    // A seat's game starts afresh for `userId`.
+    void join(uint16_t chair, uint32_t userId, int64_t score, uint32_t t);
+    // Takes one shot from the seat's allowance; false when it fires faster than the interval allows.
+    bool allowShot(Seat& seat, uint32_t t) const;
+    void addShot(Seat& seat, uint32_t bullet, int32_t bet, uint32_t t);
+
+    // A net at (x, y) at time t: catches appended to `caught` (those fish are gone from then on).
+    Net net(double x, double y, uint32_t t, std::set<int32_t>& tried, std::vector<Catch>& caught);
+    // A live fish on screen for a bot to aim at, with its position at t.
+    std::optional<std::pair<int32_t, SeaPoint>> target(uint32_t t);
+    // The position of a live fish at t, if it is on screen then.
+    std::optional<SeaPoint> fishAt(int32_t fishIndex, uint32_t t) const;
+    bool knows(int32_t fishIndex) const;
+
+    std::mt19937& rng() { return _rng; }
+
+private:
+    struct Fish {
+        CMD_S_FishCreate rec;
+        uint32_t appearAt = 0;
+        uint32_t endAt = 0;
+        bool gone = false;
+        uint32_t goneAt = 0;
+    };
+    void addFish(uint32_t t, uint8_t type, const std::vector<tagBezierPoint>& path, int16_t dx, int16_t dy,
+                 uint32_t delay, bool king, bool bomb);
+    std::vector<tagBezierPoint> makePath(uint8_t type);
+    // The nearest the fish came to (x, y) over the window a client's view of time t may show.
+    double nearest(const Fish& f, double x, double y, uint32_t t) const;
+
+    bool _running = false;
+    GameClock::time_point _base{};
+    SeaSettings _settings;
+    uint8_t _scene = 0;
+    uint32_t _nextScene = 0;
+    uint32_t _sceneAt = 0;
+    uint32_t _quietUntil = 0;
+    int32_t _nextFish = 1;
+    std::vector<Fish> _fish; // in order of creation
+    std::array<Seat, kSeats> _seats{};
+    std::mt19937 _rng;
+};
+
+} // namespace server

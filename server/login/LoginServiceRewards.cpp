@@ -1,0 +1,180 @@
+// The login service's bean exchange, daily check-in and low-balance relief (main 3). The check-in and
+// the relief requests carry the login password's digest, which is checked like a login's. The bean
+// exchange request carries only a user ID and the machine ID (which the client leaves empty), so
+// nothing in it proves who sent it: it is taken for any player account, and it can only turn that
+// account's own beans into its own coins at the fixed rate.
+#include <cinttypes>
+#include <cstdio>
+#include <ctime>
+
+#include "base/Log.h"
+#include "protocol/ExchangeRecords.h"
+#include "protocol/LoginRecords.h"
+#include "protocol/RewardRecords.h"
+#include "server/login/LoginService.h"
+
+namespace server {
+namespace {
+
+using Outcome = WealthChange::Outcome;
+using namespace rewardmsg;
+
+template <class Table> auto readRequest(const Table& table, const uint8_t* p, size_t n) {
+    wire::Drop drop;
+    auto r = wire::read(table, p, n, drop);
+    if (!r) eng::log(eng::Warn, "login", "%s", drop.line().c_str());
+    return r;
+}
+
+std::string coinsText(const char* format, int64_t coins) {
+    char text[96];
+    std::snprintf(text, sizeof text, format, coins);
+    return text;
+}
+
+OutPacket rewardReply(uint16_t sub, bool ok, int64_t score, const std::string& message) {
+    const auto& table = sub == SUB_GP_CHECKIN_RESULT ? kCheckinResultReply : kBaseEnsureResultReply;
+    return OutPacket{loginmsg::MDM_GP_USER_SERVICE, sub,
+                     wire::write(table, RewardResultReply{static_cast<uint8_t>(ok ? 1 : 0), score, message})};
+}
+
+} // namespace
+
+int64_t localDayNumber() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    // Days from 1970-01-01 to the local calendar date (the civil-from-days inverse).
+    const int64_t y = local.tm_year + 1900 - (local.tm_mon < 2 ? 1 : 0);
+    const int64_t m = local.tm_mon + 1;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + local.tm_mday - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+BeanExchangeOutcome exchangeBeans(AccountStore& store, uint32_t userId, double beans) {
+    const WealthChange c = store.exchangeBeans(userId, beans, exchangemsg::kCoinsPerBean);
+    BeanExchangeOutcome out;
+    out.score = c.score;
+    out.ingots = c.ingots;
+    out.beans = c.beans;
+    switch (c.outcome) {
+    case Outcome::kOk:
+        out.ok = true;
+        out.message = coinsText("兑换成功，获得%" PRId64 "游戏币", c.paid);
+        break;
+    case Outcome::kNotEnough:
+        out.message = "您的豆子不足，兑换失败";
+        break;
+    case Outcome::kUnknownUser:
+        out.message = "用户信息有误，兑换失败";
+        break;
+    case Outcome::kOverflow:
+        out.message = "兑换数量有误，兑换失败";
+        break;
+    default:
+        out.message = "兑换失败，请稍后再试";
+        break;
+    }
+    if (!out.ok)
+        eng::log(eng::Warn, "login", "bean exchange of %g for user %u refused: %s", beans, userId,
+                 out.message.c_str());
+    return out;
+}
+
+bool LoginService::digestMatches(uint32_t userId, const std::string& digest) {
+    const auto account = _store.findById(userId);
+    return account ? passwordMatches(*account, digest) : _store.checkNoPassword(digest);
+}
+
+int64_t LoginService::today() const {
+    return _config.today ? _config.today() : localDayNumber();
+}
+
+std::vector<OutPacket> LoginService::exchangeParameter(const uint8_t*, size_t) {
+    return {OutPacket{loginmsg::MDM_GP_USER_SERVICE, exchangemsg::SUB_GP_EXCHANGE_PARAMETER_RESULT,
+                      wire::write(exchangemsg::kExchangeParameterReply, {})}};
+}
+
+std::vector<OutPacket> LoginService::exchangeBean(const uint8_t* p, size_t n) {
+    exchangemsg::ExchangeResultReply reply;
+    if (const auto req = readRequest(exchangemsg::kExchangeBeanRequest, p, n)) {
+        const BeanExchangeOutcome out = exchangeBeans(_store, req->userId, req->beans);
+        reply = {static_cast<uint8_t>(out.ok ? 1 : 0), out.score, out.ingots, out.beans, out.message};
+    } else {
+        reply.message = "请求数据错误";
+    }
+    return {OutPacket{loginmsg::MDM_GP_USER_SERVICE, exchangemsg::SUB_GP_EXCHANGE_RESULT,
+                      wire::write(exchangemsg::kExchangeResultReply, reply)}};
+}
+
+std::vector<OutPacket> LoginService::checkinQuery(const uint8_t* p, size_t n) {
+    // The information has no refusal of its own: a refused query is answered as a refused check-in,
+    // whose text the panel shows.
+    const auto req = readRequest(kCheckinQueryRequest, p, n);
+    if (!req) return {rewardReply(SUB_GP_CHECKIN_RESULT, false, 0, "请求数据错误")};
+    if (!digestMatches(req->userId, req->passwordDigest))
+        return {rewardReply(SUB_GP_CHECKIN_RESULT, false, 0, "帐号或密码错误")};
+    const auto track = _store.checkinState(req->userId, today());
+    if (!track) return {rewardReply(SUB_GP_CHECKIN_RESULT, false, 0, "签到信息查询失败，请稍后再试")};
+    CheckinInfoReply info;
+    info.count = track->count;
+    info.todayDone = track->doneToday ? 1 : 0;
+    for (size_t d = 0; d < kTrackDays && d < _config.checkinRewards.size(); ++d)
+        info.rewards[d] = _config.checkinRewards[d];
+    return {
+        OutPacket{loginmsg::MDM_GP_USER_SERVICE, SUB_GP_CHECKIN_INFO, wire::write(kCheckinInfoReply, info)}};
+}
+
+std::vector<OutPacket> LoginService::checkinDone(const uint8_t* p, size_t n) {
+    const auto req = readRequest(kCheckinDoneRequest, p, n);
+    if (!req) return {rewardReply(SUB_GP_CHECKIN_RESULT, false, 0, "请求数据错误")};
+    if (!digestMatches(req->userId, req->passwordDigest))
+        return {rewardReply(SUB_GP_CHECKIN_RESULT, false, 0, "帐号或密码错误")};
+    const WealthChange c = _store.checkIn(req->userId, today(), _config.checkinRewards);
+    switch (c.outcome) {
+    case Outcome::kOk:
+        return {rewardReply(SUB_GP_CHECKIN_RESULT, true, c.score,
+                            coinsText("签到成功，获得%" PRId64 "游戏币", c.paid))};
+    case Outcome::kDoneToday:
+        return {rewardReply(SUB_GP_CHECKIN_RESULT, false, c.score, "您今天已经签到过了，明天再来吧")};
+    case Outcome::kOverflow:
+        return {rewardReply(SUB_GP_CHECKIN_RESULT, false, c.score, "游戏币已达上限，签到失败")};
+    default:
+        return {rewardReply(SUB_GP_CHECKIN_RESULT, false, c.score, "签到失败，请稍后再试")};
+    }
+}
+
+std::vector<OutPacket> LoginService::baseEnsureQuery(const uint8_t*, size_t) {
+    const BaseEnsureParameterReply rule{_config.reliefThreshold, _config.reliefAmount,
+                                        _config.reliefTimesPerDay};
+    return {OutPacket{loginmsg::MDM_GP_USER_SERVICE, SUB_GP_BASEENSURE_PARAMETER,
+                      wire::write(kBaseEnsureParameterReply, rule)}};
+}
+
+std::vector<OutPacket> LoginService::baseEnsureTake(const uint8_t* p, size_t n) {
+    const auto req = readRequest(kBaseEnsureTakeRequest, p, n);
+    if (!req) return {rewardReply(SUB_GP_BASEENSURE_RESULT, false, 0, "请求数据错误")};
+    if (!digestMatches(req->userId, req->passwordDigest))
+        return {rewardReply(SUB_GP_BASEENSURE_RESULT, false, 0, "帐号或密码错误")};
+    const WealthChange c = _store.takeRelief(req->userId, today(), _config.reliefThreshold,
+                                             _config.reliefAmount, _config.reliefTimesPerDay);
+    switch (c.outcome) {
+    case Outcome::kOk:
+        return {rewardReply(SUB_GP_BASEENSURE_RESULT, true, c.score,
+                            coinsText("领取成功，获得%" PRId64 "游戏币", c.paid))};
+    case Outcome::kNotBelow:
+        return {rewardReply(SUB_GP_BASEENSURE_RESULT, false, c.score,
+                            coinsText("游戏币少于%" PRId64 "才能领取", _config.reliefThreshold))};
+    case Outcome::kNoneLeft:
+        return {rewardReply(SUB_GP_BASEENSURE_RESULT, false, c.score, "今天的领取次数已用完，明天再来吧")};
+    case Outcome::kOverflow:
+        return {rewardReply(SUB_GP_BASEENSURE_RESULT, false, c.score, "游戏币已达上限，领取失败")};
+    default:
+        return {rewardReply(SUB_GP_BASEENSURE_RESULT, false, c.score, "领取失败，请稍后再试")};
+    }
+}
+
+} // namespace server

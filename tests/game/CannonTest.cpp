@@ -1,0 +1,379 @@
+// Cannons: the seat's labels, touch firing against the fire interval (and half of it in the fast
+// mode), automatic firing, the coins each shot costs and the refusal when they run out, the shot
+// reported to the server, other players' shots replayed from the queue, and the timed modes with
+// their icon and countdown.
+#include <cmath>
+
+#include "ActorFixture.h"
+#include "DataMgrSrc/GameDataMgr.h"
+#include "DataMgrSrc/HallDataMgr.h"
+#include "DataMgrSrc/UserData.h"
+#include "common/ModeLayer.h"
+#include "engine/2d/Label.h"
+#include "engine/audio/NullAudio.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/renderer/TextureCache.h"
+#include "game/Bullet.h"
+#include "game/Cannon.h"
+#include "game/CannonLayer.h"
+#include "game/Fish.h"
+
+using gametest::ActorTest;
+
+namespace {
+
+class CannonTest : public ActorTest {
+protected:
+    void SetUp() override {
+        ActorTest::SetUp();
+        GameScene& scene = GameDataMgr::getInstance()->sceneData();
+        scene.nFireInterval = 300;
+        scene.nBulletSpeed = 10000;
+        scene.nMultiple = {100, 200, 500, 1000, 5000, 9900};
+        scene.nMultipleIndex = 0;
+    }
+    // A cannon for a user at the player's table, standing at its seat in the layer.
+    Cannon* seat(eng::Node* layer, UserData* user) {
+        Cannon* cannon = Cannon::create();
+        cannon->initwithUser(user);
+        cannon->setPosition(CannonLayer::seatPosition(cannon->getPos()));
+        layer->addChild(cannon, CannonLayer::kCannonZOrder);
+        return cannon;
+    }
+    static int bullets(eng::Node* layer) {
+        int n = 0;
+        for (eng::Node* child : layer->getChildren())
+            if (child->getTag() == Bullet::kTag) ++n;
+        return n;
+    }
+    static std::string text(eng::Label* label) { return label ? label->getString() : "<none>"; }
+    bool popupShows(const std::string& wanted) const {
+        ModeLayer* p = HallDataMgr::getInstance()->m_popLayer;
+        if (!p || !p->getParent()) return false;
+        for (const std::string& t : textsUnder(p))
+            if (t == wanted) return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(CannonTest, TheOwnSeatShowsNoScoreOthersShowTheirCoinsAndBet) {
+    eng::Node* layer = sea();
+    Cannon* own = seat(layer, addUser(kOwnID, 4, 1000, "me"));
+    Cannon* other = seat(layer, addUser(8002, 1, 123456789012LL, "他"));
+    EXPECT_TRUE(own->isOwn());
+    EXPECT_EQ(own->getScore(), nullptr);
+    EXPECT_EQ(own->getMultiple(), nullptr);
+    EXPECT_EQ(text(own->getNickName()), "me");
+    EXPECT_EQ(own->getPos(), 4u);
+    EXPECT_FLOAT_EQ(own->getFort()->getRotation(), 0);
+
+    EXPECT_EQ(other->getPos(), 1u);
+    EXPECT_TRUE(other->isUpper());
+    EXPECT_FLOAT_EQ(other->getFort()->getRotation(), 180) << "upper seats aim down";
+    EXPECT_FLOAT_EQ(other->getFort()->getPositionY(), Cannon::kHeight - 65);
+    EXPECT_EQ(text(other->getScore()), "123456789012");
+    EXPECT_EQ(text(other->getMultiple()), "100倍");
+    other->setMultiple(500);
+    other->setScore(77);
+    EXPECT_EQ(text(other->getMultiple()), "500倍");
+    EXPECT_EQ(text(other->getScore()), "77");
+}
+
+TEST_F(CannonTest, AHeldTouchFiresAtOnceAndThenAtTheFireInterval) {
+    struct Case {
+        int32_t type;
+        float seconds;
+        int shots;
+    } cases[] = {
+        {kCannonNormal, 0.0f, 1},  {kCannonNormal, 0.32f, 2}, {kCannonNormal, 0.95f, 4},
+        {kCannonFast, 0.0f, 1},    {kCannonFast, 0.16f, 2},   {kCannonFast, 0.95f, 7},
+        {kCannonBigNet, 0.95f, 4},
+    };
+    for (const Case& c : cases) {
+        eng::Node* layer = sea();
+        UserData* me = addUser(kOwnID, 4, 1000000);
+        Cannon* cannon = seat(layer, me);
+        if (c.type != kCannonNormal) cannon->setCannonType(c.type, 60);
+        cannon->shoot(eng::Vec2(640, 600), true);
+        advance(c.seconds);
+        EXPECT_EQ(cannon->getShotCount(), c.shots) << "type " << c.type << " after " << c.seconds << " s";
+        EXPECT_EQ(me->m_head.lScore, 1000000 - 100LL * c.shots);
+        cannon->shoot(eng::Vec2(640, 600), false);
+        advance(1);
+        EXPECT_EQ(cannon->getShotCount(), c.shots) << "the touch has ended";
+    }
+}
+
+TEST_F(CannonTest, ShotPeriodsFollowTheFireInterval) {
+    eng::Node* layer = sea();
+    Cannon* cannon = seat(layer, addUser(kOwnID, 4, 1000));
+    EXPECT_FLOAT_EQ(cannon->ownShotPeriod(), 0.3f);
+    EXPECT_FLOAT_EQ(cannon->otherShotPeriod(), 0.25f);
+    cannon->setCannonType(kCannonFast, 10);
+    EXPECT_FLOAT_EQ(cannon->ownShotPeriod(), 0.15f);
+    EXPECT_FLOAT_EQ(cannon->otherShotPeriod(), 0.125f);
+}
+
+TEST_F(CannonTest, AMovingTouchOnlyReAimsTheFort) {
+    eng::Node* layer = sea();
+    Cannon* cannon = seat(layer, addUser(kOwnID, 4, 1000000));
+    const eng::Vec2 at = cannon->getCannonPoint();
+    cannon->shoot(at + eng::Vec2(100, 100), true);
+    EXPECT_NEAR(cannon->getFort()->getRotation(), 45, 1e-3);
+    cannon->shoot(at + eng::Vec2(-100, 100), true);
+    cannon->shoot(at + eng::Vec2(0, 100), true);
+    EXPECT_EQ(cannon->getShotCount(), 1);
+    EXPECT_NEAR(cannon->getFort()->getRotation(), 0, 1e-3);
+    // Below the cannon's horizon the fort keeps its aim.
+    cannon->shoot(at + eng::Vec2(100, -100), true);
+    EXPECT_NEAR(cannon->getFort()->getRotation(), 0, 1e-3);
+    EXPECT_TRUE(cannon->isHeld());
+}
+
+TEST_F(CannonTest, EachShotCostsTheBetAndAShotTheCoinsCannotPayIsRefused) {
+    eng::Node* layer = sea();
+    GameDataMgr* game = GameDataMgr::getInstance();
+    game->sceneData().nMultipleIndex = 2; // 500
+    UserData* me = addUser(kOwnID, 4, 1000);
+    Cannon* cannon = seat(layer, me);
+    int changes = 0, autoChanges = 0;
+    eng::EventDispatcher* events = eng::Director::getInstance()->getEventDispatcher();
+    auto* a =
+        events->addCustomEventListener("qvEvent_User_Data_Change", [&](eng::EventCustom*) { ++changes; });
+    auto* b = events->addCustomEventListener("qvNd_Auto_Change", [&](eng::EventCustom*) { ++autoChanges; });
+    game->m_bAutoShoot = true;
+    cannon->setAutoShoot(true);
+    cannon->selfupdateshoot(0);
+    EXPECT_EQ(me->m_head.lScore, 500);
+    EXPECT_EQ(game->getGameScene().lSpent, 500);
+    EXPECT_EQ(bullets(layer), 2) << "a pair";
+    cannon->selfupdateshoot(0);
+    EXPECT_EQ(me->m_head.lScore, 0) << "coins equal to the cost still fire";
+    EXPECT_EQ(changes, 2);
+    EXPECT_FALSE(popupShows("金币不足，请充值"));
+
+    cannon->selfupdateshoot(0);
+    EXPECT_EQ(me->m_head.lScore, 0);
+    EXPECT_EQ(cannon->getShotCount(), 2);
+    EXPECT_EQ(game->getGameScene().lSpent, 1000);
+    EXPECT_TRUE(popupShows("金币不足，请充值"));
+    EXPECT_TRUE(popupShows("系统提示"));
+    EXPECT_FALSE(cannon->getAutoShoot());
+    EXPECT_FALSE(cannon->isScheduled(Cannon::kAutoShootKey));
+    EXPECT_FALSE(game->m_bAutoShoot);
+    EXPECT_FALSE(game->m_bAutoLock);
+    EXPECT_EQ(autoChanges, 1);
+    events->removeEventListener(a);
+    events->removeEventListener(b);
+}
+
+TEST_F(CannonTest, AutomaticFiringRunsAtTheIntervalUntilSwitchedOff) {
+    eng::Node* layer = sea();
+    UserData* me = addUser(kOwnID, 4, 1000000);
+    Cannon* cannon = seat(layer, me);
+    cannon->setAutoShoot(true);
+    advance(0.95f);
+    EXPECT_EQ(cannon->getShotCount(), 3);
+    // Touches only aim while automatic firing runs.
+    cannon->shoot(cannon->getCannonPoint() + eng::Vec2(0, 100), true);
+    EXPECT_EQ(cannon->getShotCount(), 3);
+    cannon->setAutoShoot(false);
+    advance(1);
+    EXPECT_EQ(cannon->getShotCount(), 3);
+}
+
+TEST_F(CannonTest, AutoLockFiresOnlyAtALiveLockedFish) {
+    eng::Node* layer = sea();
+    GameDataMgr* game = GameDataMgr::getInstance();
+    UserData* me = addUser(kOwnID, 4, 1000000);
+    Cannon* cannon = seat(layer, me);
+    game->m_bAutoLock = true;
+    cannon->setAutoShoot(true);
+    cannon->selfupdateshoot(0);
+    EXPECT_EQ(cannon->getShotCount(), 0) << "no locked fish";
+    Fish* fish = Fish::create(31, 9);
+    fish->setPosition(cannon->getCannonPoint() + eng::Vec2(200, 200));
+    GameDataMgr::putFish(game->m_fishList, fish);
+    game->m_nLockFishIndex = 31;
+    cannon->selfupdateshoot(0);
+    EXPECT_EQ(cannon->getShotCount(), 1);
+    EXPECT_NEAR(cannon->getFort()->getRotation(), 45, 1e-3);
+    for (eng::Node* child : layer->getChildren())
+        if (auto* b = dynamic_cast<Bullet*>(child)) {
+            EXPECT_EQ(b->getFishIndex(), 31u);
+        }
+}
+
+TEST_F(CannonTest, EveryOwnShotIsReportedWithItsAimInServerSpace) {
+    connectGameServer();
+    GameDataMgr::getInstance()->m_bViewFlipped = true;
+    eng::Node* layer = sea();
+    GameDataMgr::getInstance()->setNetColorIndex(1);
+    Cannon* cannon = seat(layer, addUser(kOwnID, 1, 1000000));
+    ASSERT_EQ(cannon->getPos(), 4u);
+    const eng::Vec2 at = cannon->getCannonPoint();
+    cannon->shoot(at + eng::Vec2(0, 100), true);
+    cannon->shoot(at + eng::Vec2(0, 100), false);
+    ASSERT_TRUE(awaitSent(gamemsg::SUB_C_USER_FIRE, 1));
+    const auto fire = sent(gamemsg::SUB_C_USER_FIRE);
+    ASSERT_EQ(fire.size(), 1u);
+    const std::vector<uint8_t>& p = fire[0].payload;
+    ASSERT_EQ(p.size(), 20u);
+    EXPECT_EQ(gametest::u32At(p, 0), 0xFFFF0000u);
+    EXPECT_EQ(gametest::u32At(p, 4), 8u);
+    EXPECT_EQ(gametest::u32At(p, 8), gamemsg::kNoFish);
+    EXPECT_EQ(gametest::u32At(p, 12), 1u);
+    // 625 points straight up from the fort, seen from the other side of the sea.
+    const eng::Vec2 aim = at + eng::Vec2(0, 625);
+    EXPECT_EQ(gametest::i16At(p, 16), static_cast<int16_t>(1280 - aim.x));
+    EXPECT_EQ(gametest::i16At(p, 18), static_cast<int16_t>(800 - (800 - aim.y)));
+    const auto effects = audio->callsOf("playEffect");
+    ASSERT_FALSE(effects.empty());
+    EXPECT_EQ(effects.back().file, "sound_res/SHELL_8.ogg");
+    // The bullets carry the chosen net colour all the same.
+    for (eng::Node* child : layer->getChildren())
+        if (auto* b = dynamic_cast<Bullet*>(child)) {
+            EXPECT_EQ(b->getNetColor(), eng::Color3B(0, 255, 0));
+        }
+}
+
+TEST_F(CannonTest, OtherPlayersShotsAreReplayedFromTheQueue) {
+    eng::Node* layer = sea();
+    addUser(kOwnID, 4, 1000);
+    UserData* other = addUser(8002, 1, 10000, "他");
+    Cannon* cannon = seat(layer, other);
+    CMD_S_Fire fire;
+    fire.nBet = 300;
+    fire.wChairID = 1;
+    fire.nAimX = 640;
+    fire.nAimY = 800;
+    fire.cbNetRed = 10;
+    fire.cbNetGreen = 20;
+    fire.cbNetBlue = 30;
+    for (int i = 0; i < 3; ++i)
+        cannon->shoot(fire);
+    EXPECT_EQ(text(cannon->getMultiple()), "300倍");
+    EXPECT_EQ(cannon->getFireQueueSize(), 3u);
+    EXPECT_EQ(cannon->getShotCount(), 0) << "replayed on the schedule, not at once";
+    advance(0.27f);
+    EXPECT_EQ(cannon->getShotCount(), 1);
+    EXPECT_EQ(other->m_head.lScore, 9700);
+    EXPECT_EQ(text(cannon->getScore()), "9700");
+    advance(0.5f);
+    EXPECT_EQ(cannon->getShotCount(), 3);
+    EXPECT_EQ(cannon->getFireQueueSize(), 0u);
+    EXPECT_FALSE(cannon->isScheduled(Cannon::kOtherShootKey));
+    EXPECT_EQ(other->m_head.lScore, 9100);
+    for (eng::Node* child : layer->getChildren())
+        if (auto* b = dynamic_cast<Bullet*>(child)) {
+            EXPECT_FALSE(b->getIsSelf());
+            EXPECT_EQ(b->getNetColor(), eng::Color3B(10, 20, 30));
+        }
+    // The aim (640, 800) of the server is the bottom centre of the screen: the upper seat fires down.
+    EXPECT_GT(cannon->getFort()->getRotation(), 150);
+    EXPECT_LT(cannon->getFort()->getRotation(), 210);
+}
+
+TEST_F(CannonTest, AShotOfAShooterWhoHasLeftStillFlies) {
+    eng::Node* layer = sea();
+    Cannon* cannon = seat(layer, addUser(8002, 1, 10000));
+    clearUsers();
+    CMD_S_Fire fire;
+    fire.nBet = 300;
+    cannon->shoot(fire);
+    cannon->updateshoot(0);
+    EXPECT_EQ(cannon->getShotCount(), 1);
+    EXPECT_EQ(bullets(layer), 2);
+}
+
+TEST_F(CannonTest, ATimedModeCountsDownOnItsIconAndEnds) {
+    struct Case {
+        int32_t type;
+        const char* icon;
+    } cases[] = {{kCannonBigNet, "game_res/im_icon_1.png"}, {kCannonFast, "game_res/im_icon_0.png"}};
+    for (const Case& c : cases) {
+        eng::Node* layer = sea();
+        Cannon* cannon = seat(layer, addUser(kOwnID, 4, 1000));
+        cannon->setCannonType(c.type, 10);
+        EXPECT_EQ(cannon->getType(), c.type);
+        auto* icon = dynamic_cast<eng::Sprite*>(cannon->getChildByTag(Cannon::kTagModeIcon));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->getTexture(), eng::TextureCache::getInstance()->addImage(c.icon));
+        auto* count = dynamic_cast<eng::Label*>(icon->getChildByTag(Cannon::kTagModeIcon));
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(count->getString(), "10");
+        for (int left = 9; left >= 1; --left) {
+            cannon->typeTimeUpdate(1);
+            EXPECT_EQ(count->getString(), std::to_string(left));
+            EXPECT_EQ(cannon->getType(), c.type);
+        }
+        cannon->typeTimeUpdate(1);
+        EXPECT_EQ(cannon->getType(), kCannonNormal) << "after ten ticks";
+        EXPECT_EQ(cannon->getChildByTag(Cannon::kTagModeIcon), nullptr);
+        EXPECT_FALSE(cannon->isScheduled(Cannon::kTypeTimeKey));
+    }
+}
+
+TEST_F(CannonTest, TheModeEndsByItselfOnTheClock) {
+    eng::Node* layer = sea();
+    Cannon* cannon = seat(layer, addUser(kOwnID, 4, 1000));
+    cannon->setCannonType(kCannonBigNet, 3);
+    advance(2.5f);
+    EXPECT_EQ(cannon->getType(), kCannonBigNet);
+    advance(1.0f);
+    EXPECT_EQ(cannon->getType(), kCannonNormal);
+}
+
+TEST_F(CannonTest, AfterAFastMoveTheOwnCannonRestsFiveSeconds) {
+    eng::Node* layer = sea();
+    Cannon* cannon = seat(layer, addUser(kOwnID, 4, 1000000));
+    cannon->fastDeal();
+    cannon->shoot(cannon->getCannonPoint() + eng::Vec2(0, 100), true);
+    advance(1);
+    EXPECT_EQ(cannon->getShotCount(), 0);
+    EXPECT_TRUE(cannon->isHeld()) << "the touch is still recorded";
+    advance(4.1f);
+    EXPECT_TRUE(cannon->isCanShoot());
+    cannon->shoot(cannon->getCannonPoint() + eng::Vec2(0, 100), false);
+    cannon->shoot(cannon->getCannonPoint() + eng::Vec2(0, 100), true);
+    EXPECT_EQ(cannon->getShotCount(), 1);
+}
+
+TEST_F(CannonTest, AMultipleIndexOutsideTheBetTableFiresNothing) {
+    eng::Node* layer = sea();
+    UserData* me = addUser(kOwnID, 4, 1000);
+    Cannon* cannon = seat(layer, me);
+    GameDataMgr::getInstance()->sceneData().nMultipleIndex = 6;
+    cannon->selfupdateshoot(0);
+    EXPECT_EQ(cannon->getShotCount(), 0);
+    EXPECT_EQ(me->m_head.lScore, 1000);
+    EXPECT_TRUE(logged(eng::Warn, "GameDataMgr", "multiple index 6"));
+}
+
+TEST_F(CannonTest, AnArmedLaserFiresOnATouchOrByItselfAndFiringResumesAfterTheBeam) {
+    loadSheets();
+    eng::Node* layer = sea();
+    Cannon* cannon = seat(layer, addUser(kOwnID, 4, 1000000));
+    cannon->setAutoShoot(true);
+    cannon->setCannonType(kCannonLaser, 3);
+    EXPECT_EQ(cannon->getType(), kCannonLaser);
+    EXPECT_NE(cannon->getChildByTag(Cannon::kTagLight), nullptr);
+    advance(1);
+    EXPECT_EQ(cannon->getShotCount(), 0) << "automatic shots wait while armed";
+    cannon->setCannonType(kCannonLaser, 3); // a second box restarts the wait
+    advance(2.5f);
+    EXPECT_EQ(cannon->getType(), kCannonLaser);
+    advance(0.6f);
+    EXPECT_EQ(cannon->getType(), kCannonLaserOn) << "fired by itself";
+    EXPECT_EQ(cannon->getChildByTag(Cannon::kTagLight), nullptr);
+    advance(2.4f);
+    EXPECT_EQ(cannon->getType(), kCannonNormal);
+    EXPECT_GE(cannon->getShotCount(), 1) << "automatic firing resumed";
+
+    cannon->setAutoShoot(false);
+    cannon->setCannonType(kCannonLaser, 30);
+    cannon->shoot(cannon->getCannonPoint() + eng::Vec2(0, 100), true);
+    EXPECT_EQ(cannon->getType(), kCannonLaserOn) << "a touch fires at once";
+}
