@@ -12,12 +12,14 @@
 #include "engine/2d/Label.h"
 #include "engine/2d/SpriteFrameCache.h"
 #include "engine/audio/NullAudio.h"
+#include "engine/backend/OffscreenView.h"
 #include "engine/particles/ParticleSystem.h"
 #include "game/Cannon.h"
 #include "game/CannonLayer.h"
 #include "game/CoinMove.h"
 #include "game/Fish.h"
 #include "game/GameLayer.h"
+#include "support/Pixels.h"
 
 using gametest::GameSceneTest;
 using namespace gamemsg;
@@ -448,4 +450,72 @@ TEST_F(CatchTest, TheAwardPlateGrowsStaysAndGoes) {
     plate->release();
     advance(4.8f);
     EXPECT_EQ(own->getChildByTag(Cannon::kTagAward), nullptr);
+}
+
+namespace {
+
+// The catch as the player sees it, off screen: written to the build folder to be looked at.
+class CatchPictureTest : public GameSceneTest {
+protected:
+    void SetUp() override {
+        GameSceneTest::SetUp();
+        view = eng::OffscreenView::create("catch", eng::Size(1152, 648));
+        ASSERT_NE(view, nullptr);
+        eng::Director::getInstance()->setOpenGLView(view);
+    }
+    eng::OffscreenView* view = nullptr;
+};
+
+} // namespace
+
+TEST_F(CatchPictureTest, CoinsFlyToTheCannonUnderTheAwardPlate) {
+    GameLayer* layer = runGame();
+    ASSERT_NE(layer, nullptr);
+    UserData* other = addUser(7002, HallDataMgr::getInstance()->m_wTableID, 1, 80000);
+    layer->getCannonLayer()->OnUserEnter(other);
+    announce({fishRecord(1, 15, {640, 330}, {660, 330}), fishRecord(2, 3, {300, 260}, {310, 260}),
+              fishRecord(3, 9, {900, 420}, {905, 420}), fishRecord(4, 12, {420, 520}, {430, 520}),
+              fishRecord(5, 1, {1000, 250}, {1010, 250})});
+    // On the sea and swimming.
+    advance(0.2f);
+    std::vector<uint8_t> bytes;
+    for (const CMD_S_CatchFish& c :
+         {CMD_S_CatchFish{1, kOwnChair, 6400, {}}, CMD_S_CatchFish{2, 1, 60, {}}}) {
+        const auto one = wire::write(kCatchFish, c);
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    command(SUB_S_CATCH_FISH, bytes);
+    CMD_S_AwardTip award;
+    award.wTableID = HallDataMgr::getInstance()->m_wTableID;
+    award.wChairID = kOwnChair;
+    award.szNickName = "user7001";
+    award.nFishType = 15;
+    award.nMultiple = 64;
+    award.lScore = 6400;
+    award.nKind = kAwardFish;
+    command(SUB_S_AWARD_TIP, wire::write(kAwardTip, award));
+    layer->showTips(std::string("获得一个补给箱！击中可能获得大量奖励哟！赶快击杀！"));
+    // The big fish's fountain first, then the coins on their way.
+    advance(0.3f);
+    EXPECT_TRUE(view->saveScreenshot(std::string(FISH_BINARY_DIR) + "/catch-fountain.png"));
+    advance(1.1f);
+
+    eng::RefPtr<eng::Image> shot(view->captureImage());
+    ASSERT_TRUE(shot);
+    const std::string path = std::string(FISH_BINARY_DIR) + "/catch-coins.png";
+    EXPECT_TRUE(view->saveScreenshot(path));
+    // The plate over the own seat, the coins of both catches in the air, both tips under the top.
+    Cannon* own = layer->ownCannon();
+    eng::Node* plate = own->getChildByTag(Cannon::kTagAward);
+    ASSERT_NE(plate, nullptr);
+    const eng::Vec2 plateAt = own->convertToWorldSpace(plate->getPosition());
+    EXPECT_GT(plateAt.y + plate->getBoundingBox().size.height / 2, 0) << path;
+    EXPECT_LT(plateAt.y + plate->getBoundingBox().size.height / 2, 648) << path;
+    std::vector<eng::Node*> coins;
+    for (eng::Node* child : layer->getCannonLayer()->getChildren())
+        if (child->getTag() == GameLayer::kTagCoins) coins.push_back(child);
+    EXPECT_EQ(coins.size(), 2u);
+    EXPECT_EQ(layer->getTips().size(), 2u);
+    const test::Px sea = test::pixelAt(shot.get(), 20, 330);
+    EXPECT_TRUE(test::differs(test::pixelAt(shot.get(), plateAt.x, plateAt.y), sea)) << path;
 }
