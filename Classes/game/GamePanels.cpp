@@ -6,6 +6,7 @@
 #include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
 #include "engine/ui/Button.h"
+#include "game/panels/GameBankLayer.h"
 #include "game/panels/GameClearLayer.h"
 #include "game/panels/GameHelpLayer.h"
 #include "game/panels/GameSettingLayer.h"
@@ -42,6 +43,8 @@ eng::ui::Button* addButton(eng::Node* parent, const char* normal, const char* pr
 
 eng::Node* makeGamePanel(int tag) {
     switch (tag) {
+    case 21:
+        return GameBankLayer::create();
     case 22:
         return GameHelpLayer::create();
     case 23:
@@ -49,7 +52,7 @@ eng::Node* makeGamePanel(int tag) {
     case kTagLeave:
         return GameClearLayer::create();
     default:
-        return nullptr; // the in-game bank has no panel yet
+        return nullptr;
     }
 }
 

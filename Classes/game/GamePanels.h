@@ -1,6 +1,7 @@
 // The panels the game scene's menu and back key open, by the game layer's panel tags: 21 bank,
-// 22 help, 23 settings, 24 leave. makeGamePanel gives the real panel of a tag, or null while the tag
-// has none; the game layer then opens makePlaceholderPanel's stand-in.
+// 22 help, 23 settings, 24 leave. makeGamePanel gives the panel of a tag, or null when there is none
+// (an unknown tag, or a panel that could not be built); the game layer then opens
+// makePlaceholderPanel's stand-in.
 #pragma once
 
 namespace eng {

@@ -284,8 +284,8 @@ TEST_F(GameLayerTest, TheMenuSlidesUpAndEachOfItsButtonsOpensItsPanel) {
         pressKey(eng::EventKeyboard::KeyCode::KEY_BACK);
         EXPECT_EQ(layer->getChildByTag(c.panel), nullptr) << c.panel;
     }
-    // The bank has no panel of its own yet: its stand-in closes by its button.
-    layer->openPanel(GameLayer::kPanelBank);
+    // A panel that cannot be built gets a stand-in, which closes by its button.
+    layer->addChild(makePlaceholderPanel(GameLayer::kPanelBank), GameLayer::kZPanel, GameLayer::kPanelBank);
     tapNode(findByTags({GameLayer::kLayerTag, GameLayer::kPanelBank, kTagPanelFrame, kTagPanelClose}));
     EXPECT_EQ(layer->getChildByTag(GameLayer::kPanelBank), nullptr);
     // A touch on the sea closes an open menu.

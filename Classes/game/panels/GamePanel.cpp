@@ -1,6 +1,7 @@
 #include "game/panels/GamePanel.h"
 
 #include "engine/2d/Label.h"
+#include "engine/2d/Scale9Sprite.h"
 #include "engine/base/Director.h"
 #include "engine/ui/Button.h"
 
@@ -39,6 +40,16 @@ eng::ui::Button* GamePanel::addTouchShield(eng::Node* parent, int z) {
     shield->setPosition(visibleCentre());
     parent->addChild(shield, z);
     return shield;
+}
+
+eng::Node* GamePanel::addPopBackground(const eng::Size& size, int tag) {
+    eng::Scale9Sprite* bg = eng::Scale9Sprite::create(eng::Rect(67, 94, 25, 5), "game_res/im_pop_bg.png");
+    // Without its picture the popup still has its size and its parts: nothing is drawn behind them.
+    if (!bg) bg = eng::Scale9Sprite::create();
+    bg->setPreferredSize(size);
+    bg->setPosition(visibleCentre());
+    addChild(bg, 1, tag);
+    return bg;
 }
 
 eng::ui::Button* GamePanel::addButton(eng::Node* parent, const std::string& normal,

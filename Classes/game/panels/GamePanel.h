@@ -38,6 +38,9 @@ protected:
     // middle at `at` under `parent`.
     static eng::Label* addDigits(eng::Node* parent, const std::string& file, int w, int h,
                                  const std::string& text, const eng::Vec2& at, int tag);
+    // The popups' framed background "game_res/im_pop_bg.png" stretched to `size`, at the visible centre
+    // over the touch shield (z-order 1); an empty node of that size when the picture cannot be read.
+    eng::Node* addPopBackground(const eng::Size& size, int tag);
     // Where the figure of fish type 0 to 17 stands on a picture of the fish catalogue `top` high: types
     // 0 to 14 in 3 rows of 5, `columnStep` apart from x 110, the first row `firstRow` below the top, 74
     // between rows, column 4 moved by `column4Shift`; 15 to 17 in a last row `lastRow` below the top, 190

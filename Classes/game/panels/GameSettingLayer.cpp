@@ -72,10 +72,7 @@ bool GameSettingLayer::init() {
     const GameDataMgr* game = GameDataMgr::getInstance();
     addTouchShield(this);
 
-    eng::Scale9Sprite* bg = eng::Scale9Sprite::create(eng::Rect(67, 94, 25, 5), "game_res/im_pop_bg.png");
-    bg->setPreferredSize(kBackground);
-    bg->setPosition(visibleCentre());
-    addChild(bg, 1, kTagBackground);
+    eng::Node* bg = addPopBackground(kBackground, kTagBackground);
     const float w = kBackground.width, h = kBackground.height;
 
     placeSprite(bg, "setting_res/im_setting_title.png", eng::Vec2(w / 2, h - 45));

@@ -6,7 +6,9 @@
 #include "DataMgrSrc/HallDataMgr.h"
 #include "engine/2d/Sprite.h"
 #include "engine/backend/OffscreenView.h"
+#include "engine/ui/EditBox.h"
 #include "game/GameLayer.h"
+#include "game/panels/GameBankLayer.h"
 #include "game/panels/GameClearLayer.h"
 #include "game/panels/GameHelpLayer.h"
 #include "game/panels/GameSettingLayer.h"
@@ -34,8 +36,7 @@ protected:
         runScene(GameLayer::createScene());
     }
     eng::Node* game() const {
-        return eng::Director::getInstance()->getRunningScene()->getChildByTag(
-            GameLayer::kLayerTag);
+        return eng::Director::getInstance()->getRunningScene()->getChildByTag(GameLayer::kLayerTag);
     }
     // Held here: a captured picture is autoreleased with the next frame.
     eng::RefPtr<eng::Image> shoot(const std::string& name) {
@@ -44,6 +45,19 @@ protected:
         path = std::string(FISH_BINARY_DIR) + "/" + name;
         EXPECT_TRUE(view->saveScreenshot(path));
         return shot;
+    }
+    // The node lies within the box `within` covers on screen.
+    void expectWithin(eng::Node* node, eng::Node* within) {
+        ASSERT_TRUE(node && within && node->getParent());
+        const eng::Rect box = node->getBoundingBox(), outer = within->getBoundingBox();
+        const eng::Vec2 low = node->getParent()->convertToWorldSpace(eng::Vec2(box.getMinX(), box.getMinY()));
+        const eng::Vec2 high =
+            node->getParent()->convertToWorldSpace(eng::Vec2(box.getMaxX(), box.getMaxY()));
+        const eng::Vec2 outerLow = within->getParent()->convertToWorldSpace(outer.origin);
+        EXPECT_GE(low.x, outerLow.x) << node->getTag() << ", see " << path;
+        EXPECT_GE(low.y, outerLow.y) << node->getTag() << ", see " << path;
+        EXPECT_LE(high.x, outerLow.x + outer.size.width) << node->getTag() << ", see " << path;
+        EXPECT_LE(high.y, outerLow.y + outer.size.height) << node->getTag() << ", see " << path;
     }
     static Px at(const eng::RefPtr<eng::Image>& shot, eng::Node* node, const eng::Vec2& local) {
         const eng::Vec2 p = node->convertToWorldSpace(local);
@@ -134,4 +148,39 @@ TEST_F(PanelPicturesTest, TheHelpPages) {
         for (float y = 0; y < label->getContentSize().height; y += 1)
             if (differs(at(fish, label, eng::Vec2(x, y)), at(operation, label, eng::Vec2(x, y)))) ++differing;
     EXPECT_GT(differing, 20) << "the multiple shows, see " << path;
+}
+
+TEST_F(PanelPicturesTest, TheBanksSetPasswordViewAndItsWithdrawView) {
+    using Bank = GameBankLayer;
+    HallDataMgr* s = HallDataMgr::getInstance();
+    s->m_cbInsureEnable = 0;
+    Bank* b = Bank::create();
+    ASSERT_NE(b, nullptr);
+    game()->addChild(b, 9, 21);
+    b->box(Bank::kTagOpenView, Bank::kTagNewPassword)->setText("bank01");
+    ASSERT_TRUE(shoot("gamebank-password.png"));
+    eng::Node* bg = b->getChildByTag(Bank::kTagBackground);
+    // The reminder stands on the frame's edge above the view, where its corner may stick out.
+    for (int tag : {Bank::kTagNewPassword, Bank::kTagConfirmPassword, Bank::kTagOpen})
+        expectWithin(b->part(Bank::kTagOpenView, tag), bg);
+    b->removeFromParent();
+
+    s->m_cbInsureEnable = 1;
+    addOwnUser(4, 123456);
+    s->m_UserInsure = 98765432109876;
+    b = Bank::create();
+    ASSERT_NE(b, nullptr);
+    game()->addChild(b, 9, 21);
+    b->box(Bank::kTagAccessView, Bank::kTagAmount)->setText("2000");
+    eng::RefPtr<eng::Image> shot = shoot("gamebank-withdraw.png");
+    ASSERT_TRUE(shot);
+    bg = b->getChildByTag(Bank::kTagBackground);
+    for (int tag : {Bank::kTagFeeNotice, Bank::kTagCoinsLabel, Bank::kTagInsureLabel, Bank::kTagAmount,
+                    Bank::kTagBankPassword, Bank::kTagTake})
+        expectWithin(b->part(Bank::kTagAccessView, tag), bg);
+    // Over the sea the popup's background shows, not the water.
+    const Px below = at(shot, bg, eng::Vec2(380, 20));
+    EXPECT_TRUE(below.r < 60 && below.b > 60) << "see " << path;
+    s->m_cbInsureEnable = 0;
+    s->m_UserInsure = 0;
 }

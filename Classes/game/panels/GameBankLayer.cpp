@@ -1,0 +1,362 @@
+#include "game/panels/GameBankLayer.h"
+
+#include <limits>
+
+#include "DataMgrSrc/HallDataMgr.h"
+#include "DataMgrSrc/NetworkMgr.h"
+#include "DataMgrSrc/UserData.h"
+#include "app/Settings.h"
+#include "common/AmountText.h"
+#include "common/ModeLayer.h"
+#include "common/QVHelpers.h"
+#include "engine/2d/Label.h"
+#include "engine/2d/Sprite.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "lobby/BankLayer.h"
+#include "lobby/RoomBottomLayer.h"
+#include "net/ReadReply.h"
+#include "protocol/RoomRecords.h"
+
+using namespace bankmsg;
+using eng::ui::Widget;
+
+namespace {
+
+constexpr const char* kLabelFont = "Arial-BoldMT";
+constexpr const char* kPasswordHint = "6-32位英文或数字";
+constexpr int kMaxTyped = 31;
+const eng::Size kBackground(760, 520);
+const eng::Color3B kFeeColour(10, 224, 206);
+
+// The coins of the own record after a withdrawal moved them by `delta`: a reply far off the record's
+// figure stops at the end of the range instead of wrapping.
+int64_t movedBy(int64_t coins, int64_t delta) {
+    int64_t out = 0;
+    if (!__builtin_add_overflow(coins, delta, &out)) return out;
+    return delta > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+// What the reply's coins differ from the session's by, kept inside the range the same way.
+int64_t difference(int64_t now, int64_t before) {
+    int64_t out = 0;
+    if (!__builtin_sub_overflow(now, before, &out)) return out;
+    return now > before ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+eng::Node* makeView(eng::Node* panel, int tag, const eng::Size& size, const eng::Vec2& topCentre) {
+    eng::Node* view = eng::Node::create();
+    view->setContentSize(size);
+    view->setAnchorPoint(eng::Vec2(0.5f, 1));
+    view->setPosition(topCentre);
+    panel->addChild(view, 2, tag);
+    return view;
+}
+
+void picture(eng::Node* parent, const char* file, const eng::Vec2& at) {
+    if (eng::Sprite* s = eng::Sprite::create(file)) {
+        s->setPosition(at);
+        parent->addChild(s);
+    }
+}
+
+// A caption ending at `right`, vertically centred on y.
+void caption(eng::Node* parent, const std::string& text, float right, float y) {
+    eng::ui::Text* t = eng::ui::Text::create(text, kLabelFont, 32);
+    t->setAnchorPoint(eng::Vec2(1, 0.5f));
+    t->setPosition(eng::Vec2(right, y));
+    parent->addChild(t, 1);
+}
+
+eng::ui::EditBox* makeBox(eng::ui::EditBoxDelegate* delegate, eng::Node* view, int tag, float x, float y,
+                          bool password) {
+    eng::ui::EditBox* b = eng::ui::EditBox::create(eng::Size(325, 47), "bank_res/edit_frame.png");
+    b->setAnchorPoint(eng::Vec2(0, 0.5f));
+    b->setPosition(eng::Vec2(x, y));
+    b->setFontSize(28);
+    if (password) {
+        b->setInputFlag(eng::ui::EditBox::InputFlag::PASSWORD);
+        b->setPlaceHolder(kPasswordHint);
+    }
+    b->setDelegate(delegate);
+    view->addChild(b, 1, tag);
+    return b;
+}
+
+eng::Label* amountLabel(eng::Node* view, int tag, const std::string& text, float x, float y) {
+    eng::Label* l = eng::Label::createWithSystemFont(text, kLabelFont, 25, eng::Size(180, 30),
+                                                     eng::TextHAlignment::LEFT, eng::TextVAlignment::CENTER);
+    l->setColor(eng::Color3B::YELLOW);
+    l->setAnchorPoint(eng::Vec2(0, 0.5f));
+    l->setPosition(x, y);
+    view->addChild(l, 1, tag);
+    return l;
+}
+
+} // namespace
+
+// --- what the figures and the query say ---
+
+std::string GameBankLayer::queryDigest() {
+    const HallDataMgr* s = HallDataMgr::getInstance();
+    if (s->m_loadtype == Load_Normal) return s->m_pAccountData.m_Password;
+    // Visitors and outside account services typed no password the query could carry.
+    return MD5Encrypt(Settings::getInstance()->defaultBankPassword);
+}
+
+std::string GameBankLayer::coinsText() {
+    const HallDataMgr* s = HallDataMgr::getInstance();
+    if (const UserData* own = s->getUserData(s->m_dwUserID)) return std::to_string(own->m_head.lScore);
+    return shortAmount(s->m_UserScore);
+}
+
+// --- building ---
+
+GameBankLayer* GameBankLayer::create() {
+    return eng::createRef<GameBankLayer>();
+}
+
+bool GameBankLayer::init() {
+    if (!NetScreen::init()) return false;
+    listenRoom(roommsg::MDM_GR_INSURE,
+               [this](uint16_t sub, void* d, uint16_t n) { BankInsureResult(sub, d, n); });
+    addTouchShield(this);
+
+    eng::Node* bg = addPopBackground(kBackground, kTagBackground);
+    const float w = kBackground.width, h = kBackground.height;
+    addButton(bg, "setting_res/bt_close_0.png", "setting_res/bt_close_1.png", eng::Vec2(w - 60, h - 50),
+              kTagClose, [this](eng::Ref*) { closeSelf(); });
+    if (eng::Sprite* title = eng::Sprite::create("bank_res/bank_title.png")) {
+        title->setPosition(eng::Vec2(w / 2, h - 50));
+        bg->addChild(title, 1, kTagTitle);
+    }
+
+    if (HallDataMgr::getInstance()->m_cbInsureEnable)
+        accessinit();
+    else
+        openinit();
+    return true;
+}
+
+eng::Node* GameBankLayer::part(int viewTag, int tag) const {
+    eng::Node* v = getChildByTag(viewTag);
+    return v ? v->getChildByTag(tag) : nullptr;
+}
+
+eng::ui::EditBox* GameBankLayer::box(int viewTag, int tag) const {
+    return dynamic_cast<eng::ui::EditBox*>(part(viewTag, tag));
+}
+
+void GameBankLayer::openinit() {
+    const eng::Director* director = eng::Director::getInstance();
+    const eng::Size visible = director->getVisibleSize();
+    const eng::Vec2 origin = director->getVisibleOrigin();
+    const eng::Size size(590, 310);
+    eng::Node* view =
+        makeView(this, kTagOpenView, size, origin + eng::Vec2(visible.width / 2, visible.height - 200));
+    if (eng::Sprite* reminder = eng::Sprite::create("bank_res/im_reminder.png")) {
+        reminder->setAnchorPoint(eng::Vec2(1, 0.5f));
+        reminder->setScaleX(visible.width / 1136);
+        reminder->setPosition(eng::Vec2(size.width / 2 - 85, size.height + 30));
+        view->addChild(reminder, 1, kTagReminder);
+    }
+    auto* notice = eng::ui::Text::create("请先设置银行密码，以便保护你的个人财产安全。", kLabelFont, 28);
+    notice->setColor(eng::Color3B::YELLOW);
+    notice->setPosition(eng::Vec2(size.width / 2, 275));
+    view->addChild(notice);
+    caption(view, "设置银行密码：", 235, 200);
+    caption(view, "确认银行密码：", 235, 130);
+    makeBox(this, view, kTagNewPassword, 245, 200, true);
+    makeBox(this, view, kTagConfirmPassword, 245, 130, true);
+    addButton(view, "bank_res/bt_open_0.png", "bank_res/bt_open_1.png", eng::Vec2(size.width / 2, 45),
+              kTagOpen, [this](eng::Ref* s) { touchEvent(s, Widget::TouchEventType::ENDED); });
+}
+
+void GameBankLayer::accessinit() {
+    // Built once: a second enable reply finds it there.
+    if (getChildByTag(kTagAccessView)) return;
+    sendInsureInfo();
+    const eng::Director* director = eng::Director::getInstance();
+    const eng::Size visible = director->getVisibleSize();
+    const eng::Vec2 origin = director->getVisibleOrigin();
+    const eng::Size size(740, 350);
+    eng::Node* view = makeView(this, kTagAccessView, size,
+                               origin + eng::Vec2(visible.width / 2 + 10, visible.height - 160));
+    picture(view, "bank_res/im_gold.png", eng::Vec2(70, 300));
+    picture(view, "bank_res/im_arrow.png", eng::Vec2(370, 300));
+    picture(view, "bank_res/im_money.png", eng::Vec2(470, 300));
+    amountLabel(view, kTagCoinsLabel, coinsText(), 115, 300);
+    amountLabel(view, kTagInsureLabel, shortAmount(HallDataMgr::getInstance()->m_UserInsure), 515, 300);
+    auto* fee = eng::ui::Text::create(BankLayer::feeNotice(kFeeBeforeReply), kLabelFont, 20);
+    fee->setColor(kFeeColour);
+    fee->setPosition(eng::Vec2(size.width / 2, 240));
+    view->addChild(fee, 1, kTagFeeNotice);
+    caption(view, "输入取出金额：", 300, 180);
+    caption(view, "输入银行密码：", 300, 110);
+    eng::ui::EditBox* amount = makeBox(this, view, kTagAmount, 310, 180, false);
+    amount->setInputMode(eng::ui::EditBox::InputMode::NUMERIC);
+    amount->setMaxLength(kMaxTyped);
+    makeBox(this, view, kTagBankPassword, 310, 110, true)->setMaxLength(kMaxTyped);
+    addButton(view, "bank_res/bt_getout_0.png", "bank_res/bt_getout_1.png", eng::Vec2(size.width / 2, 35),
+              kTagTake, [this](eng::Ref* s) { touchEvent(s, Widget::TouchEventType::ENDED); });
+}
+
+void GameBankLayer::showAmounts() {
+    if (auto* coins = dynamic_cast<eng::Label*>(part(kTagAccessView, kTagCoinsLabel)))
+        coins->setString(coinsText());
+    if (auto* insure = dynamic_cast<eng::Label*>(part(kTagAccessView, kTagInsureLabel)))
+        insure->setString(shortAmount(HallDataMgr::getInstance()->m_UserInsure));
+}
+
+void GameBankLayer::updateScore() {
+    eng::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(
+        RoomBottomLayer::kUserDataChangeEvent, nullptr);
+    showAmounts();
+}
+
+// --- input ---
+
+void GameBankLayer::showMessage(const std::string& title, const std::string& text) {
+    HallDataMgr::getInstance()->AddpopLayer(title, text, MODE_ENSURE);
+}
+
+int GameBankLayer::checkStrlength(const std::string& text, const std::string& name) {
+    const std::string fault = BankLayer::passwordFault(text, name);
+    if (fault.empty()) return 1;
+    showMessage("提示", fault);
+    return 0;
+}
+
+void GameBankLayer::touchEvent(eng::Ref* sender, Widget::TouchEventType type) {
+    auto* node = dynamic_cast<eng::Node*>(sender);
+    if (!node || type != Widget::TouchEventType::ENDED) return;
+    auto text = [this](int view, int tag) {
+        eng::ui::EditBox* b = box(view, tag);
+        return b ? b->getText() : std::string();
+    };
+    switch (node->getTag()) {
+    case kTagOpen: {
+        const std::string password = text(kTagOpenView, kTagNewPassword);
+        const std::string confirmation = text(kTagOpenView, kTagConfirmPassword);
+        if (!checkStrlength(password, "密码") || !checkStrlength(confirmation, "确认密码")) return;
+        if (password != confirmation) return showMessage("提示", "两次输入的密码不一致");
+        sendInsureEnable(password);
+        break;
+    }
+    case kTagTake: {
+        const std::string amount = text(kTagAccessView, kTagAmount);
+        const std::string password = text(kTagAccessView, kTagBankPassword);
+        if (const std::string fault =
+                BankLayer::takeFault(amount, HallDataMgr::getInstance()->m_UserInsure, password);
+            !fault.empty())
+            return showMessage("提示", fault);
+        sendTakeScore(parseAmount(amount), password);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void GameBankLayer::editBoxTextChanged(eng::ui::EditBox* changed, const std::string& text) {
+    if (!changed || changed != box(kTagAccessView, kTagAmount)) return;
+    if (auto replaced = cappedWhileTyping(text, HallDataMgr::getInstance()->m_UserInsure))
+        changed->setText(*replaced);
+}
+
+// --- requests ---
+
+void GameBankLayer::send(uint16_t sub, const std::vector<uint8_t>& record) {
+    NetworkMgr::getInstance()->sendData(roommsg::MDM_GR_INSURE, sub, record.data(),
+                                        static_cast<uint16_t>(record.size()), nullptr);
+}
+
+void GameBankLayer::sendInsureEnable(const std::string& password) {
+    const HallDataMgr* s = HallDataMgr::getInstance();
+    InsureEnableRequest r;
+    r.userId = s->m_dwUserID;
+    r.loginDigest = s->m_pAccountData.m_Password;
+    r.bankDigest = MD5Encrypt(password);
+    r.machineId = s->m_pAccountData.m_MachineID;
+    send(SUB_GR_ENABLE_INSURE_REQUEST, wire::write(kInsureEnableGR, r));
+}
+
+void GameBankLayer::sendInsureInfo() {
+    InsureQueryRequest r;
+    r.loginDigest = queryDigest();
+    send(SUB_GR_QUERY_INSURE_INFO, wire::write(kInsureQueryGR, r));
+}
+
+void GameBankLayer::sendTakeScore(int64_t amount, const std::string& password) {
+    InsureTakeRequest r;
+    r.amount = amount;
+    r.bankDigest = MD5Encrypt(password);
+    send(SUB_GR_TAKE_SCORE_REQUEST, wire::write(kInsureTakeGR, r));
+}
+
+// --- replies ---
+
+void GameBankLayer::onUnreadable() {
+    showMessage("操作失败", BankLayer::kUnreadable);
+}
+
+void GameBankLayer::BankInsureResult(uint16_t sub, void* data, uint16_t size) {
+    // Each reply is read whole or not at all; one that cannot be read tells the player it failed.
+    auto handle = [this](const auto& reply, auto&& use) {
+        if (reply)
+            use(*reply);
+        else
+            onUnreadable();
+    };
+    switch (sub) {
+    case SUB_GR_USER_INSURE_INFO:
+        handle(readReplyExact(kInsureInfoGR, data, size),
+               [this](const RoomInsureInfo& r) { onInfo(r.block); });
+        break;
+    case SUB_GR_USER_INSURE_SUCCESS:
+        handle(readReply(kInsureSuccessGR, data, size),
+               [this](const InsureSuccessReply& r) { onSuccess(r); });
+        break;
+    case SUB_GR_USER_INSURE_FAILURE:
+        handle(readReply(kInsureFailureGR, data, size),
+               [this](const InsureFailureReply& r) { showMessage("操作失败", r.message); });
+        break;
+    case SUB_GR_USER_INSURE_ENABLE_RESULT:
+        handle(readReply(kInsureEnableResultGR, data, size),
+               [this](const InsureEnableReply& r) { onEnableReply(r); });
+        break;
+    default:
+        break;
+    }
+}
+
+void GameBankLayer::onEnableReply(const InsureEnableReply& reply) {
+    if (reply.result != kEnabled) return showMessage("系统提示", reply.message);
+    HallDataMgr::getInstance()->m_cbInsureEnable = 1;
+    removeChildByTag(kTagOpenView);
+    accessinit();
+}
+
+void GameBankLayer::onInfo(const InsureInfoBlock& block) {
+    HallDataMgr* s = HallDataMgr::getInstance();
+    s->m_UserScore = block.score;
+    s->m_UserInsure = block.insure;
+    if (!getChildByTag(kTagAccessView)) return;
+    if (auto* fee = dynamic_cast<eng::ui::Text*>(part(kTagAccessView, kTagFeeNotice)))
+        fee->setString(BankLayer::feeNotice(block.feePerMille));
+    // The figures shown are the ones the take button and the amount box go by.
+    showAmounts();
+}
+
+void GameBankLayer::onSuccess(const InsureSuccessReply& reply) {
+    HallDataMgr* s = HallDataMgr::getInstance();
+    if (UserData* own = s->getUserData(s->m_dwUserID))
+        own->m_head.lScore = movedBy(own->m_head.lScore, difference(reply.score, s->m_UserScore));
+    s->m_UserInsure = reply.insure;
+    s->m_UserScore = reply.score;
+    updateScore();
+    showMessage("操作成功", reply.message);
+}
