@@ -105,8 +105,10 @@ TEST_F(AvatarTest, TwoAvatarsOfAnUncachedUserBothDownloadAndLeaveOneCacheEntry) 
     EXPECT_EQ(eng::HttpClient::getInstance()->pendingCount(), 2u);
     ASSERT_TRUE(settle());
     EXPECT_EQ(cacheSize(), 1u);
-    // The later reply's picture is the one kept; both avatars show a downloaded picture.
-    EXPECT_EQ(HallDataMgr::getInstance()->getHeadTexture(user), b->getTexture());
+    // The two downloads run side by side and may finish in either order: the later reply's picture is
+    // the one kept, and both avatars show a downloaded picture.
+    eng::Texture2D* kept = HallDataMgr::getInstance()->getHeadTexture(user);
+    EXPECT_TRUE(kept == a->getTexture() || kept == b->getTexture());
     EXPECT_FALSE(showsSystemFace(a.get(), 0));
     EXPECT_EQ(a->getTexture()->getPixels(), b->getTexture()->getPixels());
 }

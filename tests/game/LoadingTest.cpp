@@ -51,8 +51,9 @@ TEST_F(LoadingTest, TheBarStandsAtNinetyAfterTheNinthSheetThenRunsToFullAndTheGa
     captureLog(eng::Debug);
     GameLodingLayer* layer = runLoading();
     ASSERT_NE(layer, nullptr);
-    EXPECT_EQ(layer->getLoadedCount(), 0);
-    EXPECT_FLOAT_EQ(layer->getProgressBar()->getPercentage(), 0);
+    // The loader thread may already have delivered a sheet while the scene was being shown; whatever
+    // has arrived, the bar never passes 90 before the last one.
+    EXPECT_LE(layer->getProgressBar()->getPercentage(), 90);
     ASSERT_TRUE(allLoaded(layer));
     EXPECT_EQ(loggedCount(eng::Debug, "GameLodingLayer", " __"), GameLodingLayer::kSheetCount + 1);
     EXPECT_NE(eng::SpriteFrameCache::getInstance()->findSpriteFrame("fish_13_yd_23.png"), nullptr);
