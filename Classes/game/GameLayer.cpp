@@ -545,19 +545,3 @@ void GameLayer::messageExchangeScene(int scene) {
     playSceneMusic(scene);
     eng::AudioEngine::getInstance()->playEffect("sound_res/CHANGE_SCENE.ogg");
 }
-
-void GameLayer::messageCatchFish(const std::vector<CMD_S_CatchFish>& catches) {
-    GameDataMgr* game = GameDataMgr::getInstance();
-    for (const CMD_S_CatchFish& c : catches) {
-        eng::log(eng::Debug, "GameLayer", "catch: fish %d, chair %u, %lld coins", c.nFishIndex, c.wChairID,
-                 static_cast<long long>(c.lScore));
-        // The fish the server paid for dies at once, so that no later net of any seat lands on it.
-        if (auto live = game->m_fishList.find(c.nFishIndex); live != game->m_fishList.end())
-            live->second->deadDeal();
-    }
-}
-
-void GameLayer::messageAwardTip(const CMD_S_AwardTip& award) {
-    eng::log(eng::Debug, "GameLayer", "award: chair %u, fish type %u, %lld coins, kind %d", award.wChairID,
-             award.nFishType, static_cast<long long>(award.lScore), award.nKind);
-}

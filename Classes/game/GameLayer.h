@@ -96,7 +96,6 @@ public:
     static constexpr int kTagBomb = 50;      // an explosion of a supply bomb
     static constexpr int kTagBombBall = 51;  // a ball of the bomb-fish chain
     static constexpr int kTagBombLight = 52; // a beam of the bomb-fish chain
-    static constexpr int kTagSupplyTip = 53;
     static constexpr int kZBomb = 3;
     static constexpr int kZBombChain = 4;
     // Arms another chair's laser, so that its beam shows when it fires.
@@ -110,6 +109,28 @@ public:
     // The tip a supply box shows, empty for none: `winner` on the winner's own client, `nickname` empty
     // when the winner is not in the user table.
     static std::string supplyTipText(uint32_t kind, bool winner, const std::string& nickname);
+
+    // --- catches, coins and tips ---
+    static constexpr int kZCoins = 1;    // flying coins, on the cannon layer
+    static constexpr int kTagCoins = 40; // their containers there
+    static constexpr int kZFountain = 2; // coin fountains and falling coins of big fish
+    static constexpr int kZBurst = 3;    // the bursts of king fish
+    static constexpr int kZTip = 8;
+    static constexpr size_t kMaxTips = 3;
+    // The coins that fly for a catch: their kind (animation and first frame) and how many.
+    struct CoinKind {
+        const char* animation;
+        const char* frame;
+        int count;
+    };
+    static CoinKind coinKind(int64_t score, int type);
+    // The coins of a catch fly from `point` to the chair's cannon and credit its user on arrival.
+    void showCoin(int64_t score, int chair, const eng::Vec2& point, int type);
+    // Tip boxes under the top of the screen, at most kMaxTips, the newest lowest.
+    void showTips(const CMD_S_AwardTip& award);
+    void showTips(const std::string& text);
+    void showTips(eng::Node* tip);
+    const std::vector<eng::Node*>& getTips() const { return m_tips; }
 
     // Redraw a switch from the game state's flag; the argument is not used.
     void setAutoShoot(bool on);
@@ -152,7 +173,6 @@ private:
     void keepLockTarget();
     bool onContactBegin(eng::PhysicsContact& contact);
     void playSceneMusic(int number);
-    void showSupplyTip(const std::string& text);
 
     eng::Layer* m_pFishLayer = nullptr;
     eng::Layer* m_pUILayer = nullptr;

@@ -11,7 +11,6 @@
 #include "DataMgrSrc/UserData.h"
 #include "engine/2d/Animation.h"
 #include "engine/2d/AnimationCache.h"
-#include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
 #include "engine/actions/Actions.h"
 #include "engine/actions/Animate.h"
@@ -31,7 +30,6 @@ constexpr float kBombSpread = 150;
 constexpr float kBallSize = 70;
 constexpr float kBeamWidth = 60;
 constexpr float kBeamLength = 256;
-constexpr float kTipSeconds = 3;
 
 const eng::Color3B kChainCore(255, 255, 0);
 const eng::Color3B kChainHalo(0, 215, 255);
@@ -100,7 +98,7 @@ std::string GameLayer::supplyTipText(uint32_t kind, bool winner, const std::stri
 
 void GameLayer::messageSupplyTip(uint16_t chair) {
     if (isOwnChair(chair)) {
-        showSupplyTip("获得一个补给箱！击中可能获得大量奖励哟！赶快击杀！");
+        showTips("获得一个补给箱！击中可能获得大量奖励哟！赶快击杀！");
         return;
     }
     UserData* user = userOf(m_pCannonLayer ? m_pCannonLayer->getCannonbypos(chair) : nullptr);
@@ -108,7 +106,7 @@ void GameLayer::messageSupplyTip(uint16_t chair) {
         eng::log(eng::Info, "GameLayer", "supply box for chair %u, which has no cannon: no tip", chair);
         return;
     }
-    showSupplyTip(user->m_nickname + " 获得了一个补给箱！羡慕吧，继续努力，你也可能得到！");
+    showTips(user->m_nickname + " 获得了一个补给箱！羡慕吧，继续努力，你也可能得到！");
 }
 
 void GameLayer::messageSupply(const CMD_S_Supply& supply) {
@@ -133,7 +131,7 @@ void GameLayer::messageSupply(const CMD_S_Supply& supply) {
     } else if (kind == gamemsg::kSupplyNothing && winner) {
         eng::AudioEngine::getInstance()->playEffect("sound_res/SmashFail.ogg");
     }
-    if (!text.empty()) showSupplyTip(text);
+    if (!text.empty()) showTips(text);
 }
 
 void GameLayer::messageBeginLaster(uint16_t chair) {
@@ -218,18 +216,4 @@ void GameLayer::showLight(const eng::Vec2& from, const eng::Vec2& to) {
         beam->setScaleY(from.distance(to) / kBeamLength);
         playAndGo(beam, "fishlight", 5);
     }
-}
-
-// Stands in for the scene's tip list until that list is here: one line of text over the sea, which
-// fades after a while.
-void GameLayer::showSupplyTip(const std::string& text) {
-    eng::log(eng::Info, "GameLayer", "%s", text.c_str());
-    removeChildByTag(kTagSupplyTip);
-    const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
-    eng::Label* label = eng::Label::createWithSystemFont(text, "Arial", 20);
-    label->setColor(eng::Color3B::YELLOW);
-    label->setPosition(visible.width / 2, visible.height * 0.7f);
-    addChild(label, kZUI, kTagSupplyTip);
-    label->runAction(eng::Sequence::create(eng::DelayTime::create(kTipSeconds), eng::FadeOut::create(0.5f),
-                                           eng::RemoveSelf::create()));
 }

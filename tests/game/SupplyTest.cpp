@@ -393,3 +393,25 @@ TEST_F(SupplyTest, TheLaserBeamsTheBombAndTheChainShowOnTheSea) {
     advance(0.5f);
     EXPECT_NE(shoot("bomb"), nullptr);
 }
+
+TEST_F(SupplyTest, TwoBombFishCaughtInOneMessageChainOnce) {
+    ASSERT_NE(start(), nullptr);
+    CMD_S_FishCreate bombA = fishRecord(1, 3, {400, 400}, {400, 401});
+    CMD_S_FishCreate bombB = fishRecord(2, 3, {800, 300}, {800, 301});
+    bombA.bBomb = bombB.bBomb = 1;
+    announce({bombA, bombB, fishRecord(3, 3, {300, 600}, {300, 601})});
+    step(1.0f / 60, 2);
+    ASSERT_EQ(GameDataMgr::getInstance()->m_fishList.size(), 3u);
+    std::vector<uint8_t> bytes;
+    for (int32_t index : {1, 2}) {
+        CMD_S_CatchFish c;
+        c.nFishIndex = index;
+        c.wChairID = kOtherChair;
+        c.lScore = 100;
+        const std::vector<uint8_t> one = wire::write(gamemsg::kCatchFish, c);
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    command(gamemsg::SUB_S_CATCH_FISH, bytes);
+    EXPECT_EQ(childrenTagged(GameLayer::kTagBombBall), 6u) << "one chain: from the first to the other two";
+    EXPECT_EQ(childrenTagged(GameLayer::kTagBombLight), 4u);
+}

@@ -1,0 +1,380 @@
+// The game scene's catches: the dead fish with their sounds, bursts and coin fountains, the coins that
+// fly to the winner's cannon and credit the winner there, the award plates and the tip boxes at the
+// top of the screen.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "DataMgrSrc/GameDataMgr.h"
+#include "DataMgrSrc/HallDataMgr.h"
+#include "DataMgrSrc/UserData.h"
+#include "engine/2d/Animation.h"
+#include "engine/2d/AnimationCache.h"
+#include "engine/2d/Label.h"
+#include "engine/2d/Scale9Sprite.h"
+#include "engine/2d/Sprite.h"
+#include "engine/actions/Actions.h"
+#include "engine/actions/Animate.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/particles/ParticleSystemQuad.h"
+#include "game/Cannon.h"
+#include "game/CannonLayer.h"
+#include "game/CoinMove.h"
+#include "game/Fish.h"
+#include "game/GameLayer.h"
+
+namespace {
+
+constexpr int kSupplyBoxType = 19;
+constexpr int kMermaidType = 17;
+constexpr int kLastSmallType = 6;
+constexpr int kLastPlainType = 13; // bigger fish throw a fountain of coins
+constexpr float kCoinsAfter = 1;
+constexpr int kFountainCoins = 36;
+constexpr float kFountainGap = 0.016f;
+constexpr float kCoinWidth = 50;
+constexpr int kCoinsPerRow = 5;
+constexpr int kMaxCoins = 10;
+constexpr float kTipGap = 60;
+constexpr float kTipTop = 120;
+constexpr float kTipGrow = 0.17f;
+constexpr float kTipStay = 5;
+constexpr float kTipMove = 0.2f;
+constexpr float kTipStartScale = 0.1f;
+constexpr int kBigMultiple = 50;
+constexpr int kGodlikeMultiple = 500;
+constexpr const char* kTipFont = "Arial";
+constexpr float kTipFontSize = 20;
+constexpr const char* kTipBox = "game_res/clew_box.png";
+const eng::Color3B kYellow(255, 255, 0);
+const eng::Color3B kRed(255, 0, 0);
+
+constexpr std::array<const char*, gamemsg::kFishTypes> FishName = {
+    "小黄鱼", "小蓝鱼", "小丑鱼", "丝鲈鱼", "神仙鱼", "河豚鱼", "灯笼鱼", "八爪鱼", "海龟", "水母",
+    "剑鱼",   "魔鬼鱼", "海豚",   "鲨鱼",   "蓝鲸",   "银鲸",   "金鲸",   "美人鱼", "炸弹", "补给箱"};
+
+// A random number 0 .. range - 1.
+long randomBelow(long range) {
+    return lrand48() % range;
+}
+
+void playEffect(const std::string& file) {
+    eng::AudioEngine::getInstance()->playEffect(file);
+}
+
+std::string printed(const char* pattern, int value) {
+    char text[48];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+std::string scoreOf(long long score) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld", score);
+    return text;
+}
+
+// The catch sound of a fish type.
+std::string catchSound(int type) {
+    if (type >= 0 && type <= kLastSmallType)
+        return printed("sound_res/small_%d.ogg", static_cast<int>(randomBelow(6)));
+    if (type == kMermaidType) return printed("sound_res/beauty_%d.ogg", static_cast<int>(randomBelow(4)));
+    return printed("sound_res/big_%d.ogg", type);
+}
+
+void addParticles(eng::Node* parent, const char* file, const eng::Vec2& at, int z) {
+    eng::ParticleSystemQuad* particles = eng::ParticleSystemQuad::create(file);
+    // A finished emitter goes, so that many catches leave no idle emitters behind.
+    particles->setAutoRemoveOnFinish(true);
+    particles->setPosition(at);
+    parent->addChild(particles, z);
+}
+
+// A user of the room's table gets `score` coins, and the seat shows them.
+void credit(Cannon* cannon, UserData* user, int64_t score) {
+    user->m_head.lScore += score;
+    cannon->setScore(user->m_head.lScore);
+}
+
+// One row of spinning coins centred on (x, y) of `parent`, each faded out after the flight.
+void addCoinRow(eng::Node* parent, const GameLayer::CoinKind& kind, int count, float x, float y) {
+    eng::Node* row = eng::Node::create();
+    row->setContentSize(eng::Size(count * kCoinWidth, kCoinWidth));
+    row->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
+    row->setPosition(eng::Vec2(x, y));
+    parent->addChild(row);
+    eng::Animation* spin = eng::AnimationCache::getInstance()->getAnimation(kind.animation);
+    for (int i = 0; i < count; ++i) {
+        eng::Sprite* coin = eng::Sprite::createWithSpriteFrameName(kind.frame);
+        if (!coin) return;
+        if (coin->getContentSize().width > 0) coin->setScale(kCoinWidth / coin->getContentSize().width);
+        coin->setPosition(eng::Vec2(i * kCoinWidth + kCoinWidth / 2, kCoinWidth / 2));
+        row->addChild(coin);
+        if (spin) coin->runAction(eng::RepeatForever::create(eng::Animate::create(spin)));
+        coin->runAction(eng::Sequence::create(eng::DelayTime::create(1.2f), eng::FadeTo::create(0.3f, 0)));
+    }
+}
+
+eng::Label* tipLabel(const std::string& text, const eng::Color3B& colour) {
+    eng::Label* label = eng::Label::createWithSystemFont(text, kTipFont, kTipFontSize);
+    label->setColor(colour);
+    return label;
+}
+
+std::string awardAction(const CMD_S_AwardTip& award) {
+    switch (award.nKind) {
+    case gamemsg::kAwardFish: {
+        const char* name = award.nFishType < FishName.size() ? FishName[award.nFishType] : "";
+        return std::string("捕中了") + name + ",获得";
+    }
+    case gamemsg::kAwardLaser:
+        return "使用激光，获得";
+    case gamemsg::kAwardSupplyBomb:
+        return "击中宝箱炸弹，获得";
+    case gamemsg::kAwardBombFish:
+        return "击中炸弹鱼，获得";
+    default:
+        return "";
+    }
+}
+
+std::string awardWin(const CMD_S_AwardTip& award) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%d倍 %lld分数！", award.nMultiple,
+                  static_cast<long long>(award.lScore));
+    return text;
+}
+
+} // namespace
+
+// --- catches ---
+
+void GameLayer::messageCatchFish(const std::vector<CMD_S_CatchFish>& catches) {
+    GameDataMgr* game = GameDataMgr::getInstance();
+    HallDataMgr* session = HallDataMgr::getInstance();
+    const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
+    bool chainShown = false;
+    for (const CMD_S_CatchFish& c : catches) {
+        const int chair = c.wChairID;
+        const int64_t score = c.lScore;
+        const auto live = game->m_fishList.find(c.nFishIndex);
+        if (live == game->m_fishList.end()) {
+            eng::log(eng::Debug, "GameLayer", "catch: fish %d, chair %d, %lld coins, no longer on screen",
+                     c.nFishIndex, chair, static_cast<long long>(score));
+            // Nothing left to fly from: the winner has the coins at once.
+            Cannon* cannon = m_pCannonLayer ? m_pCannonLayer->getCannonbypos(chair) : nullptr;
+            if (!cannon) continue;
+            if (UserData* user = session->getUserData(cannon->getUserID())) credit(cannon, user, score);
+            continue;
+        }
+        Fish* fish = live->second;
+        const int type = fish->getFishType();
+        const bool startsChain = fish->isBomb() && !chainShown;
+        eng::log(eng::Debug, "GameLayer", "catch: fish %d, chair %d, %lld coins, type %d%s", c.nFishIndex,
+                 chair, static_cast<long long>(score), type, startsChain ? ", the bomb chain starts" : "");
+        // A chair or type the tallies do not hold is logged there; the fish dies all the same.
+        game->addCatch(chair, type);
+        if (startsChain) {
+            showLight(type, c.nFishIndex);
+            chainShown = true;
+        }
+        if (fish->isKing()) playEffect("sound_res/CoinLightMove.ogg");
+        if (type == kSupplyBoxType) {
+            // The box opens at the seat when its content arrives; the catches after it are not shown.
+            fish->retain();
+            fish->autorelease();
+            if (auto box = game->m_fishList.find(c.nFishIndex); box != game->m_fishList.end()) {
+                game->m_fishList.erase(box);
+                fish->release();
+            }
+            if (eng::Sprite* glow = fish->getGlow()) glow->removeFromParent();
+            fish->removeFromParent();
+            return;
+        }
+        playEffect(catchSound(type));
+
+        eng::Vec2 point = fish->getPosition();
+        if (game->m_bViewFlipped) point = eng::Vec2(visible.width, visible.height) - point;
+        if (fish->isKing()) {
+            auto burst = [this, point] {
+                addParticles(this, "game_res/particles_test1.plist", point, kZBurst);
+            };
+            runAction(eng::Sequence::create(eng::CallFunc::create(burst), eng::DelayTime::create(0.2f),
+                                            eng::CallFunc::create(burst), eng::DelayTime::create(0.25f),
+                                            eng::CallFunc::create(burst)));
+        }
+        if (type > kLastPlainType) {
+            addParticles(this, "game_res/particles_test2.plist", point, kZFountain);
+            auto throwCoin = [this, point] {
+                const float speed = 3 + static_cast<float>(randomBelow(9));
+                const float gravity = static_cast<float>(50 + randomBelow(100)) / 100;
+                const bool toLeft = randomBelow(2) != 0;
+                if (CoinMove* coin =
+                        CoinMove::create(point, eng::Vec2(point.x, -100), speed, gravity, toLeft))
+                    addChild(coin, kZFountain);
+            };
+            runAction(eng::Repeat::create(
+                eng::Sequence::create(eng::CallFunc::create(throwCoin), eng::DelayTime::create(kFountainGap)),
+                kFountainCoins));
+        }
+        fish->deadDeal();
+        runAction(eng::Sequence::create(eng::DelayTime::create(kCoinsAfter),
+                                        eng::CallFunc::create([this, score, chair, point, type] {
+                                            showCoin(score, chair, point, type);
+                                        })));
+    }
+}
+
+// --- flying coins ---
+
+GameLayer::CoinKind GameLayer::coinKind(int64_t score, int type) {
+    static constexpr CoinKind kCopper{"copper", "copper_coin_0.png", 0};
+    static constexpr CoinKind kSilver{"silver", "silver_coin_0.png", 0};
+    static constexpr CoinKind kGold{"gold", "gold_coin_0.png", 0};
+    if (type > kLastPlainType) return {kGold.animation, kGold.frame, kMaxCoins};
+    CoinKind kind = kGold;
+    int64_t count = 0;
+    if (score <= 100) {
+        kind = kCopper;
+        count = score / 10;
+    } else if (score <= 1000) {
+        kind = kSilver;
+        count = score / 100;
+    } else {
+        count = score / 1000 + (score % 1000 != 0 ? 1 : 0);
+    }
+    kind.count = static_cast<int>(std::clamp<int64_t>(count, 1, kMaxCoins));
+    return kind;
+}
+
+void GameLayer::showCoin(int64_t score, int chair, const eng::Vec2& point, int type) {
+    playEffect("sound_res/coinfly.ogg");
+    Cannon* cannon = m_pCannonLayer ? m_pCannonLayer->getCannonbypos(chair) : nullptr;
+    if (!cannon) return;
+    const CoinKind kind = coinKind(score, type);
+    const bool twoRows = kind.count > kCoinsPerRow;
+
+    eng::Node* coins = eng::Node::create();
+    coins->setContentSize(eng::Size(250, twoRows ? 140 : 90));
+    coins->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
+    coins->setPosition(point);
+    m_pCannonLayer->addChild(coins, kZCoins, kTagCoins);
+    const eng::Size box = coins->getContentSize();
+
+    eng::Label* figure = eng::Label::createWithCharMap("game_res/num_game_gold.png", 37, 34, '0');
+    figure->setString(scoreOf(static_cast<long long>(score)));
+    figure->setPosition(eng::Vec2(box.width / 2, box.height - 20));
+    coins->addChild(figure);
+    figure->runAction(eng::Sequence::create(eng::DelayTime::create(1), eng::RemoveSelf::create()));
+
+    addCoinRow(coins, kind, std::min(kind.count, kCoinsPerRow), box.width / 2, 25);
+    if (twoRows) addCoinRow(coins, kind, kind.count - kCoinsPerRow, box.width / 2, 75);
+
+    const uint32_t userID = cannon->getUserID();
+    auto arrive = [this, chair, userID, score] {
+        Cannon* now = m_pCannonLayer ? m_pCannonLayer->getCannonbypos(chair) : nullptr;
+        if (!now) return;
+        UserData* user = HallDataMgr::getInstance()->getUserData(userID);
+        if (!user) return;
+        // Someone else who took the seat meanwhile does not show the winner's coins.
+        if (now->getUserID() == userID)
+            credit(now, user, score);
+        else
+            user->m_head.lScore += score;
+    };
+    coins->runAction(eng::Sequence::create(eng::MoveBy::create(1, eng::Vec2(0, 40)),
+                                           eng::MoveTo::create(0.5f, cannon->getCannonPoint()),
+                                           eng::CallFunc::create(arrive), eng::RemoveSelf::create()));
+}
+
+// --- awards ---
+
+void GameLayer::messageAwardTip(const CMD_S_AwardTip& award) {
+    HallDataMgr* session = HallDataMgr::getInstance();
+    eng::log(eng::Debug, "GameLayer",
+             "award: table %u, chair %u, fish type %u, %d times, %lld coins, kind %d", award.wTableID,
+             award.wChairID, award.nFishType, award.nMultiple, static_cast<long long>(award.lScore),
+             award.nKind);
+    if (award.wTableID != session->m_wTableID) return;
+    if (Cannon* cannon = m_pCannonLayer ? m_pCannonLayer->getCannonbypos(award.wChairID) : nullptr)
+        cannon->showAwardTip(award);
+    // Small wins are the winner's own business, except a supply box of the player's own.
+    if (award.nMultiple >= kBigMultiple ||
+        (award.nFishType == kSupplyBoxType && award.nKind == gamemsg::kAwardFish &&
+         award.wChairID == session->m_wChairID))
+        showTips(award);
+}
+
+void GameLayer::showTips(const CMD_S_AwardTip& award) {
+    std::vector<eng::Label*> labels;
+    if (award.nMultiple >= kBigMultiple) {
+        const char* cheer = award.nMultiple > kGodlikeMultiple  ? "超神了！！！"
+                            : award.nFishType == kSupplyBoxType ? "运气爆表！！！"
+                                                                : "实力超群！！！";
+        labels = {tipLabel("本桌玩家", kYellow), tipLabel(award.szNickName, kRed),
+                  tipLabel(awardAction(award), kYellow), tipLabel(awardWin(award), kRed),
+                  tipLabel(cheer, kYellow)};
+    } else {
+        labels = {tipLabel("恭喜你捕中了补给箱，获得", kYellow), tipLabel(awardWin(award), kRed)};
+    }
+    float x = 60;
+    for (eng::Label* label : labels) {
+        label->setAnchorPoint(eng::Vec2(0, 0.5f));
+        label->setPosition(eng::Vec2(x - 30, 20));
+        x += label->getContentSize().width + 5;
+    }
+    eng::Scale9Sprite* box = eng::Scale9Sprite::create(kTipBox);
+    if (!box) return;
+    box->setContentSize(eng::Size(x, 40));
+    for (eng::Label* label : labels)
+        box->addChild(label);
+    box->setScaleX(kTipStartScale);
+    showTips(box);
+}
+
+void GameLayer::showTips(const std::string& text) {
+    eng::Label* label = tipLabel(text, kYellow);
+    eng::Scale9Sprite* box = eng::Scale9Sprite::create(kTipBox);
+    if (!box) return;
+    box->setContentSize(eng::Size(label->getContentSize().width + 60, 40));
+    label->setPosition(eng::Vec2(box->getContentSize().width / 2, 20));
+    box->addChild(label);
+    box->setScaleX(kTipStartScale);
+    showTips(box);
+}
+
+void GameLayer::showTips(eng::Node* tip) {
+    if (!tip) return;
+    auto moveUp = [this] {
+        for (eng::Node* other : m_tips)
+            other->runAction(eng::MoveBy::create(kTipMove, eng::Vec2(0, kTipGap)));
+    };
+    while (m_tips.size() >= kMaxTips) {
+        eng::Node* oldest = m_tips.front();
+        m_tips.erase(m_tips.begin());
+        oldest->removeFromParent();
+        oldest->release();
+        moveUp();
+    }
+    const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
+    tip->setPosition(eng::Vec2(visible.width / 2, visible.height - kTipTop - m_tips.size() * kTipGap));
+    addChild(tip, kZTip);
+    tip->retain();
+    m_tips.push_back(tip);
+    auto gone = [this, tip, moveUp] {
+        const auto it = std::find(m_tips.begin(), m_tips.end(), tip);
+        if (it == m_tips.end()) return;
+        m_tips.erase(it);
+        tip->removeFromParent();
+        // The tip is still running this action: the list's reference goes at the end of the frame.
+        tip->autorelease();
+        moveUp();
+    };
+    tip->runAction(eng::Sequence::create(eng::ScaleTo::create(kTipGrow, 1), eng::DelayTime::create(kTipStay),
+                                         eng::ScaleTo::create(kTipGrow, kTipStartScale, 1),
+                                         eng::CallFunc::create(gone)));
+}
