@@ -134,6 +134,8 @@ public:
 
     // State, for tests and the console.
     const RoomConfig& config() const { return _room; }
+    // A fish that stays at (x, y) in a running sea of the table, unannounced; its index, or 0.
+    int32_t placeFish(uint16_t table, uint8_t type, double x, double y, bool bomb = false);
     std::optional<UserView> user(uint32_t userId) const;
     std::vector<UserView> users() const;
     std::optional<TableView> table(uint16_t index) const;
@@ -243,7 +245,13 @@ private:
     void catchFish(User& u, const uint8_t* p, size_t n);
     void changeMultiple(User& u, const uint8_t* p, size_t n);
     void botStep(User& bot, uint16_t table, uint32_t t);
-    void payCatches(User& u, const std::vector<Sea::Catch>& caught, int32_t bet);
+    void beginLaser(User& u, const uint8_t* p, size_t n);
+    void fireLaser(User& u, const uint8_t* p, size_t n);
+    // Pays the catches of one shot of `bet` (a net's, or a weapon's of award kind `kind`), bomb fish
+    // taking their kind along, opens the supply boxes among them and announces the big wins.
+    void payCatches(User& u, std::vector<Sea::Catch> caught, int32_t bet, int32_t kind = gamemsg::kAwardFish);
+    void openBox(User& u, int32_t bet);
+    void awardTip(const User& u, uint8_t type, int32_t multiple, int64_t score, int32_t kind);
     // Logs a claim the room does not take; its sender is not heard again until the next tick.
     void refuse(const User& u, Sea::Seat* seat, const std::string& why);
     void announceFish(uint16_t table, const std::vector<CMD_S_FishCreate>& fish, ConnId only = 0);

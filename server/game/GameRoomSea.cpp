@@ -6,6 +6,7 @@
 // room's next tick.
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "protocol/GameCommands.h"
 #include "protocol/RoomRecords.h"
@@ -27,6 +28,20 @@ constexpr int kBotPaceMost = 4;
 constexpr double kBotLockShare = 0.3;
 // The net colour a bot's shots show, red as the client sends its own.
 constexpr uint32_t kBotNetColor = 0xFFFF0000;
+// Wins of this many bets or more are announced to the table.
+constexpr int32_t kAwardMultiple = 50;
+// What supply boxes hold, and how often.
+constexpr std::array<uint32_t, 6> kSupplyKinds{gamemsg::kSupplyLaser,   gamemsg::kSupplyBomb,
+                                               gamemsg::kSupplySpeedUp, gamemsg::kSupplyStrengthen,
+                                               gamemsg::kSupplyCoins,   gamemsg::kSupplyNothing};
+constexpr std::array<double, 6> kSupplyWeights{20, 15, 20, 20, 15, 10};
+// The laser fires by itself after its seconds; its beam may reach us a little later. Speed-up and
+// strengthening last as long.
+constexpr int64_t kLaserSeconds = 10;
+constexpr uint32_t kLaserMargin = 5000;
+constexpr int64_t kModeSeconds = 15;
+// How far from its seat's cannon a client's beam may start.
+constexpr double kCannonSlack = 200;
 
 template <class Table, class T>
 void appendRecord(std::vector<uint8_t>& out, const Table& table, const T& rec) {
@@ -46,6 +61,7 @@ SeaSettings GameRoom::seaSettings() const {
     s.fishCount = _settings.seaFish;
     s.returnPercent = _settings.seaReturnPercent;
     s.sceneTime = _settings.sceneTime;
+    s.supplyPercent = _settings.seaSupplyPercent;
     return s;
 }
 
@@ -136,9 +152,9 @@ void GameRoom::seaRequest(User& u, uint16_t sub, const uint8_t* p, size_t n) {
     case gamemsg::SUB_C_CHANGE_MULTIPLE:
         return changeMultiple(u, p, n);
     case gamemsg::SUB_C_BEGIN_LASER:
+        return beginLaser(u, p, n);
     case gamemsg::SUB_C_LASER:
-        // Lasers come from supply boxes, which this sea does not hand out.
-        return refuse(u, seaSeat(u), "laser without a supply box");
+        return fireLaser(u, p, n);
     default:
         return malformed(u.conn, "unknown game command " + std::to_string(sub));
     }
@@ -245,11 +261,32 @@ void GameRoom::changeMultiple(User& u, const uint8_t* p, size_t n) {
 
 // --- coins ---
 
-void GameRoom::payCatches(User& u, const std::vector<Sea::Catch>& caught, int32_t bet) {
-    Sea::Seat& seat = _tables[u.table].sea.seat(u.chair);
+void GameRoom::payCatches(User& u, std::vector<Sea::Catch> caught, int32_t bet, int32_t kind) {
+    Sea& sea = _tables[u.table].sea;
+    Sea::Seat& seat = sea.seat(u.chair);
+    const uint32_t t = sea.time(_clock.now());
+    // A bomb fish takes its kind on screen along, in the same run, after itself.
+    std::vector<int> chainOf(caught.size(), -1); // the bomb fish a catch came with
+    for (size_t i = 0; i < caught.size(); ++i)
+        if (caught[i].bomb && chainOf[i] < 0) {
+            const std::vector<Sea::Catch> chain = sea.sameKind(caught[i].type, caught[i].fishIndex, t);
+            caught.insert(caught.begin() + static_cast<std::ptrdiff_t>(i) + 1, chain.begin(), chain.end());
+            chainOf.insert(chainOf.begin() + static_cast<std::ptrdiff_t>(i) + 1, chain.size(),
+                           static_cast<int>(i));
+        }
     std::vector<uint8_t> run;
     std::vector<std::vector<uint8_t>> boxes;
-    for (const Sea::Catch& c : caught) {
+    struct Win {
+        uint8_t type = 0;
+        int32_t multiple = 0;
+        int64_t score = 0;
+        int32_t kind = gamemsg::kAwardFish;
+    };
+    std::vector<Win> wins;          // one per award tip that may be due, in order
+    std::map<int, size_t> chainWin; // bomb fish → its entry in wins
+    Win total{caught.empty() ? uint8_t{0} : caught.front().type, 0, 0, kind};
+    for (size_t i = 0; i < caught.size(); ++i) {
+        const Sea::Catch& c = caught[i];
         const int64_t win = static_cast<int64_t>(bet) * c.multiple;
         const std::optional<int64_t> balance = _store.changeScore(u.userId, win);
         if (!balance) {
@@ -263,16 +300,150 @@ void GameRoom::payCatches(User& u, const std::vector<Sea::Catch>& caught, int32_
         rec.nFishIndex = c.fishIndex;
         rec.wChairID = u.chair;
         rec.lScore = win;
+        const bool box = c.type == gamemsg::kFishTypes - 1;
         // A client stops reading a catch run at a supply box: each box goes in a packet of its own.
-        if (c.type == gamemsg::kFishTypes - 1)
+        if (box)
             appendRecord(boxes.emplace_back(), gamemsg::kCatchFish, rec);
         else
             appendRecord(run, gamemsg::kCatchFish, rec);
+        // What a weapon catches is announced as one win; a bomb fish's chain likewise.
+        if (kind != gamemsg::kAwardFish) {
+            total.multiple += c.multiple;
+            total.score += win;
+        } else if (c.bomb || chainOf[i] >= 0) {
+            const int head = c.bomb ? static_cast<int>(i) : chainOf[i];
+            auto [at, fresh] = chainWin.try_emplace(head, wins.size());
+            if (fresh) wins.push_back({c.type, 0, 0, gamemsg::kAwardBombFish});
+            wins[at->second].multiple += c.multiple;
+            wins[at->second].score += win;
+        } else {
+            wins.push_back({c.type, c.multiple, win, gamemsg::kAwardFish});
+        }
     }
+    if (kind != gamemsg::kAwardFish) wins.push_back(total);
     if (!run.empty()) toTable(u.table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_CATCH_FISH, run);
-    for (const auto& box : boxes)
+    for (const auto& box : boxes) {
         toTable(u.table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_CATCH_FISH, box);
+        toTable(u.table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_SUPPLY_TIP,
+                wire::write(gamemsg::kSupplyTip, CMD_S_SupplyTip{u.chair}));
+        openBox(u, bet);
+    }
+    for (const Win& w : wins)
+        // A box's own win is small, but its winner is told of it.
+        if (w.multiple >= kAwardMultiple ||
+            (w.type == gamemsg::kFishTypes - 1 && w.kind == gamemsg::kAwardFish))
+            awardTip(u, w.type, w.multiple, w.score, w.kind);
     reportScore(u);
+}
+
+void GameRoom::openBox(User& u, int32_t bet) {
+    Sea& sea = _tables[u.table].sea;
+    Sea::Seat& seat = sea.seat(u.chair);
+    const uint32_t t = sea.time(_clock.now());
+    uint32_t kind = _settings.seaSupplyKind;
+    if (std::find(kSupplyKinds.begin(), kSupplyKinds.end(), kind) == kSupplyKinds.end()) {
+        std::discrete_distribution<size_t> pick(kSupplyWeights.begin(), kSupplyWeights.end());
+        kind = kSupplyKinds[pick(_rng)];
+    }
+    CMD_S_Supply supply;
+    supply.wChairID = u.chair;
+    switch (kind) {
+    case gamemsg::kSupplyLaser:
+        supply.lValue = kLaserSeconds;
+        // A second box while armed only gives more time; the beam pays the latest box's bet.
+        seat.laserArmed = true;
+        seat.laserBet = bet;
+        seat.laserUntil = t + kLaserSeconds * 1000 + kLaserMargin;
+        break;
+    case gamemsg::kSupplySpeedUp:
+        supply.lValue = kModeSeconds;
+        seat.speedUntil = t + kModeSeconds * 1000;
+        break;
+    case gamemsg::kSupplyStrengthen:
+        supply.lValue = kModeSeconds;
+        break;
+    case gamemsg::kSupplyCoins: {
+        const int64_t coins = static_cast<int64_t>(bet) * std::uniform_int_distribution<int>(5, 30)(_rng);
+        if (const std::optional<int64_t> balance = _store.changeScore(u.userId, coins)) {
+            u.score = *balance;
+            supply.lValue = coins;
+        } else {
+            // Coins the store did not take are not shown either.
+            log(eng::Error, "user " + std::to_string(u.userId) + ": a box of " + std::to_string(coins) +
+                                " coins the store did not take");
+            kind = gamemsg::kSupplyNothing;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    supply.nSupplyType = kind;
+    toTable(u.table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_SUPPLY, wire::write(gamemsg::kSupply, supply));
+    if (kind == gamemsg::kSupplyBomb)
+        payCatches(u, sea.around(Sea::cannon(u.chair), Sea::kBombRadius, t), bet, gamemsg::kAwardSupplyBomb);
+}
+
+void GameRoom::awardTip(const User& u, uint8_t type, int32_t multiple, int64_t score, int32_t kind) {
+    CMD_S_AwardTip tip;
+    tip.wTableID = u.table;
+    tip.wChairID = u.chair;
+    tip.szNickName = u.nickname;
+    tip.nFishType = type;
+    tip.nMultiple = multiple;
+    tip.lScore = score;
+    tip.nKind = kind;
+    toTable(u.table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_AWARD_TIP, wire::write(gamemsg::kAwardTip, tip));
+}
+
+// --- the laser ---
+
+void GameRoom::beginLaser(User& u, const uint8_t* p, size_t n) {
+    wire::Drop drop;
+    if (!wire::read(gamemsg::kBeginLaser, p, n, drop)) return malformed(u.conn, drop.line());
+    Sea::Seat* seat = seaSeat(u);
+    if (!seat) return refuse(u, nullptr, "laser outside a game");
+    if (seat->distrusted) return;
+    const uint32_t t = _tables[u.table].sea.time(_clock.now());
+    if (!seat->laserArmed || t > seat->laserUntil) return refuse(u, seat, "laser start without a laser box");
+}
+
+void GameRoom::fireLaser(User& u, const uint8_t* p, size_t n) {
+    wire::Drop drop;
+    const auto req = wire::read(gamemsg::kLaserRequest, p, n, drop);
+    if (!req) return malformed(u.conn, drop.line());
+    Sea::Seat* seat = seaSeat(u);
+    if (!seat) return refuse(u, nullptr, "laser outside a game");
+    if (seat->distrusted) return;
+    Sea& sea = _tables[u.table].sea;
+    const uint32_t now = sea.time(_clock.now());
+    if (!seat->laserArmed || now > seat->laserUntil) {
+        seat->laserArmed = false;
+        return refuse(u, seat, "laser without an armed one");
+    }
+    const SeaPoint from{static_cast<double>(req->nCannonX), static_cast<double>(req->nCannonY)};
+    const SeaPoint through{static_cast<double>(req->nBeamX), static_cast<double>(req->nBeamY)};
+    const SeaPoint cannon = Sea::cannon(u.chair);
+    if (std::hypot(from.x - cannon.x, from.y - cannon.y) > kCannonSlack)
+        return refuse(u, seat,
+                      "laser from (" + std::to_string(req->nCannonX) + ", " + std::to_string(req->nCannonY) +
+                          "), far from the cannon of chair " + std::to_string(u.chair));
+    if (std::hypot(through.x - from.x, through.y - from.y) < 1)
+        return refuse(u, seat, "laser without a direction");
+    const uint32_t at = req->unTime;
+    if (at > now + kNetAhead || at + kNetBefore < now)
+        return refuse(u, seat, "laser at " + std::to_string(at) + " ms, now " + std::to_string(now));
+    seat->laserArmed = false;
+    toTable(u.table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_LASER,
+            wire::write(gamemsg::kLaser, CMD_S_Laser{u.chair, req->nBeamX, req->nBeamY}), u.conn);
+    payCatches(u, sea.beam(from, through, std::min(at, now)), seat->laserBet, gamemsg::kAwardLaser);
+}
+
+int32_t GameRoom::placeFish(uint16_t table, uint8_t type, double x, double y, bool bomb) {
+    Lock lock(_mutex);
+    if (table >= _tables.size() || !_tables[table].sea.running()) return 0;
+    Sea& sea = _tables[table].sea;
+    return sea.place(sea.time(_clock.now()), type, {x, y}, bomb);
 }
 
 // --- the seas' step ---

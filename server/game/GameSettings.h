@@ -32,6 +32,10 @@ struct GameSettings {
     int seaFish = 24;
     int seaReturnPercent = 90;
     std::chrono::seconds sceneTime{300};
+    // Percent of the single fish that are supply boxes beyond their share by type, and the content every
+    // box holds (0: drawn by weights; otherwise a supply kind, 2 laser to 8 nothing).
+    int seaSupplyPercent = 0;
+    uint32_t seaSupplyKind = 0;
     // Shown to every player shortly after he enters a room; empty for none.
     std::string systemMessage;
     // The bank's withdrawal fee, per mille of the amount taken (0..1000); the login service's setting.

@@ -213,7 +213,10 @@ std::vector<CMD_S_FishCreate> Sea::spawn(uint32_t t) {
                     lead + static_cast<uint32_t>(i) * kSchoolGap, false, false);
     } else {
         std::discrete_distribution<int> pick(std::begin(kTypeWeights), std::end(kTypeWeights));
-        const uint8_t type = static_cast<uint8_t>(pick(_rng));
+        const bool box = _settings.supplyPercent > 0 &&
+                         std::uniform_int_distribution<int>(0, 99)(_rng) < _settings.supplyPercent;
+        const uint8_t type =
+            box ? static_cast<uint8_t>(gamemsg::kFishTypes - 1) : static_cast<uint8_t>(pick(_rng));
         const double roll = std::uniform_real_distribution<double>(0, 1)(_rng);
         // Crowned and bomb-carrying fish come from the ordinary ones.
         const bool king = type <= 12 && roll < 0.03;
@@ -266,7 +269,8 @@ void Sea::join(uint16_t chair, uint32_t userId, int64_t score, uint32_t t) {
 
 bool Sea::allowShot(Seat& seat, uint32_t t) const {
     // A tenth of slack on the pace: the client's scheduler does not fire on the millisecond.
-    const double pace = std::max(1.0, _settings.fireInterval * 0.9);
+    const double interval = t < seat.speedUntil ? _settings.fireInterval / 2.0 : _settings.fireInterval;
+    const double pace = std::max(1.0, interval * 0.9);
     if (t > seat.tokensAt) seat.tokens = std::min(kShotBurst, seat.tokens + (t - seat.tokensAt) / pace);
     seat.tokensAt = std::max(seat.tokensAt, t);
     if (seat.tokens < 1) return false;
@@ -311,7 +315,7 @@ Sea::Net Sea::net(double x, double y, uint32_t t, std::set<int32_t>& tried, std:
         if (roll(_rng) < p) {
             f->gone = true;
             f->goneAt = t;
-            caught.push_back({f->rec.nFishIndex, f->rec.nFishType, m});
+            caught.push_back({f->rec.nFishIndex, f->rec.nFishType, m, f->rec.bBomb != 0});
         }
     }
     if (near) return Net::kNearFish;

@@ -38,6 +38,7 @@ struct SeaSettings {
     int fishCount = 24;                  // fish the sea keeps swimming
     int returnPercent = 90;              // what a net pays back on average, percent of its bet
     std::chrono::seconds sceneTime{300}; // between scene changes; 0: never
+    int supplyPercent = 0;               // of the single fish, supply boxes beyond their share by type
 };
 
 struct SeaPoint {
@@ -99,6 +100,12 @@ public:
         int64_t joinScore = 0;
         std::array<uint32_t, gamemsg::kFishTypes> tally{};
         std::map<uint32_t, Shot> shots; // by bullet index
+        // Weapons from supply boxes, on the time base: the armed laser pays the bet of the box's shot
+        // and ends unfired at laserUntil; a speed-up halves the fire interval until speedUntil.
+        bool laserArmed = false;
+        int32_t laserBet = 0;
+        uint32_t laserUntil = 0;
+        uint32_t speedUntil = 0;
         // Bots.
         uint32_t nextShot = 0;
         std::vector<BotShot> botShots;
@@ -107,6 +114,7 @@ public:
         int32_t fishIndex = 0;
         uint8_t type = 0;
         int32_t multiple = 0;
+        bool bomb = false; // a bomb fish: its kind on screen goes with it
     };
     enum class Net {
         kNearFish, // over fish, caught or not
@@ -150,6 +158,20 @@ public:
     std::optional<SeaPoint> fishAt(int32_t fishIndex, uint32_t t) const;
     bool knows(int32_t fishIndex) const;
 
+    // The weapons (SeaWeapons.cpp). Each catches for certain what it reaches among the live fish on
+    // screen at t, supply boxes aside (a box's content comes only from a net), and the fish are gone
+    // from then on.
+    // Half the width of a laser's beam beyond a fish's radius, and a bomb's reach from its seat.
+    static constexpr double kBeamReach = 40;
+    static constexpr double kBombRadius = 300;
+    // The beam runs from the cannon through `through` across the sea.
+    std::vector<Catch> beam(SeaPoint from, SeaPoint through, uint32_t t);
+    std::vector<Catch> around(SeaPoint centre, double reach, uint32_t t);
+    // The other fish of a caught bomb fish's type.
+    std::vector<Catch> sameKind(uint8_t type, int32_t except, uint32_t t);
+    // A fish that stays at one point from t for `ms`; for tests and the console.
+    int32_t place(uint32_t t, uint8_t type, SeaPoint at, bool bomb = false, uint32_t ms = 600000);
+
     std::mt19937& rng() { return _rng; }
 
 private:
@@ -165,6 +187,8 @@ private:
     std::vector<tagBezierPoint> makePath(uint8_t type);
     // The nearest the fish came to (x, y) over the window a client's view of time t may show.
     double nearest(const Fish& f, double x, double y, uint32_t t) const;
+    // Live fish on screen at t that `reaches` takes, supply boxes aside; they are gone from then on.
+    template <class Reaches> std::vector<Catch> takeAll(uint32_t t, int32_t except, Reaches reaches);
 
     bool _running = false;
     GameClock::time_point _base{};

@@ -1,0 +1,67 @@
+// The supply box's weapons and the bomb fish: catches that no net decides. Each takes what it reaches
+// for certain; what they pay is the room's business.
+#include <algorithm>
+#include <cmath>
+
+#include "server/game/Sea.h"
+
+namespace server {
+
+namespace {
+
+constexpr uint8_t kBox = gamemsg::kFishTypes - 1;
+
+bool onScreen(SeaPoint p) {
+    return p.x >= 0 && p.x <= gamemsg::kServerWidth && p.y >= 0 && p.y <= gamemsg::kServerHeight;
+}
+
+// From p to the ray that starts at `from` and runs along (dx, dy), a unit vector.
+double toRay(SeaPoint p, SeaPoint from, double dx, double dy) {
+    const double along = std::max(0.0, (p.x - from.x) * dx + (p.y - from.y) * dy);
+    return std::hypot(p.x - (from.x + dx * along), p.y - (from.y + dy * along));
+}
+
+} // namespace
+
+template <class Reaches> std::vector<Sea::Catch> Sea::takeAll(uint32_t t, int32_t except, Reaches reaches) {
+    std::vector<Catch> caught;
+    for (Fish& f : _fish) {
+        if (f.gone || f.appearAt > t || f.endAt <= t || f.rec.nFishType == kBox || f.rec.nFishIndex == except)
+            continue;
+        const auto p = position(f.rec, t - f.appearAt);
+        if (!p || !onScreen(*p) || !reaches(f, *p)) continue;
+        f.gone = true;
+        f.goneAt = t;
+        caught.push_back({f.rec.nFishIndex, f.rec.nFishType, multiple(f.rec.nFishType, f.rec.bKing), false});
+    }
+    return caught;
+}
+
+std::vector<Sea::Catch> Sea::beam(SeaPoint from, SeaPoint through, uint32_t t) {
+    const double len = std::hypot(through.x - from.x, through.y - from.y);
+    if (len < 1) return {};
+    const double dx = (through.x - from.x) / len, dy = (through.y - from.y) / len;
+    return takeAll(t, gamemsg::kNoFish, [&](const Fish& f, SeaPoint p) {
+        return toRay(p, from, dx, dy) <= radius(f.rec.nFishType) + kBeamReach;
+    });
+}
+
+std::vector<Sea::Catch> Sea::around(SeaPoint centre, double reach, uint32_t t) {
+    return takeAll(t, gamemsg::kNoFish, [&](const Fish& f, SeaPoint p) {
+        return std::hypot(p.x - centre.x, p.y - centre.y) <= reach + radius(f.rec.nFishType);
+    });
+}
+
+std::vector<Sea::Catch> Sea::sameKind(uint8_t type, int32_t except, uint32_t t) {
+    return takeAll(t, except, [type](const Fish& f, SeaPoint) { return f.rec.nFishType == type; });
+}
+
+int32_t Sea::place(uint32_t t, uint8_t type, SeaPoint at, bool bomb, uint32_t ms) {
+    tagBezierPoint still;
+    still.BeginPoint = still.KeyOne = still.KeyTwo = still.EndPoint = {at.x, at.y};
+    still.Time = ms;
+    addFish(t, type, {still}, 0, 0, 0, false, bomb);
+    return _fish.back().rec.nFishIndex;
+}
+
+} // namespace server

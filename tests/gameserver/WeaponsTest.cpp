@@ -1,0 +1,335 @@
+// The supply box and what it holds, the laser, the bomb and the bomb fish, and the award tips, on a
+// sea without fish of its own: each case places the fish it needs where it wants them, and every net
+// over a fish catches it.
+#include <algorithm>
+#include <cmath>
+
+#include "RoomFixture.h"
+#include "protocol/GameCommands.h"
+
+using namespace roommsg;
+using namespace gametest;
+
+namespace {
+
+constexpr uint8_t kBox = 19;
+
+class WeaponsTest : public RoomTest {
+protected:
+    void SetUp() override {
+        RoomTest::SetUp();
+        settings.sceneTime = std::chrono::seconds(0);
+        settings.seaFish = 0;
+        settings.seaReturnPercent = 100000000;
+    }
+    // A room whose boxes hold `kind`, with a player at chair 0 and one watching at chair 1.
+    void open(uint32_t kind = 0) {
+        settings.seaSupplyKind = kind;
+        makeRoom(2, 4, 0);
+        log.clear();
+        bullet = 0;
+        ++rooms;
+        nick = "赢家" + std::to_string(rooms);
+        winner = account(nick);
+        a = seat(winner, 0);
+        start = clock.now();
+        b = seat(account("旁观" + std::to_string(rooms)), 1);
+    }
+    server::ConnId seat(uint32_t userId, uint16_t chair) {
+        const server::ConnId c = enter(userId);
+        sitDown(c, 0, chair);
+        send(c, MDM_GF_FRAME, SUB_GF_GAME_OPTION, wire::write(kGameOptionRequest, GameOptionRequest{}));
+        net.take(c);
+        return c;
+    }
+    uint32_t now() const {
+        return static_cast<uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - start).count());
+    }
+    void wait(int ms) {
+        for (int i = 0; i < ms / 100; ++i) {
+            clock.advance(std::chrono::milliseconds(100));
+            room->tick();
+        }
+    }
+    int32_t place(uint8_t type, double x, double y, bool bomb = false) {
+        const int32_t index = room->placeFish(0, type, x, y, bomb);
+        EXPECT_NE(index, 0);
+        return index;
+    }
+    // One shot of the winner and its net at (x, y).
+    void shoot(double x, double y) {
+        CMD_C_UserFire f;
+        f.unMagic = gamemsg::kUserFireMagic;
+        f.unBulletIndex = ++bullet;
+        f.nAimX = static_cast<int16_t>(x);
+        f.nAimY = static_cast<int16_t>(y);
+        send(a, gamemsg::MDM_GF_GAME, gamemsg::SUB_C_USER_FIRE, wire::write(gamemsg::kUserFire, f));
+        const CMD_C_CatchFish n{bullet, static_cast<int16_t>(x), static_cast<int16_t>(y), now()};
+        send(a, gamemsg::MDM_GF_GAME, gamemsg::SUB_C_CATCH_FISH, wire::write(gamemsg::kCatchFishRequest, n));
+    }
+    void laser(server::SeaPoint from, server::SeaPoint through) {
+        const CMD_C_Laser l{static_cast<int16_t>(from.x), static_cast<int16_t>(from.y),
+                            static_cast<int16_t>(through.x), static_cast<int16_t>(through.y), now()};
+        send(a, gamemsg::MDM_GF_GAME, gamemsg::SUB_C_LASER, wire::write(gamemsg::kLaserRequest, l));
+    }
+    void beginLaser() {
+        send(a, gamemsg::MDM_GF_GAME, gamemsg::SUB_C_BEGIN_LASER,
+             wire::write(gamemsg::kBeginLaser, CMD_C_BeginLaser{250, 300}));
+    }
+    // Catches a laser box for the winner.
+    void arm() {
+        place(kBox, 640, 400);
+        shoot(640, 400);
+        net.take(a);
+        net.take(b);
+    }
+    static std::vector<CMD_S_CatchFish> catches(const std::vector<Sent>& packets) {
+        std::vector<CMD_S_CatchFish> out;
+        for (const Sent& s : only(packets, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_CATCH_FISH)) {
+            wire::Drop drop;
+            for (const auto& c : wire::readRun(gamemsg::kCatchFish, s.payload.data(), s.payload.size(), drop))
+                out.push_back(c);
+        }
+        return out;
+    }
+    static std::vector<int32_t> indexes(const std::vector<CMD_S_CatchFish>& caught) {
+        std::vector<int32_t> out;
+        for (const auto& c : caught)
+            out.push_back(c.nFishIndex);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static std::vector<CMD_S_AwardTip> tips(const std::vector<Sent>& packets) {
+        std::vector<CMD_S_AwardTip> out;
+        for (const Sent& s : only(packets, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_AWARD_TIP))
+            out.push_back(readAs(gamemsg::kAwardTip, s));
+        return out;
+    }
+    int64_t coins() { return store.findById(winner)->score; }
+
+    uint32_t winner = 0;
+    int rooms = 0;
+    std::string nick;
+    server::ConnId a = 0, b = 0;
+    server::GameClock::time_point start{};
+    uint32_t bullet = 0;
+};
+
+TEST_F(WeaponsTest, BoxOpensAfterItsCatchWithTipThenContentAndItsCoinsInTheStore) {
+    struct Case {
+        uint32_t kind;
+        int64_t value; // 0: not fixed here
+    };
+    for (const Case& c : {Case{2, 10}, Case{3, 0}, Case{4, 15}, Case{5, 15}, Case{6, 0}, Case{8, 0}}) {
+        SCOPED_TRACE(c.kind);
+        open(c.kind);
+        const int32_t box = place(kBox, 640, 400);
+        shoot(640, 400);
+        const auto seen = net.take(b);
+        std::vector<uint16_t> subs;
+        for (const Sent& s : seen)
+            if (s.main == gamemsg::MDM_GF_GAME && s.sub != gamemsg::SUB_S_FIRE) subs.push_back(s.sub);
+        ASSERT_GE(subs.size(), 4u);
+        EXPECT_EQ(std::vector<uint16_t>(subs.begin(), subs.begin() + 3),
+                  (std::vector<uint16_t>{gamemsg::SUB_S_CATCH_FISH, gamemsg::SUB_S_SUPPLY_TIP,
+                                         gamemsg::SUB_S_SUPPLY}));
+        const auto caught = catches(seen);
+        ASSERT_EQ(caught.size(), 1u);
+        EXPECT_EQ(caught[0].nFishIndex, box);
+        EXPECT_EQ(caught[0].lScore, 10) << "the box is worth ten bets";
+        EXPECT_EQ(readAs(gamemsg::kSupplyTip, only(seen, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_SUPPLY_TIP)[0])
+                      .wChairID,
+                  0);
+        const auto supply =
+            readAs(gamemsg::kSupply, only(seen, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_SUPPLY)[0]);
+        EXPECT_EQ(supply.wChairID, 0);
+        EXPECT_EQ(supply.nSupplyType, c.kind);
+        if (c.value) {
+            EXPECT_EQ(supply.lValue, c.value);
+        }
+        const int64_t extra = c.kind == gamemsg::kSupplyCoins ? supply.lValue : 0;
+        if (c.kind == gamemsg::kSupplyCoins) {
+            EXPECT_GE(extra, 5);
+        }
+        EXPECT_EQ(coins(), 1000 - 1 + 10 + extra);
+        const auto award = tips(seen);
+        ASSERT_FALSE(award.empty()) << "the winner hears of his box";
+        EXPECT_EQ(award[0].nFishType, kBox);
+        EXPECT_EQ(award[0].nKind, gamemsg::kAwardFish);
+        EXPECT_EQ(award[0].szNickName, nick);
+    }
+}
+
+TEST_F(WeaponsTest, BoxesDrawnByWeightHoldEveryKind) {
+    open();
+    std::set<uint32_t> kinds;
+    for (int i = 0; i < 60; ++i) {
+        place(kBox, 640, 400);
+        shoot(640, 400);
+        for (const Sent& s : only(net.take(b), gamemsg::MDM_GF_GAME, gamemsg::SUB_S_SUPPLY))
+            kinds.insert(readAs(gamemsg::kSupply, s).nSupplyType);
+        wait(300);
+    }
+    EXPECT_EQ(kinds, (std::set<uint32_t>{2, 3, 4, 5, 6, 8}));
+}
+
+TEST_F(WeaponsTest, LaserFiresOnceAlongTheBeamAndPays) {
+    open(gamemsg::kSupplyLaser);
+    arm();
+    const int64_t before = coins();
+    const server::SeaPoint cannon = server::Sea::cannon(0);
+    const int32_t near = place(3, 437, 217); // halfway to (640, 400)
+    const int32_t far = place(13, 843, 583); // beyond it, on the same line
+    const int32_t aside = place(3, 1000, 100);
+    beginLaser();
+    laser(cannon, {cannon.x + 40.6, cannon.y + 36.5});
+    EXPECT_FALSE(logged("refused")) << "an armed laser";
+    const auto seen = net.take(b);
+    const auto relay = only(seen, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_LASER);
+    ASSERT_EQ(relay.size(), 1u) << "the others see the beam";
+    EXPECT_EQ(readAs(gamemsg::kLaser, relay[0]).wChairID, 0);
+    EXPECT_TRUE(only(net.take(a), gamemsg::MDM_GF_GAME, gamemsg::SUB_S_LASER).empty()) << "not to its own";
+    EXPECT_EQ(indexes(catches(seen)), (std::vector<int32_t>{near, far}));
+    EXPECT_EQ(coins(), before + 4 + 20) << "a bet of 1 times each fish's multiple";
+    const auto award = tips(seen);
+    EXPECT_TRUE(award.empty()) << "24 bets are not announced";
+    (void)aside;
+
+    // The beam is spent.
+    place(3, 437, 217);
+    laser(cannon, {cannon.x + 40.6, cannon.y + 36.5});
+    EXPECT_TRUE(logged("laser without an armed one"));
+    EXPECT_TRUE(catches(net.take(b)).empty());
+    EXPECT_EQ(coins(), before + 24);
+}
+
+TEST_F(WeaponsTest, LaserClaimsWithoutItsBoxAreRefused) {
+    struct Case {
+        const char* name;
+        bool armed;
+        int waitMs;
+        server::SeaPoint from;
+        const char* line;
+    };
+    const server::SeaPoint cannon = server::Sea::cannon(0);
+    for (const Case& c : {Case{"no box", false, 0, cannon, "laser without an armed one"},
+                          Case{"from mid-sea", true, 0, {640, 400}, "far from the cannon"},
+                          Case{"from another seat", true, 0, server::Sea::cannon(2), "far from the cannon"},
+                          Case{"long after its box", true, 16000, cannon, "laser without an armed one"}}) {
+        SCOPED_TRACE(c.name);
+        open(gamemsg::kSupplyLaser);
+        if (c.armed) arm();
+        if (!c.armed) {
+            beginLaser();
+            EXPECT_TRUE(logged("laser start without a laser box"));
+            wait(100); // the refusal's silence ends with the tick
+        }
+        wait(c.waitMs);
+        place(3, 437, 217);
+        const int64_t before = coins();
+        laser(c.from, {c.from.x + 40, c.from.y + 36});
+        EXPECT_TRUE(logged(c.line));
+        EXPECT_TRUE(catches(net.take(b)).empty());
+        EXPECT_EQ(coins(), before);
+    }
+}
+
+TEST_F(WeaponsTest, BombCatchesAroundTheSeatAndIsAnnouncedWhenBig) {
+    open(gamemsg::kSupplyBomb);
+    const int32_t close = place(17, 300, 200); // 100 bets
+    const int32_t closer = place(2, 200, 120);
+    const int32_t away = place(2, 900, 600);
+    place(kBox, 640, 400);
+    shoot(640, 400);
+    const auto seen = net.take(b);
+    const auto caught = catches(seen);
+    ASSERT_EQ(caught.size(), 3u);
+    EXPECT_EQ(caught[0].lScore, 10) << "the box first";
+    EXPECT_EQ(indexes({caught.begin() + 1, caught.end()}), (std::vector<int32_t>{close, closer}));
+    (void)away;
+    EXPECT_EQ(coins(), 1000 - 1 + 10 + 100 + 3);
+    bool bombTip = false;
+    for (const auto& t : tips(seen))
+        if (t.nKind == gamemsg::kAwardSupplyBomb) {
+            bombTip = true;
+            EXPECT_EQ(t.nMultiple, 103);
+            EXPECT_EQ(t.lScore, 103);
+        }
+    EXPECT_TRUE(bombTip);
+}
+
+TEST_F(WeaponsTest, BombFishTakesEveryFishOfItsKindInOneRun) {
+    open();
+    const int32_t bomb = place(12, 640, 400, true);
+    const int32_t same1 = place(12, 200, 600);
+    const int32_t same2 = place(12, 1100, 300);
+    place(11, 900, 600);
+    shoot(640, 400);
+    const auto seen = net.take(b);
+    const auto runs = only(seen, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_CATCH_FISH);
+    ASSERT_EQ(runs.size(), 1u);
+    const auto caught = catches(seen);
+    ASSERT_EQ(caught.size(), 3u);
+    EXPECT_EQ(caught[0].nFishIndex, bomb) << "the bomb fish leads its chain";
+    EXPECT_EQ(indexes(caught), (std::vector<int32_t>{bomb, same1, same2}));
+    EXPECT_EQ(coins(), 1000 - 1 + 3 * 18);
+    const auto award = tips(seen);
+    ASSERT_EQ(award.size(), 1u);
+    EXPECT_EQ(award[0].nKind, gamemsg::kAwardBombFish);
+    EXPECT_EQ(award[0].nMultiple, 54);
+}
+
+TEST_F(WeaponsTest, AwardTipsForFiftyBetsAndMore) {
+    struct Case {
+        uint8_t type;
+        int32_t multiple;
+        bool tip;
+    };
+    for (const Case& c : {Case{17, 100, true}, Case{18, 50, true}, Case{16, 40, false}, Case{5, 6, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        open();
+        place(c.type, 640, 400);
+        shoot(640, 400);
+        const auto seen = net.take(b);
+        ASSERT_EQ(catches(seen).size(), 1u);
+        const auto award = tips(seen);
+        ASSERT_EQ(award.size(), c.tip ? 1u : 0u);
+        if (c.tip) {
+            EXPECT_EQ(award[0].nMultiple, c.multiple);
+            EXPECT_EQ(award[0].lScore, c.multiple);
+            EXPECT_EQ(award[0].nKind, gamemsg::kAwardFish);
+            EXPECT_EQ(award[0].szNickName, nick);
+        }
+    }
+}
+
+TEST_F(WeaponsTest, SpeedUpLetsTheSeatFireTwiceAsFast) {
+    struct Case {
+        uint32_t kind;
+        bool refusals;
+    };
+    for (const Case& c : {Case{gamemsg::kSupplySpeedUp, false}, Case{gamemsg::kSupplyNothing, true}}) {
+        SCOPED_TRACE(c.kind);
+        open(c.kind);
+        place(kBox, 640, 400);
+        shoot(640, 400);
+        net.take(b);
+        const int64_t before = coins();
+        int taken = 0;
+        for (int i = 0; i < 20; ++i) {
+            clock.advance(std::chrono::milliseconds(160));
+            room->tick();
+            CMD_C_UserFire f;
+            f.unMagic = gamemsg::kUserFireMagic;
+            f.unBulletIndex = ++bullet;
+            send(a, gamemsg::MDM_GF_GAME, gamemsg::SUB_C_USER_FIRE, wire::write(gamemsg::kUserFire, f));
+            taken += static_cast<int>(only(net.take(b), gamemsg::MDM_GF_GAME, gamemsg::SUB_S_FIRE).size());
+        }
+        EXPECT_EQ(logged("shots faster than the fire interval"), c.refusals);
+        EXPECT_EQ(taken == 20, !c.refusals);
+        EXPECT_EQ(coins(), before - taken) << "each shot taken paid for";
+    }
+}
+
+} // namespace
