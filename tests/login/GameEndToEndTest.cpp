@@ -29,6 +29,7 @@ protected:
     void SetUp() override {
         LoginSceneTest::SetUp();
         gameSettings.botsPerRoom = 0;
+        configure();
         startServers(1, /*gameServices=*/true);
     }
     void TearDown() override {
@@ -36,6 +37,7 @@ protected:
         step();
         LoginSceneTest::TearDown();
     }
+    virtual void configure() {}
     GameLayer* gameLayer() const { return dynamic_cast<GameLayer*>(findByTags({GameLayer::kLayerTag})); }
     // Frames as on a phone: each steps by the wall-clock time since the one before, so the fish and the
     // shots here keep to the clock the service runs its sea and the fire interval on, even when this
@@ -59,10 +61,44 @@ protected:
                 if (child->getTag() == Bullet::kTag) ++n;
         return n;
     }
-    // A fish well above the cannons, where the player sees it.
-    const Fish* fishToAimAt() const {
+    // A visitor's road from the login scene into the game, up to a fish on screen to aim at.
+    void enterGame() {
+        captureLog(eng::Debug, /*quiet=*/true);
+        runLoginScene();
+        tapNode(findByTags({LoginLayer::kLayerTag, LoginLayer::kTagBottom, LoginLayer::kBtnVisitor}));
+        ASSERT_TRUE(stepUntil([&] { return findByTags({RoomLayer::kLayerTag}) != nullptr; }));
+        advance(0.5f);
+        auto* rooms = dynamic_cast<RoomLayer*>(findByTags({RoomLayer::kLayerTag}));
+        ASSERT_NE(rooms, nullptr);
+        tapNode(rooms->getRoomButton(0));
+        ASSERT_TRUE(stepUntil([&] { return findByTags({DeskLayer::kLayerTag}) != nullptr; }));
+        advance(0.5f);
+        // The table list asks for the player's wealth under a wait popup first.
+        ASSERT_TRUE(stepUntil([&] { return popupType() < 0; }));
+        advance(1.0f);
+        tapNode(findByTags({DeskLayer::kLayerTag, DeskLayer::kTagQuickStart}));
+
+        // The loading scene, then the game scene with its commands.
+        ASSERT_TRUE(stepUntil([&] { return gameLayer() != nullptr; }, std::chrono::seconds(30)));
+        GameDataMgr* game = GameDataMgr::getInstance();
+        // A game service that sends no scene record and announces no fish plays no sea yet: nothing to
+        // shoot at.
+        if (!stepUntil(
+                [&] { return game->getGameMessage() && game->getGameMessage()->getLayer() == gameLayer(); }))
+            GTEST_SKIP() << "the game service sends no game scene record";
+
+        // The sea fills.
+        if (!stepUntil([&] { return !game->m_waitFishes.empty() || !game->m_fishList.empty(); },
+                       std::chrono::seconds(10)))
+            GTEST_SKIP() << "the game service announces no fish";
+        ASSERT_TRUE(stepUntil([&] { return fishToAimAt() != nullptr; }, std::chrono::seconds(20)))
+            << "no fish on screen";
+    }
+    // A fish well above the cannons, where the player sees it; of the types `wanted` takes.
+    const Fish* fishToAimAt(const std::function<bool(int32_t)>& wanted = {}) const {
         const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
         for (const auto& [index, fish] : GameDataMgr::getInstance()->m_fishList) {
+            if (wanted && !wanted(fish->getFishType())) continue;
             const eng::Vec2 at = fish->getParent()->convertToWorldSpace(fish->getPosition());
             if (at.x > 100 && at.x < visible.width - 100 && at.y > 200 && at.y < visible.height - 60)
                 return fish;
@@ -85,41 +121,13 @@ protected:
 } // namespace
 
 TEST_F(GameEndToEndTest, AHeldTouchOnAFishFiresItsNetReachesTheServiceAndTheCatchMovesTheCoins) {
-    captureLog(eng::Debug, /*quiet=*/true);
-    runLoginScene();
-    tapNode(findByTags({LoginLayer::kLayerTag, LoginLayer::kTagBottom, LoginLayer::kBtnVisitor}));
-    ASSERT_TRUE(stepUntil([&] { return findByTags({RoomLayer::kLayerTag}) != nullptr; }));
-    advance(0.5f);
-    auto* rooms = dynamic_cast<RoomLayer*>(findByTags({RoomLayer::kLayerTag}));
-    ASSERT_NE(rooms, nullptr);
-    tapNode(rooms->getRoomButton(0));
-    ASSERT_TRUE(stepUntil([&] { return findByTags({DeskLayer::kLayerTag}) != nullptr; }));
-    advance(0.5f);
-    // The table list asks for the player's wealth under a wait popup first.
-    ASSERT_TRUE(stepUntil([&] { return popupType() < 0; }));
-    advance(1.0f);
-    tapNode(findByTags({DeskLayer::kLayerTag, DeskLayer::kTagQuickStart}));
-
-    // The loading scene, then the game scene with its commands.
-    ASSERT_TRUE(stepUntil([&] { return gameLayer() != nullptr; }, std::chrono::seconds(30)));
+    enterGame();
+    if (IsSkipped() || HasFatalFailure()) return;
     GameDataMgr* game = GameDataMgr::getInstance();
-    // A game service that sends no scene record and announces no fish plays no sea yet: nothing to
-    // shoot at.
-    if (!stepUntil(
-            [&] { return game->getGameMessage() && game->getGameMessage()->getLayer() == gameLayer(); }))
-        GTEST_SKIP() << "the game service sends no game scene record";
-    HallDataMgr* s = HallDataMgr::getInstance();
-    const uint32_t me = s->m_dwUserID;
-    const uint16_t chair = s->m_wChairID;
+    const uint16_t chair = HallDataMgr::getInstance()->m_wChairID;
+    const uint32_t me = HallDataMgr::getInstance()->m_dwUserID;
     const auto before = store.findById(me);
     ASSERT_TRUE(before);
-
-    // The sea fills.
-    if (!stepUntil([&] { return !game->m_waitFishes.empty() || !game->m_fishList.empty(); },
-                   std::chrono::seconds(10)))
-        GTEST_SKIP() << "the game service announces no fish";
-    ASSERT_TRUE(stepUntil([&] { return fishToAimAt() != nullptr; }, std::chrono::seconds(20)))
-        << "no fish on screen";
     Cannon* own = gameLayer()->ownCannon();
     ASSERT_NE(own, nullptr);
 
@@ -150,3 +158,73 @@ TEST_F(GameEndToEndTest, AHeldTouchOnAFishFiresItsNetReachesTheServiceAndTheCatc
         EXPECT_EQ(l.find("refused"), std::string::npos)
             << "the service refused what the client sent: " << l << " (chair " << chair << ")";
 }
+
+namespace {
+
+// Every other fish a supply box, each holding a laser, and every net over a box catches it.
+class LaserEndToEndTest : public GameEndToEndTest {
+protected:
+    void configure() override {
+        gameSettings.seaSupplyPercent = 50;
+        gameSettings.seaSupplyKind = 2;
+        gameSettings.seaReturnPercent = 1000;
+    }
+    int catchLines() const {
+        int n = 0;
+        for (const eng::LogEntry& e : logEntries())
+            n += e.system == "GameLayer" && e.text.find("catch: fish") != std::string::npos;
+        return n;
+    }
+};
+
+TEST_F(LaserEndToEndTest, ABoxCaughtArmsTheLaserWhoseBeamTheServiceAcceptsAndPays) {
+    enterGame();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const uint16_t chair = HallDataMgr::getInstance()->m_wChairID;
+    const uint32_t me = HallDataMgr::getInstance()->m_dwUserID;
+    const auto before = store.findById(me);
+    ASSERT_TRUE(before);
+    Cannon* own = gameLayer()->ownCannon();
+    ASSERT_NE(own, nullptr);
+    auto isBox = [](int32_t type) { return type == 19; };
+    auto notBox = [](int32_t type) { return type != 19; };
+
+    // Shots held on boxes until one opens with its laser.
+    ASSERT_TRUE(playUntil([&] { return fishToAimAt(isBox) != nullptr; }, std::chrono::seconds(30)));
+    const eng::Vec2 first =
+        fishToAimAt(isBox)->getParent()->convertToWorldSpace(fishToAimAt(isBox)->getPosition());
+    touchDown(first);
+    const bool armed = playUntil(
+        [&] {
+            if (own->getType() == kCannonLaser) return true;
+            if (const Fish* f = fishToAimAt(isBox))
+                touchMove(f->getParent()->convertToWorldSpace(f->getPosition()));
+            return false;
+        },
+        std::chrono::seconds(30));
+    touchUp(first);
+    ASSERT_TRUE(armed) << "no laser after " << own->getShotCount() << " shots";
+    ASSERT_TRUE(playUntil([&] { return bulletsInFlight() == 0; }, std::chrono::seconds(15)));
+
+    // A touch on a fish fires the beam at it.
+    ASSERT_TRUE(playUntil([&] { return fishToAimAt(notBox) != nullptr; }, std::chrono::seconds(20)));
+    const int caughtBefore = catchLines();
+    const Fish* target = fishToAimAt(notBox);
+    const eng::Vec2 at = target->getParent()->convertToWorldSpace(target->getPosition());
+    touchDown(at);
+    touchUp(at);
+    EXPECT_NE(own->getType(), kCannonLaser) << "the touch fired the laser";
+    EXPECT_TRUE(playUntil([&] { return catchLines() > caughtBefore; }, std::chrono::seconds(5)))
+        << "the beam caught nothing";
+    playUntil([&] { return own->getType() == kCannonNormal; }, std::chrono::seconds(5));
+    playUntil([] { return false; }, std::chrono::milliseconds(500));
+
+    const int64_t bet = GameDataMgr::getInstance()->currentBet();
+    const int64_t expected = before->score - own->getShotCount() * bet + wonBy(chair);
+    EXPECT_TRUE(stepUntil([&] { return store.findById(me)->score == expected; }))
+        << "store " << store.findById(me)->score << ", expected " << expected;
+    for (const std::string& l : logLines())
+        EXPECT_EQ(l.find("refused"), std::string::npos) << "the service refused what the client sent: " << l;
+}
+
+} // namespace
