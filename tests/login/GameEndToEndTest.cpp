@@ -61,7 +61,12 @@ protected:
                 if (child->getTag() == Bullet::kTag) ++n;
         return n;
     }
-    // A visitor's road from the login scene into the game, up to a fish on screen to aim at.
+    // A visitor's road from the login scene into the game, up to a fish on screen to aim at; then the
+    // player's chair, ID, account as it was and cannon.
+    uint16_t chair = 0;
+    uint32_t me = 0;
+    std::optional<server::AccountRecord> before;
+    Cannon* own = nullptr;
     void enterGame() {
         captureLog(eng::Debug, /*quiet=*/true);
         runLoginScene();
@@ -93,6 +98,12 @@ protected:
             GTEST_SKIP() << "the game service announces no fish";
         ASSERT_TRUE(stepUntil([&] { return fishToAimAt() != nullptr; }, std::chrono::seconds(20)))
             << "no fish on screen";
+        chair = HallDataMgr::getInstance()->m_wChairID;
+        me = HallDataMgr::getInstance()->m_dwUserID;
+        before = store.findById(me);
+        ASSERT_TRUE(before);
+        own = gameLayer()->ownCannon();
+        ASSERT_NE(own, nullptr);
     }
     // A fish well above the cannons, where the player sees it; of the types `wanted` takes.
     const Fish* fishToAimAt(const std::function<bool(int32_t)>& wanted = {}) const {
@@ -124,12 +135,6 @@ TEST_F(GameEndToEndTest, AHeldTouchOnAFishFiresItsNetReachesTheServiceAndTheCatc
     enterGame();
     if (IsSkipped() || HasFatalFailure()) return;
     GameDataMgr* game = GameDataMgr::getInstance();
-    const uint16_t chair = HallDataMgr::getInstance()->m_wChairID;
-    const uint32_t me = HallDataMgr::getInstance()->m_dwUserID;
-    const auto before = store.findById(me);
-    ASSERT_TRUE(before);
-    Cannon* own = gameLayer()->ownCannon();
-    ASSERT_NE(own, nullptr);
 
     // A held touch fires at once and again at the fire interval, following the fish.
     const eng::Vec2 first = fishToAimAt()->getParent()->convertToWorldSpace(fishToAimAt()->getPosition());
@@ -180,12 +185,6 @@ protected:
 TEST_F(LaserEndToEndTest, ABoxCaughtArmsTheLaserWhoseBeamTheServiceAcceptsAndPays) {
     enterGame();
     if (IsSkipped() || HasFatalFailure()) return;
-    const uint16_t chair = HallDataMgr::getInstance()->m_wChairID;
-    const uint32_t me = HallDataMgr::getInstance()->m_dwUserID;
-    const auto before = store.findById(me);
-    ASSERT_TRUE(before);
-    Cannon* own = gameLayer()->ownCannon();
-    ASSERT_NE(own, nullptr);
     auto isBox = [](int32_t type) { return type == 19; };
     auto notBox = [](int32_t type) { return type != 19; };
 
