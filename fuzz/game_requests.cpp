@@ -52,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.botsPerRoom = 2;
     settings.botSeed = 1;
     settings.botInterval = std::chrono::milliseconds(100);
+    // Boxes common and nets sure, so that lasers get armed and their claims checked past the first test.
+    settings.seaSupplyPercent = 50;
+    settings.seaReturnPercent = 100000;
     server::GameRoom room(setup.store, config, settings, clock, net);
     room.addBots();
     room.onConnect(1);
