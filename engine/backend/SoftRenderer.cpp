@@ -14,6 +14,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define FISH_WIDE_SPANS 1
+#endif
 
 namespace eng {
 
@@ -65,12 +69,43 @@ inline uint32_t pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
 
+// Side of the square blocks of texels that the clear map marks.
+constexpr int kClearShift = 3;
+
 // A picture as premultiplied 0xAARRGGBB words.
 struct TexCopy {
     int w = 0, h = 0;
     uint32_t version = 0;
     uint64_t lastUsed = 0;
     std::vector<uint32_t> px;
+    // One byte per block, non-zero when the block and the texel row and column after it are all
+    // clear: a sample whose first texel lies in such a block reads nothing but zeros, even bilinear.
+    // Sprite sheets are mostly clear margins, and checking this small map spares the picture's own
+    // memory, whose reads otherwise dominate the cost of a turned or scaled fish.
+    std::vector<uint8_t> clear;
+    int clearPitch = 0;
+
+    void mapClear() {
+        int bw = (w + (1 << kClearShift) - 1) >> kClearShift,
+            bh = (h + (1 << kClearShift) - 1) >> kClearShift;
+        clearPitch = bw;
+        // Padded so that a four-byte read at any block stays inside.
+        clear.assign(static_cast<size_t>(bw) * bh + 3, 1);
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* row = px.data() + static_cast<size_t>(y) * w;
+            // A texel on a block's first row or column also counts for the block before it.
+            int by = y >> kClearShift, byPrev = (y & ((1 << kClearShift) - 1)) == 0 && by > 0 ? by - 1 : by;
+            for (int x = 0; x < w; ++x) {
+                if (row[x] == 0) continue;
+                int bx = x >> kClearShift,
+                    bxPrev = (x & ((1 << kClearShift) - 1)) == 0 && bx > 0 ? bx - 1 : bx;
+                for (int b = byPrev; b <= by; ++b) {
+                    clear[static_cast<size_t>(b) * bw + bx] = 0;
+                    clear[static_cast<size_t>(b) * bw + bxPrev] = 0;
+                }
+            }
+        }
+    }
 };
 
 // Everything a span needs; u and v are texel coordinates in 16.16, colours in 8.16.
@@ -78,6 +113,9 @@ struct SpanCtx {
     int64_t u, v, du, dv;
     const uint32_t* tex;
     const uint32_t* row; // NEAREST_ROW: the picture row of the whole span
+    const uint8_t* clear;
+    int clearPitch;
+    bool wide; // the four-pixel kernels may run
     int tw, th;
     int64_t maxU, maxV;
     uint32_t solid;          // SOLID with a flat colour: the premultiplied colour
@@ -118,6 +156,106 @@ inline uint32_t clampFixed8(int64_t v) {
     return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, int64_t(255) << 16) >> 16);
 }
 
+#if defined(FISH_WIDE_SPANS)
+// Bilinear spans four pixels at a time: the same arithmetic as textureSpanSse below, bit for bit, with
+// the texels gathered and the four pixels' channels in the 16-bit lanes of one register. Clear and
+// covering pixels need no branch: a clear source blends to the destination unchanged and a covering
+// one to itself. Returns how many of the first pixels it drew (whole groups of four, and none when
+// the span's texel positions are out of 32-bit range).
+template <int T, int M>
+__attribute__((target("avx2"))) int bilinearSpanWide(uint32_t* dst, int n, SpanCtx& c) {
+    const int groups = n / 4;
+    if (groups == 0) return 0;
+    constexpr int64_t kRange = int64_t(1) << 30;
+    const int64_t uEnd = c.u + c.du * (n - 1), vEnd = c.v + c.dv * (n - 1);
+    for (int64_t x : {c.u, c.v, uEnd, vEnd, c.du * 4, c.dv * 4})
+        if (x < -kRange || x > kRange) return 0;
+    const __m128i zero128 = _mm_setzero_si128();
+    const __m128i maxU = _mm_set1_epi32(static_cast<int>(c.maxU)),
+                  maxV = _mm_set1_epi32(static_cast<int>(c.maxV));
+    const __m128i lastX = _mm_set1_epi32(c.tw - 1), lastY = _mm_set1_epi32(c.th - 1);
+    const __m128i tw = _mm_set1_epi32(c.tw), pitch = _mm_set1_epi32(c.clearPitch);
+    const __m128i byteMask = _mm_set1_epi32(0xFF), one32 = _mm_set1_epi32(1);
+    const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    const __m256i full = _mm256_set1_epi16(256), half = _mm256_set1_epi16(128), one = _mm256_set1_epi16(1);
+    const __m256i c255 = _mm256_set1_epi16(255);
+    const __m256i uniform = _mm256_set1_epi16(static_cast<short>(c.fa));
+    const __m256i factors =
+        _mm256_setr_epi16(static_cast<short>(c.fb), static_cast<short>(c.fg), static_cast<short>(c.fr),
+                          static_cast<short>(c.fa), static_cast<short>(c.fb), static_cast<short>(c.fg),
+                          static_cast<short>(c.fr), static_cast<short>(c.fa), static_cast<short>(c.fb),
+                          static_cast<short>(c.fg), static_cast<short>(c.fr), static_cast<short>(c.fa),
+                          static_cast<short>(c.fb), static_cast<short>(c.fg), static_cast<short>(c.fr),
+                          static_cast<short>(c.fa));
+    const int u0 = static_cast<int>(c.u), v0 = static_cast<int>(c.v);
+    const int du = static_cast<int>(c.du), dv = static_cast<int>(c.dv);
+    __m128i u = _mm_setr_epi32(u0, u0 + du, u0 + 2 * du, u0 + 3 * du);
+    __m128i v = _mm_setr_epi32(v0, v0 + dv, v0 + 2 * dv, v0 + 3 * dv);
+    const __m128i du4 = _mm_set1_epi32(4 * du), dv4 = _mm_set1_epi32(4 * dv);
+    const int* tex = reinterpret_cast<const int*>(c.tex);
+    const int* clearMap = reinterpret_cast<const int*>(c.clear);
+    for (int g = 0; g < groups; ++g, u = _mm_add_epi32(u, du4), v = _mm_add_epi32(v, dv4)) {
+        uint32_t* d = dst + 4 * g;
+        __m128i cu = _mm_min_epi32(_mm_max_epi32(u, zero128), maxU);
+        __m128i cv = _mm_min_epi32(_mm_max_epi32(v, zero128), maxV);
+        __m128i ix = _mm_srli_epi32(cu, 16), iy = _mm_srli_epi32(cv, 16);
+        __m128i blocks = _mm_add_epi32(_mm_mullo_epi32(_mm_srli_epi32(iy, kClearShift), pitch),
+                                       _mm_srli_epi32(ix, kClearShift));
+        __m128i clear = _mm_and_si128(_mm_i32gather_epi32(clearMap, blocks, 1), byteMask);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(clear, zero128)) == 0) continue;
+        __m128i ix1 = _mm_min_epi32(_mm_add_epi32(ix, one32), lastX);
+        __m128i row0 = _mm_mullo_epi32(iy, tw);
+        __m128i row1 = _mm_mullo_epi32(_mm_min_epi32(_mm_add_epi32(iy, one32), lastY), tw);
+        __m128i p00 = _mm_i32gather_epi32(tex, _mm_add_epi32(row0, ix), 4);
+        __m128i p10 = _mm_i32gather_epi32(tex, _mm_add_epi32(row0, ix1), 4);
+        __m128i p01 = _mm_i32gather_epi32(tex, _mm_add_epi32(row1, ix), 4);
+        __m128i p11 = _mm_i32gather_epi32(tex, _mm_add_epi32(row1, ix1), 4);
+        __m128i any = _mm_or_si128(_mm_or_si128(p00, p10), _mm_or_si128(p01, p11));
+        if (_mm_testz_si128(any, any)) continue;
+        __m256i wx =
+            _mm256_cvtepu8_epi16(_mm_shuffle_epi8(_mm_and_si128(_mm_srli_epi32(cu, 8), byteMask), spread));
+        __m256i wy =
+            _mm256_cvtepu8_epi16(_mm_shuffle_epi8(_mm_and_si128(_mm_srli_epi32(cv, 8), byteMask), spread));
+        __m256i iwx = _mm256_sub_epi16(full, wx), iwy = _mm256_sub_epi16(full, wy);
+        __m256i top = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(p00), iwx),
+                                                         _mm256_mullo_epi16(_mm256_cvtepu8_epi16(p10), wx)),
+                                        8);
+        __m256i bottom =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(p01), iwx),
+                                               _mm256_mullo_epi16(_mm256_cvtepu8_epi16(p11), wx)),
+                              8);
+        __m256i s = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(top, iwy), _mm256_mullo_epi16(bottom, wy)), 8);
+        if constexpr (T == UNIFORM) {
+            __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(s, uniform), half);
+            s = _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+        } else if constexpr (T == FLAT) {
+            __m256i x = _mm256_mullo_epi16(s, factors);
+            s = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, one), _mm256_srli_epi16(x, 8)), 8);
+        }
+        __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        __m128i out;
+        if constexpr (M == BLEND) {
+            __m256i sa = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+            __m256i x = _mm256_add_epi16(
+                _mm256_mullo_epi16(_mm256_cvtepu8_epi16(under), _mm256_sub_epi16(c255, sa)), half);
+            s = _mm256_add_epi16(s, _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8));
+            out = _mm_packus_epi16(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
+        } else {
+            __m128i add = _mm_packus_epi16(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
+            out = _mm_adds_epu8(under, _mm_and_si128(add, _mm_set1_epi32(0x00FFFFFF)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+    }
+    return groups * 4;
+}
+
+bool cpuHasWideSpans() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 #if defined(__SSE2__)
 // The same arithmetic as the plain loop below, bit for bit, with the four channels of a pixel side by
 // side in 16-bit lanes: pictures with a flat tint under ordinary or additive blending (nearly all).
@@ -131,12 +269,23 @@ template <int S, int T, int M> void textureSpanSse(uint32_t* dst, int n, SpanCtx
     const int64_t du = c.du, dv = c.dv;
     const uint32_t* tex = c.tex;
     const int tw = c.tw, th = c.th;
-    for (int i = 0; i < n; ++i, u += du, v += dv) {
+    int i = 0;
+#if defined(FISH_WIDE_SPANS)
+    if constexpr (S == BILINEAR) {
+        if (c.wide) {
+            i = bilinearSpanWide<T, M>(dst, n, c);
+            u += du * i;
+            v += dv * i;
+        }
+    }
+#endif
+    for (; i < n; ++i, u += du, v += dv) {
         __m128i s16;
         uint32_t s;
         if constexpr (S == BILINEAR) {
             int64_t cu = std::clamp<int64_t>(u, 0, c.maxU), cv = std::clamp<int64_t>(v, 0, c.maxV);
             int ix = static_cast<int>(cu >> 16), iy = static_cast<int>(cv >> 16);
+            if (c.clear[(iy >> kClearShift) * c.clearPitch + (ix >> kClearShift)]) continue;
             int wx = static_cast<int>(cu >> 8) & 255, wy = static_cast<int>(cv >> 8) & 255;
             const uint32_t* r0 = tex + static_cast<size_t>(iy) * tw;
             const uint32_t* r1 = iy + 1 < th ? r0 + tw : r0;
@@ -168,7 +317,9 @@ template <int S, int T, int M> void textureSpanSse(uint32_t* dst, int n, SpanCtx
                 s = c.row[std::clamp<int64_t>(u, 0, c.maxU) >> 16];
             } else {
                 int64_t cu = std::clamp<int64_t>(u, 0, c.maxU), cv = std::clamp<int64_t>(v, 0, c.maxV);
-                s = tex[static_cast<size_t>(cv >> 16) * tw + static_cast<size_t>(cu >> 16)];
+                int ix = static_cast<int>(cu >> 16), iy = static_cast<int>(cv >> 16);
+                if (c.clear[(iy >> kClearShift) * c.clearPitch + (ix >> kClearShift)]) continue;
+                s = tex[static_cast<size_t>(iy) * tw + static_cast<size_t>(ix)];
             }
             if (s == 0) continue;
             if constexpr (T == NONE && M == BLEND) {
@@ -357,7 +508,7 @@ void startAxis(AxisFilter f, float t, float dtdx, int64_t& pos, int64_t& step) {
     }
 }
 
-void drawRows(const Tri& t, int rowA, int rowB, uint32_t* pixels, int pitchWords, int width) {
+void drawRows(const Tri& t, int rowA, int rowB, uint32_t* pixels, int pitchWords, int width, bool wide) {
     if (t.isClear) {
         for (int y = rowA; y < rowB; ++y) {
             uint32_t* row = pixels + static_cast<size_t>(y) * pitchWords;
@@ -375,8 +526,11 @@ void drawRows(const Tri& t, int rowA, int rowB, uint32_t* pixels, int pitchWords
         c.th = tex->h;
         c.maxU = int64_t(tex->w - 1) << 16;
         c.maxV = int64_t(tex->h - 1) << 16;
+        c.clear = tex->clear.data();
+        c.clearPitch = tex->clearPitch;
     }
     c.solid = t.solid;
+    c.wide = wide;
     c.fr = t.fr;
     c.fg = t.fg;
     c.fb = t.fb;
@@ -491,6 +645,11 @@ struct SoftRenderer::Impl {
     int w = 0, h = 0, pitchWords = 0;
     float ox = 0, oy = 0, sx = 1, sy = 1;
     int threads = 1;
+#if defined(FISH_WIDE_SPANS)
+    bool wide = cpuHasWideSpans();
+#else
+    bool wide = false;
+#endif
     std::unique_ptr<BandPool> pool;
     std::vector<Tri> queue;
     // Copies the queued triangles point at, kept until they are drawn even if the picture changes.
@@ -498,7 +657,9 @@ struct SoftRenderer::Impl {
     std::unordered_map<unsigned int, std::shared_ptr<TexCopy>> textures;
     uint64_t frame = 0;
 
-    bool deferred() const { return threads > 1; }
+    bool deferred() const {
+        return threads > 1;
+    }
 
     const TexCopy* copyOf(const Texture2D* t) {
         int tw = t->getPixelsWide(), th = t->getPixelsHigh();
@@ -515,6 +676,7 @@ struct SoftRenderer::Impl {
                 copy->px[i] = a == 255 ? pack(255, src[0], src[1], src[2])
                                        : pack(a, div255(src[0] * a), div255(src[1] * a), div255(src[2] * a));
             }
+            copy->mapClear();
             slot = std::move(copy);
         }
         slot->lastUsed = frame;
@@ -527,7 +689,7 @@ struct SoftRenderer::Impl {
         if (deferred()) {
             queue.push_back(t);
         } else {
-            drawRows(t, 0, h, pixels, pitchWords, w);
+            drawRows(t, 0, h, pixels, pitchWords, w, wide);
         }
     }
 
@@ -537,7 +699,7 @@ struct SoftRenderer::Impl {
             std::function<void(int)> band = [this](int i) {
                 int a = i * kBandRows, b = std::min(h, a + kBandRows);
                 for (const Tri& t : queue)
-                    drawRows(t, a, b, pixels, pitchWords, w);
+                    drawRows(t, a, b, pixels, pitchWords, w, wide);
             };
             int bands = (h + kBandRows - 1) / kBandRows;
             if (pool) {
@@ -681,6 +843,20 @@ void SoftRenderer::setThreads(int threads) {
     _impl->pool.reset();
     _impl->threads = threads;
     if (threads > 1) _impl->pool = std::make_unique<BandPool>(threads - 1);
+}
+
+void SoftRenderer::setWideSpans(bool on) {
+    _impl->flush();
+#if defined(FISH_WIDE_SPANS)
+    _impl->wide = on && cpuHasWideSpans();
+#else
+    (void)on;
+    _impl->wide = false;
+#endif
+}
+
+bool SoftRenderer::wideSpans() const {
+    return _impl->wide;
 }
 
 int SoftRenderer::threads() const {

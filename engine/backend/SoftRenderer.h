@@ -30,6 +30,10 @@ public:
     // endFrame() or flush(). Clamped to 1..16.
     void setThreads(int threads);
     int threads() const;
+    // Four-pixel span kernels, on by default where the processor has them (AVX2). They draw the same
+    // pixels as the one-pixel kernels; turning them off is for comparing the two.
+    void setWideSpans(bool on);
+    bool wideSpans() const;
     // The thread count for views: FISH_RASTER_THREADS when set, else up to four cores.
     static int defaultThreads();
 
