@@ -193,7 +193,6 @@ __attribute__((target("avx2"))) int bilinearSpanWide(uint32_t* dst, int n, SpanC
     __m128i v = _mm_setr_epi32(v0, v0 + dv, v0 + 2 * dv, v0 + 3 * dv);
     const __m128i du4 = _mm_set1_epi32(4 * du), dv4 = _mm_set1_epi32(4 * dv);
     const int* tex = reinterpret_cast<const int*>(c.tex);
-    const int* clearMap = reinterpret_cast<const int*>(c.clear);
     for (int g = 0; g < groups; ++g, u = _mm_add_epi32(u, du4), v = _mm_add_epi32(v, dv4)) {
         uint32_t* d = dst + 4 * g;
         __m128i cu = _mm_min_epi32(_mm_max_epi32(u, zero128), maxU);
@@ -201,15 +200,24 @@ __attribute__((target("avx2"))) int bilinearSpanWide(uint32_t* dst, int n, SpanC
         __m128i ix = _mm_srli_epi32(cu, 16), iy = _mm_srli_epi32(cv, 16);
         __m128i blocks = _mm_add_epi32(_mm_mullo_epi32(_mm_srli_epi32(iy, kClearShift), pitch),
                                        _mm_srli_epi32(ix, kClearShift));
-        __m128i clear = _mm_and_si128(_mm_i32gather_epi32(clearMap, blocks, 1), byteMask);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(clear, zero128)) == 0) continue;
+        // Scalar loads: gathers are slow on some processors that have them.
+        alignas(16) int at[4], row0At[4], row1At[4], x0At[4], x1At[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), blocks);
+        if (c.clear[at[0]] & c.clear[at[1]] & c.clear[at[2]] & c.clear[at[3]]) continue;
         __m128i ix1 = _mm_min_epi32(_mm_add_epi32(ix, one32), lastX);
-        __m128i row0 = _mm_mullo_epi32(iy, tw);
-        __m128i row1 = _mm_mullo_epi32(_mm_min_epi32(_mm_add_epi32(iy, one32), lastY), tw);
-        __m128i p00 = _mm_i32gather_epi32(tex, _mm_add_epi32(row0, ix), 4);
-        __m128i p10 = _mm_i32gather_epi32(tex, _mm_add_epi32(row0, ix1), 4);
-        __m128i p01 = _mm_i32gather_epi32(tex, _mm_add_epi32(row1, ix), 4);
-        __m128i p11 = _mm_i32gather_epi32(tex, _mm_add_epi32(row1, ix1), 4);
+        _mm_store_si128(reinterpret_cast<__m128i*>(row0At), _mm_mullo_epi32(iy, tw));
+        _mm_store_si128(reinterpret_cast<__m128i*>(row1At),
+                        _mm_mullo_epi32(_mm_min_epi32(_mm_add_epi32(iy, one32), lastY), tw));
+        _mm_store_si128(reinterpret_cast<__m128i*>(x0At), ix);
+        _mm_store_si128(reinterpret_cast<__m128i*>(x1At), ix1);
+        const int *r00 = tex + row0At[0], *r01 = tex + row0At[1], *r02 = tex + row0At[2],
+                  *r03 = tex + row0At[3];
+        const int *r10 = tex + row1At[0], *r11 = tex + row1At[1], *r12 = tex + row1At[2],
+                  *r13 = tex + row1At[3];
+        __m128i p00 = _mm_setr_epi32(r00[x0At[0]], r01[x0At[1]], r02[x0At[2]], r03[x0At[3]]);
+        __m128i p10 = _mm_setr_epi32(r00[x1At[0]], r01[x1At[1]], r02[x1At[2]], r03[x1At[3]]);
+        __m128i p01 = _mm_setr_epi32(r10[x0At[0]], r11[x0At[1]], r12[x0At[2]], r13[x0At[3]]);
+        __m128i p11 = _mm_setr_epi32(r10[x1At[0]], r11[x1At[1]], r12[x1At[2]], r13[x1At[3]]);
         __m128i any = _mm_or_si128(_mm_or_si128(p00, p10), _mm_or_si128(p01, p11));
         if (_mm_testz_si128(any, any)) continue;
         __m256i wx =
