@@ -287,6 +287,26 @@ template <int S, int T, int M> void textureSpanSse(uint32_t* dst, int n, SpanCtx
         }
     }
 #endif
+    if constexpr (S == NEAREST_ROW && T == NONE && M == BLEND) {
+        // A picture row copied one to one (backdrops, panels): covering runs of four are stored as
+        // they are and clear ones skipped, the rest drawn pixel by pixel below.
+        if (du == 65536 && u >= 0 && u + du * (n - 1) <= c.maxU) {
+            const uint32_t* from = c.row + (u >> 16);
+            const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+            int done = 0;
+            for (; done + 4 <= n; done += 4) {
+                __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + done));
+                __m128i alpha = _mm_and_si128(four, opaque);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, opaque)) == 0xFFFF) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + done), four);
+                } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, zero)) != 0xFFFF) {
+                    break;
+                }
+            }
+            i = done;
+            u += du * i;
+        }
+    }
     for (; i < n; ++i, u += du, v += dv) {
         __m128i s16;
         uint32_t s;
