@@ -4,9 +4,11 @@
 // pixel takes the nearest texel; the others are bilinear (smooth pictures only).
 //
 // Pictures are sampled from a premultiplied copy made once per texture version, so filtering needs no
-// division and blending is a multiply-add per channel. With more than one thread, the triangles of a
-// frame are queued and drawn at endFrame in horizontal bands shared by a few worker threads; every
-// band draws every triangle in submission order, so the pixels are the same whatever the thread count.
+// division and blending is a multiply-add per channel. Each copy keeps a map of its clear 8 x 8 blocks,
+// so clear margins are skipped without reading them, and bilinear spans run four pixels at a time where
+// the processor has AVX2, with the same pixels as one at a time. With more than one thread, the triangles of
+// a frame are queued and drawn at endFrame in horizontal bands shared by a few worker threads; every band
+// draws every triangle in submission order, so the pixels are the same whatever the thread count.
 #pragma once
 
 #include <cstdint>
