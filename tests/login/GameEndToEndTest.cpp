@@ -1,8 +1,12 @@
 // The whole road of a shot through the real scenes and services: a visitor sits down with quick start,
 // the loading scene leads into the game, the game service fills the sea, a touch held on a fish fires
 // the own cannon, the nets go to the service, which decides the catch, moves the coins in the store and
-// tells the table. The store's balance ends as the shots and catches say.
+// tells the table. The store's balance ends as the shots and catches say. The fish the player sees
+// stand where the service has them at the time the client reports.
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -10,6 +14,7 @@
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/NetworkMgr.h"
 #include "LoginSceneFixture.h"
+#include "common/QVHelpers.h"
 #include "game/Bullet.h"
 #include "game/Cannon.h"
 #include "game/CannonLayer.h"
@@ -19,6 +24,7 @@
 #include "game/GameMessage.h"
 #include "lobby/DeskLayer.h"
 #include "lobby/RoomLayer.h"
+#include "server/game/Sea.h"
 
 using namespace logintest;
 
@@ -41,19 +47,43 @@ protected:
     GameLayer* gameLayer() const { return dynamic_cast<GameLayer*>(findByTags({GameLayer::kLayerTag})); }
     // Frames as on a phone: each steps by the wall-clock time since the one before, so the fish and the
     // shots here keep to the clock the service runs its sea and the fire interval on, even when this
-    // process is held up for a while.
+    // process is held up for a while. One run of frames goes on from call to call: the time of the
+    // last frame of one call, or of what the test did in between, counts in the next call's first.
     bool playUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
-        auto last = std::chrono::steady_clock::now();
+        if (!lastFrame) lastFrame = std::chrono::steady_clock::now();
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::microseconds(16667));
             const auto now = std::chrono::steady_clock::now();
-            step(std::chrono::duration<float>(now - last).count());
-            last = now;
+            step(std::chrono::duration<float>(now - *lastFrame).count());
+            lastFrame = now;
         }
         return true;
     }
+    std::optional<std::chrono::steady_clock::time_point> lastFrame;
+    // The farthest, in server space, that a fish on screen stands from where the service's sea has it
+    // at the time a net opened now would report; the fish compared are counted in `compared`.
+    static double farthestFromTheService(int* compared = nullptr) {
+        GameDataMgr* game = GameDataMgr::getInstance();
+        const int64_t now = getsystemtomillisecond();
+        double farthest = 0;
+        for (const auto& [index, fish] : game->m_fishList) {
+            // Shown this frame, not yet moved.
+            if (!fish->isMoving() || fish->getPosition() == eng::Vec2(Fish::kHiddenAt, Fish::kHiddenAt))
+                continue;
+            const auto there = server::Sea::position(fish->getFishData(), now - fish->getAppearTime());
+            if (!there) continue;
+            const eng::Vec2 seen = GameDataMgr::convertCoordinateSystem(
+                fish->getParent()->convertToWorldSpace(fish->getPosition()), GameDataMgr::kToServer,
+                game->m_bViewFlipped);
+            farthest = std::max(farthest, std::hypot(seen.x - there->x, seen.y - there->y));
+            if (compared) ++*compared;
+        }
+        return farthest;
+    }
+    // Well inside a net's reach: the motion of a frame or two, however the machine is loaded.
+    static constexpr double kSameSpot = 25;
     int bulletsInFlight() const {
         int n = 0;
         if (GameLayer* l = gameLayer())
@@ -62,7 +92,9 @@ protected:
         return n;
     }
     // A visitor's road from the login scene into the game, up to a fish on screen to aim at; then the
-    // player's chair, ID, account as it was and cannon.
+    // player's chair, ID, account as it was and cannon. From the tap on quick start the frames keep to
+    // the wall clock (playUntil): a fish moves by its frames' time and the service by the clock, so
+    // frames that ran ahead would put every fish on screen where the service has none.
     uint16_t chair = 0;
     uint32_t me = 0;
     std::optional<server::AccountRecord> before;
@@ -84,19 +116,20 @@ protected:
         tapNode(findByTags({DeskLayer::kLayerTag, DeskLayer::kTagQuickStart}));
 
         // The loading scene, then the game scene with its commands.
-        ASSERT_TRUE(stepUntil([&] { return gameLayer() != nullptr; }, std::chrono::seconds(30)));
+        ASSERT_TRUE(playUntil([&] { return gameLayer() != nullptr; }, std::chrono::seconds(30)));
         GameDataMgr* game = GameDataMgr::getInstance();
         // A game service that sends no scene record and announces no fish plays no sea yet: nothing to
         // shoot at.
-        if (!stepUntil(
-                [&] { return game->getGameMessage() && game->getGameMessage()->getLayer() == gameLayer(); }))
+        if (!playUntil(
+                [&] { return game->getGameMessage() && game->getGameMessage()->getLayer() == gameLayer(); },
+                std::chrono::seconds(5)))
             GTEST_SKIP() << "the game service sends no game scene record";
 
         // The sea fills.
-        if (!stepUntil([&] { return !game->m_waitFishes.empty() || !game->m_fishList.empty(); },
+        if (!playUntil([&] { return !game->m_waitFishes.empty() || !game->m_fishList.empty(); },
                        std::chrono::seconds(10)))
             GTEST_SKIP() << "the game service announces no fish";
-        ASSERT_TRUE(stepUntil([&] { return fishToAimAt() != nullptr; }, std::chrono::seconds(20)))
+        ASSERT_TRUE(playUntil([&] { return fishToAimAt() != nullptr; }, std::chrono::seconds(20)))
             << "no fish on screen";
         chair = HallDataMgr::getInstance()->m_wChairID;
         me = HallDataMgr::getInstance()->m_dwUserID;
@@ -131,10 +164,29 @@ protected:
 
 } // namespace
 
+TEST_F(GameEndToEndTest, TheFishOnScreenStandWhereTheServiceHasThem) {
+    enterGame();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // Quick start at an empty table takes its first chair, on the upper side: the player sees the sea
+    // turned round.
+    EXPECT_TRUE(GameDataMgr::getInstance()->m_bViewFlipped);
+    double farthest = 0;
+    int compared = 0;
+    playUntil(
+        [&] {
+            farthest = std::max(farthest, farthestFromTheService(&compared));
+            return false;
+        },
+        std::chrono::seconds(3));
+    EXPECT_GT(compared, 0) << "no fish on screen";
+    EXPECT_LE(farthest, kSameSpot) << "points from where the service has the fish";
+}
+
 TEST_F(GameEndToEndTest, AHeldTouchOnAFishFiresItsNetReachesTheServiceAndTheCatchMovesTheCoins) {
     enterGame();
     if (IsSkipped() || HasFatalFailure()) return;
     GameDataMgr* game = GameDataMgr::getInstance();
+    EXPECT_LE(farthestFromTheService(), kSameSpot) << "the fish aimed at are not where the service has them";
 
     // A held touch fires at once and again at the fire interval, following the fish.
     const eng::Vec2 first = fishToAimAt()->getParent()->convertToWorldSpace(fishToAimAt()->getPosition());
