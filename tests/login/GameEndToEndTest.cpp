@@ -2,7 +2,8 @@
 // the loading scene leads into the game, the game service fills the sea, a touch held on a fish fires
 // the own cannon, the nets go to the service, which decides the catch, moves the coins in the store and
 // tells the table. The store's balance ends as the shots and catches say. The fish the player sees
-// stand where the service has them at the time the client reports.
+// stand where the service has them at the time the client reports. Leaving through the settlement
+// panel brings the player back to the table list with the store's coins.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -22,7 +23,9 @@
 #include "engine/ui/Button.h"
 #include "game/GameLayer.h"
 #include "game/GameMessage.h"
+#include "game/panels/GameClearLayer.h"
 #include "lobby/DeskLayer.h"
+#include "lobby/RoomBottomLayer.h"
 #include "lobby/RoomLayer.h"
 #include "server/game/Sea.h"
 
@@ -279,3 +282,49 @@ TEST_F(LaserEndToEndTest, ABoxCaughtArmsTheLaserWhoseBeamTheServiceAcceptsAndPay
 }
 
 } // namespace
+
+// Leaving as the player does, through the menu's leave panel and its quit button: the server lets the
+// player stand up, the game scene gives way to the table list, and the coins there are the ones the
+// store holds after the shot that was fired, in the session and on the bar alike.
+TEST_F(GameEndToEndTest, QuitOnTheLeavePanelReturnsToTheTableListWithTheStoresCoins) {
+    enterGame();
+    if (IsSkipped() || HasFatalFailure()) return;
+    HallDataMgr* s = HallDataMgr::getInstance();
+
+    // One shot into the open sea, so that the coins differ from those the table list showed before.
+    const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
+    const eng::Vec2 sea(visible.width / 2, visible.height * 0.75f);
+    touchDown(sea);
+    touchUp(sea);
+    EXPECT_EQ(own->getShotCount(), 1);
+    EXPECT_TRUE(
+        playUntil([&] { return store.findById(me)->score != before->score; }, std::chrono::seconds(10)))
+        << "the shot cost nothing in the store";
+
+    tapNode(
+        findByTags({GameLayer::kLayerTag, GameLayer::kTagUILayer, GameLayer::kTagBar, GameLayer::kTagMenu}));
+    ASSERT_NE(gameLayer()->getMenuPanel(), nullptr);
+    advance(GameLayer::kMenuSlide + 0.1f);
+    tapNode(gameLayer()->getMenuPanel()->getChildByTag(GameLayer::kTagMenuLeave));
+    ASSERT_EQ(gameLayer()->getPanelState(), GameLayer::kPanelLeave);
+    advance(0.5f);
+    tapNode(findByTags({GameLayer::kLayerTag, GameLayer::kPanelLeave, GameClearLayer::kTagBackground,
+                        GameClearLayer::kTagQuit}));
+
+    ASSERT_TRUE(
+        stepUntil([&] { return findByTags({DeskLayer::kLayerTag}) != nullptr; }, std::chrono::seconds(10)))
+        << "still in the game after quit";
+    EXPECT_EQ(gameLayer(), nullptr);
+    // The table list asks for the wealth again; its answer is the store's.
+    const auto now = [&] { return store.findById(me)->score; };
+    auto* bar = dynamic_cast<RoomBottomLayer*>(findByTags({DeskLayer::kLayerTag, DeskLayer::kTagBottom}));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->getCoinsLabel(), nullptr);
+    EXPECT_TRUE(stepUntil([&] {
+        return popupType() < 0 && s->m_UserScore == now() &&
+               bar->getCoinsLabel()->getString() == RoomBottomLayer::coinsText(now());
+    })) << "session "
+        << s->m_UserScore << ", bar " << bar->getCoinsLabel()->getString() << ", store " << now();
+    EXPECT_NE(now(), before->score);
+    EXPECT_FALSE(s->m_bStartGame);
+}

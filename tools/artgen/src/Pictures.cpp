@@ -454,15 +454,25 @@ Canvas drawPicture(const ImageAsset& a, const Manifest& m, TextRenderer& t) {
 Canvas drawDigits(const DigitAsset& d, TextRenderer& t) {
     int n = d.glyphCount();
     Canvas c(d.glyphW * n, d.glyphH);
+    // One size for every digit of the strip, small enough that the widest one (with its outline)
+    // fits the cell, so that the renderer's shrink-to-fit leaves none of them smaller than the others.
+    float outlineW = d.glyphH >= 20 ? 2.f : 1.f;
+    int digitPt = static_cast<int>(std::min(d.glyphH * 1.1f, (d.glyphW * 0.92f - 2 * outlineW) / 0.62f));
     for (int i = 0; i < n; ++i) {
         char ch = static_cast<char>(d.first + i);
         std::string glyph(1, ch);
         int extra = ch - ':';
         if (ch > '9' && extra >= 0 && extra < static_cast<int>(d.extra.size())) glyph = d.extra[extra];
         float outline = d.glyphH >= 20 ? 1.5f : 1.f;
-        t.draw(c, glyph, static_cast<float>(i * d.glyphW), 0, static_cast<float>(d.glyphW),
-               static_cast<float>(d.glyphH), d.color, outline, TextRenderer::Align::Center,
-               static_cast<int>(d.glyphH * 1.05f));
+        // A font's line is about half again as tall as its digits (ascent above them, descent below),
+        // so fitting the whole line into the cell leaves a digit at two thirds of the cell's height.
+        // Digits and punctuation get a taller box centred on the cell, so they fill it; the strip's
+        // edges clip only the empty parts of the line. Wider glyphs (倍, ×) keep the cell as it is.
+        bool ascii = static_cast<unsigned char>(glyph[0]) < 0x80;
+        float box = ascii ? d.glyphH * 1.6f : static_cast<float>(d.glyphH);
+        t.draw(c, glyph, static_cast<float>(i * d.glyphW), (d.glyphH - box) / 2.f,
+               static_cast<float>(d.glyphW), box, d.color, outline, TextRenderer::Align::Center,
+               ascii ? digitPt : static_cast<int>(d.glyphH * 1.05f));
     }
     return c;
 }
