@@ -46,17 +46,7 @@ protected:
     eng::Node* game() const { return findByTags({GameLayer::kLayerTag}); }
     // From the room list into the first room, then quick start into the game.
     void sitDown() {
-        ASSERT_TRUE(stepUntil([&] { return onRoomScene(); }));
-        advance(0.5f);
-        auto* rooms = dynamic_cast<RoomLayer*>(findByTags({RoomLayer::kLayerTag}));
-        ASSERT_NE(rooms, nullptr);
-        tapNode(rooms->getRoomButton(0));
-        ASSERT_TRUE(stepUntil([&] { return findByTags({DeskLayer::kLayerTag}) != nullptr; }));
-        advance(0.5f);
-        // The table list asks for the player's wealth under a wait popup first.
-        ASSERT_TRUE(stepUntil([&] { return popupType() < 0; }));
-        advance(1.0f);
-        tapNode(findByTags({DeskLayer::kLayerTag, DeskLayer::kTagQuickStart}));
+        ASSERT_NO_FATAL_FAILURE(quickStartInFirstRoom());
         ASSERT_TRUE(stepUntil([&] { return game() != nullptr; }, std::chrono::seconds(30)));
         advance(0.5f);
     }

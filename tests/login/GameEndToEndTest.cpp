@@ -106,17 +106,7 @@ protected:
         captureLog(eng::Debug, /*quiet=*/true);
         runLoginScene();
         tapNode(findByTags({LoginLayer::kLayerTag, LoginLayer::kTagBottom, LoginLayer::kBtnVisitor}));
-        ASSERT_TRUE(stepUntil([&] { return findByTags({RoomLayer::kLayerTag}) != nullptr; }));
-        advance(0.5f);
-        auto* rooms = dynamic_cast<RoomLayer*>(findByTags({RoomLayer::kLayerTag}));
-        ASSERT_NE(rooms, nullptr);
-        tapNode(rooms->getRoomButton(0));
-        ASSERT_TRUE(stepUntil([&] { return findByTags({DeskLayer::kLayerTag}) != nullptr; }));
-        advance(0.5f);
-        // The table list asks for the player's wealth under a wait popup first.
-        ASSERT_TRUE(stepUntil([&] { return popupType() < 0; }));
-        advance(1.0f);
-        tapNode(findByTags({DeskLayer::kLayerTag, DeskLayer::kTagQuickStart}));
+        ASSERT_NO_FATAL_FAILURE(quickStartInFirstRoom());
 
         // The loading scene, then the game scene with its commands.
         ASSERT_TRUE(playUntil([&] { return gameLayer() != nullptr; }, std::chrono::seconds(30)));

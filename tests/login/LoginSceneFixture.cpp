@@ -13,6 +13,7 @@
 #include "engine/network/HttpClient.h"
 #include "engine/ui/Button.h"
 #include "login/CFramList.h"
+#include "lobby/DeskLayer.h"
 #include "lobby/RoomLayer.h"
 
 namespace logintest {
@@ -125,6 +126,20 @@ void LoginSceneTest::tapNode(eng::Node* node) {
 
 bool LoginSceneTest::onRoomScene() const {
     return findByTags({RoomLayer::kLayerTag}) != nullptr;
+}
+
+void LoginSceneTest::quickStartInFirstRoom() {
+    ASSERT_TRUE(stepUntil([&] { return onRoomScene(); }));
+    advance(0.5f);
+    auto* rooms = dynamic_cast<RoomLayer*>(findByTags({RoomLayer::kLayerTag}));
+    ASSERT_NE(rooms, nullptr);
+    tapNode(rooms->getRoomButton(0));
+    ASSERT_TRUE(stepUntil([&] { return findByTags({DeskLayer::kLayerTag}) != nullptr; }));
+    advance(0.5f);
+    // The table list asks for the player's wealth under a wait popup first.
+    ASSERT_TRUE(stepUntil([&] { return popupType() < 0; }));
+    advance(1.0f);
+    tapNode(findByTags({DeskLayer::kLayerTag, DeskLayer::kTagQuickStart}));
 }
 
 } // namespace logintest

@@ -64,6 +64,8 @@ protected:
     void typeInto(eng::ui::EditBox* box, const std::string& text);
     // The room list scene's layer once the login has moved on, or null.
     bool onRoomScene() const;
+    // From the room list (once it shows) into the first room's table list, then quick start.
+    void quickStartInFirstRoom();
 
     RecordingHost* host = nullptr;
     server::AccountStore store;
