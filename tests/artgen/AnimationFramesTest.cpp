@@ -72,6 +72,18 @@ TEST_F(ArtFolder, EveryAnimationFrameOfTheLoadingSceneIsInASheet) {
     EXPECT_GT(checked, 850);
 }
 
+// The game service crowns and arms the ordinary fish up to type 12, beyond the types with glow and
+// bomb animations; each of them still needs the first frame of its glow and its badge.
+TEST_F(ArtFolder, EveryFishThatCanBeCrownedOrArmedHasItsGlowAndBadges) {
+    std::set<std::string> frames;
+    for (const auto& s : manifest().sheets)
+        for (const auto& f : s.frames)
+            frames.insert(f.name);
+    for (int type = 0; type <= 12; ++type)
+        for (const char* pattern : {"fish_%d_yd_light_0.png", "fish_%d_yd_crown.png", "fish_%d_bomb_0.png"})
+            EXPECT_TRUE(frames.count(format(pattern, type))) << format(pattern, type);
+}
+
 TEST_F(ArtFolder, TheNineSheetsOfTheLoadingSceneHaveTheirPictureAndList) {
     for (const char* name : {"fish_yd_0", "fish_yd_1", "fish_tharnu_0", "fish_tharnu_1", "fish_die_0",
                              "fish_die_1", "whater", "bullet", "fish_light"}) {

@@ -466,13 +466,14 @@ Canvas drawDigits(const DigitAsset& d, TextRenderer& t) {
         float outline = d.glyphH >= 20 ? 1.5f : 1.f;
         // A font's line is about half again as tall as its digits (ascent above them, descent below),
         // so fitting the whole line into the cell leaves a digit at two thirds of the cell's height.
-        // Digits and punctuation get a taller box centred on the cell, so they fill it; the strip's
-        // edges clip only the empty parts of the line. Wider glyphs (倍, ×) keep the cell as it is.
+        // Digits and punctuation, in bold like a counter's, get a taller box centred on the cell, so they
+        // fill it; the strip's edges clip only the empty parts of the line. Wider glyphs (倍, ×) keep the
+        // cell as it is.
         bool ascii = static_cast<unsigned char>(glyph[0]) < 0x80;
         float box = ascii ? d.glyphH * 1.6f : static_cast<float>(d.glyphH);
         t.draw(c, glyph, static_cast<float>(i * d.glyphW), (d.glyphH - box) / 2.f,
                static_cast<float>(d.glyphW), box, d.color, outline, TextRenderer::Align::Center,
-               ascii ? digitPt : static_cast<int>(d.glyphH * 1.05f));
+               ascii ? digitPt : static_cast<int>(d.glyphH * 1.05f), /*bold=*/ascii);
     }
     return c;
 }

@@ -52,20 +52,21 @@ bool TextRenderer::open(const std::string& fontPath, std::string& error) {
     return true;
 }
 
-TTF_Font* TextRenderer::font(int pt, int outline) {
-    auto key = std::make_pair(pt, outline);
+TTF_Font* TextRenderer::font(int pt, int outline, bool bold) {
+    auto key = std::make_tuple(pt, outline, bold);
     auto it = _fonts.find(key);
     if (it != _fonts.end()) return it->second;
     TTF_Font* f = TTF_OpenFontIndex(_path.c_str(), pt, 0);
     if (!f) return nullptr;
     TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+    if (bold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
     if (outline > 0) TTF_SetFontOutline(f, outline);
     _fonts[key] = f;
     return f;
 }
 
 void TextRenderer::draw(Canvas& canvas, const std::string& text, float x, float y, float w, float h,
-                        Color color, float outlinePx, Align align, int maxPt) {
+                        Color color, float outlinePx, Align align, int maxPt, bool bold) {
     if (text.empty() || w < 2 || h < 2) return;
     std::lock_guard<std::mutex> lock(_mutex);
     if (_path.empty()) return;
@@ -77,7 +78,7 @@ void TextRenderer::draw(Canvas& canvas, const std::string& text, float x, float 
     TTF_Font* f = nullptr;
     int lineSkip = 0;
     for (; pt >= 6; --pt) {
-        f = font(pt, 0);
+        f = font(pt, 0, bold);
         if (!f) return;
         lineSkip = TTF_FontLineSkip(f);
         int widest = 0;
@@ -106,7 +107,7 @@ void TextRenderer::draw(Canvas& canvas, const std::string& text, float x, float 
             SDL_FreeSurface(conv);
         };
         if (outline > 0) {
-            TTF_Font* of = font(pt, outline);
+            TTF_Font* of = font(pt, outline, bold);
             if (of) blit(of, rgba(0.05f, 0.05f, 0.1f, 0.85f * color.a), outline);
         }
         blit(f, color, 0);
