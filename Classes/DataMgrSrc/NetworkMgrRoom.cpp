@@ -154,6 +154,7 @@ void NetworkMgr::OnUserScore(const void* data, uint16_t size) {
     if (score->userId == s->m_dwUserID) s->m_UserScore = score->score;
     if (UserData* user = s->getUserData(score->userId)) {
         user->m_head.lScore = score->score;
+        ++user->m_scoreReports;
         std::copy(std::begin(score->scoreInfo), std::end(score->scoreInfo), user->m_head.dwScoreInfo);
     }
 }

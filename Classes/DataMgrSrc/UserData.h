@@ -29,4 +29,7 @@ public:
 
     tagUserInfoHead m_head{};
     std::string m_nickname;
+    // How many of the server's score reports were taken: a report counts every catch the server made
+    // before it, so coins still flying from such a catch must not be added again.
+    uint32_t m_scoreReports = 0;
 };

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,8 +125,11 @@ public:
         int count;
     };
     static CoinKind coinKind(int64_t score, int type);
-    // The coins of a catch fly from `point` to the chair's cannon and credit its user on arrival.
-    void showCoin(int64_t score, int chair, const eng::Vec2& point, int type);
+    // The coins of a catch fly from `point` to the chair's cannon and credit its user on arrival,
+    // unless a score report of the server (which counts the catch) came after `reportsAtCatch`, the
+    // user's report count when the catch arrived; without it, the count when the coins set off.
+    void showCoin(int64_t score, int chair, const eng::Vec2& point, int type,
+                  std::optional<uint32_t> reportsAtCatch = std::nullopt);
     // Tip boxes under the top of the screen, at most kMaxTips, the newest lowest.
     void showTips(const CMD_S_AwardTip& award);
     void showTips(const std::string& text);

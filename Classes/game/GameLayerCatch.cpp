@@ -222,9 +222,12 @@ void GameLayer::messageCatchFish(const std::vector<CMD_S_CatchFish>& catches) {
                 kFountainCoins));
         }
         fish->deadDeal();
+        std::optional<uint32_t> reports;
+        if (Cannon* cannon = m_pCannonLayer ? m_pCannonLayer->getCannonbypos(chair) : nullptr)
+            if (UserData* user = session->getUserData(cannon->getUserID())) reports = user->m_scoreReports;
         runAction(eng::Sequence::create(eng::DelayTime::create(kCoinsAfter),
-                                        eng::CallFunc::create([this, score, chair, point, type] {
-                                            showCoin(score, chair, point, type);
+                                        eng::CallFunc::create([this, score, chair, point, type, reports] {
+                                            showCoin(score, chair, point, type, reports);
                                         })));
     }
 }
@@ -251,10 +254,14 @@ GameLayer::CoinKind GameLayer::coinKind(int64_t score, int type) {
     return kind;
 }
 
-void GameLayer::showCoin(int64_t score, int chair, const eng::Vec2& point, int type) {
+void GameLayer::showCoin(int64_t score, int chair, const eng::Vec2& point, int type,
+                         std::optional<uint32_t> reportsAtCatch) {
     playEffect("sound_res/coinfly.ogg");
     Cannon* cannon = m_pCannonLayer ? m_pCannonLayer->getCannonbypos(chair) : nullptr;
     if (!cannon) return;
+    if (!reportsAtCatch)
+        if (UserData* user = HallDataMgr::getInstance()->getUserData(cannon->getUserID()))
+            reportsAtCatch = user->m_scoreReports;
     const CoinKind kind = coinKind(score, type);
     const bool twoRows = kind.count > kCoinsPerRow;
 
@@ -275,16 +282,21 @@ void GameLayer::showCoin(int64_t score, int chair, const eng::Vec2& point, int t
     if (twoRows) addCoinRow(coins, kind, kind.count - kCoinsPerRow, box.width / 2, 75);
 
     const uint32_t userID = cannon->getUserID();
-    auto arrive = [this, chair, userID, score] {
+    auto arrive = [this, chair, userID, score, reportsAtCatch] {
         Cannon* now = m_pCannonLayer ? m_pCannonLayer->getCannonbypos(chair) : nullptr;
         if (!now) return;
         UserData* user = HallDataMgr::getInstance()->getUserData(userID);
         if (!user) return;
+        // The server's report since the catch already holds these coins.
+        const bool counted = reportsAtCatch && user->m_scoreReports != *reportsAtCatch;
         // Someone else who took the seat meanwhile does not show the winner's coins.
-        if (now->getUserID() == userID)
+        if (now->getUserID() != userID) {
+            if (!counted) user->m_head.lScore += score;
+        } else if (counted) {
+            now->setScore(user->m_head.lScore);
+        } else {
             credit(now, user, score);
-        else
-            user->m_head.lScore += score;
+        }
     };
     coins->runAction(eng::Sequence::create(eng::MoveBy::create(1, eng::Vec2(0, 40)),
                                            eng::MoveTo::create(0.5f, cannon->getCannonPoint()),

@@ -7,6 +7,7 @@
 
 #include "DataMgrSrc/GameDataMgr.h"
 #include "DataMgrSrc/HallDataMgr.h"
+#include "DataMgrSrc/NetworkMgr.h"
 #include "DataMgrSrc/UserData.h"
 #include "GameSceneFixture.h"
 #include "engine/2d/Label.h"
@@ -19,6 +20,7 @@
 #include "game/CoinMove.h"
 #include "game/Fish.h"
 #include "game/GameLayer.h"
+#include "protocol/RoomRecords.h"
 #include "support/Pixels.h"
 
 using gametest::GameSceneTest;
@@ -146,6 +148,39 @@ TEST_F(CatchTest, CoinsCreditTheWinnerWhenTheyReachTheCannon) {
     EXPECT_EQ(layer->getScoreLabel()->getString(), std::to_string(kOwnCoins + 300));
     EXPECT_EQ(coinsOf(7002), 840);
     EXPECT_EQ(other->getScore()->getString(), "840");
+}
+
+// The server reports a winner's coins right after its catch, before they land: the report holds the
+// catch already, so their landing adds nothing, while coins of a catch the report did not count still
+// credit.
+TEST_F(CatchTest, CoinsLandingAfterTheServersScoreReportAreNotCountedTwice) {
+    Cannon* other = seat(7002, 1, 800);
+    ASSERT_NE(other, nullptr);
+    const auto report = [](uint32_t userID, int64_t coins) {
+        roommsg::UserScore r;
+        r.userId = userID;
+        r.score = coins;
+        auto bytes = wire::write(roommsg::kUserScore, r);
+        NetworkMgr::getInstance()->networkGRUser(roommsg::SUB_GR_USER_SCORE, bytes.data(),
+                                                 static_cast<uint16_t>(bytes.size()));
+    };
+    swim({fishAt(1, 2, {640, 400}), fishAt(2, 3, {300, 300})});
+    catches({{1, kOwnChair, 300, {}}, {2, 1, 40, {}}});
+    report(kOwnUser, kOwnCoins + 300);
+    advance(0.5f);
+    report(7002, 840);
+    advance(2.5f);
+    EXPECT_TRUE(flyingCoins().empty());
+    EXPECT_EQ(coinsOf(kOwnUser), kOwnCoins + 300);
+    EXPECT_EQ(layer->getScoreLabel()->getString(), std::to_string(kOwnCoins + 300));
+    EXPECT_EQ(coinsOf(7002), 840);
+    EXPECT_EQ(other->getScore()->getString(), "840");
+
+    // A report that came before the catch does not hold it.
+    swim({fishAt(3, 2, {640, 400})});
+    catches({{3, kOwnChair, 50, {}}});
+    advance(3);
+    EXPECT_EQ(coinsOf(kOwnUser), kOwnCoins + 350);
 }
 
 TEST_F(CatchTest, AFishAlreadyGoneCreditsAtOnceWithoutCoins) {
