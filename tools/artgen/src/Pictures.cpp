@@ -457,7 +457,7 @@ Canvas drawDigits(const DigitAsset& d, TextRenderer& t) {
     // One size for every digit of the strip, small enough that the widest one (with its outline)
     // fits the cell, so that the renderer's shrink-to-fit leaves none of them smaller than the others.
     float outlineW = d.glyphH >= 20 ? 2.f : 1.f;
-    int digitPt = static_cast<int>(std::min(d.glyphH * 1.1f, (d.glyphW * 0.92f - 2 * outlineW) / 0.62f));
+    int digitPt = static_cast<int>(std::min(d.glyphH * 1.1f, (d.glyphW * 0.92f - 2 * outlineW) / 0.7f));
     for (int i = 0; i < n; ++i) {
         char ch = static_cast<char>(d.first + i);
         std::string glyph(1, ch);
