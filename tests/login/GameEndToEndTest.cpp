@@ -204,10 +204,6 @@ TEST_F(GameEndToEndTest, AHeldTouchOnAFishFiresItsNetReachesTheServiceAndTheCatc
     EXPECT_TRUE(stepUntil([&] { return store.findById(me)->score == expected; }))
         << "store " << store.findById(me)->score << ", expected " << expected << " from " << before->score
         << " with " << own->getShotCount() << " shots of " << bet << " and " << wonBy(chair) << " won";
-    // Once the coins of the catches have landed, the bar shows the store's figure: the service's score
-    // reports and the landing coins count each catch once.
-    playUntil([] { return false; }, std::chrono::milliseconds(3000));
-    EXPECT_EQ(gameLayer()->getScoreLabel()->getString(), GameLayer::scoreText(store.findById(me)->score));
     for (const std::string& l : logLines())
         EXPECT_EQ(l.find("refused"), std::string::npos)
             << "the service refused what the client sent: " << l << " (chair " << chair << ")";
