@@ -52,8 +52,9 @@ public:
     // net that catches nothing is still an honest miss.
     static constexpr double kNetRadius = 100;
     static constexpr double kMissSlack = 120;
-    // Shots a seat may fire at once beyond the interval's pace: network jitter bunches them.
-    static constexpr double kShotBurst = 4;
+    // Shots a seat may fire at once beyond the interval's pace: network jitter, and a busy server
+    // reading several packets of one connection at once, bunch them. The pace itself stays capped.
+    static constexpr double kShotBurst = 10;
     // How long a shot's nets may come back, and how many shots a seat keeps in flight.
     static constexpr uint32_t kShotLifetime = 20000;
     static constexpr size_t kMaxShots = 64;

@@ -298,7 +298,7 @@ TEST_F(SeaTest, HostileClaimsAreRefusedAndNoCoinMoves) {
          "nMultipleIndex"},
         {"shots faster than the interval", 1000,
          [](SeaTest& s, server::ConnId c, uint32_t) {
-             for (uint32_t b = 1; b <= 6; ++b)
+             for (uint32_t b = 1; b <= 12; ++b)
                  s.fire(c, b);
          },
          "faster than the fire interval"},

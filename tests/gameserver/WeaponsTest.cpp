@@ -316,8 +316,10 @@ TEST_F(WeaponsTest, SpeedUpLetsTheSeatFireTwiceAsFast) {
         shoot(640, 400);
         net.take(b);
         const int64_t before = coins();
+        // Enough shots at 160 ms that the normal pace's allowance runs out.
+        constexpr int kShots = 40;
         int taken = 0;
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < kShots; ++i) {
             clock.advance(std::chrono::milliseconds(160));
             room->tick();
             CMD_C_UserFire f;
@@ -327,7 +329,7 @@ TEST_F(WeaponsTest, SpeedUpLetsTheSeatFireTwiceAsFast) {
             taken += static_cast<int>(only(net.take(b), gamemsg::MDM_GF_GAME, gamemsg::SUB_S_FIRE).size());
         }
         EXPECT_EQ(logged("shots faster than the fire interval"), c.refusals);
-        EXPECT_EQ(taken == 20, !c.refusals);
+        EXPECT_EQ(taken == kShots, !c.refusals);
         EXPECT_EQ(coins(), before - taken) << "each shot taken paid for";
     }
 }
