@@ -39,6 +39,8 @@ constexpr std::array<double, 6> kSupplyWeights{20, 15, 20, 20, 15, 10};
 // strengthening last as long.
 constexpr int64_t kLaserSeconds = 10;
 constexpr uint32_t kLaserMargin = 5000;
+// Beams a seat may hold from boxes won in a row.
+constexpr int kMaxLaserCharges = 4;
 constexpr int64_t kModeSeconds = 15;
 // How far from its seat's cannon a client's beam may start.
 constexpr double kCannonSlack = 200;
@@ -350,8 +352,8 @@ void GameRoom::openBox(User& u, int32_t bet) {
     switch (kind) {
     case gamemsg::kSupplyLaser:
         supply.lValue = kLaserSeconds;
-        // A second box while armed only gives more time; the beam pays the latest box's bet.
-        seat.laserArmed = true;
+        // A second box while armed gives more time and one more beam; the beam pays the latest box's bet.
+        seat.laserCharges = std::min(seat.laserCharges + 1, kMaxLaserCharges);
         seat.laserBet = bet;
         seat.laserUntil = t + kLaserSeconds * 1000 + kLaserMargin;
         break;
@@ -405,7 +407,8 @@ void GameRoom::beginLaser(User& u, const uint8_t* p, size_t n) {
     if (!seat) return refuse(u, nullptr, "laser outside a game");
     if (seat->distrusted) return;
     const uint32_t t = _tables[u.table].sea.time(_clock.now());
-    if (!seat->laserArmed || t > seat->laserUntil) return refuse(u, seat, "laser start without a laser box");
+    if (seat->laserCharges == 0 || t > seat->laserUntil)
+        return refuse(u, seat, "laser start without a laser box");
 }
 
 void GameRoom::fireLaser(User& u, const uint8_t* p, size_t n) {
@@ -417,8 +420,8 @@ void GameRoom::fireLaser(User& u, const uint8_t* p, size_t n) {
     if (seat->distrusted) return;
     Sea& sea = _tables[u.table].sea;
     const uint32_t now = sea.time(_clock.now());
-    if (!seat->laserArmed || now > seat->laserUntil) {
-        seat->laserArmed = false;
+    if (seat->laserCharges == 0 || now > seat->laserUntil) {
+        seat->laserCharges = 0;
         return refuse(u, seat, "laser without an armed one");
     }
     const SeaPoint from{static_cast<double>(req->nCannonX), static_cast<double>(req->nCannonY)};
@@ -433,7 +436,7 @@ void GameRoom::fireLaser(User& u, const uint8_t* p, size_t n) {
     const uint32_t at = req->unTime;
     if (at > now + kNetAhead || at + kNetBefore < now)
         return refuse(u, seat, "laser at " + std::to_string(at) + " ms, now " + std::to_string(now));
-    seat->laserArmed = false;
+    --seat->laserCharges;
     toTable(u.table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_LASER,
             wire::write(gamemsg::kLaser, CMD_S_Laser{u.chair, req->nBeamX, req->nBeamY}), u.conn);
     payCatches(u, sea.beam(from, through, std::min(at, now)), seat->laserBet, gamemsg::kAwardLaser);

@@ -101,9 +101,11 @@ public:
         int64_t joinScore = 0;
         std::array<uint32_t, gamemsg::kFishTypes> tally{};
         std::map<uint32_t, Shot> shots; // by bullet index
-        // Weapons from supply boxes, on the time base: the armed laser pays the bet of the box's shot
-        // and ends unfired at laserUntil; a speed-up halves the fire interval until speedUntil.
-        bool laserArmed = false;
+        // Weapons from supply boxes, on the time base: each laser box won gives one beam (a box that
+        // arrives while the client fires the beam of the one before arms it again there), the beam pays
+        // the bet of the latest box's shot and the charges end unfired at laserUntil; a speed-up halves
+        // the fire interval until speedUntil.
+        int laserCharges = 0;
         int32_t laserBet = 0;
         uint32_t laserUntil = 0;
         uint32_t speedUntil = 0;

@@ -204,6 +204,27 @@ TEST_F(WeaponsTest, LaserFiresOnceAlongTheBeamAndPays) {
     EXPECT_EQ(coins(), before + 24);
 }
 
+TEST_F(WeaponsTest, ABoxWonWhileTheBeamOfTheOneBeforeFliesGivesOneMoreBeam) {
+    // The second box's content reaches the client after it fired the first beam, so the client arms
+    // again and starts and fires a second laser: both are the client's due.
+    open(gamemsg::kSupplyLaser);
+    arm();
+    arm();
+    const server::SeaPoint cannon = server::Sea::cannon(0);
+    place(3, 437, 217);
+    beginLaser();
+    laser(cannon, {cannon.x + 40.6, cannon.y + 36.5});
+    wait(500);
+    place(3, 437, 217);
+    beginLaser();
+    laser(cannon, {cannon.x + 40.6, cannon.y + 36.5});
+    EXPECT_FALSE(logged("refused"));
+    EXPECT_EQ(catches(net.take(b)).size(), 2u) << "one fish for each beam";
+    place(3, 437, 217);
+    laser(cannon, {cannon.x + 40.6, cannon.y + 36.5});
+    EXPECT_TRUE(logged("laser without an armed one")) << "two boxes, two beams";
+}
+
 TEST_F(WeaponsTest, LaserClaimsWithoutItsBoxAreRefused) {
     struct Case {
         const char* name;
