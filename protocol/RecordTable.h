@@ -116,36 +116,30 @@ template <class R, class M> struct Int {
     }
 };
 
-template <class R> struct F64 {
+// An IEEE floating-point number of the member's own width: double (8 bytes) or float (4).
+template <class R, class T> struct Float {
+    static_assert(std::is_same_v<T, double> || std::is_same_v<T, float>, "double or float");
     using Owner = R;
     static constexpr bool tail = false;
     const char* name;
-    double R::*member;
+    T R::*member;
     size_t at;
-    static constexpr size_t width = 8;
+    static constexpr size_t width = sizeof(T);
 
     constexpr size_t end() const { return at + width; }
     bool read(R& out, const RecordReader& r, size_t base, const char*, Drop&) const {
-        out.*member = r.f64(base + at);
+        if constexpr (std::is_same_v<T, double>)
+            out.*member = r.f64(base + at);
+        else
+            out.*member = r.f32(base + at);
         return true;
     }
-    void write(const R& in, RecordWriter& w, size_t base) const { w.f64(base + at, in.*member); }
-};
-
-template <class R> struct F32 {
-    using Owner = R;
-    static constexpr bool tail = false;
-    const char* name;
-    float R::*member;
-    size_t at;
-    static constexpr size_t width = 4;
-
-    constexpr size_t end() const { return at + width; }
-    bool read(R& out, const RecordReader& r, size_t base, const char*, Drop&) const {
-        out.*member = r.f32(base + at);
-        return true;
+    void write(const R& in, RecordWriter& w, size_t base) const {
+        if constexpr (std::is_same_v<T, double>)
+            w.f64(base + at, in.*member);
+        else
+            w.f32(base + at, in.*member);
     }
-    void write(const R& in, RecordWriter& w, size_t base) const { w.f32(base + at, in.*member); }
 };
 
 // A text field of a fixed number of units.
@@ -440,10 +434,10 @@ template <class R, class M> constexpr auto i64(const char* name, M R::*m, size_t
     static_assert(sizeof(M) == 8 && std::is_signed_v<M>, "a signed member of 8 bytes");
     return integer(name, m, at, 8, true);
 }
-template <class R> constexpr field::F64<R> f64(const char* name, double R::*m, size_t at) {
+template <class R> constexpr field::Float<R, double> f64(const char* name, double R::*m, size_t at) {
     return {name, m, at};
 }
-template <class R> constexpr field::F32<R> f32(const char* name, float R::*m, size_t at) {
+template <class R> constexpr field::Float<R, float> f32(const char* name, float R::*m, size_t at) {
     return {name, m, at};
 }
 template <class R>
