@@ -64,6 +64,7 @@ SeaSettings GameRoom::seaSettings() const {
     s.returnPercent = _settings.seaReturnPercent;
     s.sceneTime = _settings.sceneTime;
     s.supplyPercent = _settings.seaSupplyPercent;
+    s.bombFishPercent = _settings.seaBombFishPercent;
     return s;
 }
 

@@ -35,6 +35,7 @@ struct GameSettings {
     // Percent of the single fish that are supply boxes beyond their share by type, and the content every
     // box holds (0: drawn by weights; otherwise a supply kind, 2 laser to 8 nothing).
     int seaSupplyPercent = 0;
+    int seaBombFishPercent = 2;
     uint32_t seaSupplyKind = 0;
     // Shown to every player shortly after he enters a room; empty for none.
     std::string systemMessage;

@@ -220,7 +220,7 @@ std::vector<CMD_S_FishCreate> Sea::spawn(uint32_t t) {
         const double roll = std::uniform_real_distribution<double>(0, 1)(_rng);
         // Crowned and bomb-carrying fish come from the ordinary ones.
         const bool king = type <= 12 && roll < 0.03;
-        const bool bomb = type <= 12 && !king && roll < 0.05;
+        const bool bomb = type <= 12 && !king && roll < 0.03 + _settings.bombFishPercent / 100.0;
         addFish(t, type, makePath(type), 0, 0, delay(_rng), king, bomb);
     }
     for (size_t i = first; i < _fish.size(); ++i)

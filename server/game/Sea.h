@@ -39,6 +39,7 @@ struct SeaSettings {
     int returnPercent = 90;              // what a net pays back on average, percent of its bet
     std::chrono::seconds sceneTime{300}; // between scene changes; 0: never
     int supplyPercent = 0;               // of the single fish, supply boxes beyond their share by type
+    int bombFishPercent = 2;             // of the ordinary fish, those carrying a bomb
 };
 
 struct SeaPoint {

@@ -464,3 +464,32 @@ TEST_F(SeaTest, ALeavingOrDroppedPlayerKeepsWhatHeWon) {
 }
 
 } // namespace
+
+// The share of bomb fish among the single ordinary fish is a setting (the play command raises it to
+// show a chain); crowned fish keep their own share and never carry a bomb.
+TEST(SeaBombFish, TheirShareFollowsTheSetting) {
+    for (const int percent : {0, 2, 60}) {
+        server::Sea sea(7);
+        server::SeaSettings s;
+        s.fishCount = 200;
+        s.bombFishPercent = percent;
+        sea.start(server::GameClock::time_point{}, s);
+        int ordinary = 0, bombs = 0, kings = 0;
+        for (uint32_t t = 0; t < 3600000 && ordinary < 3000; t += 100) {
+            // A school (several fish in one call) is neither crowned nor armed.
+            const auto fish = sea.spawn(t);
+            if (fish.size() != 1) continue;
+            for (const CMD_S_FishCreate& f : fish) {
+                if (f.nFishType > 12) continue;
+                ++ordinary;
+                bombs += f.bBomb != 0;
+                kings += f.bKing != 0;
+                EXPECT_FALSE(f.bBomb && f.bKing);
+            }
+            sea.tidy(t);
+        }
+        ASSERT_GT(ordinary, 1000) << percent;
+        EXPECT_NEAR(100.0 * bombs / ordinary, percent, percent / 4.0 + 1.0) << percent;
+        EXPECT_LT(kings, ordinary / 10) << percent;
+    }
+}
