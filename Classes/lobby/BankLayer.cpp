@@ -16,6 +16,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "lobby/BankParts.h"
 #include "lobby/LobbyRequests.h"
 #include "lobby/RoomBottomLayer.h"
 #include "net/CTCPSocket.h"
@@ -24,14 +25,10 @@
 #include "protocol/RoomRecords.h"
 
 using namespace bankmsg;
+using namespace bankparts;
 using eng::ui::Widget;
 
 namespace {
-
-constexpr const char* kLabelFont = "Arial-BoldMT";
-constexpr const char* kPasswordHint = "6-32位英文或数字";
-constexpr int kMaxTyped = 31;
-const eng::Color3B kFeeColour(10, 224, 206);
 
 std::string formatted(const char* format, const std::string& name) {
     char text[160];
@@ -55,24 +52,6 @@ eng::Node* makeView(eng::Node* panel, int tag, const eng::Size& size, float belo
     return view;
 }
 
-eng::Sprite* picture(eng::Node* parent, const char* file, const eng::Vec2& at) {
-    eng::Sprite* s = eng::Sprite::create(file);
-    if (!s) return nullptr;
-    s->setPosition(at);
-    parent->addChild(s);
-    return s;
-}
-
-// A caption ending at `right`, vertically centred on y.
-void caption(eng::Node* parent, const std::string& text, float right, float y, float size,
-             const eng::Color3B& colour = eng::Color3B::WHITE, int tag = -1) {
-    eng::ui::Text* t = eng::ui::Text::create(text, kLabelFont, size);
-    t->setAnchorPoint(eng::Vec2(1, 0.5f));
-    t->setPosition(eng::Vec2(right, y));
-    t->setColor(colour);
-    parent->addChild(t, 1, tag);
-}
-
 } // namespace
 
 // --- the rules ---
@@ -83,6 +62,13 @@ std::string BankLayer::passwordFault(const std::string& text, const std::string&
     if (length < 6) return formatted("%s长度小于6位，请重新输入", name);
     if (length > 32) return formatted("%s长度超过32位，请重新输入", name);
     if (text.find(' ') != std::string::npos) return formatted("%s中不能有空格，请重新输入", name);
+    return {};
+}
+
+std::string BankLayer::openFault(const std::string& password, const std::string& confirmation) {
+    if (std::string fault = passwordFault(password, "密码"); !fault.empty()) return fault;
+    if (std::string fault = passwordFault(confirmation, "确认密码"); !fault.empty()) return fault;
+    if (password != confirmation) return "两次输入的密码不一致";
     return {};
 }
 
@@ -163,53 +149,23 @@ void BankLayer::onExit() {
 }
 
 eng::Node* BankLayer::part(int viewTag, int tag) const {
-    eng::Node* v = getChildByTag(viewTag);
-    return v ? v->getChildByTag(tag) : nullptr;
+    return bankparts::part(this, viewTag, tag);
 }
 
 eng::ui::EditBox* BankLayer::box(int viewTag, int tag) const {
     return dynamic_cast<eng::ui::EditBox*>(part(viewTag, tag));
 }
 
-namespace {
-
-eng::ui::EditBox* makeBox(BankLayer* delegate, eng::Node* view, int tag, float width, float x, float y,
-                          bool password, bool numeric) {
-    eng::ui::EditBox* b = eng::ui::EditBox::create(eng::Size(width, 47), "bank_res/edit_frame.png");
-    b->setAnchorPoint(eng::Vec2(0, 0.5f));
-    b->setPosition(eng::Vec2(x, y));
-    b->setFontSize(28);
-    b->setMaxLength(kMaxTyped);
-    if (password) {
-        b->setInputFlag(eng::ui::EditBox::InputFlag::PASSWORD);
-        b->setPlaceHolder(kPasswordHint);
-    }
-    if (numeric) b->setInputMode(eng::ui::EditBox::InputMode::NUMERIC);
-    b->setDelegate(delegate);
-    view->addChild(b, 1, tag);
-    return b;
-}
-
-} // namespace
-
 void BankLayer::openinit() {
     eng::Node* view = makeView(this, kTagOpenView, eng::Size(590, 310), 40);
-    auto* notice = eng::ui::Text::create("请先设置银行密码，以便保护你的个人财产安全。", kLabelFont, 28);
+    auto* notice = eng::ui::Text::create("请先设置银行密码，以便保护你的个人财产安全。", kFont, 28);
     notice->setColor(eng::Color3B::YELLOW);
     notice->setPosition(eng::Vec2(295, 280));
     view->addChild(notice);
-    caption(view, "设置银行密码：", 235, 200, 32);
-    caption(view, "确认银行密码：", 235, 130, 32);
-    for (int tag : {kTagNewPassword, kTagConfirmPassword}) {
-        eng::ui::EditBox* b = eng::ui::EditBox::create(eng::Size(325, 47), "bank_res/edit_frame.png");
-        b->setAnchorPoint(eng::Vec2(0, 0.5f));
-        b->setPosition(eng::Vec2(245, tag == kTagNewPassword ? 200 : 130));
-        b->setFontSize(28);
-        b->setInputFlag(eng::ui::EditBox::InputFlag::PASSWORD);
-        b->setPlaceHolder(kPasswordHint);
-        b->setDelegate(this);
-        view->addChild(b, 1, tag);
-    }
+    addCaption(view, "设置银行密码：", 235, 200);
+    addCaption(view, "确认银行密码：", 235, 130);
+    addBox(this, view, kTagNewPassword, 325, eng::Vec2(245, 200), Entry::Password, 0);
+    addBox(this, view, kTagConfirmPassword, 325, eng::Vec2(245, 130), Entry::Password, 0);
     auto* open = eng::ui::Button::create("bank_res/bt_open_0.png", "bank_res/bt_open_1.png");
     open->setPosition(eng::Vec2(295, 40));
     open->addTouchEventListener([this](eng::Ref* s, Widget::TouchEventType t) { touchEvent(s, t); });
@@ -259,27 +215,17 @@ void BankLayer::accessinit() {
     }
     sendInsureInfo();
     eng::Node* view = makeView(this, kTagAccessView, eng::Size(740, 350), 60);
-    picture(view, "bank_res/im_gold.png", eng::Vec2(70, 310));
-    picture(view, "bank_res/im_arrow.png", eng::Vec2(370, 310));
-    picture(view, "bank_res/im_money.png", eng::Vec2(470, 310));
-    HallDataMgr* s = HallDataMgr::getInstance();
-    for (int tag : {kTagCoinsLabel, kTagInsureLabel}) {
-        eng::Label* l = eng::Label::createWithSystemFont(
-            shortAmount(tag == kTagCoinsLabel ? s->m_UserScore : s->m_UserInsure), kLabelFont, 25,
-            eng::Size(180, 30), eng::TextHAlignment::LEFT, eng::TextVAlignment::CENTER);
-        l->setColor(eng::Color3B::YELLOW);
-        l->setAnchorPoint(eng::Vec2(0, 0.5f));
-        l->setPosition(tag == kTagCoinsLabel ? 115 : 515, 310);
-        view->addChild(l, 1, tag);
-    }
-    auto* fee = eng::ui::Text::create(feeNotice(m_info.feePerMille), kLabelFont, 20);
+    const HallDataMgr* s = HallDataMgr::getInstance();
+    addFigureRow(view, 310, kTagCoinsLabel, shortAmount(s->m_UserScore), kTagInsureLabel,
+                 shortAmount(s->m_UserInsure));
+    auto* fee = eng::ui::Text::create(feeNotice(m_info.feePerMille), kFont, 20);
     fee->setColor(kFeeColour);
     fee->setPosition(eng::Vec2(370, 250));
     view->addChild(fee, 1, kTagFeeNotice);
-    caption(view, "输入存取金额：", 300, 190, 32);
-    caption(view, "输入银行密码：", 300, 120, 32);
-    makeBox(this, view, kTagAmount, 325, 310, 190, false, true);
-    makeBox(this, view, kTagBankPassword, 325, 310, 120, true, false);
+    addCaption(view, "输入存取金额：", 300, 190);
+    addCaption(view, "输入银行密码：", 300, 120);
+    addBox(this, view, kTagAmount, 325, eng::Vec2(310, 190), Entry::Digits, kMaxTyped);
+    addBox(this, view, kTagBankPassword, 325, eng::Vec2(310, 120), Entry::Password, kMaxTyped);
     struct Pair {
         int tag;
         const char* normal;
@@ -302,8 +248,8 @@ void BankLayer::presentedinit() {
         return;
     }
     eng::Node* view = makeView(this, kTagPresentedView, eng::Size(550, 340), 60);
-    caption(view, "银行存款：", 200, 310, 32, eng::Color3B::YELLOW);
-    auto* balance = eng::ui::Text::create(digits(HallDataMgr::getInstance()->m_UserInsure), kLabelFont, 28);
+    addCaption(view, "银行存款：", 200, 310, 32, eng::Color3B::YELLOW);
+    auto* balance = eng::ui::Text::create(digits(HallDataMgr::getInstance()->m_UserInsure), kFont, 28);
     balance->setColor(eng::Color3B::YELLOW);
     balance->setAnchorPoint(eng::Vec2(0, 0.5f));
     balance->setPosition(eng::Vec2(210, 310));
@@ -314,13 +260,14 @@ void BankLayer::presentedinit() {
         toggle->addTouchEventListener([this](eng::Ref* s, Widget::TouchEventType t) { touchEvent(s, t); });
         view->addChild(toggle, 1, tag);
     }
-    caption(view, m_nTargetKind == kByNickname ? "接收昵称：" : "接收ID：", 200, 195, 32, eng::Color3B::WHITE,
-            kTagReceiverCaption);
-    caption(view, "赠送金额：", 200, 140, 32);
-    caption(view, "银行密码：", 200, 85, 32);
-    makeBox(this, view, kTagReceiver, 340, 205, 195, false, m_nTargetKind == kByGameId);
-    makeBox(this, view, kTagGiveAmount, 340, 205, 140, false, true);
-    makeBox(this, view, kTagGivePassword, 340, 205, 85, true, false);
+    addCaption(view, m_nTargetKind == kByNickname ? "接收昵称：" : "接收ID：", 200, 195, 32,
+               eng::Color3B::WHITE, kTagReceiverCaption);
+    addCaption(view, "赠送金额：", 200, 140);
+    addCaption(view, "银行密码：", 200, 85);
+    addBox(this, view, kTagReceiver, 340, eng::Vec2(205, 195),
+           m_nTargetKind == kByGameId ? Entry::Digits : Entry::Text, kMaxTyped);
+    addBox(this, view, kTagGiveAmount, 340, eng::Vec2(205, 140), Entry::Digits, kMaxTyped);
+    addBox(this, view, kTagGivePassword, 340, eng::Vec2(205, 85), Entry::Password, kMaxTyped);
     auto* ensure = eng::ui::Button::create("bank_res/bt_ensure_0.png", "bank_res/bt_ensure_1.png");
     ensure->setPosition(eng::Vec2(275, 20));
     ensure->addTouchEventListener([this](eng::Ref* s, Widget::TouchEventType t) { touchEvent(s, t); });
@@ -353,29 +300,19 @@ void BankLayer::showMessage(const std::string& title, const std::string& text) {
     HallDataMgr::getInstance()->AddpopLayer(title, text, MODE_ENSURE);
 }
 
-int BankLayer::checkStrlength(const std::string& text, const std::string& name) {
-    const std::string fault = passwordFault(text, name);
-    if (fault.empty()) return 1;
-    showMessage("提示", fault);
-    return 0;
-}
-
 void BankLayer::touchEvent(eng::Ref* sender, Widget::TouchEventType type) {
     if (type != Widget::TouchEventType::ENDED) return;
     auto* node = dynamic_cast<eng::Node*>(sender);
     if (!node) return;
     HallDataMgr* s = HallDataMgr::getInstance();
-    auto text = [this](int view, int tag) {
-        eng::ui::EditBox* b = box(view, tag);
-        return b ? b->getText() : std::string();
-    };
+    auto text = [this](int view, int tag) { return boxText(this, view, tag); };
     // Tabs and toggles live on different parents; the tags tell them apart.
     switch (node->getTag()) {
     case kTagOpen: {
         const std::string password = text(kTagOpenView, kTagNewPassword);
-        const std::string confirmation = text(kTagOpenView, kTagConfirmPassword);
-        if (!checkStrlength(password, "密码") || !checkStrlength(confirmation, "确认密码")) return;
-        if (password != confirmation) return showMessage("提示", "两次输入的密码不一致");
+        if (const std::string fault = openFault(password, text(kTagOpenView, kTagConfirmPassword));
+            !fault.empty())
+            return showMessage("提示", fault);
         sendInsureEnable(password);
         break;
     }

@@ -70,7 +70,9 @@ public:
     // The message of the first password rule `text` breaks (empty, shorter than 6, longer than 32
     // characters, a space), formed with `name`; empty when it passes.
     static std::string passwordFault(const std::string& text, const std::string& name);
-    // The message of the first check of each button that fails; empty when the request may go.
+    // The message of the first check of each button that fails; empty when the request may go. The
+    // open button (setting the bank password) is the in-game bank popup's too.
+    static std::string openFault(const std::string& password, const std::string& confirmation);
     static std::string saveFault(const std::string& amount, int64_t coins);
     static std::string takeFault(const std::string& amount, int64_t insure, const std::string& password);
     static std::string transferFault(const std::string& receiver, int kind, const std::string& amount,
@@ -90,8 +92,6 @@ public:
     void updateScore();
 
     void touchEvent(eng::Ref* sender, eng::ui::Widget::TouchEventType type);
-    // 1 when the password text passes, 0 after a popup told why not.
-    int checkStrlength(const std::string& text, const std::string& name);
 
     // Requests, on the connection of the panel's mode; in any other mode nothing is sent.
     void sendInsureEnable(const std::string& password);

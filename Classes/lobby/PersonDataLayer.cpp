@@ -19,6 +19,7 @@
 #include "engine/renderer/Texture2D.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
+#include "lobby/BankLayer.h"
 #include "lobby/LobbyRequests.h"
 #include "lobby/RoomBottomLayer.h"
 #include "login/CFramList.h"
@@ -68,12 +69,8 @@ constexpr PassBox kPassBoxes[] = {
 } // namespace
 
 std::string PersonDataLayer::checkStrlength(const std::string& s, const std::string& name) {
-    const int length = s.empty() ? 0 : strLength(s);
-    if (length == 0) return name + "不能为空，请重新输入";
-    if (length < 6) return name + "长度小于6位，请重新输入";
-    if (length > 32) return name + "长度超过32位，请重新输入";
-    if (s.find(' ') != std::string::npos) return name + "中不能有空格，请重新输入";
-    return {};
+    // The bank's rule: the panel changes the bank password too.
+    return BankLayer::passwordFault(s, name);
 }
 
 PersonDataLayer::Decision PersonDataLayer::decideNickname(int loginKind, const std::string& s,

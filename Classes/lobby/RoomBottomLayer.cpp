@@ -13,6 +13,7 @@
 #include "app/HostCallbacks.h"
 #include "common/HeaderRequest.h"
 #include "common/ModeLayer.h"
+#include "common/NodeParts.h"
 #include "engine/2d/ClippingNode.h"
 #include "engine/2d/DrawNode.h"
 #include "engine/2d/Label.h"
@@ -61,14 +62,6 @@ eng::ui::Button* areaButton(const eng::Size& size, const eng::Vec2& at, Widget::
     b->setPosition(at);
     b->addTouchEventListener(std::move(handler));
     return b;
-}
-
-eng::Sprite* picture(eng::Node* parent, const char* file, const eng::Vec2& at) {
-    eng::Sprite* s = eng::Sprite::create(file);
-    if (!s) return nullptr;
-    s->setPosition(at);
-    parent->addChild(s);
-    return s;
 }
 
 eng::Label* digits(const char* file, int w, int h) {
@@ -175,7 +168,7 @@ bool RoomBottomLayer::init() {
     buildAvatar(panel);
     for (int i = 0; i < 3; ++i)
         if (eng::Sprite* frame =
-                picture(panel, "room_res/im_frame.png", eng::Vec2(248 + 250 * i + (i == 2 ? 62 : 0), 44)))
+                addPicture(panel, "room_res/im_frame.png", eng::Vec2(248 + 250 * i + (i == 2 ? 62 : 0), 44)))
             frame->setAnchorPoint(eng::Vec2(0, 0.5f));
     buildLevel(panel);
     buildFigures(panel);
@@ -215,7 +208,7 @@ void RoomBottomLayer::buildLevel(eng::Node* panel) {
                                }),
                     0, kTagLevelArea);
     m_pLevel = digits("room_res/num_level.png", 10, 13);
-    if (eng::Sprite* star = picture(panel, "room_res/im_star.png", eng::Vec2(272, 44))) {
+    if (eng::Sprite* star = addPicture(panel, "room_res/im_star.png", eng::Vec2(272, 44))) {
         const eng::Size size = star->getContentSize();
         m_pLevel->setPosition(size.width / 2, size.height / 2 + 6);
         star->addChild(m_pLevel);
@@ -223,7 +216,7 @@ void RoomBottomLayer::buildLevel(eng::Node* panel) {
         m_pLevel->setPosition(272, 50);
         panel->addChild(m_pLevel);
     }
-    eng::Sprite* track = picture(panel, "room_res/level_bg.png", eng::Vec2(378, 35));
+    eng::Sprite* track = addPicture(panel, "room_res/level_bg.png", eng::Vec2(378, 35));
     if (eng::Sprite* fill = eng::Sprite::create("room_res/level_progress.png")) {
         m_pLevelBar = eng::ProgressTimer::create(fill);
         m_pLevelBar->setType(eng::ProgressTimer::Type::BAR);
@@ -256,13 +249,13 @@ void RoomBottomLayer::buildFigures(eng::Node* panel) {
         b->addTouchEventListener(handler);
         panel->addChild(b, 0, tag);
     };
-    picture(panel, "room_res/im_gold.png", eng::Vec2(524, 44));
+    addPicture(panel, "room_res/im_gold.png", eng::Vec2(524, 44));
     m_pCoins = digits("room_res/num_gold.png", 14, 20);
     m_pCoins->setPosition(635, 44);
     panel->addChild(m_pCoins);
     if (!visitor) addButton(kTagCoinsAdd, 762);
 
-    picture(panel, "room_res/im_bean.png", eng::Vec2(834, 44));
+    addPicture(panel, "room_res/im_bean.png", eng::Vec2(834, 44));
     m_pBeans = digits("room_res/num_gold.png", 14, 20);
     m_pBeans->setPosition(945, 44);
     panel->addChild(m_pBeans, 0, kTagBeansLabel);

@@ -78,9 +78,15 @@ TEST(BankRules, PasswordRuleInItsOrder) {
     });
 }
 
-TEST(BankRules, SaveTakeAndTransferChecksInOrder) {
+TEST(BankRules, OpenSaveTakeAndTransferChecksInOrder) {
     const std::string good = "secret1";
     expectRules({
+        {"open: the password first", "密码长度小于6位，请重新输入", BankLayer::openFault("abc", "")},
+        {"open: then the confirmation", "确认密码不能为空，请重新输入", BankLayer::openFault(good, "")},
+        {"open: a confirmation that breaks the rule before the match", "确认密码中不能有空格，请重新输入",
+         BankLayer::openFault(good, "secret 1")},
+        {"open: both pass but differ", "两次输入的密码不一致", BankLayer::openFault(good, "secret2")},
+        {"open: passes", "", BankLayer::openFault(good, good)},
         {"save: empty", "请输入存入金额", BankLayer::saveFault("", 1000)},
         {"save: zero", "存款不能为0，请重新输入", BankLayer::saveFault("0", 1000)},
         {"save: above the coins", "存款不能大于你的金币值", BankLayer::saveFault("1001", 1000)},

@@ -17,20 +17,18 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "lobby/BankLayer.h"
+#include "lobby/BankParts.h"
 #include "lobby/RoomBottomLayer.h"
 #include "net/ReadReply.h"
 #include "protocol/RoomRecords.h"
 
 using namespace bankmsg;
+using namespace bankparts;
 using eng::ui::Widget;
 
 namespace {
 
-constexpr const char* kLabelFont = "Arial-BoldMT";
-constexpr const char* kPasswordHint = "6-32位英文或数字";
-constexpr int kMaxTyped = 31;
 const eng::Size kBackground(760, 520);
-const eng::Color3B kFeeColour(10, 224, 206);
 
 // The coins of the own record after a withdrawal moved them by `delta`: a reply far off the record's
 // figure stops at the end of the range instead of wrapping.
@@ -54,46 +52,6 @@ eng::Node* makeView(eng::Node* panel, int tag, const eng::Size& size, const eng:
     view->setPosition(topCentre);
     panel->addChild(view, 2, tag);
     return view;
-}
-
-void picture(eng::Node* parent, const char* file, const eng::Vec2& at) {
-    if (eng::Sprite* s = eng::Sprite::create(file)) {
-        s->setPosition(at);
-        parent->addChild(s);
-    }
-}
-
-// A caption ending at `right`, vertically centred on y.
-void caption(eng::Node* parent, const std::string& text, float right, float y) {
-    eng::ui::Text* t = eng::ui::Text::create(text, kLabelFont, 32);
-    t->setAnchorPoint(eng::Vec2(1, 0.5f));
-    t->setPosition(eng::Vec2(right, y));
-    parent->addChild(t, 1);
-}
-
-eng::ui::EditBox* makeBox(eng::ui::EditBoxDelegate* delegate, eng::Node* view, int tag, float x, float y,
-                          bool password) {
-    eng::ui::EditBox* b = eng::ui::EditBox::create(eng::Size(325, 47), "bank_res/edit_frame.png");
-    b->setAnchorPoint(eng::Vec2(0, 0.5f));
-    b->setPosition(eng::Vec2(x, y));
-    b->setFontSize(28);
-    if (password) {
-        b->setInputFlag(eng::ui::EditBox::InputFlag::PASSWORD);
-        b->setPlaceHolder(kPasswordHint);
-    }
-    b->setDelegate(delegate);
-    view->addChild(b, 1, tag);
-    return b;
-}
-
-eng::Label* amountLabel(eng::Node* view, int tag, const std::string& text, float x, float y) {
-    eng::Label* l = eng::Label::createWithSystemFont(text, kLabelFont, 25, eng::Size(180, 30),
-                                                     eng::TextHAlignment::LEFT, eng::TextVAlignment::CENTER);
-    l->setColor(eng::Color3B::YELLOW);
-    l->setAnchorPoint(eng::Vec2(0, 0.5f));
-    l->setPosition(x, y);
-    view->addChild(l, 1, tag);
-    return l;
 }
 
 } // namespace
@@ -142,8 +100,7 @@ bool GameBankLayer::init() {
 }
 
 eng::Node* GameBankLayer::part(int viewTag, int tag) const {
-    eng::Node* v = getChildByTag(viewTag);
-    return v ? v->getChildByTag(tag) : nullptr;
+    return bankparts::part(this, viewTag, tag);
 }
 
 eng::ui::EditBox* GameBankLayer::box(int viewTag, int tag) const {
@@ -163,14 +120,14 @@ void GameBankLayer::openinit() {
         reminder->setPosition(eng::Vec2(size.width / 2 - 85, size.height + 30));
         view->addChild(reminder, 1, kTagReminder);
     }
-    auto* notice = eng::ui::Text::create("请先设置银行密码，以便保护你的个人财产安全。", kLabelFont, 28);
+    auto* notice = eng::ui::Text::create("请先设置银行密码，以便保护你的个人财产安全。", kFont, 28);
     notice->setColor(eng::Color3B::YELLOW);
     notice->setPosition(eng::Vec2(size.width / 2, 275));
     view->addChild(notice);
-    caption(view, "设置银行密码：", 235, 200);
-    caption(view, "确认银行密码：", 235, 130);
-    makeBox(this, view, kTagNewPassword, 245, 200, true);
-    makeBox(this, view, kTagConfirmPassword, 245, 130, true);
+    addCaption(view, "设置银行密码：", 235, 200);
+    addCaption(view, "确认银行密码：", 235, 130);
+    addBox(this, view, kTagNewPassword, 325, eng::Vec2(245, 200), Entry::Password, 0);
+    addBox(this, view, kTagConfirmPassword, 325, eng::Vec2(245, 130), Entry::Password, 0);
     addButton(view, "bank_res/bt_open_0.png", "bank_res/bt_open_1.png", eng::Vec2(size.width / 2, 45),
               kTagOpen, [this](eng::Ref* s) { touchEvent(s, Widget::TouchEventType::ENDED); });
 }
@@ -185,21 +142,16 @@ void GameBankLayer::accessinit() {
     const eng::Size size(740, 350);
     eng::Node* view = makeView(this, kTagAccessView, size,
                                origin + eng::Vec2(visible.width / 2 + 10, visible.height - 160));
-    picture(view, "bank_res/im_gold.png", eng::Vec2(70, 300));
-    picture(view, "bank_res/im_arrow.png", eng::Vec2(370, 300));
-    picture(view, "bank_res/im_money.png", eng::Vec2(470, 300));
-    amountLabel(view, kTagCoinsLabel, coinsText(), 115, 300);
-    amountLabel(view, kTagInsureLabel, shortAmount(HallDataMgr::getInstance()->m_UserInsure), 515, 300);
-    auto* fee = eng::ui::Text::create(BankLayer::feeNotice(kFeeBeforeReply), kLabelFont, 20);
+    addFigureRow(view, 300, kTagCoinsLabel, coinsText(), kTagInsureLabel,
+                 shortAmount(HallDataMgr::getInstance()->m_UserInsure));
+    auto* fee = eng::ui::Text::create(BankLayer::feeNotice(kFeeBeforeReply), kFont, 20);
     fee->setColor(kFeeColour);
     fee->setPosition(eng::Vec2(size.width / 2, 240));
     view->addChild(fee, 1, kTagFeeNotice);
-    caption(view, "输入取出金额：", 300, 180);
-    caption(view, "输入银行密码：", 300, 110);
-    eng::ui::EditBox* amount = makeBox(this, view, kTagAmount, 310, 180, false);
-    amount->setInputMode(eng::ui::EditBox::InputMode::NUMERIC);
-    amount->setMaxLength(kMaxTyped);
-    makeBox(this, view, kTagBankPassword, 310, 110, true)->setMaxLength(kMaxTyped);
+    addCaption(view, "输入取出金额：", 300, 180);
+    addCaption(view, "输入银行密码：", 300, 110);
+    addBox(this, view, kTagAmount, 325, eng::Vec2(310, 180), Entry::Digits, kMaxTyped);
+    addBox(this, view, kTagBankPassword, 325, eng::Vec2(310, 110), Entry::Password, kMaxTyped);
     addButton(view, "bank_res/bt_getout_0.png", "bank_res/bt_getout_1.png", eng::Vec2(size.width / 2, 35),
               kTagTake, [this](eng::Ref* s) { touchEvent(s, Widget::TouchEventType::ENDED); });
 }
@@ -223,26 +175,16 @@ void GameBankLayer::showMessage(const std::string& title, const std::string& tex
     HallDataMgr::getInstance()->AddpopLayer(title, text, MODE_ENSURE);
 }
 
-int GameBankLayer::checkStrlength(const std::string& text, const std::string& name) {
-    const std::string fault = BankLayer::passwordFault(text, name);
-    if (fault.empty()) return 1;
-    showMessage("提示", fault);
-    return 0;
-}
-
 void GameBankLayer::touchEvent(eng::Ref* sender, Widget::TouchEventType type) {
     auto* node = dynamic_cast<eng::Node*>(sender);
     if (!node || type != Widget::TouchEventType::ENDED) return;
-    auto text = [this](int view, int tag) {
-        eng::ui::EditBox* b = box(view, tag);
-        return b ? b->getText() : std::string();
-    };
+    auto text = [this](int view, int tag) { return boxText(this, view, tag); };
     switch (node->getTag()) {
     case kTagOpen: {
         const std::string password = text(kTagOpenView, kTagNewPassword);
-        const std::string confirmation = text(kTagOpenView, kTagConfirmPassword);
-        if (!checkStrlength(password, "密码") || !checkStrlength(confirmation, "确认密码")) return;
-        if (password != confirmation) return showMessage("提示", "两次输入的密码不一致");
+        if (const std::string fault = BankLayer::openFault(password, text(kTagOpenView, kTagConfirmPassword));
+            !fault.empty())
+            return showMessage("提示", fault);
         sendInsureEnable(password);
         break;
     }

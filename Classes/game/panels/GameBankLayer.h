@@ -60,8 +60,6 @@ public:
 
     // The open button (tag 4) and the take button (tag 11), when a touch ends on them.
     void touchEvent(eng::Ref* sender, eng::ui::Widget::TouchEventType type);
-    // 1 when the password text passes the bank's rule, 0 after a popup told why not.
-    int checkStrlength(const std::string& text, const std::string& name);
 
     // Requests on the game connection.
     void sendInsureEnable(const std::string& password);

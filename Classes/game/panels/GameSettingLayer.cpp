@@ -4,6 +4,7 @@
 
 #include "DataMgrSrc/GameDataMgr.h"
 #include "DataMgrSrc/HallDataMgr.h"
+#include "common/NodeParts.h"
 #include "engine/2d/Scale9Sprite.h"
 #include "engine/2d/Sprite.h"
 #include "engine/audio/AudioEngine.h"
@@ -30,13 +31,6 @@ constexpr float kSliderScale = 0.82f;
 int wholePercent(float volume) {
     if (!(volume > 0)) return 0;
     return volume >= 100 ? 100 : static_cast<int>(volume);
-}
-
-void placeSprite(eng::Node* parent, const char* file, const eng::Vec2& at) {
-    if (eng::Sprite* s = eng::Sprite::create(file)) {
-        s->setPosition(at);
-        parent->addChild(s);
-    }
 }
 
 void placeFrame(eng::Node* parent, const eng::Size& size, const eng::Vec2& at) {
@@ -75,11 +69,11 @@ bool GameSettingLayer::init() {
     eng::Node* bg = addPopBackground(kBackground, kTagBackground);
     const float w = kBackground.width, h = kBackground.height;
 
-    placeSprite(bg, "setting_res/im_setting_title.png", eng::Vec2(w / 2, h - 45));
+    addPicture(bg, "setting_res/im_setting_title.png", eng::Vec2(w / 2, h - 45));
     placeFrame(bg, eng::Size(600, 210), eng::Vec2(w / 2, (kMusicY + kEffectY) / 2));
     placeFrame(bg, eng::Size(600, 120), eng::Vec2(w / 2, kColorY));
-    placeSprite(bg, "setting_res/txt_music.png", eng::Vec2(150, kMusicY));
-    placeSprite(bg, "setting_res/txt_effect.png", eng::Vec2(150, kEffectY));
+    addPicture(bg, "setting_res/txt_music.png", eng::Vec2(150, kMusicY));
+    addPicture(bg, "setting_res/txt_effect.png", eng::Vec2(150, kEffectY));
 
     const bool muted = session->m_bOptionMute;
     m_pMusicSlider = addSlider(bg, kMusicY, kTagMusicSlider, muted ? 0 : session->m_fOptionMusic);
@@ -87,7 +81,7 @@ bool GameSettingLayer::init() {
     addButton(bg, muted ? kMuteOn : kMuteNormal, kMutePressed, eng::Vec2(w - 110, kEffectY), kTagMute,
               [this](eng::Ref*) { muteEvent(); });
 
-    placeSprite(bg, "game_res/txt_netcolor.png", eng::Vec2(150, kColorY));
+    addPicture(bg, "game_res/txt_netcolor.png", eng::Vec2(150, kColorY));
     eng::Sprite* preview = eng::Sprite::create("game_res/im_color_bg.png");
     if (!preview) preview = eng::Sprite::create();
     preview->setPosition(eng::Vec2(290, kColorY));
