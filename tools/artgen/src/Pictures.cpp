@@ -354,7 +354,8 @@ Canvas drawPicture(const ImageAsset& a, const Manifest& m, TextRenderer& t) {
         p.circle({w / 2, h / 2}, mn * 0.48f, darker(col2, 0.6f));
         p.circle({w / 2, h / 2}, mn * 0.44f, col);
         p.ring({w / 2, h / 2}, mn * 0.36f, 3, col2);
-        p.polygon(star({w / 2, h * 0.45f}, mn * 0.2f, mn * 0.09f), col2);
+        // The banner covers the lower half of the plate: the star stands in the upper half.
+        p.polygon(star({w / 2, h * 0.3f}, mn * 0.18f, mn * 0.08f), col2);
     } else if (s == "rays") {
         for (int k = 0; k < 12; ++k) {
             float a0 = k * kPi / 6, a1 = a0 + kPi / 14;
