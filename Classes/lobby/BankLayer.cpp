@@ -19,7 +19,6 @@
 #include "lobby/BankParts.h"
 #include "lobby/LobbyRequests.h"
 #include "lobby/RoomBottomLayer.h"
-#include "net/CTCPSocket.h"
 #include "net/ReadReply.h"
 #include "protocol/LoginRecords.h"
 #include "protocol/RoomRecords.h"
@@ -462,15 +461,8 @@ void BankLayer::sendTransferScore(int64_t amount, const std::string& password, i
 // --- replies ---
 
 void BankLayer::closeOnceLater() {
-    if (m_nMode != Data_Load) return;
-    // Only the connection that carried the reply: a request sent meanwhile has opened a new one.
-    eng::RefPtr<CTCPSocket> channel(NetworkMgr::getInstance()->getSocketOnce());
-    scheduleOnce(
-        [channel](float) {
-            NetworkMgr* net = NetworkMgr::getInstance();
-            if (channel && net->getSocketOnce() == channel.get()) net->Disconnect(Socket_Once);
-        },
-        kCloseDelay, "close_bank_connection");
+    if (m_nMode == Data_Load)
+        LobbyRequests::closeUserConnectionLater(this, kCloseDelay, "close_bank_connection");
 }
 
 void BankLayer::onUnreadable() {

@@ -2,6 +2,8 @@
 
 #include "DataMgrSrc/LoginRequests.h"
 #include "DataMgrSrc/NetworkMgr.h"
+#include "engine/2d/Node.h"
+#include "net/CTCPSocket.h"
 #include "protocol/LoginRecords.h"
 
 namespace LobbyRequests {
@@ -18,6 +20,17 @@ void sendOnUserConnection(uint16_t sub, const std::vector<uint8_t>& payload) {
     if (!net->getSocketOnce()) LoginRequests::connectLoginServer();
     net->sendData(loginmsg::MDM_GP_USER_SERVICE, sub, payload.data(), static_cast<uint16_t>(payload.size()),
                   net->getSocketOnce());
+}
+
+void closeUserConnectionLater(eng::Node* screen, float delay, const std::string& key) {
+    // Only the connection that carried the reply: a request sent meanwhile has opened a new one.
+    eng::RefPtr<CTCPSocket> channel(NetworkMgr::getInstance()->getSocketOnce());
+    screen->scheduleOnce(
+        [channel](float) {
+            NetworkMgr* net = NetworkMgr::getInstance();
+            if (channel && net->getSocketOnce() == channel.get()) net->Disconnect(Socket_Once);
+        },
+        delay, key);
 }
 
 } // namespace LobbyRequests

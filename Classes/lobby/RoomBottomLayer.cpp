@@ -29,7 +29,6 @@
 #include "lobby/LobbyRequests.h"
 #include "lobby/RoomLayer.h"
 #include "login/LoginSceneFactory.h"
-#include "net/CTCPSocket.h"
 #include "net/ReadReply.h"
 #include "protocol/LobbyRecords.h"
 #include "protocol/RoomRecords.h"
@@ -62,6 +61,15 @@ eng::ui::Button* areaButton(const eng::Size& size, const eng::Vec2& at, Widget::
     b->setPosition(at);
     b->addTouchEventListener(std::move(handler));
     return b;
+}
+
+// The session's level record as the last level reply left it; the blank record when it cannot be read.
+lobbymsg::LevelInfoReply storedLevel() {
+    const HallDataMgr* s = HallDataMgr::getInstance();
+    wire::Drop drop;
+    if (auto r = wire::read(lobbymsg::kLevelInfoReply, s->m_levelData, sizeof s->m_levelData, drop))
+        return *r;
+    return {};
 }
 
 eng::Label* digits(const char* file, int w, int h) {
@@ -307,11 +315,7 @@ void RoomBottomLayer::scorechange() {
 }
 
 void RoomBottomLayer::levelchange() {
-    lobbymsg::LevelInfoReply level;
-    wire::Drop drop;
-    HallDataMgr* s = HallDataMgr::getInstance();
-    if (auto r = wire::read(lobbymsg::kLevelInfoReply, s->m_levelData, sizeof s->m_levelData, drop))
-        level = *r;
+    const lobbymsg::LevelInfoReply level = storedLevel();
     char text[16];
     std::snprintf(text, sizeof text, "%d", level.level);
     if (m_pLevel) m_pLevel->setString(text);
@@ -324,11 +328,7 @@ void RoomBottomLayer::showLevelInfo(bool show) {
         return;
     }
     if (getChildByTag(kTagLevelBox)) return;
-    lobbymsg::LevelInfoReply level;
-    wire::Drop drop;
-    HallDataMgr* s = HallDataMgr::getInstance();
-    if (auto r = wire::read(lobbymsg::kLevelInfoReply, s->m_levelData, sizeof s->m_levelData, drop))
-        level = *r;
+    const lobbymsg::LevelInfoReply level = storedLevel();
     eng::Scale9Sprite* box = eng::Scale9Sprite::create("public_res/pop_frame.png");
     if (!box) return;
     box->setContentSize(eng::Size(500, 200));
@@ -482,14 +482,7 @@ void RoomBottomLayer::levelInfo(void* data, uint16_t size) {
         std::memcpy(s->m_levelData, data, sizeof s->m_levelData);
         levelchange();
     }
-    // Only the connection that carried the reply: a request sent meanwhile has opened a new one.
-    eng::RefPtr<CTCPSocket> channel(NetworkMgr::getInstance()->getSocketOnce());
-    scheduleOnce(
-        [channel](float) {
-            NetworkMgr* net = NetworkMgr::getInstance();
-            if (channel && net->getSocketOnce() == channel.get()) net->Disconnect(Socket_Once);
-        },
-        0.05f, "close_level_connection");
+    LobbyRequests::closeUserConnectionLater(this, 0.05f, "close_level_connection");
 }
 
 void RoomBottomLayer::levelUpgrade(void* data, uint16_t size) {
