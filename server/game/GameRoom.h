@@ -30,6 +30,7 @@
 
 #include "base/Log.h"
 #include "server/core/PacketServer.h"
+#include "server/game/BankClerk.h"
 #include "server/game/GameClock.h"
 #include "server/game/GameSettings.h"
 #include "server/game/Sea.h"
@@ -141,6 +142,10 @@ public:
     std::optional<TableView> table(uint16_t index) const;
     std::vector<uint32_t> bots() const;
     size_t playerCount() const; // logged-in players, bots not counted
+    // For tests: `hook` runs on the bank's own thread before each bank password check; settleBank
+    // returns once the bank requests received before it are answered.
+    void setBankCheckHook(std::function<void()> hook);
+    void settleBank() { _bankClerk.settle(); }
 
 private:
     struct User {
@@ -173,6 +178,7 @@ private:
         GameClock::time_point since{};
         uint32_t userId = 0; // 0 until the room login has succeeded
         int malformed = 0;
+        int bankPending = 0; // bank requests handed to the clerk, not answered yet
     };
     struct Out {
         ConnId conn = 0;
@@ -199,8 +205,13 @@ private:
     // when levels were reached since the last settlement.
     void levelInfo(User& u, const uint8_t* p, size_t n);
     // The bank, main 5 (GameRoomAccountsBank.cpp): the user is always the connection's own. False for a
-    // sub command that is not the bank's.
+    // sub command that is not the bank's. A request that checks or sets the bank password, and every
+    // later one of that connection until it is answered, goes to the clerk, which checks without the
+    // room's lock and then answers with it (bankAnswer).
+    struct BankCall;
     bool bankRequest(User& u, uint16_t sub, const uint8_t* p, size_t n);
+    void bankCheck(BankCall& call);
+    void bankAnswer(User& u, BankCall& call);
     // Exchange (GameRoomAccountsExchange.cpp): the rate, and beans into the player's own coins.
     void exchangeParameter(User& u, const uint8_t* p, size_t n);
     void exchangeBean(User& u, const uint8_t* p, size_t n);
@@ -284,6 +295,10 @@ private:
     std::mutex _queueMutex;
     std::deque<Out> _queue;
     std::mutex _sendMutex; // one sender at a time, so packets leave in the order they were queued
+
+    std::function<void()> _bankCheckHook; // under _mutex
+    // Last, so that its work ends before anything it uses goes.
+    BankClerk _bankClerk;
 };
 
 } // namespace server

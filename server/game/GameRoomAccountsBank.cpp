@@ -1,65 +1,182 @@
 // The bank inside a room (main 5). The connection's room login has proven who the player is, so every
 // request acts on the connection's own user: the user ID an enable request names must be his, and the
-// other requests name nobody. The rules and the texts are the login service's (BankDesk). Called under
-// the room's lock; the password checks are slow on purpose and hold it while they run.
+// other requests name nobody. The rules and the texts are the login service's (BankDesk).
+//
+// The bank password's checks are slow on purpose. A request that checks or sets it is read under the
+// room's lock, checked by the room's bank clerk without it, and answered under it again once the
+// connection is found still there and still the user's own: a player who left or logged in anew
+// meanwhile moves no coins. The requests of that connection that follow it while it waits go to the
+// clerk as well, so that they are answered in the order they came.
 #include "protocol/BankRecords.h"
 #include "server/game/GameRoom.h"
 #include "server/login/BankDesk.h"
 
 namespace server {
 
+using namespace bankmsg;
+
+namespace {
+
+// Bank requests of one connection the clerk holds at most; more are refused at once.
+constexpr int kMaxBankPending = 8;
+
+bool checksPassword(uint16_t sub) {
+    return sub == SUB_GR_ENABLE_INSURE_REQUEST || sub == SUB_GR_TAKE_SCORE_REQUEST ||
+           sub == SUB_GR_TRANSFER_SCORE_REQUEST;
+}
+
+} // namespace
+
+struct GameRoom::BankCall {
+    uint16_t sub = 0;
+    ConnId conn = 0;
+    uint32_t userId = 0;
+    int64_t amount = 0;
+    std::string digest;
+    std::string text; // the receiver's nickname, or the game ID typed
+    bool passwordChecked = false;
+    std::optional<BankAnswer> answer; // decided before anything moves: a refusal, or the enable's result
+
+    void refuse(const std::string& message) {
+        answer = sub == SUB_GR_ENABLE_INSURE_REQUEST ? BankAnswer::enableRefused(message)
+                                                     : BankAnswer::failure(message);
+    }
+};
+
+void GameRoom::setBankCheckHook(std::function<void()> hook) {
+    Lock lock(_mutex);
+    _bankCheckHook = std::move(hook);
+}
+
 bool GameRoom::bankRequest(User& u, uint16_t sub, const uint8_t* p, size_t n) {
-    using namespace bankmsg;
-    BankDesk desk(_store, _settings.bankFeePerMille);
+    BankCall call;
+    call.sub = sub;
+    call.conn = u.conn;
+    call.userId = u.userId;
     wire::Drop drop;
-    BankAnswer answer = BankAnswer::failure(BankDesk::kBadRequest);
+    bool read = true;
     switch (sub) {
     case SUB_GR_ENABLE_INSURE_REQUEST:
-        answer = BankAnswer::enableRefused(BankDesk::kBadRequest);
         if (const auto req = wire::read(kInsureEnableGR, p, n, drop); !req) {
-            malformed(u.conn, drop.line());
+            read = false;
         } else if (req->userId != u.userId) {
             log(eng::Warn, "user " + std::to_string(u.userId) + ": bank password for user " +
                                std::to_string(req->userId));
-            answer = BankAnswer::enableRefused(BankDesk::kWrongLogin);
+            call.refuse(BankDesk::kWrongLogin);
         } else {
-            answer = desk.enable(u.userId, req->bankDigest);
+            call.digest = req->bankDigest;
         }
         break;
     case SUB_GR_QUERY_INSURE_INFO:
-        if (const auto req = wire::read(kInsureQueryGR, p, n, drop); !req)
-            malformed(u.conn, drop.line());
-        else
-            answer = desk.query(u.userId);
+        read = wire::read(kInsureQueryGR, p, n, drop).has_value();
         break;
     case SUB_GR_SAVE_SCORE_REQUEST:
-        if (const auto req = wire::read(kInsureSaveGR, p, n, drop); !req)
-            malformed(u.conn, drop.line());
-        else
-            answer = desk.save(u.userId, req->amount);
+        if (const auto req = wire::read(kInsureSaveGR, p, n, drop); (read = req.has_value()))
+            call.amount = req->amount;
         break;
     case SUB_GR_TAKE_SCORE_REQUEST:
-        if (const auto req = wire::read(kInsureTakeGR, p, n, drop); !req)
-            malformed(u.conn, drop.line());
-        else
-            answer = desk.take(u.userId, req->amount, req->bankDigest);
+        if (const auto req = wire::read(kInsureTakeGR, p, n, drop); (read = req.has_value())) {
+            call.amount = req->amount;
+            call.digest = req->bankDigest;
+        }
         break;
     case SUB_GR_TRANSFER_SCORE_REQUEST:
-        if (const auto req = wire::read(kInsureTransferGR, p, n, drop); !req)
-            malformed(u.conn, drop.line());
-        else
-            answer = desk.transfer(u.userId, req->amount, req->bankDigest, req->nickname);
+        if (const auto req = wire::read(kInsureTransferGR, p, n, drop); (read = req.has_value())) {
+            call.amount = req->amount;
+            call.digest = req->bankDigest;
+            call.text = req->nickname;
+        }
         break;
     case SUB_GR_QUERY_USER_INFO_REQUEST:
-        if (const auto req = wire::read(kInsureUserQueryGR, p, n, drop); !req)
-            malformed(u.conn, drop.line());
-        else
-            answer = desk.findReceiver(req->receiver);
+        if (const auto req = wire::read(kInsureUserQueryGR, p, n, drop); (read = req.has_value()))
+            call.text = req->receiver;
         break;
     default:
         return false;
     }
+    if (!read) {
+        malformed(u.conn, drop.line());
+        call.refuse(BankDesk::kBadRequest);
+    }
 
+    const auto conn = _conns.find(u.conn);
+    const bool slow = !call.answer && checksPassword(sub);
+    if (conn == _conns.end() || (!slow && conn->second.bankPending == 0)) {
+        bankAnswer(u, call);
+        return true;
+    }
+    if (conn->second.bankPending >= kMaxBankPending) {
+        log(eng::Warn, "user " + std::to_string(u.userId) + ": " + std::to_string(kMaxBankPending) +
+                           " bank requests waiting, refused");
+        call.refuse(BankDesk::refusalText(BankResult::kFailed));
+        bankAnswer(u, call);
+        return true;
+    }
+    ++conn->second.bankPending;
+    _bankClerk.hand([this, call = std::move(call), slow, hook = _bankCheckHook]() mutable {
+        if (slow) {
+            if (hook) hook();
+            bankCheck(call);
+        }
+        {
+            Lock lock(_mutex);
+            const auto c = _conns.find(call.conn);
+            if (c != _conns.end() && c->second.bankPending > 0) --c->second.bankPending;
+            User* again =
+                c != _conns.end() && c->second.userId == call.userId ? findUser(call.userId) : nullptr;
+            if (again && again->conn == call.conn)
+                bankAnswer(*again, call);
+            else
+                log(eng::Info, "user " + std::to_string(call.userId) + ": bank request " +
+                                   std::to_string(call.sub) +
+                                   " of a connection gone meanwhile, not carried out");
+        }
+        drain();
+    });
+    return true;
+}
+
+void GameRoom::bankCheck(BankCall& call) {
+    BankDesk desk(_store, _settings.bankFeePerMille);
+    call.passwordChecked = true;
+    if (call.sub == SUB_GR_ENABLE_INSURE_REQUEST)
+        // Nothing of the room's goes into it: the account is the connection's, proven by its room login.
+        call.answer = desk.enable(call.userId, call.digest);
+    else
+        call.answer = desk.refusePassword(call.userId, call.digest);
+}
+
+void GameRoom::bankAnswer(User& u, BankCall& call) {
+    BankDesk desk(_store, _settings.bankFeePerMille);
+    if (!call.answer) {
+        switch (call.sub) {
+        case SUB_GR_ENABLE_INSURE_REQUEST:
+            call.answer = desk.enable(u.userId, call.digest);
+            break;
+        case SUB_GR_QUERY_INSURE_INFO:
+            call.answer = desk.query(u.userId);
+            break;
+        case SUB_GR_SAVE_SCORE_REQUEST:
+            call.answer = desk.save(u.userId, call.amount);
+            break;
+        case SUB_GR_TAKE_SCORE_REQUEST:
+            call.answer = call.passwordChecked ? desk.takeChecked(u.userId, call.amount)
+                                               : desk.take(u.userId, call.amount, call.digest);
+            break;
+        case SUB_GR_TRANSFER_SCORE_REQUEST:
+            call.answer = call.passwordChecked ? desk.transferChecked(u.userId, call.amount, call.text)
+                                               : desk.transfer(u.userId, call.amount, call.digest, call.text);
+            break;
+        case SUB_GR_QUERY_USER_INFO_REQUEST:
+            call.answer = desk.findReceiver(call.text);
+            break;
+        default:
+            call.refuse(BankDesk::kBadRequest);
+            break;
+        }
+    }
+
+    const BankAnswer& answer = *call.answer;
     switch (answer.kind) {
     case BankAnswer::kInfo: {
         RoomInsureInfo info;
@@ -93,7 +210,6 @@ bool GameRoom::bankRequest(User& u, uint16_t sub, const uint8_t* p, size_t n) {
               wire::write(kInsureFailureGR, InsureFailureReply{0, 1, answer.text}));
         break;
     }
-    return true;
 }
 
 } // namespace server

@@ -39,9 +39,12 @@ constexpr std::array<double, 6> kSupplyWeights{20, 15, 20, 20, 15, 10};
 // strengthening last as long.
 constexpr int64_t kLaserSeconds = 10;
 constexpr uint32_t kLaserMargin = 5000;
-// Beams a seat may hold from boxes won in a row.
-constexpr int kMaxLaserCharges = 4;
 constexpr int64_t kModeSeconds = 15;
+// A client counts a timed mode from the moment the box's content reaches it, and the shots it fires
+// then come back as late: the server's count ends this much after its own.
+constexpr uint32_t kModeMargin = 1000;
+// How long a client's cannon shows its beam; a timed box that reaches it meanwhile is dropped there.
+constexpr uint32_t kBeamShow = 2300;
 // How far from its seat's cannon a client's beam may start.
 constexpr double kCannonSlack = 200;
 
@@ -237,7 +240,8 @@ void GameRoom::catchFish(User& u, const uint8_t* p, size_t n) {
         sh.firstNetAt = at;
     }
     std::vector<Sea::Catch> caught;
-    const Sea::Net verdict = sea.net(req->nNetX, req->nNetY, at, shot->second.tried, caught);
+    const Sea::Net verdict =
+        sea.net(req->nNetX, req->nNetY, at, Sea::netRadius(sh.bigNets), shot->second.tried, caught);
     const int32_t bet = shot->second.bet;
     if (--shot->second.nets == 0) seat->shots.erase(shot);
     // A shot from before a scene change met fish that fled the sea: its nets find nothing, honestly.
@@ -353,17 +357,15 @@ void GameRoom::openBox(User& u, int32_t bet) {
     switch (kind) {
     case gamemsg::kSupplyLaser:
         supply.lValue = kLaserSeconds;
-        // A second box while armed gives more time and one more beam; the beam pays the latest box's bet.
-        seat.laserCharges = std::min(seat.laserCharges + 1, kMaxLaserCharges);
-        seat.laserBet = bet;
-        seat.laserUntil = t + kLaserSeconds * 1000 + kLaserMargin;
+        seat.armLaser(bet, t, static_cast<uint32_t>(kLaserSeconds * 1000) + kLaserMargin);
         break;
     case gamemsg::kSupplySpeedUp:
         supply.lValue = kModeSeconds;
-        seat.speedUntil = t + kModeSeconds * 1000;
+        seat.speedUp(t, static_cast<uint32_t>(kModeSeconds * 1000));
         break;
     case gamemsg::kSupplyStrengthen:
         supply.lValue = kModeSeconds;
+        seat.strengthen(t, static_cast<uint32_t>(kModeSeconds * 1000) + kModeMargin);
         break;
     case gamemsg::kSupplyCoins: {
         const int64_t coins = static_cast<int64_t>(bet) * std::uniform_int_distribution<int>(5, 30)(_rng);
@@ -437,7 +439,7 @@ void GameRoom::fireLaser(User& u, const uint8_t* p, size_t n) {
     const uint32_t at = req->unTime;
     if (at > now + kNetAhead || at + kNetBefore < now)
         return refuse(u, seat, "laser at " + std::to_string(at) + " ms, now " + std::to_string(now));
-    --seat->laserCharges;
+    seat->fireBeam(now, kBeamShow);
     toTable(u.table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_LASER,
             wire::write(gamemsg::kLaser, CMD_S_Laser{u.chair, req->nBeamX, req->nBeamY}), u.conn);
     payCatches(u, sea.beam(from, through, std::min(at, now)), seat->laserBet, gamemsg::kAwardLaser);
@@ -464,7 +466,7 @@ void GameRoom::botStep(User& bot, uint16_t table, uint32_t t) {
         if (const auto where = sea.fishAt(it->fish, it->hitAt)) {
             std::set<int32_t> tried;
             std::vector<Sea::Catch> caught;
-            sea.net(where->x, where->y, it->hitAt, tried, caught);
+            sea.net(where->x, where->y, it->hitAt, Sea::netRadius(it->bigNets), tried, caught);
             if (!caught.empty()) payCatches(bot, caught, it->bet);
         }
         it = seat.botShots.erase(it);
@@ -495,7 +497,7 @@ void GameRoom::botStep(User& bot, uint16_t table, uint32_t t) {
     const SeaPoint from = Sea::cannon(bot.chair);
     const double pointsPerMs = std::max(1, sea.settings().bulletSpeed) / 1000.0 * 25 / 1000;
     const double flight = std::hypot(aim->second.x - from.x, aim->second.y - from.y) / pointsPerMs;
-    seat.botShots.push_back({bet, aim->first, t + static_cast<uint32_t>(flight)});
+    seat.botShots.push_back({bet, aim->first, t + static_cast<uint32_t>(flight), t < seat.strengthUntil});
 }
 
 void GameRoom::seaTick(GameClock::time_point now) {

@@ -283,6 +283,7 @@ void Sea::addShot(Seat& seat, uint32_t bullet, int32_t bet, uint32_t t) {
     Shot& s = seat.shots[bullet];
     s.bet = bet;
     s.firedAt = t;
+    s.bigNets = t < seat.strengthUntil;
 }
 
 double Sea::nearest(const Fish& f, double x, double y, uint32_t t) const {
@@ -296,16 +297,17 @@ double Sea::nearest(const Fish& f, double x, double y, uint32_t t) const {
     return best;
 }
 
-Sea::Net Sea::net(double x, double y, uint32_t t, std::set<int32_t>& tried, std::vector<Catch>& caught) {
+Sea::Net Sea::net(double x, double y, uint32_t t, double netRadius, std::set<int32_t>& tried,
+                  std::vector<Catch>& caught) {
     bool near = false;
     std::vector<Fish*> candidates;
     for (Fish& f : _fish) {
         if (f.gone && f.goneAt + kAfterlife < t) continue;
         if (f.appearAt > t + kLead) continue;
         const double d = nearest(f, x, y, t);
-        const double reach = radius(f.rec.nFishType) + kNetRadius;
-        if (d <= reach + kMissSlack) near = true;
-        if (!f.gone && d <= reach && !tried.count(f.rec.nFishIndex)) candidates.push_back(&f);
+        const double r = radius(f.rec.nFishType);
+        if (d <= r + kNetRadius + kMissSlack) near = true;
+        if (!f.gone && d <= r + netRadius && !tried.count(f.rec.nFishIndex)) candidates.push_back(&f);
     }
     std::uniform_real_distribution<double> roll(0, 1);
     for (Fish* f : candidates) {

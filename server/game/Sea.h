@@ -53,6 +53,11 @@ public:
     // net that catches nothing is still an honest miss.
     static constexpr double kNetRadius = 100;
     static constexpr double kMissSlack = 120;
+    // A strengthened cannon's nets open half as wide again as its ordinary ones. Where its net lands does
+    // not change (next to the fish its bullet touched), so an honest miss is told from a made-up net by
+    // the ordinary net's slack, which holds the wider net.
+    static constexpr double kBigNetRadius = kNetRadius * 1.5;
+    static_assert(kBigNetRadius <= kNetRadius + kMissSlack);
     // Shots a seat may fire at once beyond the interval's pace: network jitter, and a busy server
     // reading several packets of one connection at once, bunch them. The pace itself stays capped.
     static constexpr double kShotBurst = 10;
@@ -83,6 +88,7 @@ public:
         int32_t bet = 0;
         uint32_t firedAt = 0; // on the time base
         int nets = 2;         // both bullets of a pair report their net
+        bool bigNets = false; // fired while its seat was strengthened: its nets open wide wherever they land
         std::set<int32_t> tried;
         std::optional<SeaPoint> firstNet;
         uint32_t firstNetAt = 0;
@@ -91,6 +97,7 @@ public:
         int32_t bet = 0;
         int32_t fish = 0;
         uint32_t hitAt = 0;
+        bool bigNets = false;
     };
     struct Seat {
         uint32_t userId = 0; // who joined the seat's game; 0: nobody
@@ -104,12 +111,23 @@ public:
         std::map<uint32_t, Shot> shots; // by bullet index
         // Weapons from supply boxes, on the time base: each laser box won gives one beam (a box that
         // arrives while the client fires the beam of the one before arms it again there), the beam pays
-        // the bet of the latest box's shot and the charges end unfired at laserUntil; a speed-up halves
-        // the fire interval until speedUntil.
+        // the bet of the latest box's shot and the charges end unfired at laserUntil, and the beam shows
+        // until beamUntil; a speed-up halves the fire interval until speedUntil; the shots fired before
+        // strengthUntil open wide nets.
         int laserCharges = 0;
         int32_t laserBet = 0;
         uint32_t laserUntil = 0;
+        uint32_t beamUntil = 0;
         uint32_t speedUntil = 0;
+        uint32_t strengthUntil = 0;
+        // What the boxes' weapons (SeaWeapons.cpp) do to the seat at t, for `ms`, as its client's cannon
+        // takes them: one timed mode at a time, arming the laser ends it, and the client drops a
+        // strengthening that reaches it while its laser is armed or shows its beam.
+        void armLaser(int32_t bet, uint32_t t, uint32_t ms);
+        void fireBeam(uint32_t t, uint32_t showMs);
+        void speedUp(uint32_t t, uint32_t ms);
+        void strengthen(uint32_t t, uint32_t ms);
+        bool laserArmed(uint32_t t) const { return laserCharges > 0 && t <= laserUntil; }
         // Bots.
         uint32_t nextShot = 0;
         std::vector<BotShot> botShots;
@@ -152,10 +170,14 @@ public:
     void join(uint16_t chair, uint32_t userId, int64_t score, uint32_t t);
     // Takes one shot from the seat's allowance; false when it fires faster than the interval allows.
     bool allowShot(Seat& seat, uint32_t t) const;
+    // A shot fired at t; its nets are as wide as the seat's at that moment.
     void addShot(Seat& seat, uint32_t bullet, int32_t bet, uint32_t t);
+    static double netRadius(bool bigNets) { return bigNets ? kBigNetRadius : kNetRadius; }
 
-    // A net at (x, y) at time t: catches appended to `caught` (those fish are gone from then on).
-    Net net(double x, double y, uint32_t t, std::set<int32_t>& tried, std::vector<Catch>& caught);
+    // A net of `netRadius` at (x, y) at time t: catches appended to `caught` (those fish are gone from
+    // then on). How far from every fish it may be and still be an honest miss is the ordinary net's.
+    Net net(double x, double y, uint32_t t, double netRadius, std::set<int32_t>& tried,
+            std::vector<Catch>& caught);
     // A live fish on screen for a bot to aim at, with its position at t.
     std::optional<std::pair<int32_t, SeaPoint>> target(uint32_t t);
     // The position of a live fish at t, if it is on screen then.
@@ -168,6 +190,8 @@ public:
     // Half the width of a laser's beam beyond a fish's radius, and a bomb's reach from its seat.
     static constexpr double kBeamReach = 40;
     static constexpr double kBombRadius = 300;
+    // Beams a seat may hold from boxes won in a row.
+    static constexpr int kMaxLaserCharges = 4;
     // The beam runs from the cannon through `through` across the sea.
     std::vector<Catch> beam(SeaPoint from, SeaPoint through, uint32_t t);
     std::vector<Catch> around(SeaPoint centre, double reach, uint32_t t);

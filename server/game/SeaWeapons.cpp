@@ -56,6 +56,31 @@ std::vector<Sea::Catch> Sea::sameKind(uint8_t type, int32_t except, uint32_t t) 
     return takeAll(t, except, [type](const Fish& f, SeaPoint) { return f.rec.nFishType == type; });
 }
 
+void Sea::Seat::armLaser(int32_t bet, uint32_t t, uint32_t ms) {
+    // A second box while armed gives more time and one more beam; the beam pays the latest box's bet.
+    laserCharges = std::min(laserCharges + 1, kMaxLaserCharges);
+    laserBet = bet;
+    laserUntil = t + ms;
+    strengthUntil = std::min(strengthUntil, t);
+}
+
+void Sea::Seat::fireBeam(uint32_t t, uint32_t showMs) {
+    if (laserCharges > 0) --laserCharges;
+    beamUntil = t + showMs;
+}
+
+void Sea::Seat::speedUp(uint32_t t, uint32_t ms) {
+    speedUntil = t + ms;
+    strengthUntil = std::min(strengthUntil, t);
+}
+
+void Sea::Seat::strengthen(uint32_t t, uint32_t ms) {
+    // When the client's beam ends is not known here exactly: nets stay ordinary while it may still
+    // show, which at worst turns a catch into an honest miss.
+    if (laserArmed(t) || t < beamUntil) return;
+    strengthUntil = t + ms;
+}
+
 int32_t Sea::place(uint32_t t, uint8_t type, SeaPoint at, bool bomb, uint32_t ms) {
     tagBezierPoint still;
     still.BeginPoint = still.KeyOne = still.KeyTwo = still.EndPoint = {at.x, at.y};

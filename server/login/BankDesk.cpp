@@ -74,8 +74,17 @@ BankAnswer BankDesk::save(uint32_t userId, int64_t amount) {
     return balances(BankAnswer::kSuccess, r, "存款成功");
 }
 
+std::optional<BankAnswer> BankDesk::refusePassword(uint32_t userId, const std::string& bankDigest) {
+    if (_store.checkBankPassword(userId, bankDigest)) return std::nullopt;
+    return BankAnswer::failure(kWrongBankPassword);
+}
+
 BankAnswer BankDesk::take(uint32_t userId, int64_t amount, const std::string& bankDigest) {
-    if (!_store.checkBankPassword(userId, bankDigest)) return BankAnswer::failure(kWrongBankPassword);
+    if (auto refused = refusePassword(userId, bankDigest)) return *refused;
+    return takeChecked(userId, amount);
+}
+
+BankAnswer BankDesk::takeChecked(uint32_t userId, int64_t amount) {
     const BankResult r = _store.bankTake(userId, amount, _fee);
     if (!r) return BankAnswer::failure(refusalText(r.refusal));
     char text[96];
@@ -85,7 +94,11 @@ BankAnswer BankDesk::take(uint32_t userId, int64_t amount, const std::string& ba
 
 BankAnswer BankDesk::transfer(uint32_t userId, int64_t amount, const std::string& bankDigest,
                               const std::string& receiverNickname) {
-    if (!_store.checkBankPassword(userId, bankDigest)) return BankAnswer::failure(kWrongBankPassword);
+    if (auto refused = refusePassword(userId, bankDigest)) return *refused;
+    return transferChecked(userId, amount, receiverNickname);
+}
+
+BankAnswer BankDesk::transferChecked(uint32_t userId, int64_t amount, const std::string& receiverNickname) {
     const BankResult r = _store.bankTransfer(userId, receiverNickname, amount);
     if (!r) return BankAnswer::failure(refusalText(r.refusal));
     return balances(BankAnswer::kSuccess, r, "赠送成功");

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "server/login/AccountStore.h"
@@ -54,6 +55,11 @@ public:
     BankAnswer take(uint32_t userId, int64_t amount, const std::string& bankDigest);
     BankAnswer transfer(uint32_t userId, int64_t amount, const std::string& bankDigest,
                         const std::string& receiverNickname);
+    // The same in two steps, for a caller that keeps the slow check away from its own lock: the
+    // password, answered as take and transfer answer a wrong one; then the move, once it matched.
+    std::optional<BankAnswer> refusePassword(uint32_t userId, const std::string& bankDigest);
+    BankAnswer takeChecked(uint32_t userId, int64_t amount);
+    BankAnswer transferChecked(uint32_t userId, int64_t amount, const std::string& receiverNickname);
     // The player of this game ID (as typed: decimal digits), named for a transfer.
     BankAnswer findReceiver(const std::string& gameIdText);
 

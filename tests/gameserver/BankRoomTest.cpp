@@ -3,6 +3,9 @@
 // malformed one included, is answered on the sub command the client waits for.
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <thread>
+
 #include "RoomFixture.h"
 #include "protocol/BankRecords.h"
 #include "server/login/BankDesk.h"
@@ -34,7 +37,12 @@ protected:
     }
     template <class Table, class T> std::vector<Sent> ask(uint16_t sub, const Table& table, const T& req) {
         send(conn, MDM_GR_INSURE, sub, wire::write(table, req));
-        return net.take(conn);
+        return answers(conn);
+    }
+    // What `c` got once the room's bank has answered everything it was asked.
+    std::vector<Sent> answers(server::ConnId c) {
+        room->settleBank();
+        return net.take(c);
     }
     std::string failure(const std::vector<Sent>& got) {
         const auto f = only(got, MDM_GR_INSURE, SUB_GR_USER_INSURE_FAILURE);
@@ -52,6 +60,41 @@ protected:
         t.bankDigest = digest;
         return t;
     }
+    // Holds every bank password check at its start until release(); checking() waits for one to be there.
+    class HeldCheck {
+    public:
+        explicit HeldCheck(server::GameRoom& room) : _room(room) {
+            _room.setBankCheckHook([this] {
+                _checking.count_down();
+                // A check on the thread that handed the request over would hold it up: it must not wait.
+                if (std::this_thread::get_id() == _asker)
+                    _onAsker = true;
+                else
+                    _release.wait();
+            });
+        }
+        ~HeldCheck() {
+            release();
+            _room.settleBank();
+            _room.setBankCheckHook(nullptr);
+        }
+        void checking() {
+            _checking.wait();
+            EXPECT_FALSE(_onAsker) << "the check ran on the thread of the request";
+        }
+        void release() {
+            if (!_released) _release.count_down();
+            _released = true;
+        }
+
+    private:
+        server::GameRoom& _room;
+        const std::thread::id _asker = std::this_thread::get_id();
+        bool _onAsker = false;
+        std::latch _checking{1};
+        std::latch _release{1};
+        bool _released = false;
+    };
     uint32_t me = 0, other = 0;
     server::ConnId conn = 0, watcher = 0;
 };
@@ -119,7 +162,7 @@ TEST_F(BankRoomTest, EnablingIsForTheConnectionsOwnUserOnly) {
     r.userId = other; // someone else's account
     r.bankDigest = kWrong;
     send(c3, MDM_GR_INSURE, SUB_GR_ENABLE_INSURE_REQUEST, wire::write(kInsureEnableGR, r));
-    auto got = only(net.take(c3), MDM_GR_INSURE, SUB_GR_USER_INSURE_ENABLE_RESULT);
+    auto got = only(answers(c3), MDM_GR_INSURE, SUB_GR_USER_INSURE_ENABLE_RESULT);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(readAs(kInsureEnableResultGR, got[0]).result, 0);
     EXPECT_TRUE(logged("bank password for user"));
@@ -127,7 +170,7 @@ TEST_F(BankRoomTest, EnablingIsForTheConnectionsOwnUserOnly) {
 
     r.userId = third;
     send(c3, MDM_GR_INSURE, SUB_GR_ENABLE_INSURE_REQUEST, wire::write(kInsureEnableGR, r));
-    got = only(net.take(c3), MDM_GR_INSURE, SUB_GR_USER_INSURE_ENABLE_RESULT);
+    got = only(answers(c3), MDM_GR_INSURE, SUB_GR_USER_INSURE_ENABLE_RESULT);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(readAs(kInsureEnableResultGR, got[0]).result, kEnabled);
     EXPECT_TRUE(store.checkBankPassword(third, kWrong));
@@ -166,6 +209,64 @@ TEST_F(BankRoomTest, MalformedRequestsAreCountedAndStillAnswered) {
     EXPECT_EQ(readAs(kInsureEnableResultGR, enable[0]).result, 0);
     EXPECT_TRUE(logged("InsureTakeRequest"));
     EXPECT_EQ(store.findById(me)->score, 1000);
+}
+
+TEST_F(BankRoomTest, TheRoomServesOthersWhileABankPasswordIsChecked) {
+    ASSERT_TRUE(store.bankSave(me, 500));
+    {
+        HeldCheck held(*room);
+        send(conn, MDM_GR_INSURE, SUB_GR_TAKE_SCORE_REQUEST, wire::write(kInsureTakeGR, takeOf(100, kBank)));
+        send(conn, MDM_GR_INSURE, SUB_GR_QUERY_INSURE_INFO,
+             wire::write(kInsureQueryGR, InsureQueryRequest{}));
+        held.checking();
+        // The request came back while its check waits: the room takes the next one, another player's.
+        send(watcher, MDM_GR_INSURE, SUB_GR_QUERY_INSURE_INFO,
+             wire::write(kInsureQueryGR, InsureQueryRequest{}));
+        EXPECT_EQ(only(net.take(watcher), MDM_GR_INSURE, SUB_GR_USER_INSURE_INFO).size(), 1u);
+        room->tick();
+        EXPECT_TRUE(only(net.take(conn), MDM_GR_INSURE, SUB_GR_USER_INSURE_INFO).empty())
+            << "his query waits behind his withdrawal";
+        held.release();
+    }
+    std::vector<uint16_t> subs;
+    for (const Sent& s : answers(conn))
+        if (s.main == MDM_GR_INSURE) subs.push_back(s.sub);
+    EXPECT_EQ(subs, (std::vector<uint16_t>{SUB_GR_USER_INSURE_SUCCESS, SUB_GR_USER_INSURE_INFO}));
+    EXPECT_EQ(store.findById(me)->score, 500 + 100 - 5);
+    EXPECT_EQ(store.findById(me)->insure, 400);
+    EXPECT_EQ(room->user(me)->score, 595);
+}
+
+TEST_F(BankRoomTest, ACheckedWithdrawalMovesNothingForAConnectionGoneMeanwhile) {
+    enum Meanwhile { kNothing, kLeaves, kLogsInAgain };
+    struct Case {
+        const char* name;
+        Meanwhile meanwhile;
+    };
+    for (const Case& c :
+         {Case{"stays", kNothing}, Case{"leaves", kLeaves}, Case{"logs in again", kLogsInAgain}}) {
+        SCOPED_TRACE(c.name);
+        const uint32_t id = account(std::string("saver ") + c.name, 1000);
+        ASSERT_TRUE(store.setBankPassword(id, kBank));
+        ASSERT_TRUE(store.bankSave(id, 500));
+        const server::ConnId first = enter(id);
+        server::ConnId second = 0;
+        {
+            HeldCheck held(*room);
+            send(first, MDM_GR_INSURE, SUB_GR_TAKE_SCORE_REQUEST,
+                 wire::write(kInsureTakeGR, takeOf(100, kBank)));
+            held.checking();
+            if (c.meanwhile == kLeaves) room->onDisconnect(first);
+            if (c.meanwhile == kLogsInAgain) second = enter(id);
+        }
+        const bool moved = c.meanwhile == kNothing;
+        EXPECT_EQ(only(answers(first), MDM_GR_INSURE, SUB_GR_USER_INSURE_SUCCESS).size(), moved ? 1u : 0u);
+        if (second) {
+            EXPECT_TRUE(only(net.take(second), MDM_GR_INSURE, SUB_GR_USER_INSURE_SUCCESS).empty());
+        }
+        EXPECT_EQ(store.findById(id)->score, moved ? 595 : 500);
+        EXPECT_EQ(store.findById(id)->insure, moved ? 400 : 500);
+    }
 }
 
 } // namespace

@@ -355,4 +355,114 @@ TEST_F(WeaponsTest, SpeedUpLetsTheSeatFireTwiceAsFast) {
     }
 }
 
+TEST_F(WeaponsTest, StrengtheningWidensTheSeatsNetsForTheBoxsSeconds) {
+    // A fish of radius 25: an ordinary net reaches it from 125, a strengthened one from 175, and a net
+    // within 245 is an honest miss either way.
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        int afterMs; // from the box to the shot
+        double apart;
+        bool caught;
+        bool refused;
+    };
+    for (const Case& c :
+         {Case{"strengthened, inside the wide net", gamemsg::kSupplyStrengthen, 0, 160, true, false},
+          Case{"strengthened, late in its seconds", gamemsg::kSupplyStrengthen, 14000, 160, true, false},
+          Case{"strengthened, beyond the wide net", gamemsg::kSupplyStrengthen, 0, 200, false, false},
+          Case{"strengthened, far from every fish", gamemsg::kSupplyStrengthen, 0, 300, false, true},
+          Case{"after its seconds", gamemsg::kSupplyStrengthen, 17000, 160, false, false},
+          Case{"an empty box", gamemsg::kSupplyNothing, 0, 160, false, false},
+          Case{"an empty box, inside the ordinary net", gamemsg::kSupplyNothing, 0, 120, true, false},
+          Case{"a speed-up", gamemsg::kSupplySpeedUp, 0, 160, false, false}}) {
+        SCOPED_TRACE(c.name);
+        open(c.kind);
+        place(kBox, 640, 400);
+        shoot(640, 400);
+        net.take(b);
+        wait(c.afterMs);
+        // Away from the box, whose catch a net may still honestly meet.
+        const int32_t fish = place(3, 300 + c.apart, 600);
+        const int64_t before = coins();
+        shoot(300, 600);
+        const auto caught = catches(net.take(b));
+        EXPECT_EQ(logged("refused"), c.refused);
+        EXPECT_EQ(indexes(caught), c.caught ? std::vector<int32_t>{fish} : std::vector<int32_t>{});
+        EXPECT_EQ(coins(), before - 1 + (c.caught ? 4 : 0)) << "the shot paid for, the catch paid out";
+    }
+}
+
+TEST_F(WeaponsTest, AStrengthenedShotKeepsItsWideNetsAfterTheSeconds) {
+    // The client gives a bullet its cannon's nets when it fires; a long flight lands after the mode.
+    open(gamemsg::kSupplyStrengthen);
+    place(kBox, 640, 400);
+    shoot(640, 400);
+    net.take(b);
+    wait(14000);
+    CMD_C_UserFire f;
+    f.unMagic = gamemsg::kUserFireMagic;
+    f.unBulletIndex = ++bullet;
+    send(a, gamemsg::MDM_GF_GAME, gamemsg::SUB_C_USER_FIRE, wire::write(gamemsg::kUserFire, f));
+    wait(3000);
+    const int32_t fish = place(3, 800, 400);
+    const auto landed = [&] {
+        const CMD_C_CatchFish n{bullet, 640, 400, now()};
+        send(a, gamemsg::MDM_GF_GAME, gamemsg::SUB_C_CATCH_FISH, wire::write(gamemsg::kCatchFishRequest, n));
+    };
+    landed();
+    landed();
+    EXPECT_FALSE(logged("refused"));
+    EXPECT_EQ(indexes(catches(net.take(b))), std::vector<int32_t>{fish});
+
+    place(3, 800, 400);
+    shoot(640, 400);
+    EXPECT_TRUE(catches(net.take(b)).empty()) << "a shot fired after the seconds opens ordinary nets";
+}
+
+TEST(SeatModesTest, OneTimedModeAtATimeAndNoStrengtheningOverTheLaser) {
+    enum Step { kStrengthen, kSpeedUp, kLaser, kBeam, kLater };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps; // half a second apart; kLater waits five
+        bool wide;               // the shot after them opens wide nets
+    };
+    for (const Case& c :
+         {Case{"strengthened", {kStrengthen}, true}, Case{"then a laser box", {kStrengthen, kLaser}, false},
+          Case{"then a speed-up box", {kStrengthen, kSpeedUp}, false},
+          Case{"after a speed-up box", {kSpeedUp, kStrengthen}, true},
+          Case{"while the laser is armed", {kLaser, kStrengthen}, false},
+          Case{"while the beam shows", {kLaser, kBeam, kStrengthen}, false},
+          Case{"after the beam", {kLaser, kBeam, kLater, kStrengthen}, true},
+          Case{"after the laser's time ran out", {kLaser, kLater, kLater, kLater, kStrengthen}, true},
+          Case{"a second box while strengthened", {kStrengthen, kLater, kLater, kStrengthen, kLater}, true},
+          Case{"its seconds over", {kStrengthen, kLater, kLater, kLater, kLater}, false}}) {
+        SCOPED_TRACE(c.name);
+        server::Sea sea;
+        server::Sea::Seat seat;
+        uint32_t t = 1000;
+        for (Step step : c.steps) {
+            switch (step) {
+            case kStrengthen:
+                seat.strengthen(t, 16000);
+                break;
+            case kSpeedUp:
+                seat.speedUp(t, 15000);
+                break;
+            case kLaser:
+                seat.armLaser(1, t, 15000);
+                break;
+            case kBeam:
+                seat.fireBeam(t, 2300);
+                break;
+            case kLater:
+                t += 4500;
+                break;
+            }
+            t += 500;
+        }
+        sea.addShot(seat, 1, 1, t);
+        EXPECT_EQ(seat.shots.at(1).bigNets, c.wide);
+    }
+}
+
 } // namespace
