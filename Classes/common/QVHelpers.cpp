@@ -4,6 +4,7 @@
 #include <sys/time.h>
 
 #include <cstring>
+#include <utility>
 
 #include "engine/base/Log.h"
 #include "protocol/LittleEndian.h"
@@ -125,7 +126,19 @@ std::string MD5Encrypt(const std::string& text) {
     return out;
 }
 
+namespace {
+std::function<int64_t()>& millisecondClock() {
+    static std::function<int64_t()> clock;
+    return clock;
+}
+} // namespace
+
+void setMillisecondClock(std::function<int64_t()> clock) {
+    millisecondClock() = std::move(clock);
+}
+
 int64_t getsystemtomillisecond() {
+    if (const auto& clock = millisecondClock()) return clock();
     struct timeval tv;
     gettimeofday(&tv, nullptr);
     return static_cast<int64_t>(tv.tv_sec) * 1000 + static_cast<int64_t>(tv.tv_usec) / 1000;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // One UTF-8 sequence: its length (1 to 6) with the code point in `codePoint`; 0 for a null pointer or
@@ -50,6 +51,9 @@ std::string MD5Encrypt(const std::string& text);
 
 // Wall-clock milliseconds since 1970; only differences of two readings are meaningful.
 int64_t getsystemtomillisecond();
+// Tests move the game's millisecond clock by hand (the fish schedules run on it); an empty function
+// gives the wall clock back. Main thread only.
+void setMillisecondClock(std::function<int64_t()> clock);
 
 // Characters as the input checks count them: a byte of 0x80 or above starts a three-byte character.
 // An empty text counts 0 and is logged.

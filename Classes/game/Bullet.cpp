@@ -1,5 +1,6 @@
 #include "game/Bullet.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "DataMgrSrc/GameDataMgr.h"
@@ -18,6 +19,13 @@ namespace {
 
 constexpr float kRadians = 0.017453292f;
 constexpr uint32_t kFree = gamemsg::kNoFish;
+// A long frame is flown in pieces no longer than this (points), so that a bullet bounces where it
+// meets an edge and a spent one opens its nets just past the edge, where the server looks for them,
+// not thousands of points beyond it. Ordinary frames are one piece.
+constexpr float kPiece = 40;
+// Beyond this many pieces in one frame (minutes of flight) only a bullet that bounces for ever is
+// still flying; where on its zigzag it is after so long matters to nobody, and the rest is dropped.
+constexpr int kMaxPieces = 4096;
 
 // The unit vector of a node drawn pointing up and turned by `rotation` degrees.
 eng::Vec2 heading(float rotation) {
@@ -58,7 +66,9 @@ bool Bullet::initwithangle(float angle) {
     m_fSpeed = static_cast<float>(GameDataMgr::getInstance()->getGameScene().nBulletSpeed) / 1000.0f * 25.0f;
     m_moveDir = heading(angle);
     setBlendFunc(eng::BlendFunc::ADDITIVE);
-    scheduleUpdate();
+    // After the fish have moved: a locked bullet flies at where its fish is this frame, which after a
+    // long frame is far from where it was.
+    scheduleUpdateWithPriority(kUpdatePriority);
     if (eng::Animation* fly = eng::AnimationCache::getInstance()->getAnimation("bullet"))
         runAction(eng::RepeatForever::create(eng::Animate::create(fly)));
     return true;
@@ -102,21 +112,30 @@ void Bullet::update(float dt) {
 }
 
 void Bullet::nomalupdate(float dt) {
-    setPosition(getPosition() + m_moveDir * (dt * m_fSpeed));
     const eng::Rect area = visibleArea();
-    const eng::Vec2 p = getPosition();
-    if (area.containsPoint(p)) return;
-    if (!m_bIsTurn || GameDataMgr::getInstance()->getGameScene().cbUnlimitedBounce) {
-        m_bIsTurn = true;
-        if (p.x < 0 || p.x > area.size.width)
-            setRotation(-getRotation());
-        else
-            setRotation(180 - getRotation());
-        m_moveDir = heading(getRotation());
-        setPosition(getPosition() + m_moveDir * (dt * m_fSpeed));
-        return;
+    const bool unlimited = GameDataMgr::getInstance()->getGameScene().cbUnlimitedBounce != 0;
+    eng::Vec2 p = getPosition();
+    float rotation = getRotation();
+    float left = dt * m_fSpeed;
+    for (int pieces = 1;; ++pieces) {
+        const float piece = std::min(left, kPiece);
+        left -= piece;
+        p = p + m_moveDir * piece;
+        if (!area.containsPoint(p)) {
+            if (m_bIsTurn && !unlimited) {
+                setPosition(p);
+                netsAndGone();
+                return;
+            }
+            m_bIsTurn = true;
+            rotation = p.x < 0 || p.x > area.size.width ? -rotation : 180 - rotation;
+            m_moveDir = heading(rotation);
+            p = p + m_moveDir * piece;
+        }
+        if (!(left > 0) || pieces == kMaxPieces) break;
     }
-    netsAndGone();
+    setRotation(rotation);
+    setPosition(p);
 }
 
 void Bullet::followFish(float dt) {

@@ -23,6 +23,8 @@ public:
     static constexpr int32_t kFast = 2;
     // The net's picture is scaled to this width.
     static constexpr float kNetWidth = 205;
+    // Bullets move after the fish (whose per-frame step has the default priority 0).
+    static constexpr int kUpdatePriority = 1;
 
     // A bullet turned by `angle` degrees (clockwise from up); null when the sprite cannot be made.
     static Bullet* create(float angle);

@@ -221,16 +221,8 @@ void Fish::update(float dt) {
     // A segment of no duration is over at once: its end point.
     const float t =
         segment.Time ? static_cast<float>(m_llElapsedTime) / static_cast<float>(segment.Time) : 1.0f;
-    eng::Vec2 p = PointOnCubicBezier(segment, t);
-    if (m_fishData.fRotation != 0) {
-        const DoublePoint& begin = m_fishData.TBezierPoint[0].BeginPoint;
-        p = RotatePoint(eng::Vec2(static_cast<float>(begin.x), static_cast<float>(begin.y)),
-                        m_fishData.fRotation, p);
-    }
-    p = p + eng::Vec2(m_fishData.nOffsetX, m_fishData.nOffsetY);
-
     m_previousPosition = getPosition();
-    setconvertpoint(p);
+    setconvertpoint(pathPoint(segment, t));
     const eng::Vec2& now = getPosition();
     const float angle = GameDataMgr::getAngleByTwoPoint(now, m_previousPosition);
     setRotation(angle);
@@ -247,12 +239,28 @@ void Fish::update(float dt) {
     if (m_pGlow) m_pGlow->setFlippedX(flipped);
 }
 
+eng::Vec2 Fish::pathPoint(const tagBezierPoint& segment, float t) const {
+    eng::Vec2 p = PointOnCubicBezier(segment, t);
+    if (m_fishData.fRotation != 0) {
+        const DoublePoint& begin = m_fishData.TBezierPoint[0].BeginPoint;
+        p = RotatePoint(eng::Vec2(static_cast<float>(begin.x), static_cast<float>(begin.y)),
+                        m_fishData.fRotation, p);
+    }
+    return p + eng::Vec2(m_fishData.nOffsetX, m_fishData.nOffsetY);
+}
+
 void Fish::pathOver() {
     unscheduleUpdate();
     m_bMoving = false;
     eng::setPhysicsBody(this, nullptr);
     leaveLiveFish();
-    runAction(eng::Sequence::create(eng::FadeTo::create(1, 0), eng::CallFunc::create([this] {
+    // The path may have ended some time ago (a long frame): the fish is where its path ended and as
+    // far into its fading as that time says; one that has faded already goes at once.
+    const int32_t count = m_fishData.nBezierCount;
+    if (count > 0) setconvertpoint(pathPoint(m_fishData.TBezierPoint[count - 1], 1.0f));
+    const float fade = std::clamp(1.0f - static_cast<float>(m_llElapsedTime) / 1000.0f, 0.0f, 1.0f);
+    setOpacity(static_cast<uint8_t>(static_cast<float>(getOpacity()) * fade));
+    runAction(eng::Sequence::create(eng::FadeTo::create(fade, 0), eng::CallFunc::create([this] {
                                         removeGlow();
                                         removeFromParent();
                                     })));

@@ -73,6 +73,8 @@ private:
     Fish() = default;
     // Takes the fish out of the game state's live fish, keeping it alive until the frame ends.
     void leaveLiveFish();
+    // The server point at t on one segment: turned and moved as the record says.
+    eng::Vec2 pathPoint(const tagBezierPoint& segment, float t) const;
     // The path has run out: the fish fades and goes.
     void pathOver();
     void removeGlow();

@@ -113,9 +113,11 @@ void Director::mainLoop() {
     double now = _clock ? _clock() : steadySeconds();
     float dt = _lastTime < 0 ? static_cast<float>(_animationInterval) : static_cast<float>(now - _lastTime);
     _lastTime = now;
-    // A long stall (debugger, suspended process) is not replayed as one huge step.
-    if (dt < 0) dt = 0;
-    if (dt > 0.25f) dt = 0.25f;
+    // The frame is as long as the time that really passed, a long stall (a dragged window, a debugger,
+    // a suspended process) included: the fish walk their paths by it and must stay where the game
+    // server reckons them. Each consumer copes with a long step itself (physics caps its own). Only a
+    // clock that went back gives nothing.
+    if (!(dt > 0)) dt = 0;
     mainLoop(dt);
 }
 

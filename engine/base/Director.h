@@ -51,9 +51,14 @@ public:
     Scene* getNextScene() const { return _nextScene; }
 
     // Stops the frame loop (the application went to the background): mainLoop does nothing until
-    // startAnimation.
+    // startAnimation. The time stopped is no frame: the first one after the start is one frame
+    // interval long, so per-frame timers (the network's heartbeat and time-outs among them) do not
+    // count the stay in the background.
     void stopAnimation() { _animating = false; }
-    void startAnimation() { _animating = true; }
+    void startAnimation() {
+        if (!_animating) _lastTime = -1;
+        _animating = true;
+    }
     bool isAnimating() const { return _animating; }
 
     // Ends the game after the current frame: scenes are exited and cleaned up, then isEnded() is true.
@@ -62,7 +67,7 @@ public:
 
     // One frame that advanced dt seconds.
     void mainLoop(float dt);
-    // One frame, with dt taken from the clock (seconds).
+    // One frame, with dt taken from the clock (seconds): the whole time since the last frame.
     void mainLoop();
     void setClock(std::function<double()> clock) {
         _clock = std::move(clock);

@@ -4,6 +4,15 @@
 
 namespace eng {
 
+namespace {
+// What a timer that fired `late` seconds after it was due carries into its next period. The lateness
+// keeps the pace over frames of uneven length; periods missed whole (one long frame) are dropped
+// rather than fired on the ticks that follow, one after the other.
+float carried(float late, float interval) {
+    return late < interval ? late : 0;
+}
+} // namespace
+
 Scheduler::Scheduler() = default;
 Scheduler::~Scheduler() = default;
 
@@ -149,7 +158,7 @@ void Scheduler::update(float dt) {
             if (t->elapsed < t->delay) continue;
             t->useDelay = false;
             float late = t->elapsed - t->delay;
-            t->elapsed = late;
+            t->elapsed = carried(late, t->interval);
             ScheduleCallback cb = t->callback; // the callback may unschedule itself
             cb(t->delay + late);
             if (t->dead) continue;
@@ -161,7 +170,7 @@ void Scheduler::update(float dt) {
         }
         if (t->elapsed < t->interval) continue;
         float fired = t->elapsed;
-        t->elapsed = t->interval > 0 ? std::min(t->elapsed - t->interval, t->interval) : 0;
+        t->elapsed = carried(t->elapsed - t->interval, t->interval);
         ScheduleCallback cb = t->callback;
         cb(fired);
         if (t->dead) continue;

@@ -23,8 +23,10 @@ public:
     ~Scheduler();
 
     // Runs callback every `interval` seconds (0 = every frame), `repeat` times after the first
-    // (REPEAT_FOREVER for ever), the first time after `delay`. A schedule with the same owner and key
-    // is replaced: only its interval changes.
+    // (REPEAT_FOREVER for ever), the first time after `delay`; the callback is given the time since
+    // its last call. A timer fires at most once a frame: after a frame longer than its interval it
+    // fires once and starts a fresh period. A schedule with the same owner and key is replaced: only
+    // its interval changes.
     void schedule(ScheduleCallback callback, void* owner, float interval, unsigned int repeat, float delay,
                   bool paused, const std::string& key);
     void schedule(ScheduleCallback callback, void* owner, float interval, bool paused,

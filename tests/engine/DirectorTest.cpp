@@ -132,19 +132,57 @@ TEST_F(DirectorTest, StoppedAnimationFreezesTimeAndEndCleansUp) {
     EXPECT_EQ(j, (std::vector<std::string>{"A.exitStart", "A.exit", "A.cleanup"}));
 }
 
-TEST_F(DirectorTest, InjectedClockDrivesFrames) {
+TEST_F(DirectorTest, InjectedClockDrivesFramesAsLongAsTheTimeThatPassed) {
+    // A stall (a dragged window, a debugger, a suspended process) is one long frame of its whole
+    // length; a clock that goes back gives an empty one.
+    struct Case {
+        double advance;
+        float dt;
+    } cases[] = {{0.2, 0.2f}, {2, 2}, {30, 30}, {3600, 3600}, {-5, 0}, {1.0 / 60, 1.0f / 60}};
     double now = 100.0;
     Director* d = Director::getInstance();
     d->setClock([&] { return now; });
     Scene* s = runScene();
-    float total = 0;
-    s->schedule([&](float dt) { total += dt; }, "t");
+    float last = -1;
+    s->schedule([&](float dt) { last = dt; }, "t");
     d->mainLoop(); // first frame after a new clock: one frame interval
-    now += 0.2;
-    d->mainLoop();
-    EXPECT_NEAR(total, 1.0f / 60 + 0.2f, 1e-4);
-    now += 30; // a stall (debugger, suspended process) is not replayed as one huge step
-    d->mainLoop();
-    EXPECT_NEAR(total, 1.0f / 60 + 0.2f + 0.25f, 1e-4);
+    EXPECT_NEAR(last, 1.0f / 60, 1e-6);
+    for (const Case& c : cases) {
+        now += c.advance;
+        d->mainLoop();
+        EXPECT_NEAR(last, c.dt, 1e-4) << "after " << c.advance << " s";
+        EXPECT_NEAR(d->getDeltaTime(), c.dt, 1e-4);
+    }
     d->setClock(nullptr);
+}
+
+TEST_F(DirectorTest, TheTimeTheAnimationStoodStillIsNoFrame) {
+    // In the background the frame loop stops; per-frame timers (the network's heartbeat and
+    // time-outs) do not count that stay, whether the host kept calling the loop or not.
+    double now = 100.0;
+    float total = 0;
+    for (bool loopCalledMeanwhile : {false, true}) {
+        Director* d = Director::getInstance();
+        d->setClock([&] { return now; });
+        Scene* s = runScene();
+        s->schedule([&](float dt) { total += dt; }, "t");
+        d->mainLoop();
+        d->stopAnimation();
+        for (int i = 0; i < 10; ++i) {
+            now += 30;
+            if (loopCalledMeanwhile) d->mainLoop();
+        }
+        d->startAnimation();
+        total = 0;
+        d->mainLoop();
+        EXPECT_NEAR(total, 1.0f / 60, 1e-4) << "loop called meanwhile " << loopCalledMeanwhile;
+        now += 0.5;
+        d->mainLoop();
+        EXPECT_NEAR(total, 1.0f / 60 + 0.5f, 1e-4);
+        d->startAnimation(); // already running: the clock goes on
+        now += 0.5;
+        d->mainLoop();
+        EXPECT_NEAR(total, 1.0f / 60 + 1.0f, 1e-4);
+        d->setClock(nullptr);
+    }
 }

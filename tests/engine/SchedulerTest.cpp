@@ -20,6 +20,36 @@ TEST_F(SchedulerTest, IntervalRepeatAndDelay) {
     EXPECT_FALSE(scene->isScheduled("k"));
 }
 
+TEST_F(SchedulerTest, AfterALongFrameATimerFiresOnceAndKeepsItsPeriod) {
+    // One long frame, then 1.1 s of short ones: the timer fires once in the long frame with all of its
+    // time, not again on the ticks that follow, and then at its interval.
+    struct Case {
+        float interval, delay, longFrame;
+        int after;
+    } cases[] = {
+        {0.3f, 0, 5, 3},     // an auto-fire period
+        {0.21f, 0, 2, 5},    // a short period
+        {1, 0, 30, 1},       // a countdown
+        {0.25f, 0.5f, 4, 4}, // first after a delay
+        {0, 0, 10, 66},      // every frame
+        {0.3f, 0, 0.55f, 4}, // late by less than a period: the pace is kept
+    };
+    std::vector<float> fired;
+    for (const Case& c : cases) {
+        Scene* scene = runScene();
+        fired.clear();
+        scene->schedule([&](float dt) { fired.push_back(dt); }, c.interval, REPEAT_FOREVER, c.delay, "k");
+        step(c.longFrame);
+        ASSERT_EQ(fired.size(), 1u) << "interval " << c.interval;
+        EXPECT_NEAR(fired[0], c.longFrame, 1e-4) << "the callback is given the whole frame";
+        fired.clear();
+        step(1.0f / 60, 66);
+        EXPECT_EQ(static_cast<int>(fired.size()), c.after)
+            << "interval " << c.interval << " after a frame of " << c.longFrame << " s";
+        scene->unschedule("k");
+    }
+}
+
 TEST_F(SchedulerTest, OnceAndUnscheduleByKey) {
     Scene* scene = runScene();
     int once = 0, every = 0;

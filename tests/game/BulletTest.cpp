@@ -1,7 +1,10 @@
 // Bullets: free flight with its bounces at the edges (once, or for ever with the scene record's
 // flag), locked flight that turns free when its fish goes, the pair's nets, and the net's position
 // reported to the server in its own space from both sides of the table.
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "ActorFixture.h"
 #include "DataMgrSrc/GameDataMgr.h"
@@ -122,6 +125,79 @@ TEST_F(BulletTest, WithTheFlagABulletBouncesForEver) {
     advance(5);
     EXPECT_EQ(b->getParent(), layer);
     EXPECT_TRUE(eng::Rect(-30, -30, 1340, 860).containsPoint(b->getPosition()));
+}
+
+TEST_F(BulletTest, ALongFrameIsFlownAsShortOnesWouldHaveFlownIt) {
+    // 1000 points a second to the right from the middle of a sea 1280 wide: the right edge is 640
+    // away, the left one 1920.
+    struct Case {
+        float seconds;
+        bool unlimited;
+        bool flying;
+        float x, rotation; // where a flying bullet is: a bounce may cost it up to 40 points
+    } cases[] = {
+        {1, false, true, 920, -90}, // bounced off the right edge, back on the sea
+        {3, false, false, 0, 0},    // out again by the left edge: the nets open there
+        {3, true, true, 1080, 90},  // bounced twice
+        {600, true, true, 0, 0},    // ten minutes of bouncing: still on the sea
+    };
+    for (const Case& c : cases) {
+        for (Bullet* x : kept)
+            x->release();
+        kept.clear();
+        GameDataMgr::getInstance()->sceneData().cbUnlimitedBounce = c.unlimited;
+        eng::Node* layer = sea();
+        Bullet* b = pair(layer, 90, {640, 400});
+        b->getBbullet()->unscheduleUpdate(); // the twin waits where it is
+        step(c.seconds);
+        const std::string what = std::to_string(c.seconds) + " s, unlimited " + std::to_string(c.unlimited);
+        if (!c.flying) {
+            EXPECT_EQ(b->getParent(), nullptr) << what;
+            std::vector<eng::Node*> nets;
+            for (eng::Node* child : layer->getChildren())
+                if (child->getTag() != Bullet::kTag) nets.push_back(child);
+            ASSERT_EQ(nets.size(), 2u) << what;
+            // The bullet's net opens just past the edge, where the server looks for a spent bullet's
+            // nets; the twin's where the twin waited.
+            const float x = std::min(nets[0]->getPositionX(), nets[1]->getPositionX());
+            EXPECT_LT(x, 0) << what;
+            EXPECT_GT(x, -80) << what;
+            continue;
+        }
+        ASSERT_EQ(b->getParent(), layer) << what;
+        EXPECT_TRUE(b->getIsTurn());
+        EXPECT_TRUE(eng::Rect(0, 0, 1280, 800).containsPoint(b->getPosition())) << what;
+        EXPECT_NEAR(b->getPositionY(), 400, 1e-2) << what;
+        if (c.seconds < 10) {
+            EXPECT_NEAR(b->getPositionX(), c.x, 90) << what;
+            EXPECT_FLOAT_EQ(b->getRotation(), c.rotation) << what;
+        }
+    }
+}
+
+TEST_F(BulletTest, ALockedBulletReachesItsFishWhereTheFishIsAfterALongFrame) {
+    eng::Node* layer = sea();
+    // The bullet is fired before its fish shows; still it moves only after the fish has this frame.
+    Bullet* b = pair(layer, 0, {100, 100});
+    Bullet* twin = b->getBbullet();
+    b->setFishIndex(42);
+    twin->setFishIndex(42);
+    Fish* fish = Fish::create(fishRecord(42, 3, {line({300, 400}, {1100, 400}, 4000)}));
+    GameDataMgr* game = GameDataMgr::getInstance();
+    game->setEnterTime(getsystemtomillisecond());
+    fish->dealproductime();
+    fish->initAnim();
+    layer->addChild(fish);
+    GameDataMgr::putFish(game->m_fishList, fish);
+    step();
+    ASSERT_EQ(b->getParent(), layer);
+    step(2);
+    EXPECT_EQ(b->getParent(), nullptr);
+    // Half-way along its path; the real clock ran a few milliseconds meanwhile.
+    EXPECT_NEAR(fish->getPositionX(), 700, 10);
+    EXPECT_NEAR(b->getPositionX(), fish->getPositionX(), 1e-3);
+    EXPECT_NEAR(b->getPositionY(), 400, 1e-3);
+    GameDataMgr::clearFishes(game->m_fishList);
 }
 
 TEST_F(BulletTest, ALockedBulletSteersToItsFishAndTurnsFreeWhenTheFishGoes) {

@@ -184,6 +184,29 @@ TEST_F(CannonTest, AutomaticFiringRunsAtTheIntervalUntilSwitchedOff) {
     EXPECT_EQ(cannon->getShotCount(), 3);
 }
 
+TEST_F(CannonTest, AfterALongFrameFiringFiresOnceThenKeepsTheInterval) {
+    // A stall reaches the cannon as one long frame: one shot for it, no burst on the frames after.
+    for (bool held : {false, true}) {
+        eng::Node* layer = sea();
+        UserData* me = addUser(kOwnID, 4, 1000000);
+        Cannon* cannon = seat(layer, me);
+        if (held)
+            cannon->shoot(eng::Vec2(640, 600), true);
+        else
+            cannon->setAutoShoot(true);
+        const int before = cannon->getShotCount();
+        step(5);
+        EXPECT_EQ(cannon->getShotCount(), before + 1) << "held " << held;
+        step(1.0f / 60, 3);
+        EXPECT_EQ(cannon->getShotCount(), before + 1) << "held " << held;
+        advance(0.95f);
+        EXPECT_EQ(cannon->getShotCount(), before + 4) << "held " << held;
+        EXPECT_EQ(me->m_head.lScore, 1000000 - 100LL * cannon->getShotCount());
+        cannon->setAutoShoot(false);
+        cannon->shoot(eng::Vec2(640, 600), false);
+    }
+}
+
 TEST_F(CannonTest, AutoLockFiresOnlyAtALiveLockedFish) {
     eng::Node* layer = sea();
     GameDataMgr* game = GameDataMgr::getInstance();

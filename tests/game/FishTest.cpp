@@ -1,7 +1,9 @@
 // Fish on their paths: the Bézier points, the segments' boundaries, a late start, the path's rotation
 // and offset, the facing, the end of a path, the fast move to the nearest corner, death, and the body
 // with the glow and badge of king and bomb fish.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ActorFixture.h"
 #include "DataMgrSrc/GameDataMgr.h"
@@ -9,6 +11,7 @@
 #include "engine/2d/SpriteFrameCache.h"
 #include "engine/physics/PhysicsBody.h"
 #include "game/Fish.h"
+#include "server/game/Sea.h"
 
 using gametest::ActorTest;
 
@@ -31,6 +34,25 @@ protected:
         return fish;
     }
     static bool live(int32_t index) { return GameDataMgr::getInstance()->m_fishList.count(index) == 1; }
+};
+
+// The game's millisecond clock and the director's frame clock, both moved by hand.
+struct HandClock {
+    int64_t ms = 5'000'000'000;
+    HandClock() {
+        setMillisecondClock([this] { return ms; });
+        eng::Director::getInstance()->setClock([this] { return static_cast<double>(ms) / 1000; });
+        eng::Director::getInstance()->mainLoop(); // the frame clock starts here
+    }
+    ~HandClock() {
+        setMillisecondClock(nullptr);
+        eng::Director::getInstance()->setClock(nullptr);
+    }
+    // One frame as long as the clock moved.
+    void frame(int64_t advanceMs) {
+        ms += advanceMs;
+        eng::Director::getInstance()->mainLoop();
+    }
 };
 
 void expectNear(eng::Vec2 got, eng::Vec2 want, float tolerance, const std::string& what) {
@@ -88,6 +110,79 @@ TEST_F(FishTest, AFishShownLateStartsWhereItShouldAlreadyBe) {
     EXPECT_LT(fish->getElapsedTime(), 3200);
     fish->update(0);
     EXPECT_NEAR(fish->getPositionX(), 300, 20);
+}
+
+TEST_F(FishTest, AfterOneLongFrameAFishIsWhereTheClockAndTheServerSayItIs) {
+    // A stall of two seconds reaches the fish as one frame of two seconds: it walks as far along its
+    // path, across segments when it must, and stands where the game server reckons it.
+    struct Case {
+        const char* what;
+        std::vector<tagBezierPoint> path;
+        int64_t lateMs;
+        float rotation = 0;
+        int16_t offsetX = 0, offsetY = 0;
+    } cases[] = {
+        {"within a segment", {line({100, 400}, {1200, 400}, 10000)}, 0},
+        {"across segments",
+         {line({100, 100}, {400, 100}, 500),
+          line({400, 100}, {400, 600}, 700),
+          {{400, 600}, {900, 700}, {500, 200}, {800, 300}, 1500},
+          line({900, 700}, {1200, 700}, 4000)},
+         300},
+        {"turned and moved",
+         {line({100, 300}, {600, 300}, 1000), line({600, 300}, {600, 700}, 3000)},
+         100,
+         0.5f,
+         40,
+         -30},
+    };
+    eng::Node* layer = sea();
+    int index = 0;
+    for (const Case& c : cases) {
+        HandClock clock;
+        CMD_S_FishCreate record = fishRecord(++index, 2, c.path);
+        record.fRotation = c.rotation;
+        record.nOffsetX = c.offsetX;
+        record.nOffsetY = c.offsetY;
+        Fish* fish = show(record, layer, c.lateMs);
+        clock.frame(2000);
+        const int64_t ms = clock.ms - fish->getAppearTime();
+        ASSERT_EQ(ms, c.lateMs + 2000);
+        const auto server = server::Sea::position(record, ms);
+        ASSERT_TRUE(server.has_value()) << c.what;
+        expectNear(fish->getPosition(), {static_cast<float>(server->x), static_cast<float>(800 - server->y)},
+                   0.05f, c.what);
+        EXPECT_TRUE(live(index)) << c.what;
+    }
+}
+
+TEST_F(FishTest, AFishWhosePathEndedDuringALongFrameLeavesAsItWouldHave) {
+    // The path (1.5 s) ends inside the frame: the fish leaves the live fish and loses its body at
+    // once, stands at its path's end and is as far into its one-second fading as the time says.
+    struct Case {
+        int64_t overMs;
+        bool stillFading;
+    } cases[] = {{300, true}, {1000, false}, {60000, false}};
+    eng::Node* layer = sea();
+    int index = 0;
+    for (const Case& c : cases) {
+        HandClock clock;
+        Fish* fish = show(
+            fishRecord(++index, 2, {line({100, 400}, {600, 400}, 500), line({600, 400}, {900, 100}, 1000)}),
+            layer, 0);
+        fish->retain();
+        clock.frame(1500 + c.overMs);
+        EXPECT_FALSE(live(index)) << c.overMs;
+        EXPECT_EQ(eng::getPhysicsBody(fish), nullptr);
+        expectNear(fish->getPosition(), {900, 700}, 1e-2f, "the end of the path");
+        EXPECT_NEAR(fish->getOpacity(), 255 * (1 - std::min<int64_t>(c.overMs, 1000) / 1000.0), 1.5)
+            << c.overMs;
+        clock.frame(16);
+        EXPECT_EQ(fish->getParent() == layer, c.stillFading) << c.overMs;
+        clock.frame(1000);
+        EXPECT_EQ(fish->getParent(), nullptr) << c.overMs;
+        fish->release();
+    }
 }
 
 TEST_F(FishTest, AFishIsDueOnceTheClockReachesItsAppearTime) {
