@@ -59,17 +59,21 @@ protected:
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::microseconds(16667));
             const auto now = std::chrono::steady_clock::now();
+            frameClock = getsystemtomillisecond();
             step(std::chrono::duration<float>(now - *lastFrame).count());
             lastFrame = now;
         }
         return true;
     }
     std::optional<std::chrono::steady_clock::time_point> lastFrame;
+    // The game clock when the last frame began: the fish stand where that frame put them, however long
+    // the frame itself took (a loaded or sanitised build's frames take a good part of a second).
+    int64_t frameClock = 0;
     // The farthest, in server space, that a fish on screen stands from where the service's sea has it
-    // at the time a net opened now would report; the fish compared are counted in `compared`.
-    static double farthestFromTheService(int* compared = nullptr) {
+    // at the last frame's time; the fish compared are counted in `compared`.
+    double farthestFromTheService(int* compared = nullptr) const {
         GameDataMgr* game = GameDataMgr::getInstance();
-        const int64_t now = getsystemtomillisecond();
+        const int64_t now = frameClock ? frameClock : getsystemtomillisecond();
         double farthest = 0;
         for (const auto& [index, fish] : game->m_fishList) {
             // Shown this frame, not yet moved.
