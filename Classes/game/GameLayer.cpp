@@ -254,6 +254,8 @@ void GameLayer::menuinit() {
     panel->setContentSize(eng::Size(182, kMenuHeight));
     panel->setAnchorPoint(eng::Vec2(0.5f, 1));
     panel->setPosition(eng::Vec2(visible.width - 92, 54));
+    // A touch on the frame between two buttons is a miss of the menu, not a shot into the sea.
+    panel->setTouchEnabled(true);
     addChild(panel, kZMenu, kTagMenuPanel);
     m_pMenuPanel = panel;
     panel->runAction(eng::MoveBy::create(kMenuSlide, eng::Vec2(0, kMenuHeight)));

@@ -246,7 +246,9 @@ std::vector<OutPacket> LoginService::success(AccountRecord& a) {
     reply.gender = static_cast<uint8_t>(a.gender);
     reply.customFaceId = a.customFaceId;
     reply.userId = a.userId;
-    reply.moduleId = _config.moduleId;
+    // The client keeps this word as the player's game ID (the personal data panel shows it, the bank's
+    // gift by ID names a receiver with it); here a player's game ID is his user ID.
+    reply.moduleId = a.userId;
     reply.nickname = a.nickname;
     reply.dynamicPassword = a.dynamicPassword;
     reply.score = a.score;

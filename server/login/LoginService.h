@@ -53,8 +53,6 @@ struct LoginServiceConfig {
     std::string methodLoginPassword;
     // Requests whose version word is below this get the update notice.
     uint16_t minClientVersion = 0x0607;
-    // The module ID the login reply hands to the client.
-    uint32_t moduleId = 2010;
     int64_t newAccountScore = 10000;
     int64_t visitorScore = 5000;
     // The bank's withdrawal fee, per mille of the amount taken (0..1000).

@@ -164,7 +164,6 @@ const std::vector<Entry>& table() {
         {"method_login_password", "HEX", "6D1F0C61D7C7E2A1B5D8A6C1E0F4B3A9", digest(AT(login.methodLoginPassword)),
          "fixed password of method logins, shared with the client's settings", true},
         {"min_client_version", "N", "0x0607", whole(AT(login.minClientVersion)), "older clients get the update notice"},
-        {"module_id", "N", "2010", whole(AT(login.moduleId)), "handed to the client in the login reply"},
         {"new_account_score", "N", "10000", whole(AT(login.newAccountScore)), "game coins of a new account"},
         {"visitor_score", "N", "5000", whole(AT(login.visitorScore)), "game coins of a new visitor"},
         {"bank_fee_per_mille", "N", "10", bankFee, "the bank's withdrawal fee, per mille of the amount taken"},

@@ -288,9 +288,15 @@ TEST_F(GameLayerTest, TheMenuSlidesUpAndEachOfItsButtonsOpensItsPanel) {
     layer->addChild(makePlaceholderPanel(GameLayer::kPanelBank), GameLayer::kZPanel, GameLayer::kPanelBank);
     tapNode(findByTags({GameLayer::kLayerTag, GameLayer::kPanelBank, kTagPanelFrame, kTagPanelClose}));
     EXPECT_EQ(layer->getChildByTag(GameLayer::kPanelBank), nullptr);
-    // A touch on the sea closes an open menu.
+    // A touch on the frame between two of its buttons keeps the menu open and fires nothing.
     press(GameLayer::kTagMenu);
-    ASSERT_NE(layer->getMenuPanel(), nullptr);
+    advance(0.2f);
+    const float right = eng::Director::getInstance()->getVisibleSize().width - 92;
+    const size_t shots = got(gamemsg::MDM_GF_GAME, gamemsg::SUB_C_USER_FIRE).size();
+    tap(eng::Vec2(right, 54 + GameLayer::kMenuHeight - 52 - 212));
+    EXPECT_NE(layer->getMenuPanel(), nullptr);
+    EXPECT_EQ(got(gamemsg::MDM_GF_GAME, gamemsg::SUB_C_USER_FIRE).size(), shots);
+    // A touch on the sea closes an open menu.
     tap(eng::Vec2(300, 400));
     EXPECT_EQ(layer->getMenuPanel(), nullptr);
 }

@@ -340,7 +340,7 @@ TEST_F(LoginFlowTest, AccountLoginMovesOnWithExactlyTheRoomsTheServiceSent) {
 }
 
 TEST_F(LoginFlowTest, ASavedDigestIsSentUnchangedUntilThePasswordIsTyped) {
-    registered("saved01", "secret1");
+    const server::AccountRecord account = registered("saved01", "secret1");
     CFramList::getInstance()->addAccountListWithString("saved01", MD5Encrypt("secret1"));
     LoginLayer* l = runLoginScene();
     l->logininit();
@@ -369,9 +369,9 @@ TEST_F(LoginFlowTest, ASavedDigestIsSentUnchangedUntilThePasswordIsTyped) {
     requests = loginRequests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(QVConverUnicodeBytesToUtf8(requests[0].payload.data() + 7, 66), MD5Encrypt("secret1"));
-    // A second login of the run sends the module ID of the first reply.
+    // A second login of the run sends the module ID of the first reply: the player's game ID.
     EXPECT_EQ(requests[0].payload[0] | requests[0].payload[1] << 8,
-              static_cast<int>(login->service().config().moduleId & 0xFFFF));
+              static_cast<int>(account.userId & 0xFFFF));
 }
 
 TEST_F(LoginFlowTest, AWrongPasswordShowsTheServersTextAndDropsTheConnection) {

@@ -28,7 +28,6 @@ protected:
         ASSERT_TRUE(store.open(":memory:"));
         store.setPasswordHashCost(server::PasswordHashCost::kMinimum); // quick registrations
         server::LoginServiceConfig config;
-        config.moduleId = 4321;
         for (uint16_t port : {8500, 8501, 8502}) {
             server::RoomConfig room;
             room.port = port;
@@ -83,6 +82,7 @@ TEST_F(LoginNetworkTest, RegistrationThenLoginCarryTheModuleIdOfTheFirstReply) {
     auto success = readLogonSuccess(replies[0].payload.data(), replies[0].payload.size());
     ASSERT_TRUE(success);
     EXPECT_EQ(success->account, "netplayer");
+    EXPECT_EQ(success->moduleId, success->userId); // the player's game ID
     EXPECT_EQ(readRoomList(replies[1].payload.data(), replies[1].payload.size()).size(), 3u);
     EXPECT_EQ(replies[2].main, MDM_GP_SERVER_LIST);
     EXPECT_EQ(replies[2].sub, SUB_GP_LIST_FINISH);
@@ -103,7 +103,8 @@ TEST_F(LoginNetworkTest, RegistrationThenLoginCarryTheModuleIdOfTheFirstReply) {
     ASSERT_FALSE(second.empty());
     EXPECT_EQ(second.back().sub, SUB_GP_LOGON_ACCOUNTS);
     EXPECT_EQ(second.back().payload.size(), kLogonAccountsSize);
-    EXPECT_EQ(second.back().payload[0] | second.back().payload[1] << 8, 4321);
+    EXPECT_EQ(second.back().payload[0] | second.back().payload[1] << 8,
+              static_cast<int>(success->userId & 0xFFFF));
 }
 
 TEST_F(LoginNetworkTest, MethodLoginOpensItsOwnConnection) {

@@ -29,7 +29,6 @@ protected:
         store.setPasswordHashCost(server::PasswordHashCost::kMinimum); // quick registrations
         server::LoginServiceConfig config;
         config.methodLoginPassword = kMethodPassword;
-        config.moduleId = 0x00012345;
         config.newAccountScore = 777;
         config.visitorScore = 55;
         server::RoomConfig a;
@@ -93,7 +92,7 @@ TEST_F(LoginServiceTest, RegisteredAccountsLogInWithTheirDigestOnly) {
     EXPECT_EQ(reg.account, "player01");
     EXPECT_EQ(reg.nickname, "player01");
     EXPECT_EQ(reg.score, 777);
-    EXPECT_EQ(reg.moduleId, 0x00012345u);
+    EXPECT_EQ(reg.moduleId, reg.userId); // the game ID shown in personal data and used by gifts
     EXPECT_EQ(reg.dynamicPassword.size(), 32u);
 
     LogonSuccess login = expectSuccess(
@@ -385,7 +384,7 @@ TEST_F(LoginServiceTest, RepliesAreLaidOutAtTheOffsetsTheClientReads) {
     EXPECT_EQ(le(s, 3, 2), account->customFaceId);
     EXPECT_EQ(le(s, 5, 2), 0u);
     EXPECT_EQ(le(s, 7, 4), account->userId);
-    EXPECT_EQ(le(s, 11, 4), 0x00012345u);
+    EXPECT_EQ(le(s, 11, 4), account->userId); // the game ID
     EXPECT_EQ(le(s, 15, 8), 0u);
     EXPECT_EQ(textAt(s, 23, 64), "layout01");
     EXPECT_TRUE(store.dynamicPasswordMatches(account->userId, textAt(s, 87, 66)));
