@@ -304,11 +304,12 @@ TEST_P(WindowDrawingTest, APictureFromAFileIsDrawnFromTheBackendsCopy) {
     sprite->setPosition(576, 324);
     scene->addChild(sprite);
     step();
-    Image* first = view->captureImage();
-    ASSERT_NE(first, nullptr);
+    Image* shot = view->captureImage();
+    ASSERT_NE(shot, nullptr);
     EXPECT_FALSE(picture->hasPixelsInMemory());
     EXPECT_EQ(picture->getPixelsWide(), 64);
-    EXPECT_GT(diff(pixel(first, 288, 162), RGBA{0, 0, 90, 255}), 0) << "the picture shows";
+    EXPECT_GT(diff(pixel(shot, 288, 162), RGBA{0, 0, 90, 255}), 0) << "the picture shows";
+    const std::vector<uint8_t> first = shot->getPixels(); // the frame's pool lets go of the shot
 
     // Away and back: both frames are drawn anew.
     sprite->setPositionX(3000);
@@ -318,7 +319,7 @@ TEST_P(WindowDrawingTest, APictureFromAFileIsDrawnFromTheBackendsCopy) {
     step();
     Image* again = view->captureImage();
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->getPixels(), first->getPixels());
+    EXPECT_EQ(again->getPixels(), first);
     EXPECT_FALSE(picture->hasPixelsInMemory());
 }
 
