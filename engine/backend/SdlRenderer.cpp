@@ -87,9 +87,12 @@ void SdlRenderer::textureDestroyed(unsigned int name) {
 
 SDL_Texture* SdlRenderer::textureFor(const Texture2D* t) {
     int w = t->getPixelsWide(), h = t->getPixelsHigh();
-    if (w <= 0 || h <= 0 || t->getPixels().size() < static_cast<size_t>(w) * h * 4) return nullptr;
+    if (w <= 0 || h <= 0) return nullptr;
     auto it = _textures.find(t->getName());
     if (it != _textures.end() && it->second.version == t->getVersion()) return it->second.texture;
+    // A picture whose pixels went is decoded again from its file here.
+    const std::vector<uint8_t>& pixels = t->getPixels();
+    if (pixels.size() < static_cast<size_t>(w) * h * 4) return nullptr;
     SDL_Texture* tex = nullptr;
     if (it != _textures.end()) {
         int qw = 0, qh = 0;
@@ -110,11 +113,13 @@ SDL_Texture* SdlRenderer::textureFor(const Texture2D* t) {
         }
     }
     std::vector<uint8_t> argb(static_cast<size_t>(w) * h * 4);
-    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, t->getPixels().data(), w * 4, SDL_PIXELFORMAT_ARGB8888,
+    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, pixels.data(), w * 4, SDL_PIXELFORMAT_ARGB8888,
                       argb.data(), w * 4);
-    SDL_UpdateTexture(tex, nullptr, argb.data(), w * 4);
+    const bool uploaded = SDL_UpdateTexture(tex, nullptr, argb.data(), w * 4) == 0;
     SDL_SetTextureScaleMode(tex, t->isSmooth() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     _textures[t->getName()] = Upload{tex, t->getVersion()};
+    // The upload is what this renderer draws from now.
+    if (uploaded) t->releasePixels();
     return tex;
 }
 

@@ -1,6 +1,6 @@
 // Backend-private: the Renderer on top of an SDL_Renderer (window, software surface, render target).
-// Textures are uploaded on first use and again when their version moves; destroyed textures drop
-// their upload through the texture observer.
+// Textures are uploaded on first use and again when their version moves (a picture read from a file
+// then lets its decoded pixels go); destroyed textures drop their upload through the texture observer.
 #pragma once
 
 #include <SDL.h>

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/renderer/Texture2D.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -77,6 +79,7 @@ struct TexCopy {
     int w = 0, h = 0;
     uint32_t version = 0;
     uint64_t lastUsed = 0;
+    bool lasting = false; // the picture's own pixels went: kept as long as the picture
     std::vector<uint32_t> px;
     // One byte per block, non-zero when the block and the texel row and column after it are all
     // clear: a sample whose first texel lies in such a block reads nothing but zeros, even bilinear.
@@ -664,7 +667,81 @@ private:
 };
 
 constexpr int kBandRows = 16;           // small enough for crowded rows to spread over the threads
-constexpr uint64_t kForgetFrames = 600; // a picture not drawn for this long loses its copy
+constexpr uint64_t kForgetFrames = 600; // a copy not drawn for this long goes, if quickly made again
+
+// The premultiplied copies of the pictures, one per picture and version for every soft renderer of
+// the process (the view's and the render targets'). A picture read from a file gives its decoded
+// pixels up to its copy, which then lasts as long as the picture: making it again would mean decoding
+// the file. Copies of other pictures, which keep their pixels, go when no renderer has drawn them for
+// kForgetFrames frames. Any thread; the copies themselves are never changed once made.
+class CopyStore final : public Texture2D::Observer {
+public:
+    // For the life of the process: renderers and pictures come and go in any order.
+    static CopyStore& get() {
+        static CopyStore* store = [] {
+            auto* s = new CopyStore();
+            Texture2D::addObserver(s);
+            return s;
+        }();
+        return *store;
+    }
+
+    // The copy of the picture's current pixels; nullptr when it has none to read.
+    std::shared_ptr<const TexCopy> copyOf(const Texture2D* t) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        const int tw = t->getPixelsWide(), th = t->getPixelsHigh();
+        std::shared_ptr<TexCopy>& slot = _copies[t->getName()];
+        if (!slot || slot->version != t->getVersion() || slot->w != tw || slot->h != th) {
+            const std::vector<uint8_t>& rgba = t->getPixels();
+            if (rgba.size() < static_cast<size_t>(tw) * th * 4) {
+                _copies.erase(t->getName());
+                return nullptr;
+            }
+            auto copy = std::make_shared<TexCopy>();
+            copy->w = tw;
+            copy->h = th;
+            copy->version = t->getVersion();
+            copy->px.resize(static_cast<size_t>(tw) * th);
+            const uint8_t* src = rgba.data();
+            for (size_t i = 0; i < copy->px.size(); ++i, src += 4) {
+                uint32_t a = src[3];
+                copy->px[i] = a == 255 ? pack(255, src[0], src[1], src[2])
+                                       : pack(a, div255(src[0] * a), div255(src[1] * a), div255(src[2] * a));
+            }
+            copy->mapClear();
+            copy->lasting = !t->getSourceFile().empty();
+            slot = std::move(copy);
+        }
+        // Also after someone read the pixels back since the copy was made.
+        t->releasePixels();
+        slot->lastUsed = _frame;
+        return slot;
+    }
+
+    void frameBegun() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        ++_frame;
+        for (auto it = _copies.begin(); it != _copies.end();) {
+            if (!it->second->lasting && it->second->lastUsed + kForgetFrames < _frame) {
+                it = _copies.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    // Queued triangles keep their copy alive through the queue's own references.
+    void textureDestroyed(unsigned int name) override {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _copies.erase(name);
+    }
+
+private:
+    CopyStore() = default;
+    std::mutex _mutex;
+    std::unordered_map<unsigned int, std::shared_ptr<TexCopy>> _copies;
+    uint64_t _frame = 0;
+};
 
 } // namespace
 
@@ -682,35 +759,18 @@ struct SoftRenderer::Impl {
     std::vector<Tri> queue;
     // Copies the queued triangles point at, kept until they are drawn even if the picture changes.
     std::vector<std::shared_ptr<const TexCopy>> queuedTextures;
-    std::unordered_map<unsigned int, std::shared_ptr<TexCopy>> textures;
-    uint64_t frame = 0;
 
     bool deferred() const {
         return threads > 1;
     }
 
     const TexCopy* copyOf(const Texture2D* t) {
-        int tw = t->getPixelsWide(), th = t->getPixelsHigh();
-        std::shared_ptr<TexCopy>& slot = textures[t->getName()];
-        if (!slot || slot->version != t->getVersion() || slot->w != tw || slot->h != th) {
-            auto copy = std::make_shared<TexCopy>();
-            copy->w = tw;
-            copy->h = th;
-            copy->version = t->getVersion();
-            copy->px.resize(static_cast<size_t>(tw) * th);
-            const uint8_t* src = t->getPixels().data();
-            for (size_t i = 0; i < copy->px.size(); ++i, src += 4) {
-                uint32_t a = src[3];
-                copy->px[i] = a == 255 ? pack(255, src[0], src[1], src[2])
-                                       : pack(a, div255(src[0] * a), div255(src[1] * a), div255(src[2] * a));
-            }
-            copy->mapClear();
-            slot = std::move(copy);
-        }
-        slot->lastUsed = frame;
-        if (deferred() && (queuedTextures.empty() || queuedTextures.back() != slot))
-            queuedTextures.push_back(slot);
-        return slot.get();
+        std::shared_ptr<const TexCopy> copy = CopyStore::get().copyOf(t);
+        if (!copy) return nullptr;
+        const TexCopy* raw = copy.get();
+        if (deferred() && (queuedTextures.empty() || queuedTextures.back() != copy))
+            queuedTextures.push_back(std::move(copy));
+        return raw;
     }
 
     void add(const Tri& t) {
@@ -841,11 +901,9 @@ void SoftRenderer::Impl::triangle(const TexCopy* tex, bool smooth, const Vertex&
 SoftRenderer::SoftRenderer(uint32_t* pixels, int width, int height, int pitch)
     : _impl(std::make_unique<Impl>()) {
     setTarget(pixels, width, height, pitch);
-    Texture2D::addObserver(this);
 }
 
 SoftRenderer::~SoftRenderer() {
-    Texture2D::removeObserver(this);
     _impl->queue.clear(); // the target may be gone already: nothing more is drawn
 }
 
@@ -910,14 +968,7 @@ void SoftRenderer::clear(const Color4B& c) {
 void SoftRenderer::beginFrame(const Color4B& color) {
     _impl->flush();
     resetFrameCounters();
-    ++_impl->frame;
-    for (auto it = _impl->textures.begin(); it != _impl->textures.end();) {
-        if (it->second->lastUsed + kForgetFrames < _impl->frame) {
-            it = _impl->textures.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    CopyStore::get().frameBegun();
     clear(color);
 }
 
@@ -929,20 +980,14 @@ void SoftRenderer::flush() {
     _impl->flush();
 }
 
-void SoftRenderer::textureDestroyed(unsigned int name) {
-    // Queued triangles keep their copy alive through the queue's own references.
-    _impl->textures.erase(name);
-}
-
 void SoftRenderer::submitTriangles(const Texture2D* texture, const Vertex* vertices, size_t vertexCount,
                                    const uint16_t* indices, size_t indexCount, const BlendFunc& blend) {
     if (!_impl->pixels) return;
     const TexCopy* tex = nullptr;
     if (texture) {
-        if (texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0 ||
-            texture->getPixels().size() < size_t(texture->getPixelsWide()) * texture->getPixelsHigh() * 4)
-            return;
+        if (texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0) return;
         tex = _impl->copyOf(texture);
+        if (!tex) return;
     }
     int mode = modeOf(blend);
     bool smooth = texture && texture->isSmooth();

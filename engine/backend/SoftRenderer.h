@@ -3,23 +3,24 @@
 // centres (shared edges are neither doubled nor left open). Each texture axis that runs one texel per
 // pixel takes the nearest texel; the others are bilinear (smooth pictures only).
 //
-// Pictures are sampled from a premultiplied copy made once per texture version, so filtering needs no
-// division and blending is a multiply-add per channel. Each copy keeps a map of its clear 8 x 8 blocks,
-// so clear margins are skipped without reading them, and bilinear spans run four pixels at a time where
-// the processor has AVX2, with the same pixels as one at a time. With more than one thread, the triangles of
-// a frame are queued and drawn at endFrame in horizontal bands shared by a few worker threads; every band
-// draws every triangle in submission order, so the pixels are the same whatever the thread count.
+// Pictures are sampled from a premultiplied copy made once per texture version and shared by every
+// soft renderer, so filtering needs no division and blending is a multiply-add per channel; a picture
+// read from a file lets its own decoded pixels go once its copy is made, so it is in memory once. Each copy
+// keeps a map of its clear 8 x 8 blocks, so clear margins are skipped without reading them, and bilinear
+// spans run four pixels at a time where the processor has AVX2, with the same pixels as one at a time. With
+// more than one thread, the triangles of a frame are queued and drawn at endFrame in horizontal bands shared
+// by a few worker threads; every band draws every triangle in submission order, so the pixels are the same
+// whatever the thread count.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "engine/renderer/Renderer.h"
-#include "engine/renderer/Texture2D.h"
 
 namespace eng {
 
-class SoftRenderer : public Renderer, public Texture2D::Observer {
+class SoftRenderer : public Renderer {
 public:
     // `pixels` holds `height` rows of `pitch` bytes, 0xAARRGGBB words, top row first.
     SoftRenderer(uint32_t* pixels, int width, int height, int pitch);
@@ -44,8 +45,6 @@ public:
     void clear(const Color4B& color);
     // Draws what is queued (nothing to do when drawing at once).
     void flush();
-
-    void textureDestroyed(unsigned int name) override;
 
 protected:
     void submitTriangles(const Texture2D* texture, const Vertex* vertices, size_t vertexCount,

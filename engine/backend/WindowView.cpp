@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/backend/SdlRenderer.h"
 #include "engine/backend/SoftRenderer.h"
@@ -73,6 +74,26 @@ std::string cpuDrawing(SDL_Renderer* r) {
          {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SwiftShader", "Basic Render Driver"})
         if (gl.find(cpu) != std::string::npos) return "OpenGL on " + gl;
     return "";
+}
+
+// Whether the system shows a graphics device that OpenGL could draw on. Loading OpenGL only to learn
+// that it draws on the CPU is not free: Mesa's libraries (LLVM among them, some 75 MB) stay resident
+// for the life of the process. So where Linux shows no device at all (no DRM node, no NVIDIA or WSL
+// device: Xvfb, containers) the rasteriser is taken without asking OpenGL.
+bool graphicsDeviceInReach() {
+#if defined(__linux__)
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const char* device : {"/dev/nvidiactl", "/dev/dxg"})
+        if (fs::exists(device, ec)) return true;
+    for (fs::directory_iterator it("/dev/dri", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+    }
+    return false;
+#else
+    return true;
+#endif
 }
 
 // What a frame asks to draw and where: a frame that asks for exactly what the one before drew gives
@@ -299,6 +320,10 @@ WindowView* WindowView::create(const std::string& title, const Size& frameSize, 
         return nullptr;
     }
     SDL_Renderer* r = nullptr;
+    if (drawing == Drawing::Automatic && !graphicsDeviceInReach()) {
+        log(Info, "WindowView", "no graphics device; the engine's rasteriser draws");
+        drawing = Drawing::Rasteriser;
+    }
     if (drawing != Drawing::Rasteriser) {
         r = SDL_CreateRenderer(v->_impl->window, -1, SDL_RENDERER_ACCELERATED);
         if (r && drawing == Drawing::Automatic) {

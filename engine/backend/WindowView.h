@@ -4,8 +4,9 @@
 // TextInput delegate; minimising or hiding the window is the application's background
 // (GLView::setBackgroundHandler), restoring it the foreground.
 //
-// A graphics processor draws through SDL's renderer. Without one (no accelerated renderer, or an
-// OpenGL that is itself a CPU rasteriser, as on a virtual display) the engine's own banded rasteriser
+// A graphics processor draws through SDL's renderer. Without one (no graphics device on Linux, which
+// spares loading OpenGL at all; no accelerated renderer; or an OpenGL that is itself a CPU rasteriser,
+// as on a virtual display) the engine's own banded rasteriser
 // draws each frame into a streaming texture that SDL's software renderer puts on the window: far
 // cheaper than feeding triangles to a software OpenGL.
 #pragma once

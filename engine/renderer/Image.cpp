@@ -19,16 +19,27 @@ void initImageLibrary() {
     std::call_once(once, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); });
 }
 
-// Copies any surface into tightly packed RGBA8888 rows, top first.
+// Copies any surface into tightly packed RGBA8888 rows, top first. Pixels of a direct colour format
+// go straight into the rows; only palette pictures and those with a colour key (which a plain pixel
+// copy would not make transparent) take a converted surface on the way.
 bool surfaceToRGBA(SDL_Surface* src, std::vector<uint8_t>& rgba, int& width, int& height,
                    std::string& error) {
+    width = src->w;
+    height = src->h;
+    if (!SDL_ISPIXELFORMAT_INDEXED(src->format->format) && !SDL_HasColorKey(src)) {
+        rgba.resize(static_cast<size_t>(width) * height * 4);
+        SDL_LockSurface(src);
+        int rc = SDL_ConvertPixels(width, height, src->format->format, src->pixels, src->pitch,
+                                   SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4);
+        SDL_UnlockSurface(src);
+        if (rc == 0) return true;
+        rgba.clear();
+    }
     SDL_Surface* conv = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGBA32, 0);
     if (!conv) {
         error = SDL_GetError();
         return false;
     }
-    width = conv->w;
-    height = conv->h;
     rgba.resize(static_cast<size_t>(width) * height * 4);
     SDL_LockSurface(conv);
     for (int y = 0; y < height; ++y)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/renderer/Image.h"
 
 namespace eng {
@@ -79,7 +80,36 @@ void Texture2D::updatePixels(std::vector<uint8_t> rgba, int width, int height) {
     _pixels = std::move(rgba);
     _width = width;
     _height = height;
+    _sourceFile.clear();
+    _unreadable = false;
     ++_version;
+}
+
+const std::vector<uint8_t>& Texture2D::getPixels() const {
+    if (!_pixels.empty() || _sourceFile.empty() || _unreadable) return _pixels;
+    std::vector<uint8_t> bytes = FileUtils::getInstance()->getDataFromFile(_sourceFile);
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    std::string error;
+    if (!Image::decode(bytes.data(), bytes.size(), rgba, w, h, error)) {
+        log(Warn, "Texture2D", "cannot decode \"%s\" again: %s", _sourceFile.c_str(), error.c_str());
+    } else if (w != _width || h != _height) {
+        log(Warn, "Texture2D", "\"%s\" is %d x %d now, not %d x %d", _sourceFile.c_str(), w, h, _width,
+            _height);
+    } else {
+        _pixels = std::move(rgba);
+        return _pixels;
+    }
+    // Said once: every draw would ask again.
+    _unreadable = true;
+    return _pixels;
+}
+
+bool Texture2D::releasePixels() const {
+    if (_sourceFile.empty() || _pixels.empty()) return false;
+    // swap, not clear: the memory goes back now.
+    std::vector<uint8_t>().swap(_pixels);
+    return true;
 }
 
 } // namespace eng

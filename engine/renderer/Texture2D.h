@@ -1,6 +1,9 @@
-// A picture ready to draw. The pixels stay in memory (RGBA8888, rows top first) so that every backend,
-// the null one included, knows the size, and drawing backends upload lazily: they compare the
-// texture's version with what they uploaded and hear about destroyed textures through observers.
+// A picture ready to draw: its size, and its decoded pixels (RGBA8888, rows top first) for the backends
+// to take. Drawing backends upload lazily: they compare the texture's version with what they uploaded
+// and hear about destroyed textures through observers. A picture decoded from a file lets its pixels go
+// once a backend holds what it draws from (the size stays, which is all the null backend and the
+// layout need) and decodes the file again when they are asked for; pictures with no file behind them
+// (render targets, labels, pictures from memory) keep theirs.
 #pragma once
 
 #include <cstdint>
@@ -41,8 +44,18 @@ public:
     const std::string& getPath() const { return _path; }
     void setPath(const std::string& p) { _path = p; }
 
-    const std::vector<uint8_t>& getPixels() const { return _pixels; }
+    // The pixels, decoded from the source file again when they were let go (empty, with a log line,
+    // when that fails). The reference holds until the texture is next drawn or changed.
+    const std::vector<uint8_t>& getPixels() const;
     uint32_t getVersion() const { return _version; }
+    // The file (full path) that decodes to these pixels, or "" (new pixels forget it).
+    void setSourceFile(const std::string& fullPath) { _sourceFile = fullPath; }
+    const std::string& getSourceFile() const { return _sourceFile; }
+    // Whether the pixels are decoded in memory now.
+    bool hasPixelsInMemory() const { return !_pixels.empty(); }
+    // For backends that hold their own copy of this version: a texture with a source file frees its
+    // decoded pixels; any other keeps them. Returns whether they went.
+    bool releasePixels() const;
 
     // Smooth (linear) sampling is the default; aliased picks the nearest texel (digit pictures).
     void setAntiAliasTexParameters() { _smooth = true; }
@@ -59,7 +72,10 @@ public:
     static void removeObserver(Observer* o);
 
 private:
-    std::vector<uint8_t> _pixels;
+    // A cache of the source file's pixels when there is one; else the only copy.
+    mutable std::vector<uint8_t> _pixels;
+    std::string _sourceFile;
+    mutable bool _unreadable = false; // the source file failed to decode again
     int _width = 0, _height = 0;
     unsigned int _name;
     uint32_t _version = 1;

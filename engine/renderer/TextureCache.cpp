@@ -89,6 +89,7 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     auto* t = new Texture2D();
     t->initWithPixels(std::move(rgba), w, h);
     t->setPath(key);
+    t->setSourceFile(key);
     _textures[key] = t; // the cache's reference
     return t;
 }
@@ -178,6 +179,7 @@ void TextureCache::deliver() {
             tex = new Texture2D();
             tex->initWithPixels(std::move(req->pixels), req->width, req->height);
             tex->setPath(req->key);
+            tex->setSourceFile(req->key);
             _textures[req->key] = tex;
         }
         if (req->bound && req->callback) {

@@ -1,3 +1,7 @@
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -12,6 +16,40 @@ namespace {
 std::vector<uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A one-row 8-bit PNG of colour type `colourType` with `rows` (filter bytes added) and the chunks
+// in `extra` (PLTE, tRNS) before the data.
+std::vector<uint8_t> onePng(uint8_t colourType, int width, const std::vector<uint8_t>& row,
+                            const std::vector<std::pair<std::string, std::vector<uint8_t>>>& extra) {
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto be32 = [](std::vector<uint8_t>& v, uint32_t x) {
+        for (int s = 24; s >= 0; s -= 8)
+            v.push_back(static_cast<uint8_t>(x >> s));
+    };
+    auto chunk = [&](const std::string& type, const std::vector<uint8_t>& data) {
+        be32(out, static_cast<uint32_t>(data.size()));
+        std::vector<uint8_t> body(type.begin(), type.end());
+        body.insert(body.end(), data.begin(), data.end());
+        out.insert(out.end(), body.begin(), body.end());
+        be32(out, static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+    };
+    std::vector<uint8_t> header;
+    be32(header, static_cast<uint32_t>(width));
+    be32(header, 1);
+    header.insert(header.end(), {8, colourType, 0, 0, 0});
+    chunk("IHDR", header);
+    for (const auto& [type, data] : extra)
+        chunk(type, data);
+    std::vector<uint8_t> raw = {0};
+    raw.insert(raw.end(), row.begin(), row.end());
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<uint8_t> packed(packedSize);
+    compress(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()));
+    packed.resize(packedSize);
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+    return out;
 }
 
 class TextureTest : public DrawFixture {};
@@ -41,6 +79,75 @@ TEST_F(TextureTest, DecodesPngAndJpegWithTheirSizeAndPixels) {
         EXPECT_EQ(t->getPixelsHigh(), c.h);
         EXPECT_EQ(t->getContentSize(), Size(float(c.w), float(c.h)));
     }
+}
+
+// Pictures without an alpha channel name their transparent colour; it must come out clear.
+TEST_F(TextureTest, TheTransparentColourOfAPngWithoutAlphaIsClear) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> png;
+    } cases[] = {
+        {"red and green, green transparent",
+         onePng(2, 2, {255, 0, 0, 0, 255, 0}, {{"tRNS", {0, 0, 0, 255, 0, 0}}})},
+        {"palette of red and green, green transparent",
+         onePng(3, 2, {0, 1}, {{"PLTE", {255, 0, 0, 0, 255, 0}}, {"tRNS", {255, 0}}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image* img = Image::create();
+        ASSERT_TRUE(img->initWithImageData(c.png.data(), c.png.size(), Image::Format::PNG));
+        ASSERT_EQ(img->getWidth(), 2);
+        EXPECT_EQ(drawtest::diff(drawtest::pixel(img, 0, 0), {255, 0, 0, 255}), 0);
+        EXPECT_EQ(drawtest::pixel(img, 1, 0).a, 0);
+    }
+}
+
+// What draws a picture read from a file keeps its own copy; the picture's decoded pixels go and are
+// read from the file again when asked for. Pictures with no file behind them keep theirs.
+TEST_F(TextureTest, APictureFromAFileIsInMemoryOnceWhenDrawn) {
+    const std::string file = tempDir() + "once.png";
+    std::filesystem::copy_file(dataPath("sheet.png"), file);
+    Texture2D* fromFile = TextureCache::getInstance()->addImage("once.png");
+    ASSERT_NE(fromFile, nullptr);
+    const std::vector<uint8_t> decoded = fromFile->getPixels();
+    Texture2D* fromMemory = Texture2D::createWithImage([&] {
+        Image* img = Image::create();
+        img->initWithRawData(decoded.data(), decoded.size(), 64, 32);
+        return img;
+    }());
+    ASSERT_NE(fromMemory, nullptr);
+    Node* both = Node::create();
+    for (Texture2D* t : {fromFile, fromMemory}) {
+        Sprite* s = Sprite::createWithTexture(t);
+        s->setAnchorPoint(Vec2());
+        s->setPosition(0, t == fromFile ? 0.f : 32.f);
+        both->addChild(s);
+    }
+    Image* first = render(both, 64, 64);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getPixels(), render(both, 64, 64)->getPixels()) << "drawn again from the copy";
+    EXPECT_FALSE(fromFile->hasPixelsInMemory());
+    EXPECT_TRUE(fromMemory->hasPixelsInMemory());
+    EXPECT_EQ(fromFile->getContentSize(), Size(64, 32)); // what layouts and the null backend need
+
+    EXPECT_EQ(fromFile->getPixels(), decoded) << "read from the file again";
+    EXPECT_EQ(render(both, 64, 64)->getPixels(), first->getPixels());
+    EXPECT_FALSE(fromFile->hasPixelsInMemory()) << "let go again once drawn";
+
+    // Every renderer draws from the one copy: the file is not needed for it.
+    std::remove(file.c_str());
+    EXPECT_EQ(render(both, 64, 64)->getPixels(), first->getPixels());
+    clearLog();
+    EXPECT_TRUE(fromFile->getPixels().empty());
+    EXPECT_TRUE(fromFile->getPixels().empty());
+    EXPECT_EQ(loggedCount(eng::Warn, "Texture2D", "once.png"), 1);
+    EXPECT_EQ(fromFile->getPixelsWide(), 64);
+
+    // New pixels are the picture's own.
+    fromFile->updatePixels(decoded, 64, 32);
+    EXPECT_EQ(render(both, 64, 64)->getPixels(), first->getPixels());
+    EXPECT_TRUE(fromFile->hasPixelsInMemory());
+    EXPECT_TRUE(fromFile->getSourceFile().empty());
 }
 
 TEST_F(TextureTest, BrokenPicturesGiveALogLineAndNoTexture) {

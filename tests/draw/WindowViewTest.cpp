@@ -293,6 +293,36 @@ TEST_P(WindowDrawingTest, LetterboxShowsTheWholeDesignAreaAndTouchesMapIntoIt) {
     }
 }
 
+// Either way of drawing keeps its own copy of a picture read from a file (the upload, the
+// rasteriser's copy): the picture's decoded pixels go, and the frames after look the same.
+TEST_P(WindowDrawingTest, APictureFromAFileIsDrawnFromTheBackendsCopy) {
+    scene->addChild(LayerColor::create(Color4B(0, 0, 90, 255), 1152, 648));
+    Texture2D* picture = TextureCache::getInstance()->addImage("sheet.png");
+    ASSERT_NE(picture, nullptr);
+    Sprite* sprite = Sprite::createWithTexture(picture);
+    sprite->setScale(8);
+    sprite->setPosition(576, 324);
+    scene->addChild(sprite);
+    step();
+    Image* shot = view->captureImage();
+    ASSERT_NE(shot, nullptr);
+    EXPECT_FALSE(picture->hasPixelsInMemory());
+    EXPECT_EQ(picture->getPixelsWide(), 64);
+    EXPECT_GT(diff(pixel(shot, 288, 162), RGBA{0, 0, 90, 255}), 0) << "the picture shows";
+    const std::vector<uint8_t> first = shot->getPixels(); // the frame's pool lets go of the shot
+
+    // Away and back: both frames are drawn anew.
+    sprite->setPositionX(3000);
+    step();
+    EXPECT_EQ(diff(pixel(view->captureImage(), 288, 162), RGBA{0, 0, 90, 255}), 0);
+    sprite->setPositionX(576);
+    step();
+    Image* again = view->captureImage();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getPixels(), first);
+    EXPECT_FALSE(picture->hasPixelsInMemory());
+}
+
 INSTANTIATE_TEST_SUITE_P(Drawings, WindowDrawingTest,
                          ::testing::Values(WindowView::Drawing::SdlRenderer, WindowView::Drawing::Rasteriser),
                          [](const ::testing::TestParamInfo<WindowView::Drawing>& p) {
