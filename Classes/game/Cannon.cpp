@@ -315,7 +315,8 @@ void Cannon::productbullet(bool own, uint32_t lockIndex, const eng::Color3B& col
 }
 
 void Cannon::shoot(const CMD_S_Fire& record) {
-    m_fireQueue.push_back(record);
+    const UserData* user = HallDataMgr::getInstance()->getUserData(m_dwUserID);
+    m_fireQueue.push_back({record, user ? user->m_scoreReports : 0});
     setMultiple(record.nBet);
     scheduleOtherShots();
 }
@@ -323,7 +324,7 @@ void Cannon::shoot(const CMD_S_Fire& record) {
 void Cannon::updateshoot(float dt) {
     (void)dt;
     if (!m_fireQueue.empty()) {
-        const CMD_S_Fire record = m_fireQueue.front();
+        const auto [record, reports] = m_fireQueue.front();
         m_fireQueue.pop_front();
         GameDataMgr* game = GameDataMgr::getInstance();
         const eng::Vec2 aim = GameDataMgr::convertCoordinateSystem(
@@ -333,7 +334,7 @@ void Cannon::updateshoot(float dt) {
                       eng::Color3B(record.cbNetRed, record.cbNetGreen, record.cbNetBlue));
         // A shooter who has left still fires; only the coins have nobody to come off.
         if (UserData* user = HallDataMgr::getInstance()->getUserData(m_dwUserID)) {
-            user->m_head.lScore -= record.nBet;
+            if (user->m_scoreReports == reports) user->m_head.lScore -= record.nBet;
             setScore(user->m_head.lScore);
         }
     }

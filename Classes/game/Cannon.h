@@ -89,7 +89,8 @@ public:
 
     // Queues another player's shot of this seat.
     void shoot(const CMD_S_Fire& record);
-    // Replays the oldest queued shot.
+    // Replays the oldest queued shot; its bet comes off the seat's coins unless a score report of the
+    // server has come since the shot arrived.
     void updateshoot(float dt);
 
     // Enters a mode for `value` seconds (laser: armed until it fires).
@@ -127,7 +128,13 @@ private:
     eng::Vec2 m_lastAim;
     bool m_bHeld = false;
     int32_t m_nShotCount = 0;
-    std::deque<CMD_S_Fire> m_fireQueue;
+    // Another seat's shot waiting to be shown, with its user's score report count when it arrived: the
+    // server took its bet before relaying it, so a report since then holds it already.
+    struct QueuedShot {
+        CMD_S_Fire record;
+        uint32_t reports = 0;
+    };
+    std::deque<QueuedShot> m_fireQueue;
     bool m_bCanShoot = true;
     float m_fTypeTime = 0;
     eng::Label* m_pMultiple = nullptr;

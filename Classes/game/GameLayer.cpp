@@ -447,6 +447,7 @@ void GameLayer::update(float dt) {
     (void)dt;
     bringFishOn();
     keepLockTarget();
+    showReportedScores();
 }
 
 void GameLayer::bringFishOn() {

@@ -223,12 +223,20 @@ void GameLayer::messageCatchFish(const std::vector<CMD_S_CatchFish>& catches) {
         }
         fish->deadDeal();
         std::optional<uint32_t> reports;
+        uint32_t winner = 0;
         if (Cannon* cannon = m_pCannonLayer ? m_pCannonLayer->getCannonbypos(chair) : nullptr)
-            if (UserData* user = session->getUserData(cannon->getUserID())) reports = user->m_scoreReports;
-        runAction(eng::Sequence::create(eng::DelayTime::create(kCoinsAfter),
-                                        eng::CallFunc::create([this, score, chair, point, type, reports] {
-                                            showCoin(score, chair, point, type, reports);
-                                        })));
+            if (UserData* user = session->getUserData(cannon->getUserID())) {
+                reports = user->m_scoreReports;
+                winner = user->getUserID();
+                ++m_coinsFlying[winner];
+            }
+        runAction(
+            eng::Sequence::create(eng::DelayTime::create(kCoinsAfter),
+                                  eng::CallFunc::create([this, score, chair, point, type, reports, winner] {
+                                      // From here the flight itself counts.
+                                      if (winner) coinsLanded(winner);
+                                      showCoin(score, chair, point, type, reports);
+                                  })));
     }
 }
 
@@ -282,7 +290,9 @@ void GameLayer::showCoin(int64_t score, int chair, const eng::Vec2& point, int t
     if (twoRows) addCoinRow(coins, kind, kind.count - kCoinsPerRow, box.width / 2, 75);
 
     const uint32_t userID = cannon->getUserID();
+    ++m_coinsFlying[userID];
     auto arrive = [this, chair, userID, score, reportsAtCatch] {
+        coinsLanded(userID);
         Cannon* now = m_pCannonLayer ? m_pCannonLayer->getCannonbypos(chair) : nullptr;
         if (!now) return;
         UserData* user = HallDataMgr::getInstance()->getUserData(userID);
@@ -301,6 +311,26 @@ void GameLayer::showCoin(int64_t score, int chair, const eng::Vec2& point, int t
     coins->runAction(eng::Sequence::create(eng::MoveBy::create(1, eng::Vec2(0, 40)),
                                            eng::MoveTo::create(0.5f, cannon->getCannonPoint()),
                                            eng::CallFunc::create(arrive), eng::RemoveSelf::create()));
+}
+
+void GameLayer::coinsLanded(uint32_t userID) {
+    if (auto flying = m_coinsFlying.find(userID); flying != m_coinsFlying.end() && --flying->second <= 0)
+        m_coinsFlying.erase(flying);
+}
+
+void GameLayer::showReportedScores() {
+    if (!m_pCannonLayer) return;
+    HallDataMgr* session = HallDataMgr::getInstance();
+    for (int chair = 0; chair < static_cast<int>(gamemsg::kMaxChairs); ++chair) {
+        Cannon* cannon = m_pCannonLayer->getCannonbypos(chair);
+        const UserData* user = cannon ? session->getUserData(cannon->getUserID()) : nullptr;
+        if (!user) continue;
+        auto [shown, fresh] = m_reportsShown.try_emplace(user->getUserID(), user->m_scoreReports);
+        if (fresh || shown->second == user->m_scoreReports) continue;
+        shown->second = user->m_scoreReports;
+        // Coins still flying to the seat show the figure when they land, so that it does not run ahead.
+        if (!m_coinsFlying.count(user->getUserID())) cannon->setScore(user->m_head.lScore);
+    }
 }
 
 // --- awards ---

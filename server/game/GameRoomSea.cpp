@@ -202,6 +202,10 @@ void GameRoom::userFire(User& u, const uint8_t* p, size_t n) {
     fire.nAimX = req->nAimX;
     fire.nAimY = req->nAimY;
     toTable(u.table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_FIRE, wire::write(gamemsg::kFire, fire), u.conn);
+    // The shooter paid for this shot when he fired it, and a report of a catch that left here before the
+    // shot arrived does not hold it: his client takes each report as his coins, so the last one it hears
+    // must come after his last shot.
+    queue(u.conn, MDM_GR_USER, SUB_GR_USER_SCORE, wire::write(kUserScore, UserScore{u.userId, u.score}));
 }
 
 void GameRoom::catchFish(User& u, const uint8_t* p, size_t n) {

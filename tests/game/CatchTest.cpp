@@ -29,6 +29,7 @@ using namespace gamemsg;
 namespace {
 
 constexpr uint16_t kOwnChair = 4;
+constexpr uint8_t kSupplyBox = 19;
 
 class CatchTest : public GameSceneTest {
 protected:
@@ -78,6 +79,15 @@ protected:
                 t && child->getLocalZOrder() == z && !dynamic_cast<eng::Layer*>(child))
                 out.push_back(t);
         return out;
+    }
+    // The server's score report of a user, as the room's connection delivers it.
+    static void report(uint32_t userID, int64_t coins) {
+        roommsg::UserScore r;
+        r.userId = userID;
+        r.score = coins;
+        auto bytes = wire::write(roommsg::kUserScore, r);
+        NetworkMgr::getInstance()->networkGRUser(roommsg::SUB_GR_USER_SCORE, bytes.data(),
+                                                 static_cast<uint16_t>(bytes.size()));
     }
     // Another user seated at the player's table, with a cannon.
     Cannon* seat(uint32_t userID, uint16_t chair, int64_t coins) {
@@ -156,14 +166,6 @@ TEST_F(CatchTest, CoinsCreditTheWinnerWhenTheyReachTheCannon) {
 TEST_F(CatchTest, CoinsLandingAfterTheServersScoreReportAreNotCountedTwice) {
     Cannon* other = seat(7002, 1, 800);
     ASSERT_NE(other, nullptr);
-    const auto report = [](uint32_t userID, int64_t coins) {
-        roommsg::UserScore r;
-        r.userId = userID;
-        r.score = coins;
-        auto bytes = wire::write(roommsg::kUserScore, r);
-        NetworkMgr::getInstance()->networkGRUser(roommsg::SUB_GR_USER_SCORE, bytes.data(),
-                                                 static_cast<uint16_t>(bytes.size()));
-    };
     swim({fishAt(1, 2, {640, 400}), fishAt(2, 3, {300, 300})});
     catches({{1, kOwnChair, 300, {}}, {2, 1, 40, {}}});
     report(kOwnUser, kOwnCoins + 300);
@@ -181,6 +183,56 @@ TEST_F(CatchTest, CoinsLandingAfterTheServersScoreReportAreNotCountedTwice) {
     catches({{3, kOwnChair, 50, {}}});
     advance(3);
     EXPECT_EQ(coinsOf(kOwnUser), kOwnCoins + 350);
+}
+
+// A report can change the coins with nothing else on screen moving: a supply box's own win, which no
+// coins bring, or a shot the server took after the report of a catch. The seats and the bar show it on
+// the next frame; while coins of a catch still fly to a seat, it shows the report when they land.
+TEST_F(CatchTest, ScoreReportsShowOnTheSeatsAndTheBarOnceNoCoinsFlyToThem) {
+    Cannon* other = seat(7002, 1, 800);
+    ASSERT_NE(other, nullptr);
+    swim({fishAt(1, kSupplyBox, {640, 400})});
+    catches({{1, kOwnChair, 100, {}}});
+    report(kOwnUser, kOwnCoins + 100);
+    report(7002, 760);
+    EXPECT_EQ(layer->getScoreLabel()->getString(), std::to_string(kOwnCoins)) << "not before the frame";
+    step();
+    EXPECT_EQ(layer->getScoreLabel()->getString(), std::to_string(kOwnCoins + 100));
+    EXPECT_EQ(other->getScore()->getString(), "760");
+
+    swim({fishAt(2, 2, {640, 400}), fishAt(3, 3, {300, 300})});
+    catches({{2, kOwnChair, 300, {}}, {3, 1, 40, {}}});
+    report(kOwnUser, kOwnCoins + 400);
+    report(7002, 800);
+    advance(1.5f);
+    EXPECT_EQ(layer->getScoreLabel()->getString(), std::to_string(kOwnCoins + 100)) << "coins in the air";
+    EXPECT_EQ(other->getScore()->getString(), "760");
+    advance(1.5f);
+    EXPECT_TRUE(flyingCoins().empty());
+    EXPECT_EQ(layer->getScoreLabel()->getString(), std::to_string(kOwnCoins + 400));
+    EXPECT_EQ(other->getScore()->getString(), "800");
+    EXPECT_EQ(coinsOf(kOwnUser), kOwnCoins + 400);
+    EXPECT_EQ(coinsOf(7002), 800);
+}
+
+// The server takes a shot's bet before it tells the table of the shot, and the seat shows the shot a
+// moment later: a report that came in between holds that bet already.
+TEST_F(CatchTest, AnotherSeatsShotAReportHoldsAlreadyCostsNothingMore) {
+    Cannon* other = seat(7002, 1, 800);
+    ASSERT_NE(other, nullptr);
+    CMD_S_Fire fire;
+    fire.nBet = 10;
+    fire.wChairID = 1;
+    fire.nAimX = 640;
+    fire.nAimY = 400;
+    layer->messageFire(fire);
+    layer->messageFire(fire);
+    report(7002, 780); // after both shots
+    layer->messageFire(fire);
+    advance(1);
+    EXPECT_EQ(other->getShotCount(), 3);
+    EXPECT_EQ(coinsOf(7002), 770);
+    EXPECT_EQ(other->getScore()->getString(), "770");
 }
 
 TEST_F(CatchTest, AFishAlreadyGoneCreditsAtOnceWithoutCoins) {

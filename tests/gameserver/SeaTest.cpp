@@ -135,6 +135,17 @@ public: // the cases of a table call these through a reference
         return out;
     }
     int64_t coins(uint32_t id) { return store.findById(id)->score; }
+    // A sea where a net over one small fish always catches it, the shooter at chair 3 of table 0 and
+    // another player watching from chair 1, three seconds on; the watcher has heard nothing yet.
+    std::pair<server::ConnId, server::ConnId> shooterAndWatcher(uint32_t shooter) {
+        settings.seaReturnPercent = 1000;
+        makeRoom(4, 4, 0);
+        const server::ConnId c = play(shooter, 0, 3);
+        const server::ConnId w = play(account("旁观的"), 0, 1);
+        run(c, 3000);
+        net.take(w);
+        return {c, w};
+    }
 
     std::map<int32_t, CMD_S_FishCreate> fish;
     std::set<int32_t> caughtFish;
@@ -242,13 +253,8 @@ TEST_F(SeaTest, ScheduleRecordsAreReadableAndPathsStayInBounds) {
 }
 
 TEST_F(SeaTest, CatchesPayBetTimesMultipleAndTheStoreFollows) {
-    settings.seaReturnPercent = 1000; // a net over one small fish always catches it
-    makeRoom(4, 4, 0);
     const uint32_t id = account("打鱼的", 100000);
-    const server::ConnId c = play(id, 0, 3);
-    const server::ConnId w = play(account("旁观的"), 0, 1);
-    run(c, 3000);
-    net.take(w);
+    const auto [c, w] = shooterAndWatcher(id);
     bet(c, 2); // 5 coins a shot
     int64_t spent = 0, won = 0;
     uint32_t bullet = 0, t = 3000;
@@ -283,6 +289,40 @@ TEST_F(SeaTest, CatchesPayBetTimesMultipleAndTheStoreFollows) {
     }
     EXPECT_GE(all.size(), 6u);
     EXPECT_EQ(room->user(id)->score, coins(id));
+}
+
+// A client pays for a shot when it fires it, so the coins the service reports after a catch do not
+// hold a shot that was on its way then: the shooter, and only he, hears his coins again after every
+// shot, and the last report he gets is what the store holds.
+TEST_F(SeaTest, TheShooterHearsHisCoinsAfterEveryShot) {
+    const uint32_t id = account("连射的", 100000);
+    const auto [c, w] = shooterAndWatcher(id);
+    uint32_t bullet = 0, t = 3000;
+    bool caught = false;
+    for (int round = 0; round < 40 && !caught; ++round, t += 500) {
+        const auto target = visible(t);
+        if (!target) {
+            run(c, 500);
+            continue;
+        }
+        // A net that catches, and the next shot right behind it.
+        fire(c, ++bullet);
+        netAt(c, bullet, target->second.first, target->second.second, t);
+        fire(c, ++bullet);
+        const auto got = net.take(c);
+        caught = !catches(got).empty();
+        const auto reports = only(got, MDM_GR_USER, SUB_GR_USER_SCORE);
+        ASSERT_GE(reports.size(), caught ? 3u : 2u);
+        EXPECT_EQ(readAs(kUserScore, reports.back()).userId, id);
+        EXPECT_EQ(readAs(kUserScore, reports.back()).score, coins(id)) << "round " << round;
+        EXPECT_EQ(got.back().sub, SUB_GR_USER_SCORE) << "the last word is the coins after the last shot";
+        const auto seen = net.take(w);
+        EXPECT_EQ(only(seen, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_FIRE).size(), 2u);
+        EXPECT_EQ(only(seen, MDM_GR_USER, SUB_GR_USER_SCORE).size(), caught ? 1u : 0u)
+            << "the others hear the catch, not the shots";
+        run(c, 500);
+    }
+    EXPECT_TRUE(caught);
 }
 
 TEST_F(SeaTest, HostileClaimsAreRefusedAndNoCoinMoves) {

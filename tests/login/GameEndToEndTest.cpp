@@ -1,9 +1,11 @@
 // The whole road of a shot through the real scenes and services: a visitor sits down with quick start,
 // the loading scene leads into the game, the game service fills the sea, a touch held on a fish fires
 // the own cannon, the nets go to the service, which decides the catch, moves the coins in the store and
-// tells the table. The store's balance ends as the shots and catches say. The fish the player sees
-// stand where the service has them at the time the client reports. Leaving through the settlement
-// panel brings the player back to the table list with the store's coins.
+// tells the table. The store's balance ends as the shots and catches say, and once the coins have
+// landed the bar and the session say the same, in seas of boxes, lasers, bombs and bomb fish, and with a
+// shot on its way while the service answers a catch. The fish the player sees stand where the service
+// has them at the time the client reports. Leaving through the settlement panel brings the player back
+// to the table list with the store's coins.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -14,6 +16,7 @@
 #include "DataMgrSrc/GameDataMgr.h"
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/NetworkMgr.h"
+#include "DataMgrSrc/UserData.h"
 #include "LoginSceneFixture.h"
 #include "common/QVHelpers.h"
 #include "game/Bullet.h"
@@ -37,6 +40,8 @@ class GameEndToEndTest : public LoginSceneTest {
 protected:
     void SetUp() override {
         LoginSceneTest::SetUp();
+        // A case before may have ended seated, with the session's in-game flag still up.
+        HallDataMgr::getInstance()->m_bStartGame = false;
         gameSettings.botsPerRoom = 0;
         configure();
         startServers(1, /*gameServices=*/true);
@@ -135,11 +140,11 @@ protected:
         own = gameLayer()->ownCannon();
         ASSERT_NE(own, nullptr);
     }
-    // A fish well above the cannons, where the player sees it; of the types `wanted` takes.
-    const Fish* fishToAimAt(const std::function<bool(int32_t)>& wanted = {}) const {
+    // A fish well above the cannons, where the player sees it; one that `wanted` takes.
+    const Fish* fishToAimAt(const std::function<bool(const Fish&)>& wanted = {}) const {
         const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
         for (const auto& [index, fish] : GameDataMgr::getInstance()->m_fishList) {
-            if (wanted && !wanted(fish->getFishType())) continue;
+            if (wanted && !wanted(*fish)) continue;
             const eng::Vec2 at = fish->getParent()->convertToWorldSpace(fish->getPosition());
             if (at.x > 100 && at.x < visible.width - 100 && at.y > 200 && at.y < visible.height - 60)
                 return fish;
@@ -234,8 +239,8 @@ protected:
 TEST_F(LaserEndToEndTest, ABoxCaughtArmsTheLaserWhoseBeamTheServiceAcceptsAndPays) {
     enterGame();
     if (IsSkipped() || HasFatalFailure()) return;
-    auto isBox = [](int32_t type) { return type == 19; };
-    auto notBox = [](int32_t type) { return type != 19; };
+    auto isBox = [](const Fish& f) { return f.getFishType() == 19; };
+    auto notBox = [](const Fish& f) { return f.getFishType() != 19; };
 
     // Shots held on boxes until one opens with its laser.
     ASSERT_TRUE(playUntil([&] { return fishToAimAt(isBox) != nullptr; }, std::chrono::seconds(30)));
@@ -271,6 +276,165 @@ TEST_F(LaserEndToEndTest, ABoxCaughtArmsTheLaserWhoseBeamTheServiceAcceptsAndPay
     const int64_t expected = before->score - own->getShotCount() * bet + wonBy(chair);
     EXPECT_TRUE(stepUntil([&] { return store.findById(me)->score == expected; }))
         << "store " << store.findById(me)->score << ", expected " << expected;
+    for (const std::string& l : logLines())
+        EXPECT_EQ(l.find("refused"), std::string::npos) << "the service refused what the client sent: " << l;
+}
+
+} // namespace
+
+namespace {
+
+// A sea of plenty: nets pay ten times their bet on average, half the single fish are supply boxes of
+// one content, and in one case many fish carry a bomb. The player shoots at the boxes, or the bomb
+// fish.
+struct PlentyCase {
+    const char* name;
+    uint32_t supplyKind; // what every box holds
+    int bombFishPercent;
+    bool atBombFish;
+};
+
+class PlentyEndToEndTest : public GameEndToEndTest, public ::testing::WithParamInterface<PlentyCase> {
+protected:
+    void configure() override {
+        gameSettings.seaReturnPercent = 1000;
+        gameSettings.seaSupplyPercent = 50;
+        gameSettings.seaSupplyKind = GetParam().supplyKind;
+        gameSettings.seaBombFishPercent = GetParam().bombFishPercent;
+    }
+    bool wanted(const Fish& f) const { return GetParam().atBombFish ? f.isBomb() : f.getFishType() == 19; }
+    // The catches of such fish for the player's chair.
+    int wantedCaught() const {
+        static const std::regex line("catch: fish -?[0-9]+, chair ([0-9]+), -?[0-9]+ coins, type ([0-9]+)(, "
+                                     "the bomb chain starts)?");
+        int n = 0;
+        for (const eng::LogEntry& e : logEntries()) {
+            std::smatch m;
+            if (e.system == "GameLayer" && std::regex_search(e.text, m, line) && std::stoi(m[1]) == chair)
+                n += GetParam().atBombFish ? m[3].matched : std::stoi(m[2]) == 19;
+        }
+        return n;
+    }
+};
+
+// Many catches in a row, their coins flying while shots go on and the service's score reports come
+// in, and at last one of the fish aimed at: once no shot is in flight and every coin has landed, the
+// bar, the player's record and the session all hold the coins the store holds.
+TEST_P(PlentyEndToEndTest, OnceEveryCoinHasLandedTheBarAndTheSessionHoldTheStoresCoins) {
+    enterGame();
+    if (IsSkipped() || HasFatalFailure()) return;
+    HallDataMgr* s = HallDataMgr::getInstance();
+    const auto onScreen = [](const Fish* f) { return f->getParent()->convertToWorldSpace(f->getPosition()); };
+    const eng::Vec2 start = onScreen(fishToAimAt());
+    touchDown(start);
+    const auto followFish = [&] {
+        if (const Fish* f = fishToAimAt()) touchMove(onScreen(f));
+    };
+    playUntil(
+        [&] {
+            followFish();
+            return false;
+        },
+        std::chrono::milliseconds(1000));
+    const bool won = playUntil(
+        [&] {
+            followFish();
+            return wonBy(chair) > 0;
+        },
+        std::chrono::seconds(10));
+    touchUp(start);
+    ASSERT_TRUE(won) << "no catch for chair " << chair << " after " << own->getShotCount() << " shots";
+
+    // Single shots at the fish aimed at, each once the coins before it have landed, until one is caught.
+    const int before = wantedCaught();
+    bool caught = false;
+    for (int shot = 0; shot < 20 && !caught; ++shot) {
+        ASSERT_TRUE(playUntil(
+            [&] {
+                return bulletsInFlight() == 0 && !gameLayer()->hasCoinsUnderWay() &&
+                       fishToAimAt([&](const Fish& f) { return wanted(f); });
+            },
+            std::chrono::seconds(10)));
+        const eng::Vec2 at = onScreen(fishToAimAt([&](const Fish& f) { return wanted(f); }));
+        touchDown(at);
+        touchUp(at);
+        caught = playUntil([&] { return wantedCaught() > before; }, std::chrono::milliseconds(1500));
+    }
+    ASSERT_TRUE(caught) << "none caught after " << own->getShotCount() << " shots";
+
+    ASSERT_TRUE(playUntil([&] { return bulletsInFlight() == 0 && !gameLayer()->hasCoinsUnderWay(); },
+                          std::chrono::seconds(15)));
+    const auto held = [&] { return store.findById(me)->score; };
+    const auto agrees = [&] {
+        const UserData* user = s->getUserData(me);
+        return user && user->m_head.lScore == held() && s->m_UserScore == held() &&
+               gameLayer()->getScoreLabel()->getString() == GameLayer::scoreText(held());
+    };
+    playUntil(agrees, std::chrono::milliseconds(1000));
+    const UserData* user = s->getUserData(me);
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->m_head.lScore, held()) << own->getShotCount() << " shots, " << wonBy(chair) << " won";
+    EXPECT_EQ(s->m_UserScore, held());
+    EXPECT_EQ(gameLayer()->getScoreLabel()->getString(), GameLayer::scoreText(held()));
+    for (const std::string& l : logLines())
+        EXPECT_EQ(l.find("refused"), std::string::npos) << "the service refused what the client sent: " << l;
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, PlentyEndToEndTest,
+                         ::testing::Values(PlentyCase{"Coins", 6, 2, false}, PlentyCase{"Laser", 2, 2, false},
+                                           PlentyCase{"Bomb", 3, 2, false},
+                                           PlentyCase{"BombFish", 8, 40, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Nets that pay ten times their bet on average: a net over a small fish catches it.
+class RichSeaEndToEndTest : public GameEndToEndTest {
+protected:
+    void configure() override { gameSettings.seaReturnPercent = 1000; }
+};
+
+// The service answers a net that catches with the catch and then the player's coins. A shot that the
+// client fires before that answer arrives reaches the service after the net, so those coins do not
+// hold it, while the client has paid for it already.
+TEST_F(RichSeaEndToEndTest, AShotFiredWhileTheAnswerToACatchingNetIsOnItsWayIsPaidOnce) {
+    enterGame();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const UserData* user = HallDataMgr::getInstance()->getUserData(me);
+    ASSERT_NE(user, nullptr);
+    const auto held = [&] { return store.findById(me)->score; };
+    const int64_t bet = GameDataMgr::getInstance()->currentBet();
+    bool raced = false;
+    for (int round = 0; round < 20 && !raced; ++round) {
+        ASSERT_TRUE(
+            playUntil([&] { return bulletsInFlight() == 0 && fishToAimAt(); }, std::chrono::seconds(10)));
+        // What the last nets may still have caught has reached the store.
+        playUntil([] { return false; }, std::chrono::milliseconds(100));
+        const int64_t start = held();
+        const int64_t wonBefore = wonBy(chair);
+        const Fish* fish = fishToAimAt();
+        if (!fish) continue;
+        const eng::Vec2 at = fish->getParent()->convertToWorldSpace(fish->getPosition());
+        touchDown(at);
+        touchUp(at);
+        // Frame by frame until its nets have gone out, in the frame just stepped; the next shot leaves
+        // before any answer can have come.
+        if (!playUntil([&] { return bulletsInFlight() == 0; }, std::chrono::seconds(5))) continue;
+        touchDown(at);
+        touchUp(at);
+        if (!playUntil([&] { return wonBy(chair) != wonBefore; }, std::chrono::milliseconds(500)))
+            continue; // those nets caught nothing
+        // The store has taken both shots and the catch, and the second shot flies on: a catch of its
+        // own would tell the coins anew.
+        const int64_t expected = start - 2 * bet + wonBy(chair) - wonBefore;
+        if (!playUntil([&] { return held() == expected; }, std::chrono::seconds(2)) || bulletsInFlight() == 0)
+            continue;
+        playUntil([&] { return user->m_head.lScore == held() || bulletsInFlight() == 0; },
+                  std::chrono::milliseconds(300));
+        raced = bulletsInFlight() > 0;
+        if (raced) {
+            EXPECT_EQ(user->m_head.lScore, held()) << "a shot of " << bet << " paid twice or not at all";
+        }
+    }
+    EXPECT_TRUE(raced) << "the coins never agreed with the store while the second shot flew";
     for (const std::string& l : logLines())
         EXPECT_EQ(l.find("refused"), std::string::npos) << "the service refused what the client sent: " << l;
 }
