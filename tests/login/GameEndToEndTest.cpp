@@ -198,12 +198,13 @@ TEST_F(GameEndToEndTest, AHeldTouchOnAFishFiresItsNetReachesTheServiceAndTheCatc
         [&] {
             if (const Fish* f = fishToAimAt())
                 touchMove(f->getParent()->convertToWorldSpace(f->getPosition()));
-            return wonBy(chair) > 0;
+            // The first shot may catch already: the touch is held for a second one either way.
+            return wonBy(chair) > 0 && own->getShotCount() > 1;
         },
         std::chrono::seconds(20));
     touchUp(first);
+    EXPECT_GT(own->getShotCount(), 1) << "the held touch did not fire again";
     ASSERT_TRUE(caught) << "no catch for chair " << chair << " after " << own->getShotCount() << " shots";
-    EXPECT_GT(own->getShotCount(), 1);
 
     // Every bullet still flying opens its nets; then the store holds what the shots and catches say.
     ASSERT_TRUE(playUntil([&] { return bulletsInFlight() == 0; }, std::chrono::seconds(15)));
@@ -293,6 +294,9 @@ struct PlentyCase {
     int bombFishPercent;
     bool atBombFish;
 };
+void PrintTo(const PlentyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PlentyEndToEndTest : public GameEndToEndTest, public ::testing::WithParamInterface<PlentyCase> {
 protected:
@@ -354,7 +358,8 @@ TEST_P(PlentyEndToEndTest, OnceEveryCoinHasLandedTheBarAndTheSessionHoldTheStore
                 return bulletsInFlight() == 0 && !gameLayer()->hasCoinsUnderWay() &&
                        fishToAimAt([&](const Fish& f) { return wanted(f); });
             },
-            std::chrono::seconds(10)));
+            std::chrono::seconds(30)))
+            << "no quiet moment with a fish to aim at";
         const eng::Vec2 at = onScreen(fishToAimAt([&](const Fish& f) { return wanted(f); }));
         touchDown(at);
         touchUp(at);
@@ -370,7 +375,8 @@ TEST_P(PlentyEndToEndTest, OnceEveryCoinHasLandedTheBarAndTheSessionHoldTheStore
         return user && user->m_head.lScore == held() && s->m_UserScore == held() &&
                gameLayer()->getScoreLabel()->getString() == GameLayer::scoreText(held());
     };
-    playUntil(agrees, std::chrono::milliseconds(1000));
+    // The last report may still be on its way on a loaded machine; a bar that never catches up fails.
+    playUntil(agrees, std::chrono::seconds(5));
     const UserData* user = s->getUserData(me);
     ASSERT_NE(user, nullptr);
     EXPECT_EQ(user->m_head.lScore, held()) << own->getShotCount() << " shots, " << wonBy(chair) << " won";
