@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "DataMgrSrc/HallDataMgr.h"
 #include "app/Settings.h"
 #include "engine/base/Log.h"
 #include "net/CTCPSocket.h"
@@ -63,6 +64,9 @@ void NetworkMgr::Disconnect(int kind) {
     if (!slot || !*slot) return;
     CTCPSocket* channel = *slot;
     *slot = nullptr;
+    // Without the game connection the player is seated nowhere: a flag left up would keep the next
+    // sitting down from asking for its game.
+    if (kind == Socket_Data) HallDataMgr::getInstance()->m_bStartGame = false;
     channel->socketClose();
     channel->autorelease();
 }

@@ -449,6 +449,16 @@ TEST_F(RoomMessagesTest, RequestsGoOutAtTheirExactSizes) {
     EXPECT_TRUE(s->m_bStartGame) << "the game option sets the in-game flag";
 }
 
+TEST_F(RoomMessagesTest, ADroppedGameConnectionLeavesNoInGameFlagBehind) {
+    HallDataMgr* s = HallDataMgr::getInstance();
+    serve(3, 100, userEnter(kOwnID, 0xFFFF, 0xFFFF, 1));
+    serve(3, 102, userStatus(kOwnID, 3, 1, 5));
+    ASSERT_TRUE(s->m_bStartGame);
+    // Seated when the connection went: once back in a room, sitting down must ask for the game again.
+    NetworkMgr::getInstance()->Disconnect(Socket_Data);
+    EXPECT_FALSE(s->m_bStartGame);
+}
+
 TEST_F(RoomMessagesTest, SessionEndWhileSeatedInAGameSendsTheStandUpOnTheRealPath) {
     AppDelegate::setLeaveGameSender(nullptr); // the real sender
     HallDataMgr* s = HallDataMgr::getInstance();
