@@ -6,13 +6,9 @@ namespace server {
 
 LoginServer::LoginServer(AccountStore& store, LoginServiceConfig config)
     : _service(store, std::move(config)) {
-    _packets.setOnConnect([this](PacketServer&, ConnId conn) {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _pending[conn] = 0;
-    });
     _packets.setOnDisconnect([this](PacketServer&, ConnId conn) {
         std::lock_guard<std::mutex> lock(_mutex);
-        _pending.erase(conn);
+        _conns.erase(conn);
     });
     _packets.setDefaultHandler([this](PacketServer& s, const Packet& p) { onPacket(s, p); });
 }
@@ -30,7 +26,7 @@ void LoginServer::stop() {
     // The packet server forgets its connections without a disconnect each; what still waits for the
     // worker then finds none.
     std::lock_guard<std::mutex> lock(_mutex);
-    _pending.clear();
+    _conns.clear();
 }
 
 void LoginServer::setCheckHook(std::function<void()> hook) {
@@ -48,18 +44,20 @@ void LoginServer::onPacket(PacketServer& s, const Packet& p) {
     std::function<void()> hook;
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        const auto conn = _pending.find(p.conn);
-        if (conn == _pending.end()) return;
-        if (!slow && conn->second == 0) {
+        // Its own packet tells that the connection is open: the disconnect runs on this thread too.
+        ConnState& conn = _conns[p.conn];
+        if (conn.closing) return;
+        if (!slow && conn.pending == 0) {
             // Nothing of this connection waits: answered here, in the time of a store look-up. The
-            // lock is not needed for that; the connection cannot close while its own handler runs.
-        } else if (conn->second >= kMaxPendingPerConnection) {
+            // lock is not needed for that: its disconnect cannot run while its own packet is handled.
+        } else if (conn.pending >= kMaxPendingPerConnection) {
             eng::log(eng::Warn, "login", "connection %llu: %d requests waiting for password checks, closing",
                      static_cast<unsigned long long>(p.conn), kMaxPendingPerConnection);
+            conn.closing = true;
             s.close(p.conn);
             return;
         } else {
-            ++conn->second;
+            ++conn.pending;
             hook = slow ? _checkHook : nullptr;
             _worker.hand([this, p, hook] {
                 if (hook) hook();
@@ -76,7 +74,8 @@ void LoginServer::answer(const Packet& p) {
     std::unique_lock<std::mutex> lock(_mutex, std::defer_lock);
     auto open = [&] {
         if (!lock.owns_lock()) lock.lock();
-        return _pending.count(p.conn) != 0;
+        const auto conn = _conns.find(p.conn);
+        return conn != _conns.end() && !conn->second.closing;
     };
     const std::vector<OutPacket> replies =
         _service.handle(p.main, p.sub, p.payload.data(), p.payload.size(), open);
@@ -90,7 +89,7 @@ void LoginServer::answer(const Packet& p) {
     lock.unlock();
     send(p.conn, replies);
     lock.lock();
-    if (const auto conn = _pending.find(p.conn); conn != _pending.end()) --conn->second;
+    if (const auto conn = _conns.find(p.conn); conn != _conns.end()) --conn->second.pending;
 }
 
 } // namespace server

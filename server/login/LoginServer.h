@@ -34,6 +34,7 @@ public:
     void stop();
     uint16_t port() const { return _packets.port(); }
 
+    // Its packet and disconnect handlers are the login server's own.
     PacketServer& packets() { return _packets; }
     LoginService& service() { return _service; }
 
@@ -49,11 +50,14 @@ private:
 
     LoginService _service;
     PacketServer _packets;
-    // Open connections and their requests handed to the worker, not answered yet. The I/O thread's
-    // handlers and the worker's writes both hold the lock, so a connection found here stays open until
-    // the worker has written and replied.
+    struct ConnState {
+        int pending = 0;      // requests handed to the worker, not answered yet
+        bool closing = false; // closed for sending too many: what waits is answered no more
+    };
+    // The connections that have sent packets. The I/O thread's handlers and the worker's writes both
+    // hold the lock, so a connection found here stays open until the worker has written and replied.
     std::mutex _mutex;
-    std::map<ConnId, int> _pending;
+    std::map<ConnId, ConnState> _conns;
     std::function<void()> _checkHook;
     // Last: it stops (and drops what still waits) before the rest goes.
     OrderedWorker _worker;

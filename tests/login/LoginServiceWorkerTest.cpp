@@ -238,8 +238,11 @@ TEST_F(LoginServiceWorkerTest, AConnectionWithTooManyRequestsWaitingIsClosed) {
     held.checking();
     for (int i = 0; i < server::LoginServer::kMaxPendingPerConnection; ++i)
         greedy.send(MDM_GP_USER_SERVICE, roommsg::SUB_GP_QUERY_SCORE, scoreQuery());
-    // The stream ends without a reply: the held login finds the connection gone.
+    // The stream ends without a reply: the held login finds the connection gone and issues nothing.
     EXPECT_FALSE(greedy.next());
+    held.release();
+    login->settle();
+    EXPECT_EQ(dynamicPasswordColumn(), "");
     other.send(MDM_GP_USER_SERVICE, roommsg::SUB_GP_QUERY_SCORE, scoreQuery());
     EXPECT_EQ(other.nextSubs(1), (std::vector<uint16_t>{roommsg::SUB_GP_QUERY_SCORE_RESULT}));
 }
