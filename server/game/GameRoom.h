@@ -30,7 +30,7 @@
 
 #include "base/Log.h"
 #include "server/core/PacketServer.h"
-#include "server/game/BankClerk.h"
+#include "server/core/OrderedWorker.h"
 #include "server/game/GameClock.h"
 #include "server/game/GameSettings.h"
 #include "server/game/Sea.h"
@@ -298,7 +298,7 @@ private:
 
     std::function<void()> _bankCheckHook; // under _mutex
     // Last, so that its work ends before anything it uses goes.
-    BankClerk _bankClerk;
+    OrderedWorker _bankClerk;
 };
 
 } // namespace server

@@ -184,13 +184,14 @@ bool AccountStore::nicknameTaken(const std::string& nickname) {
     return _db && existsLocked(kNicknameExists, nickname);
 }
 
-AccountStore::Result AccountStore::create(AccountRecord& r) {
+AccountStore::Result AccountStore::create(AccountRecord& r, const Proceed& proceed) {
     // Hashing is slow on purpose, so it happens before the store is locked.
     std::string passwordStored, bankStored;
     if (!r.passwordMd5.empty() && (passwordStored = hashPasswordDigest(r.passwordMd5, _hashCost)).empty())
         return Result::kFailed;
     if (!r.bankPasswordMd5.empty() && (bankStored = hashPasswordDigest(r.bankPasswordMd5, _hashCost)).empty())
         return Result::kFailed;
+    if (!proceeds(proceed)) return Result::kFailed;
     std::lock_guard<std::mutex> lock(_mutex);
     if (!_db) return Result::kFailed;
     return createLocked(r, passwordStored, bankStored);

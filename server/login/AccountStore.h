@@ -22,6 +22,14 @@ struct sqlite3;
 
 namespace server {
 
+// Asked by an operation that does slow password work first, after that work and before it writes:
+// false means the one who asked is gone, and nothing is written (the operation answers as failed).
+// Empty: always go on.
+using Proceed = std::function<bool()>;
+inline bool proceeds(const Proceed& proceed) {
+    return !proceed || proceed();
+}
+
 struct AccountRecord {
     // kBot: a player of the game service's own, who never logs in.
     enum Kind { kAccount = 0, kMethod = 1, kVisitor = 2, kBot = 3 };
@@ -132,7 +140,7 @@ public:
 
     // Inserts `record` (its userId and passwordHash are assigned); kAccountTaken / kNicknameTaken when
     // the account name or the nickname belongs to someone else.
-    Result create(AccountRecord& record);
+    Result create(AccountRecord& record, const Proceed& proceed = {});
     // Whether `digest` is the password digest of `record` (as read from this store). A match against
     // a clear digest left by an earlier version replaces it with its hash.
     bool checkPassword(const AccountRecord& record, const std::string& digest);
@@ -185,12 +193,14 @@ public:
     Change changeIndividual(uint32_t userId, const std::string& nickname, uint8_t gender);
     // The login password (account logins) and the bank password, each stored hashed like at creation;
     // kNoPassword when the account has none of that kind to change.
-    Change changeLoginPassword(uint32_t userId, const std::string& oldDigest, const std::string& newDigest);
-    Change changeBankPassword(uint32_t userId, const std::string& oldDigest, const std::string& newDigest);
+    Change changeLoginPassword(uint32_t userId, const std::string& oldDigest, const std::string& newDigest,
+                               const Proceed& proceed = {});
+    Change changeBankPassword(uint32_t userId, const std::string& oldDigest, const std::string& newDigest,
+                              const Proceed& proceed = {});
     // --- the bank (AccountStoreBank.cpp): every balance change is one transaction ---
     // Sets the bank password (kept hashed like the login password) of an account or method login that
     // has none yet.
-    BankResult setBankPassword(uint32_t userId, const std::string& digest);
+    BankResult setBankPassword(uint32_t userId, const std::string& digest, const Proceed& proceed = {});
     // Whether `digest` is the user's bank password; an unknown user, one without a bank password and a
     // wrong password take about the same time and all answer false.
     bool checkBankPassword(uint32_t userId, const std::string& digest);
@@ -234,7 +244,7 @@ private:
     Result createLocked(AccountRecord& record, const std::string& passwordStored,
                         const std::string& bankStored);
     Change changePassword(uint32_t userId, bool bank, const std::string& oldDigest,
-                          const std::string& newDigest);
+                          const std::string& newDigest, const Proceed& proceed);
 
     sqlite3* _db = nullptr;
     std::mutex _mutex;

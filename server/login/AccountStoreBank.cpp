@@ -81,10 +81,10 @@ int64_t AccountStore::withdrawalFee(int64_t amount, uint16_t feePerMille) {
     return fee > amount ? amount : static_cast<int64_t>(fee);
 }
 
-BankResult AccountStore::setBankPassword(uint32_t userId, const std::string& digest) {
+BankResult AccountStore::setBankPassword(uint32_t userId, const std::string& digest, const Proceed& proceed) {
     // Hashing is slow on purpose, so it happens before the store is locked.
     const std::string stored = hashPasswordDigest(digest, _hashCost);
-    if (stored.empty()) return BankResult{};
+    if (stored.empty() || !proceeds(proceed)) return BankResult{};
     return transact(*this, [&](BankResult& out) {
         const auto row = bankRowById(_db, userId);
         if (!row) return BankResult::kNoAccount;

@@ -56,17 +56,17 @@ AccountStore::Change AccountStore::changeIndividual(uint32_t userId, const std::
 }
 
 AccountStore::Change AccountStore::changeLoginPassword(uint32_t userId, const std::string& oldDigest,
-                                                       const std::string& newDigest) {
-    return changePassword(userId, false, oldDigest, newDigest);
+                                                       const std::string& newDigest, const Proceed& proceed) {
+    return changePassword(userId, false, oldDigest, newDigest, proceed);
 }
 
 AccountStore::Change AccountStore::changeBankPassword(uint32_t userId, const std::string& oldDigest,
-                                                      const std::string& newDigest) {
-    return changePassword(userId, true, oldDigest, newDigest);
+                                                      const std::string& newDigest, const Proceed& proceed) {
+    return changePassword(userId, true, oldDigest, newDigest, proceed);
 }
 
 AccountStore::Change AccountStore::changePassword(uint32_t userId, bool bank, const std::string& oldDigest,
-                                                  const std::string& newDigest) {
+                                                  const std::string& newDigest, const Proceed& proceed) {
     const PasswordColumn& column = bank ? kBankPassword : kLoginPassword;
     std::string stored;
     int kind = -1;
@@ -91,7 +91,7 @@ AccountStore::Change AccountStore::changePassword(uint32_t userId, bool bank, co
     // The slow check and the new hash come before the store is locked.
     if (checkPasswordDigest(stored, oldDigest) == PasswordCheck::kWrong) return Change::kWrongPassword;
     const std::string next = hashPasswordDigest(newDigest, _hashCost);
-    if (next.empty()) return Change::kFailed;
+    if (next.empty() || !proceeds(proceed)) return Change::kFailed;
     Change out = Change::kFailed;
     inTransaction([&] {
         Statement st(db(), column.write);

@@ -49,9 +49,9 @@ const char* BankDesk::refusalText(BankResult::Refusal refusal) {
     return "银行操作失败，请稍后再试";
 }
 
-BankAnswer BankDesk::enable(uint32_t userId, const std::string& bankDigest) {
+BankAnswer BankDesk::enable(uint32_t userId, const std::string& bankDigest, const Proceed& proceed) {
     if (!isDigestText(bankDigest)) return BankAnswer::enableRefused("银行密码格式错误");
-    const BankResult r = _store.setBankPassword(userId, bankDigest);
+    const BankResult r = _store.setBankPassword(userId, bankDigest, proceed);
     if (!r) return BankAnswer::enableRefused(refusalText(r.refusal));
     BankAnswer a;
     a.kind = BankAnswer::kEnableResult;

@@ -48,7 +48,7 @@ public:
     BankDesk(AccountStore& store, uint16_t feePerMille) : _store(store), _fee(feePerMille) {}
 
     // The caller has checked the user's login. Answers kEnableResult, refusals included.
-    BankAnswer enable(uint32_t userId, const std::string& bankDigest);
+    BankAnswer enable(uint32_t userId, const std::string& bankDigest, const Proceed& proceed = {});
     BankAnswer query(uint32_t userId);
     BankAnswer save(uint32_t userId, int64_t amount);
     // Check the bank password first.

@@ -77,7 +77,27 @@ bool isDigestText(const std::string& s) {
 LoginService::LoginService(AccountStore& store, LoginServiceConfig config)
     : _store(store), _config(std::move(config)) {}
 
-std::vector<OutPacket> LoginService::handle(uint16_t main, uint16_t sub, const uint8_t* p, size_t n) {
+bool LoginService::checksPassword(uint16_t main, uint16_t sub) {
+    if (main == MDM_GP_LOGON) return sub == SUB_GP_LOGON_ACCOUNTS || sub == SUB_GP_REGISTER_ACCOUNTS;
+    if (main != MDM_GP_USER_SERVICE) return false;
+    switch (sub) {
+    case SUB_GP_CUSTOM_FACE_INFO:
+    case roommsg::SUB_GP_USER_LEVEL_INFO:
+    case personmsg::SUB_GP_MODIFY_INDIVIDUAL:
+    case personmsg::SUB_GP_MODIFY_LOGON_PASS:
+    case personmsg::SUB_GP_MODIFY_INSURE_PASS:
+    case bankmsg::SUB_GP_USER_ENABLE_INSURE:
+    case bankmsg::SUB_GP_QUERY_INSURE_INFO:
+    case bankmsg::SUB_GP_USER_TAKE_SCORE:
+    case bankmsg::SUB_GP_USER_TRANSFER_SCORE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::vector<OutPacket> LoginService::handle(uint16_t main, uint16_t sub, const uint8_t* p, size_t n,
+                                            const Proceed& proceed) {
     if (main == MDM_GP_LOGON) {
         // Every login request starts with the module ID, 1, the version word and the device type.
         const auto head = readRequest(kLogonHead, p, n);
@@ -86,9 +106,9 @@ std::vector<OutPacket> LoginService::handle(uint16_t main, uint16_t sub, const u
             return {OutPacket{MDM_GP_LOGON, SUB_GP_UPDATE_NOTICE, {}}};
         switch (sub) {
         case SUB_GP_LOGON_ACCOUNTS:
-            return accountLogin(p, n);
+            return accountLogin(p, n, proceed);
         case SUB_GP_REGISTER_ACCOUNTS:
-            return registerAccount(p, n);
+            return registerAccount(p, n, proceed);
         case SUB_GP_LOGON_METHOD:
             return methodLogin(p, n);
         case SUB_GP_LOGON_VISITOR:
@@ -100,24 +120,24 @@ std::vector<OutPacket> LoginService::handle(uint16_t main, uint16_t sub, const u
     if (main == MDM_GP_USER_SERVICE) {
         switch (sub) {
         case SUB_GP_CUSTOM_FACE_INFO:
-            return customFace(p, n);
+            return customFace(p, n, proceed);
         case roommsg::SUB_GP_USER_LEVEL_INFO:
-            return levelInfo(p, n);
+            return levelInfo(p, n, proceed);
         case roommsg::SUB_GP_QUERY_SCORE:
             return scoreQuery(p, n);
         case personmsg::SUB_GP_MODIFY_INDIVIDUAL:
-            return alterIndividual(p, n);
+            return alterIndividual(p, n, proceed);
         case personmsg::SUB_GP_MODIFY_LOGON_PASS:
-            return alterLoginPass(p, n);
+            return alterLoginPass(p, n, proceed);
         case personmsg::SUB_GP_MODIFY_INSURE_PASS:
-            return alterBankPass(p, n);
+            return alterBankPass(p, n, proceed);
         case bankmsg::SUB_GP_USER_ENABLE_INSURE:
         case bankmsg::SUB_GP_USER_SAVE_SCORE:
         case bankmsg::SUB_GP_USER_TAKE_SCORE:
         case bankmsg::SUB_GP_USER_TRANSFER_SCORE:
         case bankmsg::SUB_GP_QUERY_INSURE_INFO:
         case bankmsg::SUB_GP_QUERY_USER_INFO_REQUEST:
-            return bankRequest(sub, p, n);
+            return bankRequest(sub, p, n, proceed);
         case exchangemsg::SUB_GP_EXCHANGE_PARAMETER:
             return exchangeParameter(p, n);
         case exchangemsg::SUB_GP_EXCHANGE_BEAN:
@@ -155,7 +175,7 @@ bool LoginService::passwordMatches(const AccountRecord& a, const std::string& di
     }
 }
 
-std::vector<OutPacket> LoginService::accountLogin(const uint8_t* p, size_t n) {
+std::vector<OutPacket> LoginService::accountLogin(const uint8_t* p, size_t n, const Proceed& proceed) {
     const auto req = readRequest(kLogonAccountsRequest, p, n);
     if (!req) return failure(kFailureGeneric, "请求数据错误");
     auto record = _store.findByAccount(req->account);
@@ -164,10 +184,12 @@ std::vector<OutPacket> LoginService::accountLogin(const uint8_t* p, size_t n) {
     if (!(record ? passwordMatches(*record, req->passwordDigest)
                  : _store.checkNoPassword(req->passwordDigest)))
         return failure(kFailureBadLogin, "帐号不存在或者密码输入有误");
+    // No dynamic password is issued to a connection that is gone.
+    if (!proceeds(proceed)) return {};
     return success(*record);
 }
 
-std::vector<OutPacket> LoginService::registerAccount(const uint8_t* p, size_t n) {
+std::vector<OutPacket> LoginService::registerAccount(const uint8_t* p, size_t n, const Proceed& proceed) {
     const auto req = readRequest(kRegisterAccountsRequest, p, n);
     if (!req) return failure(kFailureGeneric, "请求数据错误");
     AccountRecord a;
@@ -183,7 +205,7 @@ std::vector<OutPacket> LoginService::registerAccount(const uint8_t* p, size_t n)
         return failure(kFailureGeneric, "帐号须为6-32位且不能有空格");
     if (!isDigestText(a.passwordMd5)) return failure(kFailureGeneric, "密码格式错误");
     if (a.nickname.empty()) a.nickname = a.account;
-    switch (_store.create(a)) {
+    switch (_store.create(a, proceed)) {
     case AccountStore::Result::kOk:
         return success(a);
     case AccountStore::Result::kAccountTaken:
@@ -291,13 +313,14 @@ std::vector<uint8_t> LoginService::roomListPayload() const {
     return wire::writeRun(kGameServer, rooms.data(), rooms.size());
 }
 
-std::vector<OutPacket> LoginService::customFace(const uint8_t* p, size_t n) {
+std::vector<OutPacket> LoginService::customFace(const uint8_t* p, size_t n, const Proceed& proceed) {
     const auto req = readRequest(kCustomFaceRequest, p, n);
     if (!req) return operateFailure("头像数据错误");
     auto account = _store.findById(req->userId);
     if (!(account ? passwordMatches(*account, req->passwordDigest)
                   : _store.checkNoPassword(req->passwordDigest)))
         return operateFailure("帐号或密码错误，头像未保存");
+    if (!proceeds(proceed)) return {};
     const std::vector<uint8_t> pixels(req->pixels.begin(), req->pixels.end());
     auto id = _store.saveCustomFace(req->userId, pixels);
     if (!id) return operateFailure("头像保存失败");
@@ -305,13 +328,14 @@ std::vector<OutPacket> LoginService::customFace(const uint8_t* p, size_t n) {
                       wire::write(kUserFaceInfoReply, UserFaceInfoReply{account->faceId, *id})}};
 }
 
-std::vector<OutPacket> LoginService::levelInfo(const uint8_t* p, size_t n) {
+std::vector<OutPacket> LoginService::levelInfo(const uint8_t* p, size_t n, const Proceed& proceed) {
     const auto req = readRequest(roommsg::kLevelInfoRequest, p, n);
     if (!req) return operateFailure("请求数据错误");
     auto account = _store.findById(req->userId);
     if (!(account ? passwordMatches(*account, req->passwordDigest)
                   : _store.checkNoPassword(req->passwordDigest)))
         return operateFailure("帐号或密码错误");
+    if (!proceeds(proceed)) return {};
     const auto state = _store.settleLevel(req->userId);
     if (!state) return operateFailure("等级查询失败");
     std::vector<OutPacket> out;

@@ -99,20 +99,27 @@ public:
     LoginService(AccountStore& store, LoginServiceConfig config);
 
     // The replies to one request, in the order they are to be sent; empty for requests this service
-    // does not answer.
-    std::vector<OutPacket> handle(uint16_t main, uint16_t sub, const uint8_t* payload, size_t size);
+    // does not answer. A request that checks or sets a password asks `proceed` after that slow work
+    // and before it writes anything (see Proceed); the caller then sends its replies only to a
+    // connection still there. Safe to call from several threads at once: the service keeps no state
+    // of its own beyond the store, which locks itself.
+    std::vector<OutPacket> handle(uint16_t main, uint16_t sub, const uint8_t* payload, size_t size,
+                                  const Proceed& proceed = {});
+    // Whether a request of this main and sub command checks or sets a password, and so takes the
+    // time of a slow hash.
+    static bool checksPassword(uint16_t main, uint16_t sub);
 
     // The room list records as sent (each 176 bytes).
     std::vector<uint8_t> roomListPayload() const;
     const LoginServiceConfig& config() const { return _config; }
 
 private:
-    std::vector<OutPacket> accountLogin(const uint8_t* p, size_t n);
-    std::vector<OutPacket> registerAccount(const uint8_t* p, size_t n);
+    std::vector<OutPacket> accountLogin(const uint8_t* p, size_t n, const Proceed& proceed);
+    std::vector<OutPacket> registerAccount(const uint8_t* p, size_t n, const Proceed& proceed);
     std::vector<OutPacket> methodLogin(const uint8_t* p, size_t n);
     std::vector<OutPacket> visitorLogin(const uint8_t* p, size_t n);
-    std::vector<OutPacket> customFace(const uint8_t* p, size_t n);
-    std::vector<OutPacket> levelInfo(const uint8_t* p, size_t n);
+    std::vector<OutPacket> customFace(const uint8_t* p, size_t n, const Proceed& proceed);
+    std::vector<OutPacket> levelInfo(const uint8_t* p, size_t n, const Proceed& proceed);
     std::vector<OutPacket> scoreQuery(const uint8_t* p, size_t n);
     // Exchange and rewards (LoginServiceRewards.cpp).
     std::vector<OutPacket> exchangeParameter(const uint8_t* p, size_t n);
@@ -127,11 +134,11 @@ private:
 
     // Personal data (LoginServicePersonData.cpp): nickname and gender (sub 152), login password
     // (sub 101) and bank password (sub 102), each answered with sub 500 or 501.
-    std::vector<OutPacket> alterIndividual(const uint8_t* p, size_t n);
-    std::vector<OutPacket> alterLoginPass(const uint8_t* p, size_t n);
-    std::vector<OutPacket> alterBankPass(const uint8_t* p, size_t n);
+    std::vector<OutPacket> alterIndividual(const uint8_t* p, size_t n, const Proceed& proceed);
+    std::vector<OutPacket> alterLoginPass(const uint8_t* p, size_t n, const Proceed& proceed);
+    std::vector<OutPacket> alterBankPass(const uint8_t* p, size_t n, const Proceed& proceed);
     // The bank (LoginServiceBank.cpp): subs 160 to 163, 165 and 168.
-    std::vector<OutPacket> bankRequest(uint16_t sub, const uint8_t* p, size_t n);
+    std::vector<OutPacket> bankRequest(uint16_t sub, const uint8_t* p, size_t n, const Proceed& proceed);
 
     std::vector<OutPacket> success(AccountRecord& account);
     static std::vector<OutPacket> failure(int32_t code, const std::string& message);

@@ -47,7 +47,8 @@ std::vector<OutPacket> reply(const BankAnswer& a) {
 
 } // namespace
 
-std::vector<OutPacket> LoginService::bankRequest(uint16_t sub, const uint8_t* p, size_t n) {
+std::vector<OutPacket> LoginService::bankRequest(uint16_t sub, const uint8_t* p, size_t n,
+                                                 const Proceed& proceed) {
     using namespace bankmsg;
     BankDesk desk(_store, _config.bankFeePerMille);
     // The account's login password, checked in about the same time whether the account exists or not.
@@ -61,7 +62,11 @@ std::vector<OutPacket> LoginService::bankRequest(uint16_t sub, const uint8_t* p,
         if (!req) return reply(BankAnswer::enableRefused(BankDesk::kBadRequest));
         if (!loginMatches(req->userId, req->loginDigest))
             return reply(BankAnswer::enableRefused(BankDesk::kWrongLogin));
-        return reply(desk.enable(req->userId, req->bankDigest));
+        bool gone = false;
+        const BankAnswer answer =
+            desk.enable(req->userId, req->bankDigest, [&] { return !(gone = !proceeds(proceed)); });
+        if (gone) return {};
+        return reply(answer);
     }
     case SUB_GP_QUERY_INSURE_INFO: {
         const auto req = readRequest(kInsureQueryGP, p, n);
@@ -78,12 +83,17 @@ std::vector<OutPacket> LoginService::bankRequest(uint16_t sub, const uint8_t* p,
     case SUB_GP_USER_TAKE_SCORE: {
         const auto req = readRequest(kInsureTakeGP, p, n);
         if (!req) return reply(BankAnswer::failure(BankDesk::kBadRequest));
-        return reply(desk.take(req->userId, req->amount, req->bankDigest));
+        if (auto refused = desk.refusePassword(req->userId, req->bankDigest)) return reply(*refused);
+        // No coins move for a connection that is gone.
+        if (!proceeds(proceed)) return {};
+        return reply(desk.takeChecked(req->userId, req->amount));
     }
     case SUB_GP_USER_TRANSFER_SCORE: {
         const auto req = readRequest(kInsureTransferGP, p, n);
         if (!req) return reply(BankAnswer::failure(BankDesk::kBadRequest));
-        return reply(desk.transfer(req->userId, req->amount, req->bankDigest, req->nickname));
+        if (auto refused = desk.refusePassword(req->userId, req->bankDigest)) return reply(*refused);
+        if (!proceeds(proceed)) return {};
+        return reply(desk.transferChecked(req->userId, req->amount, req->nickname));
     }
     case SUB_GP_QUERY_USER_INFO_REQUEST: {
         const auto req = readRequest(kInsureUserQueryGP, p, n);

@@ -44,7 +44,7 @@ std::string nicknameFault(const std::string& nickname) {
     return {};
 }
 
-std::vector<OutPacket> LoginService::alterIndividual(const uint8_t* p, size_t n) {
+std::vector<OutPacket> LoginService::alterIndividual(const uint8_t* p, size_t n, const Proceed& proceed) {
     wire::Drop drop;
     const auto req = personmsg::readAlterIndividual(p, n, drop);
     if (!req || req->textKind != personmsg::kTextNickname) return refused("请求数据错误");
@@ -53,6 +53,7 @@ std::vector<OutPacket> LoginService::alterIndividual(const uint8_t* p, size_t n)
     if (!(account ? passwordMatches(*account, req->passwordDigest)
                   : _store.checkNoPassword(req->passwordDigest)))
         return refused("帐号或密码错误，资料未修改");
+    if (!proceeds(proceed)) return {};
     if (const std::string fault = nicknameFault(req->nickname); !fault.empty()) return refused(fault);
     switch (_store.changeIndividual(req->userId, req->nickname, req->gender ? 1 : 0)) {
     case AccountStore::Change::kOk:
@@ -81,12 +82,16 @@ constexpr PassTexts kBankPassTexts{"bank", "银行密码修改成功", "请先�
 
 template <class Table, class Change>
 std::vector<OutPacket> alterPass(const Table& table, const PassTexts& texts, const uint8_t* p, size_t n,
-                                 Change&& change) {
+                                 const Proceed& proceed, Change&& change) {
     wire::Drop drop;
     const auto req = wire::read(table, p, n, drop);
     if (!req) return refused("请求数据错误");
     if (!isDigestText(req->newDigest)) return refused("密码格式错误");
-    switch (change(req->userId, req->oldDigest, req->newDigest)) {
+    bool gone = false;
+    const Proceed asked = [&] { return !(gone = !proceeds(proceed)); };
+    const AccountStore::Change outcome = change(req->userId, req->oldDigest, req->newDigest, asked);
+    if (gone) return {};
+    switch (outcome) {
     case AccountStore::Change::kOk:
         return done(texts.done);
     case AccountStore::Change::kNoPassword:
@@ -102,18 +107,20 @@ std::vector<OutPacket> alterPass(const Table& table, const PassTexts& texts, con
 
 } // namespace
 
-std::vector<OutPacket> LoginService::alterLoginPass(const uint8_t* p, size_t n) {
-    return alterPass(personmsg::kAlterLoginPassRequest, kLoginPassTexts, p, n,
-                     [this](uint32_t user, const std::string& old, const std::string& next) {
-                         return _store.changeLoginPassword(user, old, next);
-                     });
+std::vector<OutPacket> LoginService::alterLoginPass(const uint8_t* p, size_t n, const Proceed& proceed) {
+    return alterPass(
+        personmsg::kAlterLoginPassRequest, kLoginPassTexts, p, n, proceed,
+        [this](uint32_t user, const std::string& old, const std::string& next, const Proceed& asked) {
+            return _store.changeLoginPassword(user, old, next, asked);
+        });
 }
 
-std::vector<OutPacket> LoginService::alterBankPass(const uint8_t* p, size_t n) {
-    return alterPass(personmsg::kAlterBankPassRequest, kBankPassTexts, p, n,
-                     [this](uint32_t user, const std::string& old, const std::string& next) {
-                         return _store.changeBankPassword(user, old, next);
-                     });
+std::vector<OutPacket> LoginService::alterBankPass(const uint8_t* p, size_t n, const Proceed& proceed) {
+    return alterPass(
+        personmsg::kAlterBankPassRequest, kBankPassTexts, p, n, proceed,
+        [this](uint32_t user, const std::string& old, const std::string& next, const Proceed& asked) {
+            return _store.changeBankPassword(user, old, next, asked);
+        });
 }
 
 } // namespace server

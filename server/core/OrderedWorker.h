@@ -1,6 +1,6 @@
-// The thread that runs a room's bank work in the order it was handed over, away from the connections'
-// I/O thread and the room's lock: a bank password check is slow on purpose, and every table of the room
-// goes on meanwhile.
+// A thread that runs jobs one at a time in the order they were handed over, away from a service's I/O
+// thread and its locks: a password check is slow on purpose, and every other connection goes on
+// meanwhile. A game room's bank and the login service each keep one.
 #pragma once
 
 #include <condition_variable>
@@ -11,15 +11,15 @@
 
 namespace server {
 
-class BankClerk {
+class OrderedWorker {
 public:
     using Job = std::function<void()>;
 
-    BankClerk() = default;
+    OrderedWorker() = default;
     // Waits for the job that runs; the ones still waiting are dropped.
-    ~BankClerk();
-    BankClerk(const BankClerk&) = delete;
-    BankClerk& operator=(const BankClerk&) = delete;
+    ~OrderedWorker();
+    OrderedWorker(const OrderedWorker&) = delete;
+    OrderedWorker& operator=(const OrderedWorker&) = delete;
 
     // Runs `job` after the ones handed over before it; the thread starts with the first.
     void hand(Job job);

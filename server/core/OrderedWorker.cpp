@@ -1,8 +1,8 @@
-#include "server/game/BankClerk.h"
+#include "server/core/OrderedWorker.h"
 
 namespace server {
 
-BankClerk::~BankClerk() {
+OrderedWorker::~OrderedWorker() {
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _stop = true;
@@ -11,7 +11,7 @@ BankClerk::~BankClerk() {
     if (_thread.joinable()) _thread.join();
 }
 
-void BankClerk::hand(Job job) {
+void OrderedWorker::hand(Job job) {
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _jobs.push_back(std::move(job));
@@ -20,12 +20,12 @@ void BankClerk::hand(Job job) {
     _wake.notify_one();
 }
 
-void BankClerk::settle() {
+void OrderedWorker::settle() {
     std::unique_lock<std::mutex> lock(_mutex);
     _idle.wait(lock, [this] { return _jobs.empty() && !_busy; });
 }
 
-void BankClerk::run() {
+void OrderedWorker::run() {
     std::unique_lock<std::mutex> lock(_mutex);
     for (;;) {
         _wake.wait(lock, [this] { return _stop || !_jobs.empty(); });

@@ -1,0 +1,322 @@
+// The login server over its port while a password check is held on its worker: other connections go
+// on, the waiting connection's replies keep their order, and one that closes meanwhile leaves nothing
+// behind.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <latch>
+#include <optional>
+#include <thread>
+
+#include "DataMgrSrc/LoginMessages.h"
+#include "common/QVHelpers.h"
+#include "protocol/BankRecords.h"
+#include "protocol/PacketCodec.h"
+#include "protocol/PersonDataRecords.h"
+#include "protocol/RoomRecords.h"
+#include "server/login/LoginServer.h"
+#include "support/LogCapture.h"
+
+using namespace loginmsg;
+
+namespace {
+
+struct Reply {
+    uint16_t main = 0, sub = 0;
+};
+
+// Sends packets and reads the replies' commands, in the order they come.
+class Peer {
+public:
+    explicit Peer(uint16_t port) {
+        _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        _connected = _fd != -1 && ::connect(_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~Peer() { hangUp(); }
+    bool connected() const { return _connected; }
+    void send(uint16_t main, uint16_t sub, const std::vector<uint8_t>& payload) {
+        const auto bytes = server::PacketServer::buildPacket(main, sub, payload.data(), payload.size());
+        ASSERT_EQ(::send(_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    }
+    void hangUp() {
+        if (_fd != -1) ::close(_fd);
+        _fd = -1;
+    }
+    // The next reply; nullopt when the stream ends or nothing comes for a long while.
+    std::optional<Reply> next() {
+        while (_replies.empty()) {
+            pollfd p{_fd, POLLIN, 0};
+            if (::poll(&p, 1, 10000) <= 0) return std::nullopt;
+            const ssize_t n = ::recv(_fd, _cutter.space(), _cutter.room(), 0);
+            if (n <= 0) return std::nullopt;
+            _cutter.commit(static_cast<size_t>(n));
+            _cutter.cut([&](const uint8_t* plain, uint16_t) {
+                const packet::Header h = packet::readHeader(plain);
+                _replies.push_back(Reply{h.main, h.sub});
+            });
+        }
+        const Reply r = _replies.front();
+        _replies.erase(_replies.begin());
+        return r;
+    }
+    // The subs of the next `count` replies (0 for a missing one).
+    std::vector<uint16_t> nextSubs(size_t count) {
+        std::vector<uint16_t> subs;
+        for (size_t i = 0; i < count; ++i)
+            subs.push_back(next().value_or(Reply{}).sub);
+        return subs;
+    }
+
+private:
+    int _fd = -1;
+    bool _connected = false;
+    packet::PacketCutter _cutter;
+    std::vector<Reply> _replies;
+};
+
+// Holds every password check at its start until released.
+class HeldCheck {
+public:
+    explicit HeldCheck(server::LoginServer& login) : _login(login) {
+        _login.setCheckHook([this] {
+            _checking.count_down();
+            _release.wait();
+        });
+    }
+    ~HeldCheck() {
+        release();
+        _login.settle();
+        _login.setCheckHook(nullptr);
+    }
+    void checking() { _checking.wait(); }
+    void release() {
+        if (!_released) _release.count_down();
+        _released = true;
+    }
+
+private:
+    server::LoginServer& _login;
+    std::latch _checking{1};
+    std::latch _release{1};
+    bool _released = false;
+};
+
+class LoginServiceWorkerTest : public ::testing::Test {
+protected:
+    static constexpr const char* kPassword = "secret1";
+    static constexpr const char* kBank = "bank22";
+
+    void SetUp() override {
+        ASSERT_TRUE(store.open(":memory:"));
+        store.setPasswordHashCost(server::PasswordHashCost::kMinimum);
+        server::AccountRecord a;
+        a.account = "player1";
+        a.nickname = "player1";
+        a.passwordMd5 = MD5Encrypt(kPassword);
+        a.bankPasswordMd5 = MD5Encrypt(kBank);
+        a.score = 100;
+        ASSERT_EQ(store.create(a), server::AccountStore::Result::kOk);
+        me = a.userId;
+        ASSERT_TRUE(store.setWealth(me, 100, 0, 5000, 0));
+        login = std::make_unique<server::LoginServer>(store, server::LoginServiceConfig{});
+        ASSERT_TRUE(login->start(0));
+    }
+    void TearDown() override { login->stop(); }
+
+    std::vector<uint8_t> logon(const std::string& account, const std::string& password) const {
+        RequestIdentity id;
+        id.account = account;
+        id.passwordDigest = MD5Encrypt(password);
+        return buildLogonAccountsRequest(id);
+    }
+    std::vector<uint8_t> scoreQuery() const {
+        return wire::write(roommsg::kScoreQueryRequest, roommsg::ScoreQueryRequest{me, "m"});
+    }
+    std::vector<uint8_t> take(int64_t amount) const {
+        bankmsg::InsureTakeRequest t;
+        t.userId = me;
+        t.amount = amount;
+        t.bankDigest = MD5Encrypt(kBank);
+        return wire::write(bankmsg::kInsureTakeGP, t);
+    }
+    // Until the server has let go of every connection (a wait for the I/O thread, not a measure of time).
+    void waitNoConnections() {
+        for (int i = 0; i < 1000 && login->packets().connectionCount() != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(login->packets().connectionCount(), 0u);
+    }
+    std::string dynamicPasswordColumn() {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(store.db(), "SELECT dynamic_password FROM accounts WHERE user_id = ?1", -1, &st,
+                           nullptr);
+        sqlite3_bind_int64(st, 1, me);
+        std::string out = "missing";
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            const auto* t = sqlite3_column_text(st, 0);
+            out = t ? reinterpret_cast<const char*>(t) : "";
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+
+    server::AccountStore store;
+    std::unique_ptr<server::LoginServer> login;
+    uint32_t me = 0;
+};
+
+TEST_F(LoginServiceWorkerTest, OthersAreServedWhileACheckIsHeldAndTheWaitingConnectionKeepsItsOrder) {
+    Peer waiting(login->port()), other(login->port());
+    ASSERT_TRUE(waiting.connected() && other.connected());
+    HeldCheck held(*login);
+    waiting.send(MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, logon("player1", kPassword));
+    held.checking();
+    // Asked after the login, so answered after it.
+    waiting.send(MDM_GP_USER_SERVICE, roommsg::SUB_GP_QUERY_SCORE, scoreQuery());
+
+    other.send(MDM_GP_USER_SERVICE, roommsg::SUB_GP_QUERY_SCORE, scoreQuery());
+    EXPECT_EQ(other.nextSubs(1), (std::vector<uint16_t>{roommsg::SUB_GP_QUERY_SCORE_RESULT}));
+
+    held.release();
+    EXPECT_EQ(waiting.nextSubs(4),
+              (std::vector<uint16_t>{SUB_GP_LOGON_SUCCESS, SUB_GP_LIST_SERVER, SUB_GP_LIST_FINISH,
+                                     roommsg::SUB_GP_QUERY_SCORE_RESULT}));
+}
+
+TEST_F(LoginServiceWorkerTest, AConnectionThatClosesDuringItsCheckHasNothingWrittenForIt) {
+    struct Case {
+        const char* what;
+        uint16_t main, sub;
+        std::vector<uint8_t> payload;
+    };
+    RequestIdentity fresh;
+    fresh.account = "newcomer";
+    fresh.passwordDigest = MD5Encrypt("another");
+    const std::vector<Case> cases = {
+        {"login", MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, logon("player1", kPassword)},
+        {"registration", MDM_GP_LOGON, SUB_GP_REGISTER_ACCOUNTS, buildRegisterAccountsRequest(fresh)},
+        {"withdrawal", MDM_GP_USER_SERVICE, bankmsg::SUB_GP_USER_TAKE_SCORE, take(1000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::LogCapture log(true);
+        {
+            Peer gone(login->port());
+            ASSERT_TRUE(gone.connected());
+            HeldCheck held(*login);
+            gone.send(c.main, c.sub, c.payload);
+            held.checking();
+            gone.hangUp();
+            waitNoConnections();
+        }
+        EXPECT_TRUE(log.has(eng::Info, "login", "closed before its request"));
+        EXPECT_EQ(dynamicPasswordColumn(), "");
+        EXPECT_FALSE(store.findByAccount("newcomer"));
+        const auto account = store.findById(me);
+        ASSERT_TRUE(account);
+        EXPECT_EQ(account->score, 100);
+        EXPECT_EQ(account->insure, 5000);
+    }
+    // The server goes on serving.
+    Peer after(login->port());
+    after.send(MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, logon("player1", kPassword));
+    EXPECT_EQ(after.nextSubs(1), (std::vector<uint16_t>{SUB_GP_LOGON_SUCCESS}));
+}
+
+TEST_F(LoginServiceWorkerTest, AConnectionWithTooManyRequestsWaitingIsClosed) {
+    Peer greedy(login->port()), other(login->port());
+    HeldCheck held(*login);
+    greedy.send(MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, logon("player1", kPassword));
+    held.checking();
+    for (int i = 0; i < server::LoginServer::kMaxPendingPerConnection; ++i)
+        greedy.send(MDM_GP_USER_SERVICE, roommsg::SUB_GP_QUERY_SCORE, scoreQuery());
+    // The stream ends without a reply: the held login finds the connection gone and issues nothing.
+    EXPECT_FALSE(greedy.next());
+    held.release();
+    login->settle();
+    EXPECT_EQ(dynamicPasswordColumn(), "");
+    other.send(MDM_GP_USER_SERVICE, roommsg::SUB_GP_QUERY_SCORE, scoreQuery());
+    EXPECT_EQ(other.nextSubs(1), (std::vector<uint16_t>{roommsg::SUB_GP_QUERY_SCORE_RESULT}));
+}
+
+// The service itself: every request that checks or sets a password asks, after that check and before
+// it writes, whether to go on; told no, it leaves the store as it was.
+TEST_F(LoginServiceWorkerTest, EveryPasswordRequestAsksBeforeItWritesAndWritesNothingWhenToldNo) {
+    server::AccountRecord b;
+    b.account = "player2";
+    b.nickname = "player2";
+    b.passwordMd5 = MD5Encrypt(kPassword);
+    ASSERT_EQ(store.create(b), server::AccountStore::Result::kOk);
+    ASSERT_TRUE(store.addExperience(me, 1000000)); // a level info would pay levels
+    const std::string pass = MD5Encrypt(kPassword), bank = MD5Encrypt(kBank), fresh = MD5Encrypt("fresh1");
+
+    RequestIdentity newcomer;
+    newcomer.account = "newcomer";
+    newcomer.passwordDigest = pass;
+    bankmsg::InsureEnableRequest enable;
+    enable.userId = b.userId;
+    enable.loginDigest = pass;
+    enable.bankDigest = bank;
+    bankmsg::InsureTransferRequest transfer;
+    transfer.userId = me;
+    transfer.amount = 1000;
+    transfer.bankDigest = bank;
+    transfer.nickname = "player2";
+    const uint8_t rgba[16] = {1, 2, 3, 4};
+    struct Case {
+        const char* what;
+        uint16_t main, sub;
+        std::vector<uint8_t> payload;
+    };
+    const std::vector<Case> cases = {
+        {"login", MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, logon("player1", kPassword)},
+        {"registration", MDM_GP_LOGON, SUB_GP_REGISTER_ACCOUNTS, buildRegisterAccountsRequest(newcomer)},
+        {"custom face", MDM_GP_USER_SERVICE, SUB_GP_CUSTOM_FACE_INFO,
+         buildCustomFaceRequest(me, pass, rgba, 16)},
+        {"level info", MDM_GP_USER_SERVICE, roommsg::SUB_GP_USER_LEVEL_INFO,
+         wire::write(roommsg::kLevelInfoRequest, roommsg::LevelInfoRequest{me, pass, "m"})},
+        {"nickname", MDM_GP_USER_SERVICE, personmsg::SUB_GP_MODIFY_INDIVIDUAL,
+         personmsg::buildAlterIndividual(1, me, pass, "renamed1")},
+        {"login password", MDM_GP_USER_SERVICE, personmsg::SUB_GP_MODIFY_LOGON_PASS,
+         wire::write(personmsg::kAlterLoginPassRequest, personmsg::AlterPassRequest{me, fresh, pass})},
+        {"bank password", MDM_GP_USER_SERVICE, personmsg::SUB_GP_MODIFY_INSURE_PASS,
+         wire::write(personmsg::kAlterBankPassRequest, personmsg::AlterPassRequest{me, fresh, bank})},
+        {"bank enable", MDM_GP_USER_SERVICE, bankmsg::SUB_GP_USER_ENABLE_INSURE,
+         wire::write(bankmsg::kInsureEnableGP, enable)},
+        {"withdrawal", MDM_GP_USER_SERVICE, bankmsg::SUB_GP_USER_TAKE_SCORE, take(1000)},
+        {"transfer", MDM_GP_USER_SERVICE, bankmsg::SUB_GP_USER_TRANSFER_SCORE,
+         wire::write(bankmsg::kInsureTransferGP, transfer)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(server::LoginService::checksPassword(c.main, c.sub));
+        bool asked = false;
+        login->service().handle(c.main, c.sub, c.payload.data(), c.payload.size(), [&] {
+            asked = true;
+            return false;
+        });
+        EXPECT_TRUE(asked);
+        const auto mine = store.findById(me), second = store.findById(b.userId);
+        ASSERT_TRUE(mine && second);
+        EXPECT_EQ(dynamicPasswordColumn(), "");
+        EXPECT_FALSE(store.findByAccount("newcomer"));
+        EXPECT_EQ(mine->customFaceId, 0);
+        EXPECT_EQ(mine->nickname, "player1");
+        EXPECT_EQ(mine->score, 100);
+        EXPECT_EQ(mine->insure, 5000);
+        EXPECT_EQ(second->insure, 0);
+        EXPECT_FALSE(second->hasBankPassword);
+        EXPECT_TRUE(store.checkPassword(*mine, pass));
+        EXPECT_TRUE(store.checkBankPassword(me, bank));
+    }
+}
+
+} // namespace
