@@ -2,8 +2,9 @@
 // bottom bar with the player's coins, the bet, the multiple button, the aiming switches and the menu.
 // Each frame it brings at most ten announced fish on screen, keeps the auto-lock target and shows the
 // coins the server's score reports set; physics contacts between bullets and fish open the nets; the
-// game commands reach it through GameMessage once its entering transition has finished. The in-game panels open over it through makeGamePanel, and it
-// returns to the table list when the server reports that the player stands again.
+// game commands reach it through GameMessage once its entering transition has finished. The in-game panels
+// open over it through makeGamePanel, and it returns to the table list when the server reports that the
+// player stands again.
 #pragma once
 
 #include <cstdint>
@@ -131,9 +132,9 @@ public:
     // user's report count when the catch arrived; without it, the count when the coins set off.
     void showCoin(int64_t score, int chair, const eng::Vec2& point, int type,
                   std::optional<uint32_t> reportsAtCatch = std::nullopt);
-    // The server's score reports set a user's coins without a word to the scene: each frame the seats
-    // (and the bar, for the own one) whose user had a report since show its coins, unless coins of a
-    // catch are still flying to them.
+    // The server's score reports set a user's coins without a word to the scene: each frame a seat (and
+    // the bar, for the own one) whose user's coins changed shows them, once no coins of a catch are
+    // flying to it.
     void showReportedScores();
     // Coins of a catch are still on their way to a seat (waiting to set off, or flying).
     bool hasCoinsUnderWay() const { return !m_coinsFlying.empty(); }
@@ -193,10 +194,10 @@ private:
     eng::Node* m_pMenuPanel = nullptr;
     eng::EventListenerPhysicsContact* m_pContactListener = nullptr;
     std::vector<eng::Node*> m_tips; // each retained
-    // By user ID: the coins of catches under way (from the catch until they land), and the score
-    // reports shown.
+    // By user ID: the coins of catches under way, from the catch until they land, and the coins of
+    // the record last shown.
     std::map<uint32_t, int> m_coinsFlying;
-    std::map<uint32_t, uint32_t> m_reportsShown;
+    std::map<uint32_t, int64_t> m_scoresSeen;
     int m_nPanelState = kPanelNone;
 
     eng::ui::Button* m_pBar = nullptr;

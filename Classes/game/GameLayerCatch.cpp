@@ -325,11 +325,14 @@ void GameLayer::showReportedScores() {
         Cannon* cannon = m_pCannonLayer->getCannonbypos(chair);
         const UserData* user = cannon ? session->getUserData(cannon->getUserID()) : nullptr;
         if (!user) continue;
-        auto [shown, fresh] = m_reportsShown.try_emplace(user->getUserID(), user->m_scoreReports);
-        if (fresh || shown->second == user->m_scoreReports) continue;
-        shown->second = user->m_scoreReports;
-        // Coins still flying to the seat show the figure when they land, so that it does not run ahead.
-        if (!m_coinsFlying.count(user->getUserID())) cannon->setScore(user->m_head.lScore);
+        const int64_t coins = user->m_head.lScore;
+        auto [seen, fresh] = m_scoresSeen.try_emplace(user->getUserID(), coins);
+        if (fresh || seen->second == coins) continue;
+        // Coins still flying to the seat show the figure when they land, so that it does not run ahead;
+        // the change waits until then rather than being passed over.
+        if (m_coinsFlying.count(user->getUserID())) continue;
+        seen->second = coins;
+        cannon->setScore(coins);
     }
 }
 
