@@ -11,6 +11,7 @@
 #include "base/Log.h"
 #include "protocol/RoomRecords.h"
 #include "server/game/GameRoom.h"
+#include "support/RequestRun.h"
 
 namespace {
 
@@ -70,33 +71,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         wire::write(roommsg::kGameOptionRequest, roommsg::GameOptionRequest{});
     room.onPacket(1, roommsg::MDM_GF_FRAME, roommsg::SUB_GF_GAME_OPTION, option.data(), option.size());
 
-    size_t at = 0;
-    while (at + 7 <= size) {
-        const uint8_t conn = data[at] & 1 ? 1 : 2;
-        // Mostly the commands the room knows, so that the fuzzer gets into their checks.
-        static const uint16_t kCommands[][2] = {
-            {3, 1}, {3, 3},     {3, 4},     {3, 9},     {3, 11},    {100, 1},   {7, 407},   {7, 300},  {1, 2},
-            {0, 1}, {200, 101}, {200, 102}, {200, 112}, {200, 108}, {200, 109}, {200, 102}, {200, 101}};
-        uint16_t main = static_cast<uint16_t>(data[at + 1] | data[at + 2] << 8);
-        uint16_t sub = static_cast<uint16_t>(data[at + 3] | data[at + 4] << 8);
-        if (data[at] & 2) {
-            const auto& c = kCommands[main % (sizeof kCommands / sizeof kCommands[0])];
-            main = c[0];
-            sub = c[1];
-        }
-        const size_t n =
-            std::min<size_t>(static_cast<size_t>(data[at + 5] | data[at + 6] << 8), size - at - 7);
-        at += 7;
-        // Exactly the payload's bytes, so that a read past them is caught.
-        std::vector<uint8_t> payload(data + at, data + at + n);
-        at += n;
-        room.onPacket(conn, main, sub, payload.empty() ? nullptr : payload.data(), payload.size());
-        if (data[at - n - 7] & 4) {
-            clock.advance(std::chrono::milliseconds(700));
-            room.tick();
-        }
-        if (data[at - n - 7] & 8) room.onDisconnect(conn);
-    }
+    // Mostly the commands the room knows, so that the fuzzer gets into their checks.
+    static const uint16_t kCommands[][2] = {
+        {3, 1}, {3, 3},     {3, 4},     {3, 9},     {3, 11},    {100, 1},   {7, 407},   {7, 300},  {1, 2},
+        {0, 1}, {200, 101}, {200, 102}, {200, 112}, {200, 108}, {200, 109}, {200, 102}, {200, 101}};
+    forEachRequest(data, size, kCommands,
+                   [&](uint8_t flags, uint16_t main, uint16_t sub, const std::vector<uint8_t>& payload) {
+                       const server::ConnId conn = flags & 1 ? 1 : 2;
+                       room.onPacket(conn, main, sub, payload.empty() ? nullptr : payload.data(),
+                                     payload.size());
+                       if (flags & 4) {
+                           clock.advance(std::chrono::milliseconds(700));
+                           room.tick();
+                       }
+                       if (flags & 8) room.onDisconnect(conn);
+                   });
     // Every seat holds a user who says he sits there, and every seated user has his seat.
     for (uint16_t t = 0; t < config.tableCount; ++t) {
         const auto table = room.table(t);

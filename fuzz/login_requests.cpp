@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
-#include "base/Log.h"
 #include "server/login/AccountStore.h"
 #include "server/login/LoginService.h"
+#include "support/QuietLog.h"
+#include "support/RequestRun.h"
 
 namespace {
 
@@ -16,8 +16,7 @@ struct Setup {
     server::AccountStore store;
     uint32_t userId = 0;
     Setup() {
-        // Hostile requests give log lines by design; they would drown the fuzzer's own output.
-        eng::setLogHook([](const eng::LogEntry&) {}, /*quiet=*/true);
+        quietLog();
         if (!store.open(":memory:")) std::abort();
         // Every password check hashes: at the least cost, so that the fuzzer gets through many.
         store.setPasswordHashCost(server::PasswordHashCost::kMinimum);
@@ -37,31 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Setup setup;
     setup.store.setWealth(setup.userId, 100000, 0, 50000, 10.0);
     server::LoginService service(setup.store, server::LoginServiceConfig{});
-    size_t at = 0;
-    while (at + 7 <= size) {
-        // Login (main 100: account, register, method, visitor) and the user services of main 3.
-        static const uint16_t kCommands[][2] = {{100, 2}, {100, 3}, {100, 4}, {100, 5}, {3, 123}, {3, 300},
-                                                {3, 327}, {3, 152}, {3, 101}, {3, 102}, {3, 160}, {3, 161},
-                                                {3, 162}, {3, 163}, {3, 165}, {3, 168}, {3, 320}, {3, 325},
-                                                {3, 220}, {3, 222}, {3, 260}, {3, 261}};
-        uint16_t main = static_cast<uint16_t>(data[at + 1] | data[at + 2] << 8);
-        uint16_t sub = static_cast<uint16_t>(data[at + 3] | data[at + 4] << 8);
-        if (data[at] & 1) {
-            const auto& c = kCommands[main % (sizeof kCommands / sizeof kCommands[0])];
-            main = c[0];
-            sub = c[1];
-        }
-        const size_t n =
-            std::min<size_t>(static_cast<size_t>(data[at + 5] | data[at + 6] << 8), size - at - 7);
-        at += 7;
-        // Exactly the payload's bytes, so that a read past them is caught.
-        std::vector<uint8_t> payload(data + at, data + at + n);
-        at += n;
-        // Every few requests the client is gone by the time the slow check is done.
-        const bool stays = !(data[at - n - 7] & 2);
-        service.handle(main, sub, payload.empty() ? nullptr : payload.data(), payload.size(),
-                       [stays] { return stays; });
-    }
+    // Login (main 100: account, register, method, visitor) and the user services of main 3.
+    static const uint16_t kCommands[][2] = {{100, 2}, {100, 3}, {100, 4}, {100, 5}, {3, 123}, {3, 300},
+                                            {3, 327}, {3, 152}, {3, 101}, {3, 102}, {3, 160}, {3, 161},
+                                            {3, 162}, {3, 163}, {3, 165}, {3, 168}, {3, 320}, {3, 325},
+                                            {3, 220}, {3, 222}, {3, 260}, {3, 261}};
+    forEachRequest(data, size, kCommands,
+                   [&](uint8_t flags, uint16_t main, uint16_t sub, const std::vector<uint8_t>& payload) {
+                       // Now and then the client is gone by the time the slow check is done.
+                       const bool stays = !(flags & 1);
+                       service.handle(main, sub, payload.empty() ? nullptr : payload.data(), payload.size(),
+                                      [stays] { return stays; });
+                   });
     const auto a = setup.store.findById(setup.userId);
     if (!a || a->score < 0 || a->insure < 0) std::abort();
     return 0;
