@@ -1,5 +1,6 @@
 #include "net/CTCPSocket.h"
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -26,6 +27,31 @@ constexpr uint16_t kKeepAliveMain = 0;
 constexpr uint16_t kKeepAliveSub = 1;
 } // namespace
 
+namespace {
+// The counters of one connection; the registry keeps them after the link has gone.
+struct TrafficCounters {
+    std::atomic<uint16_t> localPort{0};
+    uint16_t remotePort = 0;
+    std::atomic<bool> connecting{true};
+    std::atomic<bool> reading{false};
+    std::atomic<uint64_t> sent{0};
+    std::atomic<uint64_t> received{0};
+};
+
+constexpr size_t kTrafficKept = 64;
+std::mutex g_trafficMutex;
+std::vector<std::shared_ptr<TrafficCounters>> g_traffic; // oldest first
+
+std::shared_ptr<TrafficCounters> registerTraffic(uint16_t remotePort) {
+    auto t = std::make_shared<TrafficCounters>();
+    t->remotePort = remotePort;
+    std::lock_guard<std::mutex> lock(g_trafficMutex);
+    if (g_traffic.size() >= kTrafficKept) g_traffic.erase(g_traffic.begin());
+    g_traffic.push_back(t);
+    return t;
+}
+} // namespace
+
 // Everything the receive thread uses. The host, port and descriptor are fixed before the thread starts;
 // the state words are atomics; the queue is guarded by its mutex; the receive buffer is the thread's.
 struct CTCPSocket::Link {
@@ -37,6 +63,7 @@ struct CTCPSocket::Link {
     std::atomic<int> connectError{0}; // the connect's system error, for connetfaildDeal
     const std::atomic<bool>* inBackground = nullptr;
     packet::PacketCutter cutter;
+    std::shared_ptr<TrafficCounters> traffic;
     mutable std::mutex queueMutex;
     std::vector<RecvData*> queue;
 
@@ -82,6 +109,7 @@ bool socketRecv(Link& link) {
         d->setIsInBack(link.inBackground && link.inBackground->load(std::memory_order_acquire));
         link.push(d);
     });
+    link.traffic->received.fetch_add(static_cast<uint64_t>(n), std::memory_order_release);
     switch (r.stop) {
     case packet::CutStop::BadCheck:
         eng::log(eng::Warn, "CTCPSocket", "数据隐射错误");
@@ -98,7 +126,21 @@ bool socketRecv(Link& link) {
     return true;
 }
 
+uint16_t localPortOf(int fd) {
+    sockaddr_in local{};
+    socklen_t len = sizeof local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0) return 0;
+    return ntohs(local.sin_port);
+}
+
 void threadSocketRecv(std::shared_ptr<Link> link) {
+    struct EndOfReading {
+        TrafficCounters& t;
+        ~EndOfReading() {
+            t.reading.store(false, std::memory_order_release);
+            t.connecting.store(false, std::memory_order_release);
+        }
+    } end{*link->traffic};
     while (link->running.load(std::memory_order_acquire)) {
         const int state = link->state.load(std::memory_order_acquire);
         if (state == Connect_None) {
@@ -111,6 +153,9 @@ void threadSocketRecv(std::shared_ptr<Link> link) {
                 link->state.store(Connect_Failed, std::memory_order_release);
                 return;
             }
+            link->traffic->localPort.store(localPortOf(link->socket), std::memory_order_relaxed);
+            link->traffic->reading.store(true, std::memory_order_release);
+            link->traffic->connecting.store(false, std::memory_order_release);
             link->state.store(Connect_Connected, std::memory_order_release);
         } else if (state == Connect_Connected) {
             if (!socketRecv(*link)) return;
@@ -174,6 +219,7 @@ bool CTCPSocket::socketConnect(const char* host, unsigned short port, int kind, 
     link->host = host ? host : "";
     link->port = port;
     link->inBackground = &HallDataMgr::getInstance()->m_bBackground;
+    link->traffic = registerTraffic(port);
     m_dataType = kind;
     m_domain = link->host;
     m_wPort = port;
@@ -206,6 +252,8 @@ bool CTCPSocket::socketSend(void* bytes, uint16_t size) {
         packet::mapBuffer(data, size);
         if (m_link->socket.Send(reinterpret_cast<const char*>(data), size) == -1) {
             Disconnettologin("网络异常，请重新登录");
+        } else {
+            m_link->traffic->sent.fetch_add(size, std::memory_order_release);
         }
         return true;
     }
@@ -222,6 +270,22 @@ void CTCPSocket::socketClose() {
     stopUpdate();
     m_link.reset(); // the thread keeps the link (and closes the descriptor) if it still runs
     m_bSawConnected = false;
+}
+
+std::vector<CTCPSocket::Traffic> CTCPSocket::traffic() {
+    std::vector<Traffic> out;
+    std::lock_guard<std::mutex> lock(g_trafficMutex);
+    for (const auto& t : g_traffic) {
+        Traffic v;
+        v.connecting = t->connecting.load(std::memory_order_acquire);
+        v.reading = t->reading.load(std::memory_order_acquire);
+        v.localPort = t->localPort.load(std::memory_order_relaxed);
+        v.remotePort = t->remotePort;
+        v.sent = t->sent.load(std::memory_order_acquire);
+        v.received = t->received.load(std::memory_order_acquire);
+        out.push_back(v);
+    }
+    return out;
 }
 
 void CTCPSocket::sendKeepAlive() {

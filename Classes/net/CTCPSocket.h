@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/Ref.h"
 
@@ -65,6 +66,19 @@ public:
     size_t pendingCount() const;
     // Whether the per-frame update is scheduled.
     bool isUpdating() const { return m_bUpdating; }
+
+    // What one connection of this process has moved so far, for harnesses that step the client and
+    // the services in one process and wait until both sides have heard everything (the latest
+    // connection per local port, closed ones included while the registry keeps them).
+    struct Traffic {
+        uint16_t localPort = 0;  // 0 until connected
+        uint16_t remotePort = 0;
+        bool connecting = false; // the attempt has not ended yet
+        bool reading = false;    // connected, and the receive thread still reads
+        uint64_t sent = 0;       // bytes written to the socket
+        uint64_t received = 0;   // bytes read and cut into queued packets
+    };
+    static std::vector<Traffic> traffic();
 
     struct Link;
 

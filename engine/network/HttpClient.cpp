@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -93,6 +94,15 @@ struct Job {
     std::vector<std::string> headers;
     std::string error;
 };
+
+namespace {
+// Requests of every client whose transfer has not ended yet.
+std::atomic<size_t> g_transferring{0};
+} // namespace
+
+size_t HttpClient::transferringEverywhere() {
+    return g_transferring.load(std::memory_order_acquire);
+}
 
 struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     HttpClient* client = nullptr;
@@ -210,6 +220,7 @@ void HttpClient::Impl::finish(const std::shared_ptr<Job>& job) {
 }
 
 void HttpClient::Impl::deliver(const std::shared_ptr<Job>& job) {
+    g_transferring.fetch_sub(1, std::memory_order_acq_rel);
     std::weak_ptr<Impl> self = weak_from_this();
     Director::getInstance()->getScheduler()->performFunctionInMainThread([self, job] {
         if (auto impl = self.lock()) {
@@ -345,6 +356,7 @@ HttpClient::~HttpClient() {
         curl_multi_wakeup(_impl->multi);
         _impl->worker.join();
     }
+    g_transferring.fetch_sub(_impl->leftovers.size(), std::memory_order_acq_rel);
     for (auto& job : _impl->leftovers)
         if (job->owner) {
             job->owner->release();
@@ -364,6 +376,7 @@ void HttpClient::send(HttpRequest request) {
     job->request = std::move(request);
     job->maxSize = _impl->maxSize;
     ++_impl->pending;
+    g_transferring.fetch_add(1, std::memory_order_acq_rel);
     if (job->request.getUrl().empty() || !_impl->multi) {
         job->result = CURLE_URL_MALFORMAT;
         job->error = job->request.getUrl().empty() ? "empty URL" : "HTTP client not running";

@@ -22,6 +22,9 @@ public:
     void send(HttpRequest request);
     // Requests sent whose callbacks have not run (or been dropped) yet.
     size_t pendingCount() const;
+    // Requests of every client in the process whose transfer is still running (their callbacks are
+    // not counted once handed to the main thread): a harness waits for none before the next frame.
+    static size_t transferringEverywhere();
     // Largest reply body accepted; a bigger one fails with an error text. Default 16 MiB.
     void setMaxResponseSize(size_t bytes);
 

@@ -1,5 +1,6 @@
 #include "engine/renderer/TextureCache.h"
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 
@@ -27,6 +28,8 @@ struct TextureCache::Request {
 
 namespace {
 TextureCache* s_instance = nullptr;
+// Pictures handed to a loader thread and not decoded yet, over every cache.
+std::atomic<size_t> g_decoding{0};
 // Hand-overs to the main thread check this so that a destroyed cache is never touched.
 std::shared_ptr<int> s_alive;
 
@@ -62,6 +65,8 @@ TextureCache::~TextureCache() {
     }
     _wake.notify_all();
     if (_worker.joinable()) _worker.join();
+    g_decoding.fetch_sub(_todo.size(), std::memory_order_acq_rel);
+    _todo.clear();
     removeAllTextures();
 }
 
@@ -118,6 +123,7 @@ void TextureCache::addImageAsync(const std::string& path, std::function<void(Tex
     if (decode) {
         std::lock_guard<std::mutex> lock(_mutex);
         _todo.push_back(req);
+        g_decoding.fetch_add(1, std::memory_order_acq_rel);
     } else {
         // Nothing to decode, but the callback still waits for the requests before it.
         req->ready = true;
@@ -156,6 +162,7 @@ void TextureCache::workerLoop() {
             req->ready = true;
             alive = s_alive;
         }
+        g_decoding.fetch_sub(1, std::memory_order_acq_rel);
         Director::getInstance()->getScheduler()->performFunctionInMainThread([alive] {
             if (alive.lock() && s_instance) s_instance->deliver();
         });
@@ -199,6 +206,10 @@ void TextureCache::unbindImageAsync(const std::string& path) {
 void TextureCache::unbindAllImageAsync() {
     for (auto& r : _inOrder)
         r->bound = false;
+}
+
+size_t TextureCache::decodingEverywhere() {
+    return g_decoding.load(std::memory_order_acquire);
 }
 
 size_t TextureCache::pendingAsyncCount() const {

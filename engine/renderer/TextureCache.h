@@ -37,6 +37,9 @@ public:
     void unbindAllImageAsync();
     // Requests whose callback has not run yet.
     size_t pendingAsyncCount() const;
+    // Pictures of every cache still waiting for or in the loader thread (those decoded and waiting
+    // for the main thread are not counted): a harness waits for none before the next frame.
+    static size_t decodingEverywhere();
 
     Texture2D* getTextureForKey(const std::string& key) const;
     // Drops textures that nobody but the cache holds.

@@ -3,7 +3,9 @@
 // meanwhile. A game room's bank and the login service each keep one.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -25,6 +27,9 @@ public:
     void hand(Job job);
     // Returns once every job handed over before the call has run. Not from a job.
     void settle();
+    // Jobs handed over and not yet run, over every worker of the process: a harness that steps the
+    // services waits for none to be left.
+    static size_t unfinishedEverywhere();
 
 private:
     void run();

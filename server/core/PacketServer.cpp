@@ -56,6 +56,9 @@ struct PacketServer::Conn {
     // The I/O thread's.
     packet::PacketCutter cutter;
     uint32_t peer = 0;
+    uint16_t peerPort = 0;
+    std::atomic<uint64_t> consumed{0}; // bytes read whose packets have been handled
+    std::atomic<uint64_t> written{0};
     bool spoke = false;           // has completed a packet
     Clock::time_point lastPacket; // or the accept, before the first packet
     ~Conn() {
@@ -318,6 +321,9 @@ void PacketServer::acceptOne(int fd, uint32_t peer) {
     auto c = std::make_shared<Conn>();
     c->fd = fd;
     c->peer = peer;
+    sockaddr_in from{};
+    socklen_t fromLen = sizeof from;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&from), &fromLen) == 0) c->peerPort = ntohs(from.sin_port);
     c->lastPacket = Clock::now();
     {
         std::lock_guard<std::mutex> lock(_connMutex);
@@ -372,6 +378,7 @@ bool PacketServer::readFrom(Conn& c) {
         _recvCv.notify_all();
         if (!silent) dispatch(p);
     }
+    c.consumed.fetch_add(static_cast<uint64_t>(n), std::memory_order_release);
     if (r.stop == packet::CutStop::BadCheck || r.stop == packet::CutStop::BadSize) {
         log(eng::Warn, "connection %llu: malformed packet (size field %d), closing",
             static_cast<unsigned long long>(c.id), r.headSize);
@@ -442,6 +449,7 @@ bool PacketServer::writeAll(Conn& c, const uint8_t* bytes, size_t size) {
         }
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
+        c.written.fetch_add(static_cast<uint64_t>(n), std::memory_order_release);
     }
     return true;
 }
@@ -460,6 +468,16 @@ bool PacketServer::writePacket(ConnId id, const uint8_t* bytes, size_t size) {
         if (!writeAll(*c, bytes + off, std::min(chunk, size - off))) return false;
     }
     return true;
+}
+
+std::vector<PacketServer::Traffic> PacketServer::traffic() const {
+    std::vector<Traffic> out;
+    const uint16_t own = port();
+    std::lock_guard<std::mutex> lock(_connMutex);
+    for (const auto& [id, c] : _conns)
+        out.push_back({own, c->peerPort, c->consumed.load(std::memory_order_acquire),
+                       c->written.load(std::memory_order_acquire)});
+    return out;
 }
 
 std::vector<uint8_t> PacketServer::buildPacket(uint16_t main, uint16_t sub, const void* payload,

@@ -125,6 +125,16 @@ public:
     std::vector<Packet> received() const;
     size_t receivedCount() const;
     void clearReceived();
+    // What each open connection has moved: bytes read whose packets have been handled, and bytes
+    // written. Harnesses that run a client in the same process match these with the client's own
+    // counts to know when both sides have heard everything.
+    struct Traffic {
+        uint16_t ownPort = 0;
+        uint16_t peerPort = 0;
+        uint64_t consumed = 0;
+        uint64_t written = 0;
+    };
+    std::vector<Traffic> traffic() const;
     // Wait (real time) until the condition holds; false on time-out.
     bool waitForConnections(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     bool waitForAccepted(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5));

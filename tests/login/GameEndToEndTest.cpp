@@ -11,7 +11,6 @@
 #include <functional>
 #include <optional>
 #include <regex>
-#include <thread>
 
 #include "DataMgrSrc/GameDataMgr.h"
 #include "DataMgrSrc/HallDataMgr.h"
@@ -53,32 +52,16 @@ protected:
     }
     virtual void configure() {}
     GameLayer* gameLayer() const { return dynamic_cast<GameLayer*>(findByTags({GameLayer::kLayerTag})); }
-    // Frames as on a phone: each steps by the wall-clock time since the one before, so the fish and the
-    // shots here keep to the clock the service runs its sea and the fire interval on, even when this
-    // process is held up for a while. One run of frames goes on from call to call: the time of the
-    // last frame of one call, or of what the test did in between, counts in the next call's first.
+    // Frames on the clock the services share with the client: the fish and the shots here keep to the
+    // service's sea and fire interval however busy the machine is; `timeout` is game time.
     bool playUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        if (!lastFrame) lastFrame = std::chrono::steady_clock::now();
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(16667));
-            const auto now = std::chrono::steady_clock::now();
-            frameClock = getsystemtomillisecond();
-            step(std::chrono::duration<float>(now - *lastFrame).count());
-            lastFrame = now;
-        }
-        return true;
+        return stepUntil(done, timeout);
     }
-    std::optional<std::chrono::steady_clock::time_point> lastFrame;
-    // The game clock when the last frame began: the fish stand where that frame put them, however long
-    // the frame itself took (a loaded or sanitised build's frames take a good part of a second).
-    int64_t frameClock = 0;
     // The farthest, in server space, that a fish on screen stands from where the service's sea has it
     // at the last frame's time; the fish compared are counted in `compared`.
     double farthestFromTheService(int* compared = nullptr) const {
         GameDataMgr* game = GameDataMgr::getInstance();
-        const int64_t now = frameClock ? frameClock : getsystemtomillisecond();
+        const int64_t now = getsystemtomillisecond();
         double farthest = 0;
         for (const auto& [index, fish] : game->m_fishList) {
             // Shown this frame, not yet moved.

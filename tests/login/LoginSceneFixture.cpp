@@ -72,18 +72,43 @@ void LoginSceneTest::startServers(int rooms, bool gameServices) {
         config.rooms.push_back(room);
     }
     if (gameServices) {
-        games = std::make_unique<server::GameServer>(store, config.rooms, gameSettings);
-        ASSERT_TRUE(games->start("127.0.0.1", /*anyPort=*/true));
+        games = std::make_unique<server::GameServer>(store, config.rooms, gameSettings, clock);
+        ASSERT_TRUE(games->start("127.0.0.1", /*anyPort=*/true, /*ticking=*/false));
         config.rooms = games->announcedRooms();
     }
     login = std::make_unique<server::LoginServer>(store, config);
     ASSERT_TRUE(login->start(0));
     web = std::make_unique<server::WebService>(store, noticeFile);
     ASSERT_TRUE(web->start("127.0.0.1", 0));
+    // Through the pointers: a test may replace a service.
+    _watches.push_back(
+        watchServer([this] { return login ? trafficOf(login->packets()) : test::ServerTraffic{}; }));
+    for (size_t i = 0; games && i < games->roomCount(); ++i)
+        _watches.push_back(watchServer([this, i] {
+            return games && i < games->roomCount() ? trafficOf(games->service(i).packets())
+                                                   : test::ServerTraffic{};
+        }));
+    watchIdle([] { return server::OrderedWorker::unfinishedEverywhere() == 0; });
+    useSteppedClock([this](std::chrono::nanoseconds dt) {
+        clock.advance(dt);
+        if (games) games->tick();
+    });
     Settings* st = Settings::getInstance();
     st->loginHost = "127.0.0.1";
     st->loginPort = login->port();
     st->webBaseUrl = "http://127.0.0.1:" + std::to_string(web->port());
+}
+
+test::ServerTraffic LoginSceneTest::trafficOf(const server::PacketServer& p) {
+    test::ServerTraffic t;
+    t.port = p.port();
+    for (const auto& c : p.traffic())
+        t.peers.push_back({c.peerPort, c.consumed, c.written});
+    return t;
+}
+
+test::EngineFixture::Watch LoginSceneTest::watch(const server::PacketServer& p) {
+    return watchServer([&p] { return trafficOf(p); });
 }
 
 LoginLayer* LoginSceneTest::runLoginScene() {

@@ -48,6 +48,9 @@ protected:
     // `gameServices`, each room also has its game service (settings from `gameSettings`, bots and all)
     // on a free port, which the room list announces.
     void startServers(int rooms = 3, bool gameServices = false);
+    // A packet server of the test's own that the stepped frames wait for while the handle lives.
+    [[nodiscard]] Watch watch(const server::PacketServer& p);
+    static test::ServerTraffic trafficOf(const server::PacketServer& p);
     // Runs a fresh login scene.
     LoginLayer* runLoginScene();
     LoginLayer* layer() const;
@@ -72,11 +75,15 @@ protected:
     std::unique_ptr<server::LoginServer> login;
     std::unique_ptr<server::WebService> web;
     server::GameSettings gameSettings;
+    // The services' clock: once the servers run, every frame moves it with the client's (the fixture's
+    // stepped clock), and the game services tick on it instead of on a thread of their own.
+    server::ManualGameClock clock;
     std::unique_ptr<server::GameServer> games;
     std::string noticeFile;
 
 private:
     std::vector<std::string> _savedPaths;
+    std::vector<Watch> _watches;
 };
 
 } // namespace logintest

@@ -1,9 +1,16 @@
 #include "support/EngineFixture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <thread>
 #include <unistd.h>
+
+#include "common/QVHelpers.h"
+#include "engine/network/HttpClient.h"
+#include "net/CTCPSocket.h"
 
 namespace test {
 
@@ -21,6 +28,14 @@ void EngineFixture::SetUp() {
 }
 
 void EngineFixture::TearDown() {
+    _servers.clear();
+    _idle.clear();
+    _onAdvance = nullptr;
+    if (_stepped) {
+        setMillisecondClock(nullptr);
+        Director::getInstance()->setClock(nullptr);
+        _stepped = false;
+    }
     Director::getInstance()->reset();
     _log.reset();
     std::error_code ec;
@@ -47,7 +62,84 @@ Scene* EngineFixture::runScene(Scene* scene) {
 
 void EngineFixture::step(float dt, int n) {
     for (int i = 0; i < n; ++i)
+        frame(dt);
+}
+
+void EngineFixture::frame(float dt) {
+    if (!_stepped) {
         Director::getInstance()->mainLoop(dt);
+        return;
+    }
+    const auto ns = std::chrono::nanoseconds(std::llround(static_cast<double>(dt) * 1e9));
+    _clockNs += ns.count();
+    if (_onAdvance) _onAdvance(ns);
+    settle();
+    Director::getInstance()->mainLoop(dt);
+    settle();
+}
+
+void EngineFixture::useSteppedClock(std::function<void(std::chrono::nanoseconds)> onAdvance) {
+    _stepped = true;
+    _onAdvance = std::move(onAdvance);
+    setMillisecondClock([this] { return _clockNs / 1000000; });
+    Director::getInstance()->setClock([this] { return static_cast<double>(_clockNs) / 1e9; });
+}
+
+EngineFixture::Watch EngineFixture::watchServer(std::function<ServerTraffic()> source) {
+    auto handle = std::make_shared<int>(0);
+    _servers.push_back({handle, std::move(source)});
+    return handle;
+}
+
+void EngineFixture::watchIdle(std::function<bool()> idle) {
+    _idle.push_back(std::move(idle));
+}
+
+bool EngineFixture::settled() const {
+    if (HttpClient::transferringEverywhere() != 0 || TextureCache::decodingEverywhere() != 0) return false;
+    for (const auto& idle : _idle)
+        if (!idle()) return false;
+    // (server port, client port) -> that connection's counts on the server.
+    std::map<std::pair<uint16_t, uint16_t>, PeerTraffic> onServers;
+    std::vector<uint16_t> ports;
+    for (const WatchedServer& w : _servers) {
+        if (w.alive.expired()) continue;
+        const ServerTraffic t = w.source();
+        ports.push_back(t.port);
+        for (const PeerTraffic& p : t.peers) onServers[{t.port, p.peerPort}] = p;
+    }
+    const std::vector<CTCPSocket::Traffic> channels = CTCPSocket::traffic();
+    std::vector<std::pair<uint16_t, uint16_t>> seen;
+    for (auto it = channels.rbegin(); it != channels.rend(); ++it) { // newest first
+        const CTCPSocket::Traffic& c = *it;
+        if (std::find(ports.begin(), ports.end(), c.remotePort) == ports.end()) continue;
+        if (c.connecting) return false;
+        if (c.localPort == 0) continue; // never connected
+        const std::pair<uint16_t, uint16_t> key{c.remotePort, c.localPort};
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue; // an older one on that port
+        seen.push_back(key);
+        const auto s = onServers.find(key);
+        if (s == onServers.end()) {
+            // Not accepted yet, or dropped by the server: the client sees the close soon.
+            if (c.reading) return false;
+            continue;
+        }
+        if (s->second.consumed != c.sent) return false;
+        if (c.reading && s->second.written != c.received) return false;
+    }
+    return true;
+}
+
+void EngineFixture::settle() {
+    // Only a hang ends this: a loaded machine may take long, never wrongly.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!settled()) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            ADD_FAILURE() << "client and services never settled: something is stuck in flight";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
 }
 
 void EngineFixture::advance(float seconds) {
@@ -57,6 +149,15 @@ void EngineFixture::advance(float seconds) {
 }
 
 bool EngineFixture::stepUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    if (_stepped) {
+        const float dt = 1.0f / 60;
+        const int64_t frames = timeout.count() * 60 / 1000 + 1;
+        for (int64_t i = 0; i < frames; ++i) {
+            if (done()) return true;
+            frame(dt);
+        }
+        return done();
+    }
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;

@@ -16,6 +16,18 @@
 
 namespace test {
 
+// What a server of the test's own process has moved on each open connection (the shape of the
+// packet server's counts, so that this fixture needs no server library).
+struct PeerTraffic {
+    uint16_t peerPort = 0;
+    uint64_t consumed = 0; // bytes read whose packets were handled
+    uint64_t written = 0;
+};
+struct ServerTraffic {
+    uint16_t port = 0;
+    std::vector<PeerTraffic> peers;
+};
+
 class EngineFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -29,10 +41,31 @@ protected:
     void step(float dt = 1.0f / 60, int n = 1);
     // Steps frames of 1/60 s until `seconds` have passed.
     void advance(float seconds);
-    // Steps frames while real time passes (network and HTTP threads work meanwhile) until `done` holds;
-    // false after `timeout`.
+    // Steps frames until `done` holds; false after `timeout`. On the stepped clock the time-out is game
+    // time and each frame waits until client and services have heard each other; otherwise real time
+    // passes between frames so that network and HTTP threads work meanwhile.
     bool stepUntil(const std::function<bool()>& done,
                    std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+    // One clock for the client and the services of this process: from now on each frame advances it
+    // by the frame's time (the director, the game's millisecond clock and `onAdvance`, which moves the
+    // services' clock and ticks them), and before and after the frame waits, without a bound in game
+    // time, until every byte each side wrote has been read and handled by the other, no HTTP transfer
+    // or picture decode is running and every `idle` check holds. So what the services judge depends
+    // only on the frames, never on how busy the machine is.
+    void useSteppedClock(std::function<void(std::chrono::nanoseconds)> onAdvance = {});
+    bool onSteppedClock() const { return _stepped; }
+    // Game time on the stepped clock, in nanoseconds (it starts at 1 s, as the services' manual clock).
+    int64_t clockNanoseconds() const { return _clockNs; }
+    // A server whose connections the stepped frames wait for while the returned handle lives: `source`
+    // reports its connections' counts.
+    using Watch = std::shared_ptr<void>;
+    [[nodiscard]] Watch watchServer(std::function<ServerTraffic()> source);
+    void watchIdle(std::function<bool()> idle);
+    // Waits (real time, as long as it takes, with a generous bound against a hang) until nothing is in
+    // flight between the client and the watched services.
+    void settle();
+    bool settled() const;
 
     void touchDown(const eng::Vec2& p, int id = 0) { eng::Director::getInstance()->touchBegan(id, p); }
     void touchMove(const eng::Vec2& p, int id = 0) { eng::Director::getInstance()->touchMoved(id, p); }
@@ -62,8 +95,20 @@ protected:
     // A temporary directory for this test, removed at TearDown; also the writable directory.
     const std::string& tempDir() const { return _tempDir; }
 
+    // One frame of `dt` seconds.
+    virtual void frame(float dt);
+
 private:
     std::unique_ptr<LogCapture> _log;
+    bool _stepped = false;
+    int64_t _clockNs = 1000000000;
+    std::function<void(std::chrono::nanoseconds)> _onAdvance;
+    struct WatchedServer {
+        std::weak_ptr<void> alive;
+        std::function<ServerTraffic()> source;
+    };
+    std::vector<WatchedServer> _servers;
+    std::vector<std::function<bool()>> _idle;
     std::string _tempDir;
 };
 
