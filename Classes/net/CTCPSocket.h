@@ -71,7 +71,7 @@ public:
     // the services in one process and wait until both sides have heard everything (the latest
     // connection per local port, closed ones included while the registry keeps them).
     struct Traffic {
-        uint16_t localPort = 0;  // 0 until connected
+        uint16_t localPort = 0; // 0 until connected
         uint16_t remotePort = 0;
         bool connecting = false; // the attempt has not ended yet
         bool reading = false;    // connected, and the receive thread still reads

@@ -59,17 +59,48 @@ struct PacketServer::Conn {
     uint16_t peerPort = 0;
     std::atomic<uint64_t> consumed{0}; // bytes read whose packets have been handled
     std::atomic<uint64_t> written{0};
-    bool spoke = false;           // has completed a packet
-    Clock::time_point lastPacket; // or the accept, before the first packet
+    std::atomic<bool> closing{false}; // a close or reset asked for, not yet done by the I/O thread
+    bool spoke = false;               // has completed a packet
+    Clock::time_point lastPacket;     // or the accept, before the first packet
     ~Conn() {
         if (fd != -1) ::close(fd);
     }
 };
 
-PacketServer::PacketServer() = default;
+namespace {
+std::mutex g_serversMutex;
+std::vector<const PacketServer*> g_servers; // every packet server alive in the process
+} // namespace
+
+PacketServer::PacketServer() {
+    std::lock_guard<std::mutex> lock(g_serversMutex);
+    g_servers.push_back(this);
+}
 
 PacketServer::~PacketServer() {
+    {
+        std::lock_guard<std::mutex> lock(g_serversMutex);
+        g_servers.erase(std::find(g_servers.begin(), g_servers.end(), this));
+    }
     stop();
+}
+
+std::vector<PacketServer::Traffic> PacketServer::trafficEverywhere() {
+    std::vector<Traffic> out;
+    std::lock_guard<std::mutex> lock(g_serversMutex);
+    for (const PacketServer* s : g_servers) {
+        std::vector<Traffic> t = s->traffic();
+        out.insert(out.end(), t.begin(), t.end());
+    }
+    return out;
+}
+
+std::vector<uint16_t> PacketServer::portsEverywhere() {
+    std::vector<uint16_t> out;
+    std::lock_guard<std::mutex> lock(g_serversMutex);
+    for (const PacketServer* s : g_servers)
+        if (s->isRunning()) out.push_back(s->port());
+    return out;
 }
 
 void PacketServer::log(eng::LogLevel level, const char* format, ...) const {
@@ -323,7 +354,8 @@ void PacketServer::acceptOne(int fd, uint32_t peer) {
     c->peer = peer;
     sockaddr_in from{};
     socklen_t fromLen = sizeof from;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&from), &fromLen) == 0) c->peerPort = ntohs(from.sin_port);
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&from), &fromLen) == 0)
+        c->peerPort = ntohs(from.sin_port);
     c->lastPacket = Clock::now();
     {
         std::lock_guard<std::mutex> lock(_connMutex);
@@ -443,6 +475,7 @@ bool PacketServer::writeAll(Conn& c, const uint8_t* bytes, size_t size) {
                 static_cast<unsigned long long>(c.id));
             linger lg{1, 0};
             ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+            c.closing.store(true);
             c.abort.store(true);
             wake();
             return false;
@@ -476,7 +509,7 @@ std::vector<PacketServer::Traffic> PacketServer::traffic() const {
     std::lock_guard<std::mutex> lock(_connMutex);
     for (const auto& [id, c] : _conns)
         out.push_back({own, c->peerPort, c->consumed.load(std::memory_order_acquire),
-                       c->written.load(std::memory_order_acquire)});
+                       c->written.load(std::memory_order_acquire), c->closing.load()});
     return out;
 }
 
@@ -524,7 +557,10 @@ bool PacketServer::sendUnmapped(ConnId conn, uint16_t main, uint16_t sub, const 
 }
 
 void PacketServer::close(ConnId conn) {
-    if (std::shared_ptr<Conn> c = findConn(conn)) ::shutdown(c->fd, SHUT_RDWR);
+    if (std::shared_ptr<Conn> c = findConn(conn)) {
+        c->closing.store(true);
+        ::shutdown(c->fd, SHUT_RDWR);
+    }
     // The I/O thread sees the end of the stream and drops the connection.
     wake();
 }
@@ -533,6 +569,7 @@ void PacketServer::reset(ConnId conn) {
     if (std::shared_ptr<Conn> c = findConn(conn)) {
         linger lg{1, 0}; // closing then sends a reset instead of an orderly end
         ::setsockopt(c->fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+        c->closing.store(true);
         c->abort.store(true);
     }
     wake();

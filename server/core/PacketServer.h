@@ -133,8 +133,12 @@ public:
         uint16_t peerPort = 0;
         uint64_t consumed = 0;
         uint64_t written = 0;
+        bool closing = false; // a close or reset is under way
     };
     std::vector<Traffic> traffic() const;
+    // The same over every packet server alive in the process, and the ports of those running.
+    static std::vector<Traffic> trafficEverywhere();
+    static std::vector<uint16_t> portsEverywhere();
     // Wait (real time) until the condition holds; false on time-out.
     bool waitForConnections(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     bool waitForAccepted(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5));

@@ -19,6 +19,8 @@
 #include "lobby/DeskLayer.h"
 #include "lobby/RoomLayer.h"
 #include "protocol/WireText.h"
+#include "server/core/OrderedWorker.h"
+#include "support/ServerTraffic.h"
 
 namespace lobbytest {
 
@@ -35,6 +37,9 @@ void LobbyTest::SetUp() {
     st->loginPort = login.port();
     // No web server: an avatar download fails at once and leaves its placeholder.
     st->webBaseUrl = "http://127.0.0.1:1";
+    watchServers(test::everyPacketServer);
+    watchIdle([] { return server::OrderedWorker::unfinishedEverywhere() == 0; });
+    useSteppedClock();
 
     HallDataMgr* s = HallDataMgr::getInstance();
     s->AddpopLayer("", "", MODE_CLOSE);

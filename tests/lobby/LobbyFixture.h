@@ -1,6 +1,7 @@
 // The lobby screens over the generated art, with two packet servers on loopback: one stands in for the
 // login server (the level and score requests), one for the game server of the rooms (room login,
-// sit-down, table password and user-info requests). Frames are stepped while real time passes.
+// sit-down, table password and user-info requests). Frames step on the fixture's stepped clock: each
+// waits until the client and both stand-ins have read what the other side wrote.
 #pragma once
 
 #include <chrono>

@@ -46,7 +46,6 @@ TEST_F(FailureChainTest, AResetGameConnectionLeadsFromTheRoomListBackToALoginSce
     // The room's game server, which drops the player.
     server::PacketServer game;
     ASSERT_TRUE(game.start(0));
-    const Watch watched = watch(game);
     NetworkMgr* mgr = NetworkMgr::getInstance();
     mgr->doConnect("127.0.0.1", game.port(), Socket_Data);
     ASSERT_TRUE(stepUntil([&] {

@@ -15,6 +15,7 @@
 #include "login/CFramList.h"
 #include "lobby/DeskLayer.h"
 #include "lobby/RoomLayer.h"
+#include "support/ServerTraffic.h"
 
 namespace logintest {
 
@@ -80,14 +81,7 @@ void LoginSceneTest::startServers(int rooms, bool gameServices) {
     ASSERT_TRUE(login->start(0));
     web = std::make_unique<server::WebService>(store, noticeFile);
     ASSERT_TRUE(web->start("127.0.0.1", 0));
-    // Through the pointers: a test may replace a service.
-    _watches.push_back(
-        watchServer([this] { return login ? trafficOf(login->packets()) : test::ServerTraffic{}; }));
-    for (size_t i = 0; games && i < games->roomCount(); ++i)
-        _watches.push_back(watchServer([this, i] {
-            return games && i < games->roomCount() ? trafficOf(games->service(i).packets())
-                                                   : test::ServerTraffic{};
-        }));
+    watchServers(test::everyPacketServer);
     watchIdle([] { return server::OrderedWorker::unfinishedEverywhere() == 0; });
     useSteppedClock([this](std::chrono::nanoseconds dt) {
         clock.advance(dt);
@@ -97,18 +91,6 @@ void LoginSceneTest::startServers(int rooms, bool gameServices) {
     st->loginHost = "127.0.0.1";
     st->loginPort = login->port();
     st->webBaseUrl = "http://127.0.0.1:" + std::to_string(web->port());
-}
-
-test::ServerTraffic LoginSceneTest::trafficOf(const server::PacketServer& p) {
-    test::ServerTraffic t;
-    t.port = p.port();
-    for (const auto& c : p.traffic())
-        t.peers.push_back({c.peerPort, c.consumed, c.written});
-    return t;
-}
-
-test::EngineFixture::Watch LoginSceneTest::watch(const server::PacketServer& p) {
-    return watchServer([&p] { return trafficOf(p); });
 }
 
 LoginLayer* LoginSceneTest::runLoginScene() {

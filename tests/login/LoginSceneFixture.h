@@ -48,9 +48,6 @@ protected:
     // `gameServices`, each room also has its game service (settings from `gameSettings`, bots and all)
     // on a free port, which the room list announces.
     void startServers(int rooms = 3, bool gameServices = false);
-    // A packet server of the test's own that the stepped frames wait for while the handle lives.
-    [[nodiscard]] Watch watch(const server::PacketServer& p);
-    static test::ServerTraffic trafficOf(const server::PacketServer& p);
     // Runs a fresh login scene.
     LoginLayer* runLoginScene();
     LoginLayer* layer() const;
@@ -83,7 +80,6 @@ protected:
 
 private:
     std::vector<std::string> _savedPaths;
-    std::vector<Watch> _watches;
 };
 
 } // namespace logintest

@@ -28,7 +28,7 @@ void EngineFixture::SetUp() {
 }
 
 void EngineFixture::TearDown() {
-    _servers.clear();
+    _servers = nullptr;
     _idle.clear();
     _onAdvance = nullptr;
     if (_stepped) {
@@ -85,10 +85,8 @@ void EngineFixture::useSteppedClock(std::function<void(std::chrono::nanoseconds)
     Director::getInstance()->setClock([this] { return static_cast<double>(_clockNs) / 1e9; });
 }
 
-EngineFixture::Watch EngineFixture::watchServer(std::function<ServerTraffic()> source) {
-    auto handle = std::make_shared<int>(0);
-    _servers.push_back({handle, std::move(source)});
-    return handle;
+void EngineFixture::watchServers(std::function<std::vector<ServerTraffic>()> source) {
+    _servers = std::move(source);
 }
 
 void EngineFixture::watchIdle(std::function<bool()> idle) {
@@ -102,18 +100,21 @@ bool EngineFixture::settled() const {
     // (server port, client port) -> that connection's counts on the server.
     std::map<std::pair<uint16_t, uint16_t>, PeerTraffic> onServers;
     std::vector<uint16_t> ports;
-    for (const WatchedServer& w : _servers) {
-        if (w.alive.expired()) continue;
-        const ServerTraffic t = w.source();
-        ports.push_back(t.port);
-        for (const PeerTraffic& p : t.peers) onServers[{t.port, p.peerPort}] = p;
-    }
+    if (_servers)
+        for (const ServerTraffic& t : _servers()) {
+            ports.push_back(t.port);
+            for (const PeerTraffic& p : t.peers) {
+                if (p.closing) return false; // its end reaches the client in this frame
+                onServers[{t.port, p.peerPort}] = p;
+            }
+        }
     const std::vector<CTCPSocket::Traffic> channels = CTCPSocket::traffic();
     std::vector<std::pair<uint16_t, uint16_t>> seen;
     for (auto it = channels.rbegin(); it != channels.rend(); ++it) { // newest first
         const CTCPSocket::Traffic& c = *it;
-        if (std::find(ports.begin(), ports.end(), c.remotePort) == ports.end()) continue;
+        // An attempt ends soon on loopback, refused or accepted: its outcome belongs to this frame.
         if (c.connecting) return false;
+        if (std::find(ports.begin(), ports.end(), c.remotePort) == ports.end()) continue;
         if (c.localPort == 0) continue; // never connected
         const std::pair<uint16_t, uint16_t> key{c.remotePort, c.localPort};
         if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue; // an older one on that port

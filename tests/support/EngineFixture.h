@@ -22,6 +22,7 @@ struct PeerTraffic {
     uint16_t peerPort = 0;
     uint64_t consumed = 0; // bytes read whose packets were handled
     uint64_t written = 0;
+    bool closing = false;
 };
 struct ServerTraffic {
     uint16_t port = 0;
@@ -57,10 +58,9 @@ protected:
     bool onSteppedClock() const { return _stepped; }
     // Game time on the stepped clock, in nanoseconds (it starts at 1 s, as the services' manual clock).
     int64_t clockNanoseconds() const { return _clockNs; }
-    // A server whose connections the stepped frames wait for while the returned handle lives: `source`
-    // reports its connections' counts.
-    using Watch = std::shared_ptr<void>;
-    [[nodiscard]] Watch watchServer(std::function<ServerTraffic()> source);
+    // The servers whose connections the stepped frames wait for (support/ServerTraffic.h has every
+    // packet server of the process).
+    void watchServers(std::function<std::vector<ServerTraffic>()> source);
     void watchIdle(std::function<bool()> idle);
     // Waits (real time, as long as it takes, with a generous bound against a hang) until nothing is in
     // flight between the client and the watched services.
@@ -103,11 +103,7 @@ private:
     bool _stepped = false;
     int64_t _clockNs = 1000000000;
     std::function<void(std::chrono::nanoseconds)> _onAdvance;
-    struct WatchedServer {
-        std::weak_ptr<void> alive;
-        std::function<ServerTraffic()> source;
-    };
-    std::vector<WatchedServer> _servers;
+    std::function<std::vector<ServerTraffic>()> _servers;
     std::vector<std::function<bool()>> _idle;
     std::string _tempDir;
 };
