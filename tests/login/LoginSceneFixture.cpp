@@ -2,6 +2,7 @@
 
 #include <fish_art/ArtDir.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "DataMgrSrc/HallDataMgr.h"
@@ -44,6 +45,10 @@ void LoginSceneTest::SetUp() {
     CFramList::getInstance()->clear();
     ASSERT_TRUE(store.open(":memory:"));
     store.setPasswordHashCost(server::PasswordHashCost::kMinimum); // quick registrations
+    // The seas and the bots draw from this seed, so that a run repeats exactly; FISH_TEST_SEED tries
+    // others.
+    const char* seed = std::getenv("FISH_TEST_SEED");
+    gameSettings.botSeed = seed ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)) : 1;
 }
 
 void LoginSceneTest::TearDown() {

@@ -25,14 +25,17 @@ void EngineFixture::SetUp() {
     UserDefault::getInstance()->setFilePath(_tempDir + "UserDefault.xml");
     Director::getInstance()->reset();
     setViewSize(1152, 648);
+    // The game's millisecond clock moves with the frames only, so that what a test checks of times
+    // never depends on how long the machine took between two readings.
+    setMillisecondClock([this] { return _clockNs / 1000000; });
 }
 
 void EngineFixture::TearDown() {
     _servers = nullptr;
     _idle.clear();
     _onAdvance = nullptr;
+    setMillisecondClock(nullptr);
     if (_stepped) {
-        setMillisecondClock(nullptr);
         Director::getInstance()->setClock(nullptr);
         _stepped = false;
     }
@@ -66,12 +69,12 @@ void EngineFixture::step(float dt, int n) {
 }
 
 void EngineFixture::frame(float dt) {
+    const auto ns = std::chrono::nanoseconds(std::llround(static_cast<double>(dt) * 1e9));
+    _clockNs += ns.count();
     if (!_stepped) {
         Director::getInstance()->mainLoop(dt);
         return;
     }
-    const auto ns = std::chrono::nanoseconds(std::llround(static_cast<double>(dt) * 1e9));
-    _clockNs += ns.count();
     if (_onAdvance) _onAdvance(ns);
     settle();
     Director::getInstance()->mainLoop(dt);
@@ -81,7 +84,6 @@ void EngineFixture::frame(float dt) {
 void EngineFixture::useSteppedClock(std::function<void(std::chrono::nanoseconds)> onAdvance) {
     _stepped = true;
     _onAdvance = std::move(onAdvance);
-    setMillisecondClock([this] { return _clockNs / 1000000; });
     Director::getInstance()->setClock([this] { return static_cast<double>(_clockNs) / 1e9; });
 }
 

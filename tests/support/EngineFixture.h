@@ -56,7 +56,8 @@ protected:
     // only on the frames, never on how busy the machine is.
     void useSteppedClock(std::function<void(std::chrono::nanoseconds)> onAdvance = {});
     bool onSteppedClock() const { return _stepped; }
-    // Game time on the stepped clock, in nanoseconds (it starts at 1 s, as the services' manual clock).
+    // Game time in nanoseconds: the frames stepped so far (it starts at 1 s, as the services' manual
+    // clock). The game's millisecond clock reads it in every test of this fixture.
     int64_t clockNanoseconds() const { return _clockNs; }
     // The servers whose connections the stepped frames wait for (support/ServerTraffic.h has every
     // packet server of the process).
