@@ -177,7 +177,7 @@ TEST_F(ExchangePanelTest, ClosingInTheRoomListDropsTheConnectionAndRedrawsTheBar
     ASSERT_TRUE(stepUntil([&] { return HallDataMgr::getInstance()->ownCoins() == 424242; }));
     HallDataMgr::getInstance()->AddpopLayer("", "", MODE_CLOSE);
     step();
-    EXPECT_EQ(bar()->getCoinsLabel()->getString(), "1000") << "the bar waits for the panel to close";
+    EXPECT_EQ(bar()->getCoinsLabel()->getString(), "424242") << "the bar follows the coins at once";
     tapNode(p->getChildByTag(LobbyPanel::kTagReturn));
     advance(0.5f);
     EXPECT_EQ(panel(), nullptr);

@@ -417,6 +417,7 @@ TEST_F(RoomBottomLayerTest, TheRedrawEventRedrawsWhatItsKindNames) {
     HallDataMgr* s = HallDataMgr::getInstance();
     s->m_pAccountData.m_Nickname = "Renamed";
     s->ownWallet().report(42);
+    EXPECT_EQ(b->getCoinsLabel()->getString(), "42") << "the coins redraw on their wallet's signal";
     s->m_Bean = 0.5;
     setLevel(4, 1, 2, 0);
     auto send = [](int kind) {
@@ -425,7 +426,7 @@ TEST_F(RoomBottomLayerTest, TheRedrawEventRedrawsWhatItsKindNames) {
     };
     send(0);
     EXPECT_EQ(b->getNicknameLabel()->getString(), "Renamed");
-    EXPECT_EQ(b->getCoinsLabel()->getString(), "1000") << "only the nickname";
+    EXPECT_EQ(b->getBeansLabel()->getString(), "0:00") << "only the nickname";
     send(2);
     EXPECT_EQ(b->getLevelLabel()->getString(), "4");
     send(3);
