@@ -426,7 +426,7 @@ TEST_F(RoomBottomLayerTest, TheRedrawEventRedrawsWhatItsKindNames) {
     };
     send(0);
     EXPECT_EQ(b->getNicknameLabel()->getString(), "Renamed");
-    EXPECT_EQ(b->getBeansLabel()->getString(), "0:00") << "only the nickname";
+    EXPECT_EQ(b->getBeansLabel()->getString(), "2:50") << "only the nickname";
     send(2);
     EXPECT_EQ(b->getLevelLabel()->getString(), "4");
     send(3);

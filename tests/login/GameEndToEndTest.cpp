@@ -379,7 +379,7 @@ TEST_P(PlentyEndToEndTest, OnceEveryCoinHasLandedTheBarAndTheSessionHoldTheStore
     const auto held = [&] { return store.findById(me)->score; };
     const auto agrees = [&] {
         const UserData* user = s->getUserData(me);
-        return user && user->m_head.lScore == held() && s->ownCoins() == held() &&
+        return user && s->coinsOf(user->getUserID()) == held() && s->ownCoins() == held() &&
                gameLayer()->getScoreLabel()->getString() == GameLayer::scoreText(held());
     };
     // The last report may still be on its way on a loaded machine; a bar that never catches up fails.
@@ -532,12 +532,15 @@ TEST_F(RichSeaEndToEndTest, AShotFiredWhileTheAnswerToACatchingNetIsOnItsWayIsPa
         const int64_t expected = start - 2 * bet + wonBy(chair) - wonBefore;
         if (!playUntil([&] { return held() == expected; }, std::chrono::seconds(2)) || bulletsInFlight() == 0)
             continue;
-        playUntil([&] { return user->m_head.lScore == held() || bulletsInFlight() == 0; },
+        // The catch's coins may still fly: what the client holds is the server's figure less the bets
+        // fired since it, and the coins show when they land.
+        const Wallet& wallet = HallDataMgr::getInstance()->wallet(user->getUserID());
+        const auto holds = [&] { return wallet.confirmed() - wallet.betsSinceReport(); };
+        playUntil([&] { return holds() == held() || bulletsInFlight() == 0; },
                   std::chrono::milliseconds(300));
         raced = bulletsInFlight() > 0;
         if (raced) {
-            EXPECT_EQ(HallDataMgr::getInstance()->coinsOf(user->getUserID()), held())
-                << "a shot of " << bet << " paid twice or not at all";
+            EXPECT_EQ(holds(), held()) << "a shot of " << bet << " paid twice or not at all";
         }
     }
     EXPECT_TRUE(raced) << "the coins never agreed with the store while the second shot flew";
