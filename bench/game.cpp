@@ -45,6 +45,7 @@ void addUser(uint32_t id, uint16_t chair) {
     user->m_head.wChairID = chair;
     user->m_head.cbUserStatus = 5;
     user->m_head.lScore = 100000000;
+    HallDataMgr::getInstance()->wallet(user->getUserID()).report(100000000);
     user->m_nickname = "seat " + std::to_string(chair);
     user->retain();
     s->m_UserList[static_cast<int>(id)] = user;

@@ -56,6 +56,7 @@ void setUp() {
     me->m_head.wTableID = 0;
     me->m_head.wChairID = 4;
     me->m_head.lScore = 1000000;
+    s->wallet(7001).report(1000000);
     me->retain();
     s->m_UserList[7001] = me;
     d->runWithScene(eng::Scene::create());

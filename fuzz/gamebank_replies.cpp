@@ -50,9 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < kHead || !bank || !own) return 0;
     uint16_t sub = static_cast<uint16_t>(data[0] | data[1] << 8);
     if (sub & 0x8000) sub = static_cast<uint16_t>(bankmsg::SUB_GR_USER_INSURE_INFO + sub % 5);
-    own->m_head.lScore = i64At(data + 2);
     HallDataMgr* s = HallDataMgr::getInstance();
-    s->m_UserScore = i64At(data + 10);
+    // Any coins on both sides of a reply: what the wallet showed, and what it last heard.
+    s->wallet(kOwnUserID).report(i64At(data + 2));
+    s->wallet(kOwnUserID).fire(i64At(data + 10) & 0xFFFF);
     std::vector<uint8_t> payload(data + kHead, data + size);
     if (payload.size() > roommsg::kMaxPayload) return 0;
     bank->BankInsureResult(sub, payload.empty() ? nullptr : payload.data(),

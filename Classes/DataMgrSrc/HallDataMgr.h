@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DataMgrSrc/UserData.h"
+#include "DataMgrSrc/Wallet.h"
 #include "engine/base/Ref.h"
 #include "protocol/LoginRecords.h"
 #include "protocol/RoomRecords.h"
@@ -77,6 +78,28 @@ public:
     // Adds the user to the user table (retaining it) or returns the entry already there.
     UserData* getOrAddUserData(uint32_t userID);
 
+    // A user's game coins (the wallet is made on first use), and the player's own.
+    Wallet& wallet(uint32_t userID) { return m_wallets.try_emplace(userID, userID).first->second; }
+    Wallet& ownWallet() { return wallet(m_dwUserID); }
+    int64_t coinsOf(uint32_t userID) const {
+        const auto it = m_wallets.find(userID);
+        return it == m_wallets.end() ? 0 : it->second.coins();
+    }
+    int64_t ownCoins() const { return coinsOf(m_dwUserID); }
+    // Whether the server may tell of this user's coins: the player, or a user of the open room.
+    bool knowsUser(uint32_t userID) const { return userID == m_dwUserID || getUserData(userID); }
+    // Some wallet has an amount under way (coins flying, a shot waiting to be shown).
+    bool anyUnderWay() const {
+        for (const auto& [id, w] : m_wallets)
+            if (w.underWay()) return true;
+        return false;
+    }
+    // Every wallet shows what it still has under way (the scene that was to show it has gone).
+    void landAllWallets() {
+        for (auto& [id, w] : m_wallets)
+            w.landAll();
+    }
+
     // The face picture cached for a user, or null.
     eng::Texture2D* getHeadTexture(uint32_t userID) const;
     // Caches the picture for the user (one reference), replacing an earlier one.
@@ -124,7 +147,8 @@ public:
     int64_t m_UserIngot = 0;
     double m_Bean = 0;
     int64_t m_UserInsure = 0;
-    int64_t m_UserScore = 0;
+    // The game coins are in the wallets (ownWallet()).
+    std::map<uint32_t, Wallet> m_wallets;
     // The saved options (these and the flags, login kind and face values below) start with the values
     // of the client's settings table (app/SettingsTable.cpp); readConfig and saveConfig walk it.
     float m_fOptionSound = 0; // effects volume, percent

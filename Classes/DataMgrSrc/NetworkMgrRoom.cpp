@@ -135,13 +135,13 @@ void NetworkMgr::OnUserEnter(const void* data, uint16_t size) {
     HallDataMgr* s = HallDataMgr::getInstance();
     UserData* user = s->getOrAddUserData(head->dwUserID);
     user->UpdateData(data, size);
+    s->wallet(head->dwUserID).report(head->lScore);
     if (head->dwUserID == s->m_dwUserID) {
         s->m_cbStatus = head->cbUserStatus;
         s->m_wChairID = head->wChairID;
         s->m_wTableID = head->wTableID;
         s->m_wCustomID = head->wCustomID;
         s->m_wFaceID = head->wFaceID;
-        s->m_UserScore = head->lScore;
         s->m_UserIngot = head->lIngot;
     }
     if (m_pUserItemDelegate) m_pUserItemDelegate->OnUserEnter(user);
@@ -151,12 +151,10 @@ void NetworkMgr::OnUserScore(const void* data, uint16_t size) {
     const auto score = readReplyExact(kUserScore, data, size);
     if (!score) return;
     HallDataMgr* s = HallDataMgr::getInstance();
-    if (score->userId == s->m_dwUserID) s->m_UserScore = score->score;
-    if (UserData* user = s->getUserData(score->userId)) {
-        user->m_head.lScore = score->score;
-        ++user->m_scoreReports;
+    if (!s->knowsUser(score->userId)) return;
+    if (UserData* user = s->getUserData(score->userId))
         std::copy(std::begin(score->scoreInfo), std::end(score->scoreInfo), user->m_head.dwScoreInfo);
-    }
+    s->wallet(score->userId).report(score->score);
 }
 
 void NetworkMgr::OnUserStatus(const void* data, uint16_t size) {

@@ -27,9 +27,7 @@ public:
 
     uint32_t getUserID() const { return m_head.dwUserID; }
 
+    // As received; its coins are the figure of that moment, told to the user's wallet.
     tagUserInfoHead m_head{};
     std::string m_nickname;
-    // How many of the server's score reports were taken: a report counts every catch the server made
-    // before it, so coins still flying from such a catch must not be added again.
-    uint32_t m_scoreReports = 0;
 };

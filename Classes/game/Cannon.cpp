@@ -1,5 +1,6 @@
 #include "game/Cannon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +32,7 @@ constexpr const char* kLaserWaitKey = "laserwait";
 constexpr const char* kRestKey = "fastdeal";
 constexpr float kRestSeconds = 5;
 constexpr float kBeamSeconds = 2.3f;
-// The "wealth" kind of "qvEvent_User_Data_Change".
-constexpr int kWealthChanged = 3;
+constexpr const char* kClockKey = "shotclock";
 
 eng::Vec2 heading(float rotation) {
     const float c = (90 - rotation) * kRadians;
@@ -89,6 +89,20 @@ bool Cannon::init() {
 
 Cannon::~Cannon() = default;
 
+void Cannon::onEnter() {
+    Layout::onEnter();
+    if (!m_pWalletListener)
+        m_pWalletListener = eng::Director::getInstance()->getEventDispatcher()->addCustomEventListener(
+            Wallet::kChangeEvent, [this](eng::EventCustom*) { showScore(); });
+}
+
+void Cannon::onExit() {
+    if (m_pWalletListener)
+        eng::Director::getInstance()->getEventDispatcher()->removeEventListener(m_pWalletListener);
+    m_pWalletListener = nullptr;
+    Layout::onExit();
+}
+
 bool Cannon::isOwn() const {
     return m_dwUserID == HallDataMgr::getInstance()->m_dwUserID;
 }
@@ -130,10 +144,15 @@ void Cannon::initwithUser(UserData* user) {
     } else {
         plate->setPositionY(45);
     }
-    if (isOwn()) return;
+    if (isOwn()) {
+        // The pace of the own shots is kept on the frames' clock, which this counts.
+        schedule([this](float dt) { m_fSinceShot += dt; }, 0, kClockKey);
+        return;
+    }
 
-    m_pScore =
-        systemLabel(format("%lld", static_cast<long long>(user->m_head.lScore)), 18, eng::Size(140, 22));
+    m_pScore = systemLabel(
+        format("%lld", static_cast<long long>(HallDataMgr::getInstance()->wallet(m_dwUserID).coins())), 18,
+        eng::Size(140, 22));
     m_pScore->setPosition(86, 12);
     plate->addChild(m_pScore);
     if (isUpper()) {
@@ -158,13 +177,11 @@ eng::Vec2 Cannon::getCannonPoint() {
     return m_cannonPoint;
 }
 
-void Cannon::setScore(int64_t coins) {
-    if (isOwn()) {
-        int kind = kWealthChanged;
-        eng::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent("qvEvent_User_Data_Change",
-                                                                                &kind);
-    }
-    if (m_pScore) m_pScore->setString(format("%lld", static_cast<long long>(coins)));
+void Cannon::showScore() {
+    if (!m_pScore) return;
+    const std::string text =
+        format("%lld", static_cast<long long>(HallDataMgr::getInstance()->wallet(m_dwUserID).coins()));
+    if (m_pScore->getString() != text) m_pScore->setString(text);
 }
 
 void Cannon::setMultiple(int32_t bet) {
@@ -189,6 +206,19 @@ void Cannon::scheduleOtherShots() {
     schedule([this](float dt) { updateshoot(dt); }, otherShotPeriod(), kOtherShootKey);
 }
 
+void Cannon::keepPace() {
+    if (m_nType == kCannonLaser || m_nType == kCannonLaserOn) return;
+    if (m_bAutoShoot || m_bHeld) scheduleOwnShots();
+    if (!m_fireQueue.empty()) scheduleOtherShots();
+}
+
+void Cannon::shootNowIfDue() {
+    // A tap soon after the last shot would fire faster than the table allows, and the service refuses
+    // such shots: the schedule fires it a period on.
+    if (m_fSinceShot >= ownShotPeriod()) selfupdateshoot(0);
+    scheduleOwnShots();
+}
+
 void Cannon::shoot(const eng::Vec2& point, bool began) {
     if (!m_bCanShoot) {
         m_bHeld = began;
@@ -210,8 +240,7 @@ void Cannon::shoot(const eng::Vec2& point, bool began) {
     if (m_bHeld && began) return;
     if (!m_bHeld && began) {
         m_bHeld = true;
-        selfupdateshoot(0);
-        scheduleOwnShots();
+        shootNowIfDue();
         return;
     }
     m_bHeld = false;
@@ -244,7 +273,8 @@ void Cannon::selfupdateshoot(float dt) {
         return;
     }
     const int64_t cost = game->betOf(index);
-    if (user->m_head.lScore - cost < 0) {
+    Wallet& wallet = session->wallet(m_dwUserID);
+    if (cost > wallet.coins()) {
         unschedule(kAutoShootKey);
         m_bAutoShoot = false;
         session->AddpopLayer("系统提示", "金币不足，请充值", MODE_ENSURE);
@@ -264,16 +294,16 @@ void Cannon::selfupdateshoot(float dt) {
             target = eng::Vec2(visible.width - target.x, visible.height - target.y);
         }
         if (m_pFort) m_pFort->setRotation(GameDataMgr::getAngleByTwoPoint(target, getCannonPoint()));
-        productbullet(true, static_cast<uint32_t>(locked), colour);
-    } else {
-        productbullet(true, gamemsg::kNoFish, colour);
+        if (!productbullet(true, static_cast<uint32_t>(locked), colour)) return;
+    } else if (!productbullet(true, gamemsg::kNoFish, colour)) {
+        return;
     }
-    user->m_head.lScore -= cost;
-    game->sceneData().lSpent += cost;
-    setScore(user->m_head.lScore);
+    m_fSinceShot = 0;
+    wallet.fire(cost);
+    game->sceneData().lSpent = Wallet::sum(game->sceneData().lSpent, cost);
 }
 
-void Cannon::productbullet(bool own, uint32_t lockIndex, const eng::Color3B& colour) {
+bool Cannon::productbullet(bool own, uint32_t lockIndex, const eng::Color3B& colour) {
     ++m_nShotCount;
     if (eng::Animation* fire = animation("fort"); fire && m_pFort)
         m_pFort->runAction(eng::Animate::create(fire));
@@ -284,7 +314,7 @@ void Cannon::productbullet(bool own, uint32_t lockIndex, const eng::Color3B& col
     const eng::Vec2 side(std::sin(c) * 20, std::cos(c) * 20);
     Bullet* first = Bullet::create(r);
     Bullet* second = Bullet::create(r);
-    if (!first || !second) return;
+    if (!first || !second) return false;
     const eng::Vec2 offsets[] = {{side.x / 2, -side.y / 2}, {-side.x / 2, side.y / 2}};
     Bullet* pair[] = {first, second};
     for (int i = 0; i < 2; ++i) {
@@ -299,7 +329,7 @@ void Cannon::productbullet(bool own, uint32_t lockIndex, const eng::Color3B& col
         bullet->setPosition(cannon + forward + offsets[i]);
         if (getParent()) getParent()->addChild(bullet);
     }
-    if (!own) return;
+    if (!own) return true;
     const eng::Vec2 aim = GameDataMgr::convertCoordinateSystem(
         cannon + heading(r) * 625, GameDataMgr::kToServer, GameDataMgr::getInstance()->m_bViewFlipped);
     CMD_C_UserFire fire;
@@ -312,11 +342,12 @@ void Cannon::productbullet(bool own, uint32_t lockIndex, const eng::Color3B& col
     fire.nAimY = toWireCoordinate(aim.y);
     sendGameRecord(gamemsg::SUB_C_USER_FIRE, gamemsg::kUserFire, fire);
     playEffect("sound_res/SHELL_8.ogg");
+    return true;
 }
 
 void Cannon::shoot(const CMD_S_Fire& record) {
-    const UserData* user = HallDataMgr::getInstance()->getUserData(m_dwUserID);
-    m_fireQueue.push_back({record, user ? user->m_scoreReports : 0});
+    m_fireQueue.push_back(
+        {record, HallDataMgr::getInstance()->wallet(m_dwUserID).announce(-int64_t{record.nBet})});
     setMultiple(record.nBet);
     scheduleOtherShots();
 }
@@ -324,7 +355,7 @@ void Cannon::shoot(const CMD_S_Fire& record) {
 void Cannon::updateshoot(float dt) {
     (void)dt;
     if (!m_fireQueue.empty()) {
-        const auto [record, reports] = m_fireQueue.front();
+        const auto [record, bet] = m_fireQueue.front();
         m_fireQueue.pop_front();
         GameDataMgr* game = GameDataMgr::getInstance();
         const eng::Vec2 aim = GameDataMgr::convertCoordinateSystem(
@@ -332,11 +363,7 @@ void Cannon::updateshoot(float dt) {
         if (m_pFort) m_pFort->setRotation(GameDataMgr::getAngleByTwoPoint(aim, getCannonPoint()));
         productbullet(false, record.unLockFishIndex,
                       eng::Color3B(record.cbNetRed, record.cbNetGreen, record.cbNetBlue));
-        // A shooter who has left still fires; only the coins have nobody to come off.
-        if (UserData* user = HallDataMgr::getInstance()->getUserData(m_dwUserID)) {
-            if (user->m_scoreReports == reports) user->m_head.lScore -= record.nBet;
-            setScore(user->m_head.lScore);
-        }
+        HallDataMgr::getInstance()->wallet(m_dwUserID).land(bet);
     }
     if (m_fireQueue.empty()) {
         unschedule(kOtherShootKey);
@@ -344,11 +371,21 @@ void Cannon::updateshoot(float dt) {
     }
 }
 
+void Cannon::dropShots() {
+    Wallet& wallet = HallDataMgr::getInstance()->wallet(m_dwUserID);
+    for (const QueuedShot& shot : m_fireQueue)
+        wallet.land(shot.bet);
+    m_fireQueue.clear();
+    unschedule(kOtherShootKey);
+}
+
 void Cannon::setCannonType(int32_t type, int32_t value) {
     switch (type) {
     case kCannonNormal:
         m_nType = kCannonNormal;
         removeChildByTag(kTagModeIcon);
+        // The fast mode's half period must not outlive it.
+        keepPace();
         break;
     case kCannonBigNet:
     case kCannonFast:
@@ -358,10 +395,7 @@ void Cannon::setCannonType(int32_t type, int32_t value) {
             break;
         }
         m_nType = type;
-        if (type == kCannonFast) {
-            if (m_bAutoShoot || m_bHeld) scheduleOwnShots();
-            if (!m_fireQueue.empty()) scheduleOtherShots();
-        }
+        keepPace();
         m_fTypeTime = static_cast<float>(value);
         schedule([this](float dt) { typeTimeUpdate(dt); }, 1, kTypeTimeKey);
         showModeIcon(type, value);
@@ -375,6 +409,11 @@ void Cannon::setCannonType(int32_t type, int32_t value) {
 }
 
 void Cannon::armLaser(int32_t value) {
+    if (m_nType == kCannonLaserOn) {
+        // The beam's end would put the cannon back to normal under this box: it arms once the beam is gone.
+        m_nLaserAgain = std::max(value, 0);
+        return;
+    }
     if (m_nType == kCannonLaser) {
         // A second laser box only restarts the wait.
         if (isOwn()) {
@@ -500,9 +539,14 @@ void Cannon::shootLaster() {
 void Cannon::laserOver() {
     m_nType = kCannonNormal;
     if (m_pFort) m_pFort->setSpriteFrame("fort_0.png");
+    if (m_nLaserAgain >= 0) {
+        const int32_t seconds = m_nLaserAgain;
+        m_nLaserAgain = -1;
+        armLaser(seconds);
+        return;
+    }
     if (m_bAutoShoot || m_bHeld) {
-        selfupdateshoot(0);
-        scheduleOwnShots();
+        shootNowIfDue();
     } else if (!m_fireQueue.empty()) {
         scheduleOtherShots();
     }

@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <deque>
 
+#include "DataMgrSrc/Wallet.h"
 #include "engine/ui/Layout.h"
 #include "protocol/GameCommands.h"
 
 namespace eng {
+class EventListenerCustom;
 class Label;
 class Sprite;
 } // namespace eng
@@ -45,6 +47,8 @@ public:
     static Cannon* create();
     bool init() override;
     ~Cannon() override;
+    void onEnter() override;
+    void onExit() override;
     // Builds the seat for a user of the room.
     void initwithUser(UserData* user);
 
@@ -74,8 +78,8 @@ public:
     size_t getFireQueueSize() const { return m_fireQueue.size(); }
     const eng::Vec2& getLastAim() const { return m_lastAim; }
 
-    // The own cannon tells the game scene through "qvEvent_User_Data_Change"; others show the coins.
-    void setScore(int64_t coins);
+    // The seat's user's coins, as his wallet has them, on the score label (other seats).
+    void showScore();
     void setMultiple(int32_t bet);
 
     // Touch aiming and firing of the own cannon: `began` for a touch that begins or moves, false when
@@ -84,14 +88,15 @@ public:
     void setAutoShoot(bool on);
     // One own shot, when the coins allow it.
     void selfupdateshoot(float dt);
-    // The bullet pair of one shot; an own shot is reported to the server.
-    void productbullet(bool own, uint32_t lockIndex, const eng::Color3B& colour);
+    // The bullet pair of one shot; an own shot is reported to the server. False when no pair was made.
+    bool productbullet(bool own, uint32_t lockIndex, const eng::Color3B& colour);
 
     // Queues another player's shot of this seat.
     void shoot(const CMD_S_Fire& record);
-    // Replays the oldest queued shot; its bet comes off the seat's coins unless a score report of the
-    // server has come since the shot arrived.
+    // Replays the oldest queued shot; its bet leaves the seat's coins now.
     void updateshoot(float dt);
+    // The queued shots will not be shown (the seat goes): their bets leave the coins at once.
+    void dropShots();
 
     // Enters a mode for `value` seconds (laser: armed until it fires).
     void setCannonType(int32_t type, int32_t value);
@@ -111,6 +116,10 @@ private:
     void showModeIcon(int32_t type, int32_t value);
     void scheduleOwnShots();
     void scheduleOtherShots();
+    // The mode changed the pace: the running schedules take the new one.
+    void keepPace();
+    // The own cannon's first shot of a touch, unless the last one was less than a period ago.
+    void shootNowIfDue();
     void armLaser(int32_t seconds);
     // The own armed laser fires by itself after this wait.
     void waitForLaser(int32_t seconds);
@@ -128,14 +137,20 @@ private:
     eng::Vec2 m_lastAim;
     bool m_bHeld = false;
     int32_t m_nShotCount = 0;
-    // Another seat's shot waiting to be shown, with its user's score report count when it arrived: the
-    // server took its bet before relaying it, so a report since then holds it already.
+    // Another seat's shot waiting to be shown, with its bet announced to the shooter's wallet: the
+    // server took it before relaying the shot.
     struct QueuedShot {
         CMD_S_Fire record;
-        uint32_t reports = 0;
+        Wallet::Ticket bet = 0;
     };
     std::deque<QueuedShot> m_fireQueue;
     bool m_bCanShoot = true;
     float m_fTypeTime = 0;
     eng::Label* m_pMultiple = nullptr;
+    // Seconds since the own cannon's last shot (counted from its first frame).
+    float m_fSinceShot = 1e9f;
+    // The score label follows the wallets' change signal while the seat is shown.
+    eng::EventListenerCustom* m_pWalletListener = nullptr;
+    // A laser box won while the beam was firing: its seconds, armed when the beam has gone.
+    int32_t m_nLaserAgain = -1;
 };

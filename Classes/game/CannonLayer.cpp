@@ -126,6 +126,7 @@ void CannonLayer::removeCannon(uint32_t userID) {
     if (it == m_cannons.end()) return;
     Cannon* cannon = it->second;
     m_cannons.erase(it);
+    cannon->dropShots();
     cannon->removeFromParent();
     cannon->release();
 }
@@ -133,8 +134,10 @@ void CannonLayer::removeCannon(uint32_t userID) {
 void CannonLayer::clearCannons() {
     std::map<uint32_t, Cannon*> gone;
     gone.swap(m_cannons);
-    for (auto& [userID, cannon] : gone)
+    for (auto& [userID, cannon] : gone) {
+        cannon->dropShots();
         cannon->release();
+    }
 }
 
 void CannonLayer::OnUserEnter(UserData* user) {
@@ -143,12 +146,10 @@ void CannonLayer::OnUserEnter(UserData* user) {
     if (!atOwnTable(user)) return;
     const int chair = user->m_head.wChairID;
     if (viewPosition(chair) < 0) return;
-    if (const int64_t score = GameDataMgr::getInstance()->scoreOverride(chair)) user->m_head.lScore = score;
-    auto it = m_cannons.find(user->getUserID());
-    if (it != m_cannons.end())
-        it->second->setScore(user->m_head.lScore);
-    else
-        placeCannon(user);
+    // The scene record's figure is the store's at the sitting down, whatever the user head says.
+    if (const int64_t score = GameDataMgr::getInstance()->scoreOverride(chair))
+        HallDataMgr::getInstance()->wallet(user->getUserID()).report(score);
+    if (m_cannons.find(user->getUserID()) == m_cannons.end()) placeCannon(user);
     eng::log(eng::Debug, "CannonLayer", "%s", "用户进入");
 }
 
@@ -174,10 +175,7 @@ void CannonLayer::OnUserStatus(UserData* user) {
     }
     const int pos = viewPosition(user->m_head.wChairID);
     if (pos < 0) return;
-    if (cannon && cannon->getPos() == static_cast<uint32_t>(pos))
-        cannon->setScore(user->m_head.lScore);
-    else
-        placeCannon(user);
+    if (!cannon || cannon->getPos() != static_cast<uint32_t>(pos)) placeCannon(user);
 }
 
 bool CannonLayer::onTouchBegan(eng::Touch* touch, eng::Event* event) {

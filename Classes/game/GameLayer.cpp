@@ -131,7 +131,7 @@ void GameLayer::buildBottomBar() {
     eng::Label* score = eng::Label::createWithCharMap("game_res/num_score.png", 16, 15, '0');
     score->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
     score->setPosition(eng::Vec2(145, 22));
-    score->setString(scoreText(HallDataMgr::getInstance()->m_UserScore));
+    score->setString(scoreText(HallDataMgr::getInstance()->ownCoins()));
     m_pBar->addChild(score, 1, kTagScore);
 
     eng::Label* bet = eng::Label::createWithCharMap("game_res/num_multiple.png", 19, 20, '0');
@@ -358,7 +358,7 @@ void GameLayer::onEnterTransitionDidFinish() {
         m_customListeners.push_back(listener);
     };
     listen(kRoomLeaveGameEvent, [this] { eventLeaveGame(); });
-    listen(RoomBottomLayer::kUserDataChangeEvent, [this] { eventScoreChange(); });
+    listen(Wallet::kChangeEvent, [this] { eventScoreChange(); });
     listen(kAutoChangeEvent, [this] { eventAutoChange(); });
 
     if (eng::PhysicsWorld* world = eng::PhysicsWorld::forNode(this)) {
@@ -416,6 +416,8 @@ void GameLayer::onExit() {
         tip->release();
     m_tips.clear();
     HallDataMgr::getInstance()->m_bStartGame = false;
+    // Coins still flying and shots still queued will not be shown: the wallets show them now.
+    HallDataMgr::getInstance()->landAllWallets();
 
     eng::AnimationCache::getInstance()->removeAllAnimations();
     eng::SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
@@ -430,10 +432,10 @@ void GameLayer::eventLeaveGame() {
 }
 
 void GameLayer::eventScoreChange() {
-    HallDataMgr* session = HallDataMgr::getInstance();
-    const UserData* me = session->getUserData(session->m_dwUserID);
-    if (!me) return;
-    if (eng::Label* score = getScoreLabel()) score->setString(scoreText(me->m_head.lScore));
+    eng::Label* score = getScoreLabel();
+    if (!score) return;
+    const std::string text = scoreText(HallDataMgr::getInstance()->ownCoins());
+    if (score->getString() != text) score->setString(text);
 }
 
 void GameLayer::eventAutoChange() {
@@ -447,7 +449,6 @@ void GameLayer::update(float dt) {
     (void)dt;
     bringFishOn();
     keepLockTarget();
-    showReportedScores();
 }
 
 void GameLayer::bringFishOn() {

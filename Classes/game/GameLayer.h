@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "DataMgrSrc/Wallet.h"
 #include "engine/2d/Scene.h"
 #include "engine/ui/Widget.h"
 #include "protocol/GameCommands.h"
@@ -30,6 +31,12 @@ class Button;
 } // namespace eng
 class CannonLayer;
 class Cannon;
+
+// Whose coins are flying to his cannon, and his wallet's ticket for them.
+struct CoinFlight {
+    uint32_t userID = 0;
+    Wallet::Ticket ticket = 0;
+};
 
 class GameLayer : public eng::Layer {
 public:
@@ -127,17 +134,13 @@ public:
         int count;
     };
     static CoinKind coinKind(int64_t score, int type);
-    // The coins of a catch fly from `point` to the chair's cannon and credit its user on arrival,
-    // unless a score report of the server (which counts the catch) came after `reportsAtCatch`, the
-    // user's report count when the catch arrived; without it, the count when the coins set off.
-    void showCoin(int64_t score, int chair, const eng::Vec2& point, int type,
-                  std::optional<uint32_t> reportsAtCatch = std::nullopt);
-    // The server's score reports set a user's coins without a word to the scene: each frame a seat (and
-    // the bar, for the own one) whose user's coins changed shows them, once no coins of a catch are
-    // flying to it.
-    void showReportedScores();
-    // Coins of a catch are still on their way to a seat (waiting to set off, or flying).
-    bool hasCoinsUnderWay() const { return !m_coinsFlying.empty(); }
+    // The coins of a catch fly from `point` to the winner's cannon and land in his wallet on arrival;
+    // without a flight the winner is who sits at the chair now, and the coins are announced now.
+    void showCoin(int64_t score, int chair, const eng::Vec2& point, int type, CoinFlight flight = {});
+    // Coins of a catch (or another seat's shots) are still to be shown.
+    bool hasCoinsUnderWay() const;
+    // The user who sits at a chair of the own table (with a cannon, or reported seated there), or 0.
+    uint32_t winnerAt(int chair) const;
     // Tip boxes under the top of the screen, at most kMaxTips, the newest lowest.
     void showTips(const CMD_S_AwardTip& award);
     void showTips(const std::string& text);
@@ -185,8 +188,6 @@ private:
     void keepLockTarget();
     bool onContactBegin(eng::PhysicsContact& contact);
     void playSceneMusic(int number);
-    // One coin flight to the user, or the wait before it, has ended.
-    void coinsLanded(uint32_t userID);
 
     eng::Layer* m_pFishLayer = nullptr;
     eng::Layer* m_pUILayer = nullptr;
@@ -194,10 +195,6 @@ private:
     eng::Node* m_pMenuPanel = nullptr;
     eng::EventListenerPhysicsContact* m_pContactListener = nullptr;
     std::vector<eng::Node*> m_tips; // each retained
-    // By user ID: the coins of catches under way, from the catch until they land, and the coins of
-    // the record last shown.
-    std::map<uint32_t, int> m_coinsFlying;
-    std::map<uint32_t, int64_t> m_scoresSeen;
     int m_nPanelState = kPanelNone;
 
     eng::ui::Button* m_pBar = nullptr;

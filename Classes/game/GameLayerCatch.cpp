@@ -21,6 +21,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/particles/ParticleSystemQuad.h"
+#include "protocol/RoomRecords.h"
 #include "game/Cannon.h"
 #include "game/CannonLayer.h"
 #include "game/CoinMove.h"
@@ -94,12 +95,6 @@ void addParticles(eng::Node* parent, const char* file, const eng::Vec2& at, int 
     parent->addChild(particles, z);
 }
 
-// A user of the room's table gets `score` coins, and the seat shows them.
-void credit(Cannon* cannon, UserData* user, int64_t score) {
-    user->m_head.lScore += score;
-    cannon->setScore(user->m_head.lScore);
-}
-
 // One row of spinning coins centred on (x, y) of `parent`, each faded out after the flight.
 void addCoinRow(eng::Node* parent, const GameLayer::CoinKind& kind, int count, float x, float y) {
     eng::Node* row = eng::Node::create();
@@ -166,9 +161,7 @@ void GameLayer::messageCatchFish(const std::vector<CMD_S_CatchFish>& catches) {
             eng::log(eng::Debug, "GameLayer", "catch: fish %d, chair %d, %lld coins, no longer on screen",
                      c.nFishIndex, chair, static_cast<long long>(score));
             // Nothing left to fly from: the winner has the coins at once.
-            Cannon* cannon = m_pCannonLayer ? m_pCannonLayer->getCannonbypos(chair) : nullptr;
-            if (!cannon) continue;
-            if (UserData* user = session->getUserData(cannon->getUserID())) credit(cannon, user, score);
+            if (const uint32_t winner = winnerAt(chair)) session->wallet(winner).credit(score);
             continue;
         }
         Fish* fish = live->second;
@@ -222,20 +215,14 @@ void GameLayer::messageCatchFish(const std::vector<CMD_S_CatchFish>& catches) {
                 kFountainCoins));
         }
         fish->deadDeal();
-        std::optional<uint32_t> reports;
-        uint32_t winner = 0;
-        if (Cannon* cannon = m_pCannonLayer ? m_pCannonLayer->getCannonbypos(chair) : nullptr)
-            if (UserData* user = session->getUserData(cannon->getUserID())) {
-                reports = user->m_scoreReports;
-                winner = user->getUserID();
-                ++m_coinsFlying[winner];
-            }
+        // The winner is who sat there when the catch came, whoever sits there when the coins set off.
+        const uint32_t winner = winnerAt(chair);
+        if (!winner) continue;
+        const Wallet::Ticket ticket = session->wallet(winner).announce(score);
         runAction(
             eng::Sequence::create(eng::DelayTime::create(kCoinsAfter),
-                                  eng::CallFunc::create([this, score, chair, point, type, reports, winner] {
-                                      // From here the flight itself counts.
-                                      if (winner) coinsLanded(winner);
-                                      showCoin(score, chair, point, type, reports);
+                                  eng::CallFunc::create([this, score, chair, point, type, winner, ticket] {
+                                      showCoin(score, chair, point, type, CoinFlight{winner, ticket});
                                   })));
     }
 }
@@ -262,14 +249,40 @@ GameLayer::CoinKind GameLayer::coinKind(int64_t score, int type) {
     return kind;
 }
 
-void GameLayer::showCoin(int64_t score, int chair, const eng::Vec2& point, int type,
-                         std::optional<uint32_t> reportsAtCatch) {
+bool GameLayer::hasCoinsUnderWay() const {
+    return HallDataMgr::getInstance()->anyUnderWay();
+}
+
+uint32_t GameLayer::winnerAt(int chair) const {
+    if (Cannon* cannon = m_pCannonLayer ? m_pCannonLayer->getCannonbypos(chair) : nullptr)
+        return cannon->getUserID();
+    // A user whose cannon the room has not reported yet still sits there.
+    HallDataMgr* session = HallDataMgr::getInstance();
+    for (const auto& [id, user] : session->m_UserList)
+        if (user->m_head.wTableID == session->m_wTableID && user->m_head.wChairID == chair &&
+            user->m_head.cbUserStatus >= roommsg::kUserSeated)
+            return user->getUserID();
+    eng::log(eng::Info, "GameLayer", "catch for chair %d, where nobody sits: its report tells", chair);
+    return 0;
+}
+
+void GameLayer::showCoin(int64_t score, int chair, const eng::Vec2& point, int type, CoinFlight flight) {
     playEffect("sound_res/coinfly.ogg");
-    Cannon* cannon = m_pCannonLayer ? m_pCannonLayer->getCannonbypos(chair) : nullptr;
-    if (!cannon) return;
-    if (!reportsAtCatch)
-        if (UserData* user = HallDataMgr::getInstance()->getUserData(cannon->getUserID()))
-            reportsAtCatch = user->m_scoreReports;
+    HallDataMgr* session = HallDataMgr::getInstance();
+    if (!flight.userID) {
+        flight.userID = winnerAt(chair);
+        if (!flight.userID) return;
+        flight.ticket = session->wallet(flight.userID).announce(score);
+    }
+    Wallet& wallet = session->wallet(flight.userID);
+    const auto seat = m_pCannonLayer ? m_pCannonLayer->getCannons().find(flight.userID)
+                                     : std::map<uint32_t, Cannon*>::const_iterator{};
+    if (!m_pCannonLayer || seat == m_pCannonLayer->getCannons().end()) {
+        // The winner has left the sea: nowhere for the coins to fly.
+        wallet.land(flight.ticket);
+        return;
+    }
+    Cannon* cannon = seat->second;
     const CoinKind kind = coinKind(score, type);
     const bool twoRows = kind.count > kCoinsPerRow;
 
@@ -289,51 +302,10 @@ void GameLayer::showCoin(int64_t score, int chair, const eng::Vec2& point, int t
     addCoinRow(coins, kind, std::min(kind.count, kCoinsPerRow), box.width / 2, 25);
     if (twoRows) addCoinRow(coins, kind, kind.count - kCoinsPerRow, box.width / 2, 75);
 
-    const uint32_t userID = cannon->getUserID();
-    ++m_coinsFlying[userID];
-    auto arrive = [this, chair, userID, score, reportsAtCatch] {
-        coinsLanded(userID);
-        Cannon* now = m_pCannonLayer ? m_pCannonLayer->getCannonbypos(chair) : nullptr;
-        if (!now) return;
-        UserData* user = HallDataMgr::getInstance()->getUserData(userID);
-        if (!user) return;
-        // The server's report since the catch already holds these coins.
-        const bool counted = reportsAtCatch && user->m_scoreReports != *reportsAtCatch;
-        // Someone else who took the seat meanwhile does not show the winner's coins.
-        if (now->getUserID() != userID) {
-            if (!counted) user->m_head.lScore += score;
-        } else if (counted) {
-            now->setScore(user->m_head.lScore);
-        } else {
-            credit(now, user, score);
-        }
-    };
+    auto arrive = [flight] { HallDataMgr::getInstance()->wallet(flight.userID).land(flight.ticket); };
     coins->runAction(eng::Sequence::create(eng::MoveBy::create(1, eng::Vec2(0, 40)),
                                            eng::MoveTo::create(0.5f, cannon->getCannonPoint()),
                                            eng::CallFunc::create(arrive), eng::RemoveSelf::create()));
-}
-
-void GameLayer::coinsLanded(uint32_t userID) {
-    if (auto flying = m_coinsFlying.find(userID); flying != m_coinsFlying.end() && --flying->second <= 0)
-        m_coinsFlying.erase(flying);
-}
-
-void GameLayer::showReportedScores() {
-    if (!m_pCannonLayer) return;
-    HallDataMgr* session = HallDataMgr::getInstance();
-    for (int chair = 0; chair < static_cast<int>(gamemsg::kMaxChairs); ++chair) {
-        Cannon* cannon = m_pCannonLayer->getCannonbypos(chair);
-        const UserData* user = cannon ? session->getUserData(cannon->getUserID()) : nullptr;
-        if (!user) continue;
-        const int64_t coins = user->m_head.lScore;
-        auto [seen, fresh] = m_scoresSeen.try_emplace(user->getUserID(), coins);
-        if (fresh || seen->second == coins) continue;
-        // Coins still flying to the seat show the figure when they land, so that it does not run ahead;
-        // the change waits until then rather than being passed over.
-        if (m_coinsFlying.count(user->getUserID())) continue;
-        seen->second = coins;
-        cannon->setScore(coins);
-    }
 }
 
 // --- awards ---

@@ -116,13 +116,13 @@ void GameLayer::messageSupply(const CMD_S_Supply& supply) {
                  supply.nSupplyType, supply.wChairID);
         return;
     }
+    eng::log(eng::Debug, "GameLayer", "supply kind %u for chair %u, value %lld", supply.nSupplyType,
+             supply.wChairID, static_cast<long long>(supply.lValue));
     cannon->showSupply(supply);
     UserData* user = userOf(cannon);
     const uint32_t kind = supply.nSupplyType;
-    if (kind == gamemsg::kSupplyCoins && user) {
-        user->m_head.lScore += supply.lValue;
-        cannon->setScore(user->m_head.lScore);
-    }
+    if (kind == gamemsg::kSupplyCoins && user)
+        HallDataMgr::getInstance()->wallet(user->getUserID()).credit(supply.lValue);
     const bool winner = isOwnChair(supply.wChairID);
     const std::string text = supplyTipText(kind, winner, user ? user->m_nickname : std::string());
     if (kind == gamemsg::kSupplyBomb) {

@@ -141,10 +141,8 @@ bool BankLayer::init() {
 }
 
 void BankLayer::onExit() {
+    // The bar shows no bank balance, and its coins follow the wallet.
     LobbyPanel::onExit();
-    int kind = RoomBottomLayer::kChangeScore;
-    eng::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(
-        RoomBottomLayer::kUserDataChangeEvent, &kind);
 }
 
 eng::Node* BankLayer::part(int viewTag, int tag) const {
@@ -215,7 +213,7 @@ void BankLayer::accessinit() {
     sendInsureInfo();
     eng::Node* view = makeView(this, kTagAccessView, eng::Size(740, 350), 60);
     const HallDataMgr* s = HallDataMgr::getInstance();
-    addFigureRow(view, 310, kTagCoinsLabel, shortAmount(s->m_UserScore), kTagInsureLabel,
+    addFigureRow(view, 310, kTagCoinsLabel, shortAmount(s->ownCoins()), kTagInsureLabel,
                  shortAmount(s->m_UserInsure));
     auto* fee = eng::ui::Text::create(feeNotice(m_info.feePerMille), kFont, 20);
     fee->setColor(kFeeColour);
@@ -286,7 +284,7 @@ void BankLayer::selectTarget(int kind) {
 void BankLayer::updateScore() {
     HallDataMgr* s = HallDataMgr::getInstance();
     if (auto* coins = dynamic_cast<eng::Label*>(part(kTagAccessView, kTagCoinsLabel)))
-        coins->setString(shortAmount(s->m_UserScore));
+        coins->setString(shortAmount(s->ownCoins()));
     if (auto* insure = dynamic_cast<eng::Label*>(part(kTagAccessView, kTagInsureLabel)))
         insure->setString(shortAmount(s->m_UserInsure));
     if (auto* text = dynamic_cast<eng::ui::Text*>(part(kTagPresentedView, kTagInsureText)))
@@ -325,7 +323,7 @@ void BankLayer::touchEvent(eng::Ref* sender, Widget::TouchEventType type) {
         break;
     case kTagSave: {
         const std::string amount = text(kTagAccessView, kTagAmount);
-        if (const std::string fault = saveFault(amount, s->m_UserScore); !fault.empty())
+        if (const std::string fault = saveFault(amount, s->ownCoins()); !fault.empty())
             return showMessage("提示", fault);
         sendSaveScore(parseAmount(amount));
         break;
@@ -372,7 +370,7 @@ void BankLayer::editBoxTextChanged(eng::ui::EditBox* changed, const std::string&
     HallDataMgr* s = HallDataMgr::getInstance();
     int64_t cap = 0;
     if (changed && changed == box(kTagAccessView, kTagAmount))
-        cap = std::max(s->m_UserScore, s->m_UserInsure);
+        cap = std::max(s->ownCoins(), s->m_UserInsure);
     else if (changed && changed == box(kTagPresentedView, kTagGiveAmount))
         cap = s->m_UserInsure;
     else
@@ -560,7 +558,7 @@ void BankLayer::onEnableReply(const InsureEnableReply& reply) {
 void BankLayer::onInfo(const InsureInfoBlock& block) {
     m_info = block;
     HallDataMgr* s = HallDataMgr::getInstance();
-    s->m_UserScore = block.score;
+    s->ownWallet().report(block.score);
     s->m_UserInsure = block.insure;
     closeOnceLater();
     updateScore();
@@ -571,7 +569,7 @@ void BankLayer::onInfo(const InsureInfoBlock& block) {
 void BankLayer::onSuccess(const InsureSuccessReply& reply) {
     HallDataMgr* s = HallDataMgr::getInstance();
     s->m_UserInsure = reply.insure;
-    s->m_UserScore = reply.score;
+    s->ownWallet().report(reply.score);
     updateScore();
     showMessage("操作成功", reply.message);
     closeOnceLater();

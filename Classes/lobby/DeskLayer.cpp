@@ -153,7 +153,7 @@ void DeskLayer::sendScoreQuery() {
 void DeskLayer::queryResult(void* data, uint16_t size) {
     if (auto reply = readReply(roommsg::kScoreQueryReply, data, size); reply && reply->valid) {
         HallDataMgr* s = HallDataMgr::getInstance();
-        s->m_UserScore = reply->score;
+        s->ownWallet().report(reply->score);
         s->m_UserIngot = reply->ingots;
         s->m_Bean = reply->beans;
         if (s->m_pRoomBottom) s->m_pRoomBottom->scorechange();

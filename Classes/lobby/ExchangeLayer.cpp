@@ -103,7 +103,8 @@ void ExchangeLayer::onEnterTransitionDidFinish() {
 void ExchangeLayer::onExit() {
     LobbyPanel::onExit();
     if (m_nMode == Data_Load && m_bStarted) NetworkMgr::getInstance()->Disconnect(Socket_Once);
-    int kind = RoomBottomLayer::kChangeScore;
+    // The coins tell the bar themselves (the wallet); the beans are the panel's to tell.
+    int kind = RoomBottomLayer::kChangeBeans;
     eng::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(
         RoomBottomLayer::kUserDataChangeEvent, &kind);
 }
@@ -141,7 +142,7 @@ void ExchangeLayer::Beaninit() {
 
     const eng::Vec2 coin(size.width / 2 + 5, bean.y);
     leftPicture(view, "exchange_res/img_gold.png", coin, 0.8f);
-    eng::Label* coins = figureLabel(scoredeal(coinsText(s->m_UserScore), kBuildLimit));
+    eng::Label* coins = figureLabel(scoredeal(coinsText(s->ownCoins()), kBuildLimit));
     coins->setPosition(coin.x + 170, bean.y + 5);
     view->addChild(coins, 1, kTagCoinsLabel);
 
@@ -178,8 +179,7 @@ void ExchangeLayer::Beaninit() {
 void ExchangeLayer::updateScore() {
     HallDataMgr* s = HallDataMgr::getInstance();
     if (eng::Label* beans = beansLabel()) beans->setString(scoredeal(beansText(s->m_Bean), kUpdateLimit));
-    if (eng::Label* coins = coinsLabel())
-        coins->setString(scoredeal(coinsText(s->m_UserScore), kUpdateLimit));
+    if (eng::Label* coins = coinsLabel()) coins->setString(scoredeal(coinsText(s->ownCoins()), kUpdateLimit));
 }
 
 void ExchangeLayer::BeanExchangeEvent(eng::Ref* sender, Widget::TouchEventType type) {
@@ -246,7 +246,7 @@ void ExchangeLayer::ExchangeResult(void* data, uint16_t size) {
     const auto reply = readReply(kExchangeResultReply, data, size);
     s->AddpopLayer("提示", reply ? reply->message : kFailureText, MODE_ENSURE);
     if (reply && reply->success) {
-        s->m_UserScore = reply->score;
+        s->ownWallet().report(reply->score);
         s->m_UserIngot = reply->ingots;
         s->m_Bean = reply->beans;
         updateScore();
@@ -262,7 +262,7 @@ void ExchangeLayer::queryScoreResult(void* data, uint16_t size) {
     const auto reply = readReply(roommsg::kScoreQueryReply, data, size);
     if (!reply || !reply->valid || (m_nMode != Data_Load && m_nMode != Data_Room)) return;
     HallDataMgr* s = HallDataMgr::getInstance();
-    s->m_UserScore = reply->score;
+    s->ownWallet().report(reply->score);
     s->m_UserIngot = reply->ingots;
     s->m_Bean = reply->beans;
     updateScore();

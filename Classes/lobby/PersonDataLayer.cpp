@@ -260,7 +260,7 @@ void PersonDataLayer::infoinit() {
 
     std::snprintf(figure, sizeof figure, "%0.2f", s->m_Bean);
     text(view, figure, 30, eng::Vec2(valueX[4], rowY(4)), eng::Vec2(0, 0.5f), kYellow);
-    std::snprintf(figure, sizeof figure, "%" PRId64, s->m_UserScore);
+    std::snprintf(figure, sizeof figure, "%" PRId64, s->ownCoins());
     text(view, figure, 30, eng::Vec2(valueX[5], rowY(5)), eng::Vec2(0, 0.5f), kYellow);
     std::snprintf(figure, sizeof figure, "%" PRId64, s->m_UserInsure);
     text(view, figure, 30, eng::Vec2(valueX[6], rowY(6)), eng::Vec2(0, 0.5f), kYellow);

@@ -38,12 +38,6 @@ eng::Label* leftText(const std::string& text, float size) {
     return l;
 }
 
-void notifyScore() {
-    int kind = RoomBottomLayer::kChangeScore;
-    eng::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(
-        RoomBottomLayer::kUserDataChangeEvent, &kind);
-}
-
 // The session's user, password digest and machine ID, as the check-in and the relief carry them.
 RewardTakeRequest sessionTake() {
     const HallDataMgr* s = HallDataMgr::getInstance();
@@ -282,8 +276,7 @@ void RewardLayer::checkinresult(void* data, uint16_t size) {
     showDay(m_wCount, true, true);
     showCounter(m_wCount + 1);
     setLive(checkinButton(), false);
-    s->m_UserScore = result->score;
-    notifyScore();
+    s->ownWallet().report(result->score);
 }
 
 void RewardLayer::lowinit() {
@@ -333,7 +326,7 @@ void RewardLayer::baseensureparamter(void* data, uint16_t size) {
     eng::Node* view = reliefView();
     if (!view) return;
     m_lThreshold = rule->threshold;
-    if (s->m_UserScore < m_lThreshold) setLive(takeButton(), true);
+    if (s->ownCoins() < m_lThreshold) setLive(takeButton(), true);
     char texts[3][64];
     std::snprintf(texts[0], sizeof texts[0], "游戏币少于%" PRId64, rule->threshold);
     std::snprintf(texts[1], sizeof texts[1], "%d次/天", rule->timesPerDay);
@@ -351,9 +344,8 @@ void RewardLayer::baseensureresult(void* data, uint16_t size) {
     const auto result = succeeded(kBaseEnsureResultReply, data, size, kFailureText);
     if (!result || !reliefView()) return;
     HallDataMgr* s = HallDataMgr::getInstance();
-    if (s->m_UserScore < m_lThreshold) setLive(takeButton(), true);
-    s->m_UserScore = result->score;
-    notifyScore();
+    if (s->ownCoins() < m_lThreshold) setLive(takeButton(), true);
+    s->ownWallet().report(result->score);
 }
 
 void registerRewardPanel() {

@@ -310,7 +310,7 @@ eng::ui::Widget* RoomBottomLayer::getButton(int tag) const {
 
 void RoomBottomLayer::scorechange() {
     HallDataMgr* s = HallDataMgr::getInstance();
-    if (m_pCoins) m_pCoins->setString(coinsText(s->m_UserScore));
+    if (m_pCoins) m_pCoins->setString(coinsText(s->ownCoins()));
     if (m_pBeans) m_pBeans->setString(beansText(s->m_Bean));
 }
 
@@ -456,7 +456,7 @@ void RoomBottomLayer::queryScoreResult(void* data, uint16_t size) {
     HallDataMgr* s = HallDataMgr::getInstance();
     // A reply too short to read counts as one without figures: the wait ends all the same.
     if (auto reply = readReply(roommsg::kScoreQueryReply, data, size); reply && reply->valid) {
-        s->m_UserScore = reply->score;
+        s->ownWallet().report(reply->score);
         s->m_UserIngot = reply->ingots;
         s->m_Bean = reply->beans;
         scorechange();
@@ -489,7 +489,7 @@ void RoomBottomLayer::levelUpgrade(void* data, uint16_t size) {
     auto notice = readReply(lobbymsg::kLevelUpgradeNotice, data, size);
     if (!notice) return;
     HallDataMgr* s = HallDataMgr::getInstance();
-    s->m_UserScore = notice->score;
+    s->ownWallet().report(notice->score);
     s->m_UserIngot = notice->ingots;
     scorechange();
     s->AddpopLayer("", notice->message, MODE_ENSURE);

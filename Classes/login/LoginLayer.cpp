@@ -658,7 +658,7 @@ bool LoginLayer::storeLogonSuccess(const void* data, uint16_t size) {
     s->m_dwKindID = reply->moduleId;
     s->m_pAccountData.m_Nickname = reply->nickname;
     s->m_pAccountData.m_Dynamicpass = reply->dynamicPassword;
-    s->m_UserScore = reply->score;
+    s->ownWallet().report(reply->score);
     s->m_UserIngot = reply->ingots;
     s->m_UserInsure = reply->insure;
     s->m_Bean = reply->beans;
@@ -671,7 +671,7 @@ bool LoginLayer::storeLogonSuccess(const void* data, uint16_t size) {
         s->saveConfig();
     }
     if (s->m_loadtype == Load_Visitor) s->m_pAccountData.m_Accounts = s->m_pAccountData.m_Nickname;
-    HostBridge::getInstance()->doUserId(static_cast<double>(s->m_dwUserID), s->m_UserScore);
+    HostBridge::getInstance()->doUserId(static_cast<double>(s->m_dwUserID), s->ownCoins());
     return true;
 }
 

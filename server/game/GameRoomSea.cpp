@@ -6,6 +6,7 @@
 // room's next tick.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "protocol/GameCommands.h"
@@ -37,6 +38,13 @@ constexpr std::array<uint32_t, 6> kSupplyKinds{gamemsg::kSupplyLaser,   gamemsg:
 constexpr std::array<double, 6> kSupplyWeights{20, 15, 20, 20, 15, 10};
 // The laser fires by itself after its seconds; its beam may reach us a little later. Speed-up and
 // strengthening last as long.
+// An award's sum over many catches: it stops at the type's end rather than wrap into a loss.
+template <class T> T saturated(T a, T b) {
+    T out{};
+    if (!__builtin_add_overflow(a, b, &out)) return out;
+    return b > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
+}
+
 constexpr int64_t kLaserSeconds = 10;
 constexpr uint32_t kLaserMargin = 5000;
 constexpr int64_t kModeSeconds = 15;
@@ -319,14 +327,14 @@ void GameRoom::payCatches(User& u, std::vector<Sea::Catch> caught, int32_t bet, 
             appendRecord(run, gamemsg::kCatchFish, rec);
         // What a weapon catches is announced as one win; a bomb fish's chain likewise.
         if (kind != gamemsg::kAwardFish) {
-            total.multiple += c.multiple;
-            total.score += win;
+            total.multiple = saturated(total.multiple, c.multiple);
+            total.score = saturated(total.score, win);
         } else if (c.bomb || chainOf[i] >= 0) {
             const int head = c.bomb ? static_cast<int>(i) : chainOf[i];
             auto [at, fresh] = chainWin.try_emplace(head, wins.size());
             if (fresh) wins.push_back({c.type, 0, 0, gamemsg::kAwardBombFish});
-            wins[at->second].multiple += c.multiple;
-            wins[at->second].score += win;
+            wins[at->second].multiple = saturated(wins[at->second].multiple, c.multiple);
+            wins[at->second].score = saturated(wins[at->second].score, win);
         } else {
             wins.push_back({c.type, c.multiple, win, gamemsg::kAwardFish});
         }

@@ -51,6 +51,7 @@ UserData* ActorTest::addUser(uint32_t userID, uint16_t chair, int64_t coins, con
     user->m_head.wChairID = chair;
     user->m_head.cbUserStatus = status;
     user->m_head.lScore = coins;
+    HallDataMgr::getInstance()->wallet(user->getUserID()).report(coins);
     user->m_nickname = nickname;
     if (userID == kOwnID) HallDataMgr::getInstance()->m_wChairID = chair;
     return user;

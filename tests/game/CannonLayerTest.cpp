@@ -120,7 +120,7 @@ TEST_F(CannonLayerTest, AReportAboutAUserWithACannonShowsTheCoins) {
     EXPECT_EQ(layer->getCannonbypos(1), cannon);
     EXPECT_EQ(cannon->getScore()->getString(), "950");
     // Status 0 changes nothing.
-    layer->OnUserStatus(addUser(8002, 1, 1, "", 0));
+    layer->OnUserStatus(addUser(8002, 1, 950, "", 0));
     EXPECT_EQ(cannon->getScore()->getString(), "950");
 }
 
@@ -131,7 +131,7 @@ TEST_F(CannonLayerTest, TheScoreOverrideOfAChairSetsTheEnteringUsersCoinsUntilHe
     CannonLayer* layer = show();
     UserData* other = addUser(8002, 1, 500);
     layer->OnUserEnter(other);
-    EXPECT_EQ(other->m_head.lScore, 4242);
+    EXPECT_EQ(HallDataMgr::getInstance()->coinsOf(other->getUserID()), 4242);
     EXPECT_EQ(layer->getCannonbypos(1)->getScore()->getString(), "4242");
     layer->OnUserStatus(addUser(8002, roommsg::kNoChair, 4242, "", 1, roommsg::kNoTable));
     EXPECT_EQ(layer->getCannonbypos(1), nullptr);
@@ -222,7 +222,7 @@ TEST_F(CannonLayerTest, TouchesOnTheSeaAimAndFireTheOwnCannon) {
     touchUp(at + eng::Vec2(-100, 100));
     advance(1);
     EXPECT_EQ(own->getShotCount(), 2);
-    EXPECT_EQ(me->m_head.lScore, 800);
+    EXPECT_EQ(HallDataMgr::getInstance()->coinsOf(me->getUserID()), 800);
 }
 
 TEST_F(CannonLayerTest, ATouchWithoutTheOwnUserDoesNothing) {

@@ -2,6 +2,7 @@
 // mode), automatic firing, the coins each shot costs and the refusal when they run out, the shot
 // reported to the server, other players' shots replayed from the queue, and the timed modes with
 // their icon and countdown.
+#include <algorithm>
 #include <cmath>
 
 #include "ActorFixture.h"
@@ -76,7 +77,8 @@ TEST_F(CannonTest, TheOwnSeatShowsNoScoreOthersShowTheirCoinsAndBet) {
     EXPECT_EQ(text(other->getScore()), "123456789012");
     EXPECT_EQ(text(other->getMultiple()), "100倍");
     other->setMultiple(500);
-    other->setScore(77);
+    HallDataMgr::getInstance()->wallet(other->getUserID()).report(77);
+    other->showScore();
     EXPECT_EQ(text(other->getMultiple()), "500倍");
     EXPECT_EQ(text(other->getScore()), "77");
 }
@@ -99,7 +101,7 @@ TEST_F(CannonTest, AHeldTouchFiresAtOnceAndThenAtTheFireInterval) {
         cannon->shoot(eng::Vec2(640, 600), true);
         advance(c.seconds);
         EXPECT_EQ(cannon->getShotCount(), c.shots) << "type " << c.type << " after " << c.seconds << " s";
-        EXPECT_EQ(me->m_head.lScore, 1000000 - 100LL * c.shots);
+        EXPECT_EQ(HallDataMgr::getInstance()->coinsOf(me->getUserID()), 1000000 - 100LL * c.shots);
         cannon->shoot(eng::Vec2(640, 600), false);
         advance(1);
         EXPECT_EQ(cannon->getShotCount(), c.shots) << "the touch has ended";
@@ -146,16 +148,17 @@ TEST_F(CannonTest, EachShotCostsTheBetAndAShotTheCoinsCannotPayIsRefused) {
     game->m_bAutoShoot = true;
     cannon->setAutoShoot(true);
     cannon->selfupdateshoot(0);
-    EXPECT_EQ(me->m_head.lScore, 500);
+    EXPECT_EQ(HallDataMgr::getInstance()->coinsOf(me->getUserID()), 500);
     EXPECT_EQ(game->getGameScene().lSpent, 500);
     EXPECT_EQ(bullets(layer), 2) << "a pair";
     cannon->selfupdateshoot(0);
-    EXPECT_EQ(me->m_head.lScore, 0) << "coins equal to the cost still fire";
+    EXPECT_EQ(HallDataMgr::getInstance()->coinsOf(me->getUserID()), 0)
+        << "coins equal to the cost still fire";
     EXPECT_EQ(changes, 2);
     EXPECT_FALSE(popupShows("金币不足，请充值"));
 
     cannon->selfupdateshoot(0);
-    EXPECT_EQ(me->m_head.lScore, 0);
+    EXPECT_EQ(HallDataMgr::getInstance()->coinsOf(me->getUserID()), 0);
     EXPECT_EQ(cannon->getShotCount(), 2);
     EXPECT_EQ(game->getGameScene().lSpent, 1000);
     EXPECT_TRUE(popupShows("金币不足，请充值"));
@@ -201,7 +204,8 @@ TEST_F(CannonTest, AfterALongFrameFiringFiresOnceThenKeepsTheInterval) {
         EXPECT_EQ(cannon->getShotCount(), before + 1) << "held " << held;
         advance(0.95f);
         EXPECT_EQ(cannon->getShotCount(), before + 4) << "held " << held;
-        EXPECT_EQ(me->m_head.lScore, 1000000 - 100LL * cannon->getShotCount());
+        EXPECT_EQ(HallDataMgr::getInstance()->coinsOf(me->getUserID()),
+                  1000000 - 100LL * cannon->getShotCount());
         cannon->setAutoShoot(false);
         cannon->shoot(eng::Vec2(640, 600), false);
     }
@@ -282,13 +286,13 @@ TEST_F(CannonTest, OtherPlayersShotsAreReplayedFromTheQueue) {
     EXPECT_EQ(cannon->getShotCount(), 0) << "replayed on the schedule, not at once";
     advance(0.27f);
     EXPECT_EQ(cannon->getShotCount(), 1);
-    EXPECT_EQ(other->m_head.lScore, 9700);
+    EXPECT_EQ(HallDataMgr::getInstance()->coinsOf(other->getUserID()), 9700);
     EXPECT_EQ(text(cannon->getScore()), "9700");
     advance(0.5f);
     EXPECT_EQ(cannon->getShotCount(), 3);
     EXPECT_EQ(cannon->getFireQueueSize(), 0u);
     EXPECT_FALSE(cannon->isScheduled(Cannon::kOtherShootKey));
-    EXPECT_EQ(other->m_head.lScore, 9100);
+    EXPECT_EQ(HallDataMgr::getInstance()->coinsOf(other->getUserID()), 9100);
     for (eng::Node* child : layer->getChildren())
         if (auto* b = dynamic_cast<Bullet*>(child)) {
             EXPECT_FALSE(b->getIsSelf());
@@ -371,7 +375,7 @@ TEST_F(CannonTest, AMultipleIndexOutsideTheBetTableFiresNothing) {
     GameDataMgr::getInstance()->sceneData().nMultipleIndex = 6;
     cannon->selfupdateshoot(0);
     EXPECT_EQ(cannon->getShotCount(), 0);
-    EXPECT_EQ(me->m_head.lScore, 1000);
+    EXPECT_EQ(HallDataMgr::getInstance()->coinsOf(me->getUserID()), 1000);
     EXPECT_TRUE(logged(eng::Warn, "GameDataMgr", "multiple index 6"));
 }
 
@@ -399,4 +403,110 @@ TEST_F(CannonTest, AnArmedLaserFiresOnATouchOrByItselfAndFiringResumesAfterTheBe
     cannon->setCannonType(kCannonLaser, 30);
     cannon->shoot(cannon->getCannonPoint() + eng::Vec2(0, 100), true);
     EXPECT_EQ(cannon->getType(), kCannonLaserOn) << "a touch fires at once";
+}
+
+// The pace of the own shots before, during and after a timed mode, with a held touch and with automatic
+// firing: three seconds each at the table's interval of 300 ms are ten shots, twenty in the fast mode,
+// and ten again once the mode has ended (the service refuses shots faster than its interval).
+TEST_F(CannonTest, TheOwnCannonKeepsTheTablesPaceBeforeDuringAndAfterATimedMode) {
+    struct Case {
+        const char* how;
+        bool held;
+        int32_t mode;
+        int during; // shots in the mode's three seconds
+    } cases[] = {
+        {"held, speed-up", true, kCannonFast, 20},
+        {"automatic, speed-up", false, kCannonFast, 20},
+        {"held, strengthening", true, kCannonBigNet, 10},
+        {"automatic, strengthening", false, kCannonBigNet, 10},
+    };
+    for (const Case& c : cases) {
+        eng::Node* layer = sea();
+        Cannon* cannon = seat(layer, addUser(kOwnID, 4, 100000000));
+        if (c.held)
+            cannon->shoot(eng::Vec2(640, 600), true);
+        else
+            cannon->setAutoShoot(true);
+        // Shots in the next three seconds, the fastest gap between two of them too.
+        auto window = [&](float& fastest) {
+            const int start = cannon->getShotCount();
+            int last = start;
+            float since = 0;
+            bool shot = false;
+            fastest = 1e9f;
+            for (int frame = 0; frame < 180; ++frame) {
+                step();
+                since += 1.0f / 60;
+                if (cannon->getShotCount() == last) continue;
+                if (shot) fastest = std::min(fastest, since);
+                shot = true;
+                since = 0;
+                last = cannon->getShotCount();
+            }
+            return cannon->getShotCount() - start;
+        };
+        float gap = 0;
+        const int before = window(gap);
+        EXPECT_NEAR(before, 10, 1) << c.how;
+        EXPECT_GE(gap, 0.3f - 1.0f / 60 - 1e-4f) << c.how;
+        cannon->setCannonType(c.mode, 3);
+        const int during = window(gap);
+        EXPECT_NEAR(during, c.during, 1) << c.how;
+        step(1.0f / 60, 15); // the countdown's last tick
+        ASSERT_EQ(cannon->getType(), kCannonNormal) << c.how;
+        const int after = window(gap);
+        EXPECT_NEAR(after, 10, 1) << c.how << ": the mode's pace outlived it";
+        EXPECT_GE(gap, 0.3f - 1.0f / 60 - 1e-4f) << c.how;
+        cannon->setAutoShoot(false);
+        cannon->shoot(eng::Vec2(640, 600), false);
+    }
+}
+
+// Taps quicker than the interval fire no quicker than it: each tap's own shot waits for the period.
+TEST_F(CannonTest, QuickTapsFireNoFasterThanTheInterval) {
+    eng::Node* layer = sea();
+    Cannon* cannon = seat(layer, addUser(kOwnID, 4, 1000000));
+    for (int tap = 0; tap < 30; ++tap) {
+        cannon->shoot(eng::Vec2(640, 600), true);
+        step(1.0f / 60, 3);
+        cannon->shoot(eng::Vec2(640, 600), false);
+        step(1.0f / 60, 3);
+    }
+    // Three seconds of taps every 0.1 s: at most the ten shots the interval allows.
+    EXPECT_LE(cannon->getShotCount(), 11);
+    EXPECT_GE(cannon->getShotCount(), 9);
+}
+
+// A laser box whose content comes while the own beam fires is kept: the cannon arms again when the beam
+// has gone and fires as the first one did, by itself after the box's seconds or at a touch.
+TEST_F(CannonTest, ALaserWonDuringTheOwnBeamArmsAgainAfterIt) {
+    loadSheets();
+    for (bool touch : {false, true}) {
+        eng::Node* layer = sea();
+        Cannon* cannon = seat(layer, addUser(kOwnID, 4, 1000000));
+        cannon->setAutoShoot(true);
+        cannon->setCannonType(kCannonLaser, 10);
+        cannon->shoot(cannon->getCannonPoint() + eng::Vec2(0, 100), true);
+        ASSERT_EQ(cannon->getType(), kCannonLaserOn);
+        advance(1);
+        cannon->setCannonType(kCannonLaser, 3); // the second box, mid-beam
+        EXPECT_EQ(cannon->getType(), kCannonLaserOn);
+        advance(1.5f);
+        EXPECT_EQ(cannon->getType(), kCannonLaser) << "armed again after the beam";
+        EXPECT_NE(cannon->getChildByTag(Cannon::kTagLight), nullptr);
+        EXPECT_EQ(cannon->getShotCount(), 0) << "no automatic shots while armed";
+        if (touch) {
+            cannon->shoot(cannon->getCannonPoint() + eng::Vec2(0, 100), true);
+            EXPECT_EQ(cannon->getType(), kCannonLaserOn) << "a touch fires it";
+        } else {
+            advance(2.6f); // the beam ended 0.2 s ago: three seconds from then
+            EXPECT_EQ(cannon->getType(), kCannonLaser);
+            advance(0.3f);
+            EXPECT_EQ(cannon->getType(), kCannonLaserOn) << "fired by itself after the box's seconds";
+        }
+        advance(2.4f);
+        EXPECT_EQ(cannon->getType(), kCannonNormal);
+        EXPECT_GE(cannon->getShotCount(), 1) << "automatic firing resumed after the second beam";
+        cannon->setAutoShoot(false);
+    }
 }

@@ -63,7 +63,7 @@ protected:
     static bool live(int32_t index) { return GameDataMgr::getInstance()->m_fishList.count(index) != 0; }
     static int64_t coinsOf(uint32_t userID) {
         UserData* user = HallDataMgr::getInstance()->getUserData(userID);
-        return user ? user->m_head.lScore : -1;
+        return user ? HallDataMgr::getInstance()->coinsOf(user->getUserID()) : -1;
     }
     std::vector<eng::Node*> flyingCoins() const {
         std::vector<eng::Node*> out;
@@ -186,8 +186,8 @@ TEST_F(CatchTest, CoinsLandingAfterTheServersScoreReportAreNotCountedTwice) {
 }
 
 // A report can change the coins with nothing else on screen moving: a supply box's own win, which no
-// coins bring, or a shot the server took after the report of a catch. The seats and the bar show it on
-// the next frame; while coins of a catch still fly to a seat, it shows the report when they land.
+// coins bring, or a shot the server took after the report of a catch. The seats and the bar show it at
+// once; while coins of a catch still fly to a seat, the report shows without them until they land.
 TEST_F(CatchTest, ScoreReportsShowOnTheSeatsAndTheBarOnceNoCoinsFlyToThem) {
     Cannon* other = seat(7002, 1, 800);
     ASSERT_NE(other, nullptr);
@@ -195,8 +195,6 @@ TEST_F(CatchTest, ScoreReportsShowOnTheSeatsAndTheBarOnceNoCoinsFlyToThem) {
     catches({{1, kOwnChair, 100, {}}});
     report(kOwnUser, kOwnCoins + 100);
     report(7002, 760);
-    EXPECT_EQ(layer->getScoreLabel()->getString(), std::to_string(kOwnCoins)) << "not before the frame";
-    step();
     EXPECT_EQ(layer->getScoreLabel()->getString(), std::to_string(kOwnCoins + 100));
     EXPECT_EQ(other->getScore()->getString(), "760");
 

@@ -156,12 +156,12 @@ TEST_F(GameLayerTest, TheOwnScoreIsShortenedPastElevenDigits) {
         EXPECT_EQ(GameLayer::scoreText(c.coins), c.shown) << c.coins;
 
     // The bar starts from the session's coins and follows the own user record on the redraw event.
-    HallDataMgr::getInstance()->m_UserScore = 98765432109876;
+    HallDataMgr::getInstance()->ownWallet().report(98765432109876);
     ASSERT_NE(runGame(), nullptr);
     auto* score = dynamic_cast<eng::Label*>(barItem(GameLayer::kTagScore));
     ASSERT_NE(score, nullptr);
     EXPECT_EQ(score->getString(), "987654321::");
-    HallDataMgr::getInstance()->getUserData(kOwnUser)->m_head.lScore = 70000;
+    HallDataMgr::getInstance()->wallet(kOwnUser).report(70000);
     eng::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(
         RoomBottomLayer::kUserDataChangeEvent);
     EXPECT_EQ(score->getString(), "70000");

@@ -16,7 +16,7 @@ void GameSceneTest::SetUp() {
     ASSERT_TRUE(game.start(0));
     HallDataMgr* s = HallDataMgr::getInstance();
     s->m_dwUserID = kOwnUser;
-    s->m_UserScore = kOwnCoins;
+    s->ownWallet().report(kOwnCoins);
     addUser(kOwnUser, s->m_wTableID, s->m_wChairID, kOwnCoins);
 
     GameScene scene;
@@ -116,6 +116,7 @@ UserData* GameSceneTest::addUser(uint32_t userID, uint16_t table, uint16_t chair
     user->m_head.wChairID = chair;
     user->m_head.cbUserStatus = status;
     user->m_head.lScore = coins;
+    HallDataMgr::getInstance()->wallet(user->getUserID()).report(coins);
     user->m_nickname = "user" + std::to_string(userID);
     user->retain();
     HallDataMgr* s = HallDataMgr::getInstance();

@@ -105,9 +105,7 @@ protected:
         }
         return nullptr;
     }
-    static int64_t coinsOf(uint32_t user) {
-        return HallDataMgr::getInstance()->getUserData(user)->m_head.lScore;
-    }
+    static int64_t coinsOf(uint32_t user) { return HallDataMgr::getInstance()->coinsOf(user); }
 
     eng::NullAudio* audio = nullptr;
 };

@@ -122,7 +122,7 @@ protected:
         LobbyTest::SetUp();
         registerBankPanel();
         HallDataMgr* s = HallDataMgr::getInstance();
-        s->m_UserScore = 1000;
+        s->ownWallet().report(1000);
         s->m_UserInsure = 500;
         s->m_cbInsureEnable = 1;
         s->m_pAccountData.m_MachineID = "M-1";
@@ -293,12 +293,12 @@ TEST_F(BankPanelTest, SaveAndTakeInTheRoomListWithTheFeeAndTheFiguresOfTheReplie
     EXPECT_EQ(labelText(BankLayer::kTagAccessView, BankLayer::kTagFeeNotice), BankLayer::feeNotice(25));
     EXPECT_EQ(labelText(BankLayer::kTagAccessView, BankLayer::kTagCoinsLabel), "1234567890..");
     EXPECT_EQ(labelText(BankLayer::kTagAccessView, BankLayer::kTagInsureLabel), "600");
-    EXPECT_EQ(HallDataMgr::getInstance()->m_UserScore, 1234567890123);
+    EXPECT_EQ(HallDataMgr::getInstance()->ownCoins(), 1234567890123);
     advance(0.1f);
     EXPECT_FALSE(loginConnected());
 
     // Saving needs no password.
-    HallDataMgr::getInstance()->m_UserScore = 1000;
+    HallDataMgr::getInstance()->ownWallet().report(1000);
     type(BankLayer::kTagAccessView, BankLayer::kTagAmount, "300");
     tapPart(BankLayer::kTagAccessView, BankLayer::kTagSave);
     ASSERT_TRUE(loginAwaits(3, SUB_GP_USER_SAVE_SCORE));
@@ -312,7 +312,7 @@ TEST_F(BankPanelTest, SaveAndTakeInTheRoomListWithTheFeeAndTheFiguresOfTheReplie
                           wire::write(kInsureSuccessGP, InsureSuccessReply{0, 7001, 700, 900, "存款成功"})));
     ASSERT_TRUE(stepUntil([&] { return popupShows("存款成功"); }));
     EXPECT_TRUE(popupShows("操作成功"));
-    EXPECT_EQ(HallDataMgr::getInstance()->m_UserScore, 700);
+    EXPECT_EQ(HallDataMgr::getInstance()->ownCoins(), 700);
     EXPECT_EQ(HallDataMgr::getInstance()->m_UserInsure, 900);
     EXPECT_EQ(labelText(BankLayer::kTagAccessView, BankLayer::kTagInsureLabel), "900");
     closePopup();
@@ -549,7 +549,7 @@ TEST_F(BankPanelTest, InARoomTheGameConnectionCarriesTheBankAndOtherSubsAreIgnor
     ASSERT_TRUE(toClient(5, SUB_GR_USER_INSURE_SUCCESS,
                          wire::write(kInsureSuccessGR, InsureSuccessReply{0, 0, 1045, 150, "取款成功"})));
     ASSERT_TRUE(stepUntil([&] { return popupShows("取款成功"); }));
-    EXPECT_EQ(HallDataMgr::getInstance()->m_UserScore, 1045);
+    EXPECT_EQ(HallDataMgr::getInstance()->ownCoins(), 1045);
     EXPECT_EQ(HallDataMgr::getInstance()->m_UserInsure, 150);
 
     // By nickname at once, in the room's layout.
@@ -570,7 +570,7 @@ TEST_F(BankPanelTest, InARoomTheGameConnectionCarriesTheBankAndOtherSubsAreIgnor
 TEST_F(BankPanelTest, ClosingThePanelRedrawsTheBarsCoins) {
     BankLayer* b = openInRooms();
     ASSERT_NE(b, nullptr);
-    HallDataMgr::getInstance()->m_UserScore = 4321;
+    HallDataMgr::getInstance()->ownWallet().report(4321);
     tapNode(b->getChildByTag(LobbyPanel::kTagReturn));
     advance(0.6f);
     EXPECT_EQ(bank(), nullptr);

@@ -407,7 +407,7 @@ TEST_F(DeskLayerTest, TheScoreQueryOnEntryRefreshesTheFiguresAndClosesTheConnect
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        s->m_UserScore = 5;
+        s->ownWallet().report(5);
         s->m_UserIngot = 6;
         s->m_Bean = 7;
         login.clearReceived();
@@ -419,7 +419,7 @@ TEST_F(DeskLayerTest, TheScoreQueryOnEntryRefreshesTheFiguresAndClosesTheConnect
         EXPECT_EQ(textAt(p, 4, 33), "M1");
         ASSERT_TRUE(toClientFromLogin(3, 328, c.reply));
         ASSERT_TRUE(stepUntil([] { return NetworkMgr::getInstance()->getSocketOnce() == nullptr; }));
-        EXPECT_EQ(s->m_UserScore, c.taken ? 123456789012LL : 5);
+        EXPECT_EQ(s->ownCoins(), c.taken ? 123456789012LL : 5);
         EXPECT_EQ(s->m_UserIngot, c.taken ? 77 : 6);
         EXPECT_EQ(s->m_Bean, c.taken ? 12.5 : 7);
     }

@@ -27,7 +27,7 @@ protected:
         LobbyTest::SetUp();
         registerExchangePanel();
         HallDataMgr* s = HallDataMgr::getInstance();
-        s->m_UserScore = 1000;
+        s->ownWallet().report(1000);
         s->m_Bean = 55.5;
     }
     void TearDown() override {
@@ -121,7 +121,7 @@ TEST_F(ExchangePanelTest, AnExchangeSendsTheOffersBeansAndStoresTheResult) {
     EXPECT_TRUE(popupShows("提示"));
     EXPECT_TRUE(popupShows("兑换成功"));
     HallDataMgr* s = HallDataMgr::getInstance();
-    EXPECT_EQ(s->m_UserScore, 301000);
+    EXPECT_EQ(s->ownCoins(), 301000);
     EXPECT_EQ(s->m_UserIngot, 4);
     EXPECT_EQ(s->m_Bean, 25.5);
     EXPECT_EQ(p->coinsLabel()->getString(), "301000");
@@ -137,7 +137,7 @@ TEST_F(ExchangePanelTest, EachRefusedPressQueriesTheScoreOnce) {
     ASSERT_TRUE(loginAwaits(3, roommsg::SUB_GP_QUERY_SCORE));
     EXPECT_TRUE(popupShows("您的豆子不足，兑换失败"));
     EXPECT_TRUE(p->requeried());
-    EXPECT_EQ(HallDataMgr::getInstance()->m_UserScore, 1000) << "a refusal's figures are not taken";
+    EXPECT_EQ(HallDataMgr::getInstance()->ownCoins(), 1000) << "a refusal's figures are not taken";
     // A second refusal without a new press asks nothing more.
     ASSERT_TRUE(toClientFromLogin(3, SUB_GP_EXCHANGE_RESULT, result(0, 0, 0, "again")));
     ASSERT_TRUE(stepUntil([&] { return popupShows("again"); }));
@@ -164,7 +164,7 @@ TEST_F(ExchangePanelTest, UnreadableRepliesAreDroppedWithALineAndTheFailureText)
     ASSERT_TRUE(stepUntil([&] { return popupType() == MODE_ENSURE; }));
     EXPECT_TRUE(popupShows(ExchangeLayer::kFailureText));
     EXPECT_TRUE(logged(eng::Warn, "protocol", "ExchangeResultReply"));
-    EXPECT_EQ(HallDataMgr::getInstance()->m_UserScore, 1000);
+    EXPECT_EQ(HallDataMgr::getInstance()->ownCoins(), 1000);
     EXPECT_TRUE(loginAwaits(3, roommsg::SUB_GP_QUERY_SCORE)) << "the figures are asked for again";
     ASSERT_TRUE(toClientFromLogin(3, roommsg::SUB_GP_QUERY_SCORE_RESULT, std::vector<uint8_t>(24, 1)));
     ASSERT_TRUE(stepUntil([&] { return logged(eng::Warn, "protocol", "ScoreQueryReply"); }));
@@ -174,10 +174,10 @@ TEST_F(ExchangePanelTest, UnreadableRepliesAreDroppedWithALineAndTheFailureText)
 TEST_F(ExchangePanelTest, ClosingInTheRoomListDropsTheConnectionAndRedrawsTheBar) {
     ExchangeLayer* p = openInRooms();
     ASSERT_TRUE(toClientFromLogin(3, SUB_GP_EXCHANGE_RESULT, result(1, 424242, 1, "ok")));
-    ASSERT_TRUE(stepUntil([&] { return HallDataMgr::getInstance()->m_UserScore == 424242; }));
+    ASSERT_TRUE(stepUntil([&] { return HallDataMgr::getInstance()->ownCoins() == 424242; }));
     HallDataMgr::getInstance()->AddpopLayer("", "", MODE_CLOSE);
     step();
-    EXPECT_EQ(bar()->getCoinsLabel()->getString(), "1000") << "the bar waits for the panel to close";
+    EXPECT_EQ(bar()->getCoinsLabel()->getString(), "424242") << "the bar follows the coins at once";
     tapNode(p->getChildByTag(LobbyPanel::kTagReturn));
     advance(0.5f);
     EXPECT_EQ(panel(), nullptr);
@@ -209,7 +209,7 @@ TEST_F(ExchangePanelTest, InARoomItTalksToTheGameServerAndLetsGoOfMainSevenWhenC
     ASSERT_TRUE(toClient(7, SUB_GR_EXCHANGE_RESULT, result(1, 5, 5, "late")));
     advance(0.2f);
     EXPECT_EQ(popupType(), -1);
-    EXPECT_EQ(HallDataMgr::getInstance()->m_UserScore, 77);
+    EXPECT_EQ(HallDataMgr::getInstance()->ownCoins(), 77);
 }
 
 } // namespace

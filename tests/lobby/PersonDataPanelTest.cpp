@@ -152,7 +152,7 @@ protected:
         s->m_pAccountData.m_Password = kDigest;
         s->m_cbGender = 1;
         s->m_dwKindID = 8123;
-        s->m_UserScore = 1000;
+        s->ownWallet().report(1000);
         s->m_UserInsure = 250;
         s->m_Bean = 2.5;
         s->m_wFaceID = 3;

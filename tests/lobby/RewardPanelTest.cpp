@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         LobbyTest::SetUp();
         registerRewardPanel();
-        HallDataMgr::getInstance()->m_UserScore = 1000;
+        HallDataMgr::getInstance()->ownWallet().report(1000);
     }
     void TearDown() override {
         Bar::setPanelMaker(Bar::kPanelRewards, nullptr);
@@ -113,7 +113,7 @@ TEST_F(RewardPanelTest, CountThreeWithTodayOpenThenACheckIn) {
     ASSERT_TRUE(stepUntil([&] { return counter() == "4"; }));
     EXPECT_EQ(dayState(3), 2);
     EXPECT_TRUE(dead(p->checkinButton()));
-    EXPECT_EQ(HallDataMgr::getInstance()->m_UserScore, 1400);
+    EXPECT_EQ(HallDataMgr::getInstance()->ownCoins(), 1400);
     EXPECT_EQ(bar()->getCoinsLabel()->getString(), "1400") << "the bar redraws at once";
 }
 
@@ -148,7 +148,7 @@ TEST_F(RewardPanelTest, ARefusedCheckInShowsTheServersTextAndTheButtonStaysDead)
     EXPECT_TRUE(popupShows("您今天已经签到过了"));
     EXPECT_TRUE(dead(p->checkinButton()));
     EXPECT_EQ(counter(), "1");
-    EXPECT_EQ(HallDataMgr::getInstance()->m_UserScore, 1000);
+    EXPECT_EQ(HallDataMgr::getInstance()->ownCoins(), 1000);
 }
 
 TEST_F(RewardPanelTest, TheReliefTabAtAndBelowItsThresholdAndEachQueryOnce) {
@@ -183,7 +183,7 @@ TEST_F(RewardPanelTest, TheReliefTabAtAndBelowItsThresholdAndEachQueryOnce) {
     EXPECT_EQ(loginGot(3, SUB_GP_BASEENSURE_QUERY).size(), 1u);
 
     // One coin below: the button is live; taking it sends the password and comes back live.
-    HallDataMgr::getInstance()->m_UserScore = 999;
+    HallDataMgr::getInstance()->ownWallet().report(999);
     ASSERT_TRUE(reply(SUB_GP_BASEENSURE_PARAMETER, wire::write(kBaseEnsureParameterReply, {1000, 2000, 3})));
     ASSERT_TRUE(stepUntil([&] { return live(p->takeButton()); }));
     tapNode(p->takeButton());
@@ -193,7 +193,7 @@ TEST_F(RewardPanelTest, TheReliefTabAtAndBelowItsThresholdAndEachQueryOnce) {
     ASSERT_EQ(req.size(), 136u);
     EXPECT_EQ(u32At(req, 0), 7001u);
     ASSERT_TRUE(reply(SUB_GP_BASEENSURE_RESULT, wire::write(kBaseEnsureResultReply, {1, 2999, "领取成功"})));
-    ASSERT_TRUE(stepUntil([&] { return HallDataMgr::getInstance()->m_UserScore == 2999; }));
+    ASSERT_TRUE(stepUntil([&] { return HallDataMgr::getInstance()->ownCoins() == 2999; }));
     EXPECT_TRUE(live(p->takeButton()));
     EXPECT_EQ(bar()->getCoinsLabel()->getString(), "2999");
     // A refusal shows the text and leaves the button dead.
@@ -227,7 +227,7 @@ TEST_F(RewardPanelTest, UnreadableRepliesAreDroppedWithALineAndTheFailureText) {
     }
     EXPECT_EQ(counter(), "");
     EXPECT_EQ(p->threshold(), 0);
-    EXPECT_EQ(HallDataMgr::getInstance()->m_UserScore, 1000);
+    EXPECT_EQ(HallDataMgr::getInstance()->ownCoins(), 1000);
 }
 
 TEST_F(RewardPanelTest, ClosingDropsTheConnectionAndItsHandlers) {

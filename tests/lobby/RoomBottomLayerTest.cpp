@@ -60,7 +60,7 @@ protected:
         HallDataMgr* s = HallDataMgr::getInstance();
         s->m_pAccountData.m_Accounts = "player01";
         s->m_pAccountData.m_Nickname = "Nick";
-        s->m_UserScore = 1000;
+        s->ownWallet().report(1000);
         s->m_Bean = 2.5;
         s->resetLevelData();
     }
@@ -298,7 +298,7 @@ TEST_F(RoomBottomLayerTest, TheBeansPlusQueriesTheLoginServerThenOpensTheShop) {
 
     ASSERT_TRUE(toClientFromLogin(3, 328, scoreReply(1, 1234567890123, 12.5)));
     ASSERT_TRUE(stepUntil([&] { return !b->isQueryInProgress(); }));
-    EXPECT_EQ(HallDataMgr::getInstance()->m_UserScore, 1234567890123);
+    EXPECT_EQ(HallDataMgr::getInstance()->ownCoins(), 1234567890123);
     EXPECT_EQ(b->getCoinsLabel()->getString(), "1234567890::");
     EXPECT_EQ(b->getBeansLabel()->getString(), "12:50");
     EXPECT_EQ(popupType(), -1);
@@ -340,7 +340,7 @@ TEST_F(RoomBottomLayerTest, AScoreReplyAfterTheBarHasGoneOnlyEndsTheExchange) {
     ASSERT_EQ(bar(), nullptr) << "the room list and its bar are gone";
     ASSERT_TRUE(toClientFromLogin(3, 328, scoreReply(1, 5, 5)));
     ASSERT_TRUE(stepUntil([&] { return NetworkMgr::getInstance()->getSocketOnce() == nullptr; }));
-    EXPECT_EQ(HallDataMgr::getInstance()->m_UserScore, 1000);
+    EXPECT_EQ(HallDataMgr::getInstance()->ownCoins(), 1000);
     EXPECT_TRUE(shops.empty());
 }
 
@@ -350,7 +350,7 @@ TEST_F(RoomBottomLayerTest, TheHostsChangeDouQueriesAgainAndReopensTheShopOnlyFo
     EXPECT_EQ(b->getShopRequest(), 3);
     ASSERT_TRUE(loginAwaits(3, 327));
     ASSERT_TRUE(toClientFromLogin(3, 328, scoreReply(1, 50, 1)));
-    ASSERT_TRUE(stepUntil([&] { return HallDataMgr::getInstance()->m_UserScore == 50; }));
+    ASSERT_TRUE(stepUntil([&] { return HallDataMgr::getInstance()->ownCoins() == 50; }));
     step();
     EXPECT_TRUE(shops.empty());
     EXPECT_EQ(popupType(), -1);
@@ -416,7 +416,8 @@ TEST_F(RoomBottomLayerTest, TheRedrawEventRedrawsWhatItsKindNames) {
     Bar* b = runRoomsBar();
     HallDataMgr* s = HallDataMgr::getInstance();
     s->m_pAccountData.m_Nickname = "Renamed";
-    s->m_UserScore = 42;
+    s->ownWallet().report(42);
+    EXPECT_EQ(b->getCoinsLabel()->getString(), "42") << "the coins redraw on their wallet's signal";
     s->m_Bean = 0.5;
     setLevel(4, 1, 2, 0);
     auto send = [](int kind) {
@@ -425,7 +426,7 @@ TEST_F(RoomBottomLayerTest, TheRedrawEventRedrawsWhatItsKindNames) {
     };
     send(0);
     EXPECT_EQ(b->getNicknameLabel()->getString(), "Renamed");
-    EXPECT_EQ(b->getCoinsLabel()->getString(), "1000") << "only the nickname";
+    EXPECT_EQ(b->getBeansLabel()->getString(), "2:50") << "only the nickname";
     send(2);
     EXPECT_EQ(b->getLevelLabel()->getString(), "4");
     send(3);

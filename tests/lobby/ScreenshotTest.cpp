@@ -116,7 +116,7 @@ TEST_F(LobbyScreenshotTest, TheRoomListWithTheBottomBarAndItsLevelBox) {
     HallDataMgr* s = HallDataMgr::getInstance();
     s->m_pAccountData.m_Nickname = "渔夫老王";
     s->m_wFaceID = 4;
-    s->m_UserScore = 1234567890123;
+    s->ownWallet().report(1234567890123);
     s->m_Bean = 12.5;
     lobbymsg::LevelInfoReply level;
     level.level = 59, level.experience = 700, level.experienceNeeded = 900, level.nextReward = 5000;

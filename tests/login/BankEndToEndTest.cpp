@@ -107,7 +107,7 @@ TEST_F(BankEndToEndTest, DepositWithdrawWithTheFeeAndGiveByGameIdFromTheRoomList
     type(BankLayer::kTagAccessView, BankLayer::kTagAmount, "4000");
     ASSERT_TRUE(tapAndAwait(BankLayer::kTagAccessView, BankLayer::kTagSave, "存款成功"));
     EXPECT_EQ(wealth(giver), std::make_pair(int64_t{6000}, int64_t{4000}));
-    EXPECT_EQ(s->m_UserScore, 6000);
+    EXPECT_EQ(s->ownCoins(), 6000);
     EXPECT_EQ(s->m_UserInsure, 4000);
 
     // Withdraw 1000: the bank gives 1000, the player gets 990.

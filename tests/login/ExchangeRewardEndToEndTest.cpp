@@ -91,14 +91,14 @@ TEST_F(ExchangeRewardEndToEndTest, ReliefCheckInAndExchangesOnBothServices) {
     ASSERT_TRUE(stepUntil([&] { return rewards->threshold() == 1000; }));
     ASSERT_TRUE(rewards->takeButton()->isTouchEnabled());
     tapNode(rewards->takeButton());
-    ASSERT_TRUE(stepUntil([&] { return HallDataMgr::getInstance()->m_UserScore == 2500; }));
+    ASSERT_TRUE(stepUntil([&] { return HallDataMgr::getInstance()->ownCoins() == 2500; }));
     EXPECT_EQ(stored().score, 2500);
     EXPECT_EQ(bar()->getCoinsLabel()->getString(), "2500");
 
     // The check-in pays the track's first day and marks it.
     tapNode(rewards->tab(RewardLayer::kTagCheckinTab));
     tapNode(rewards->checkinButton());
-    ASSERT_TRUE(stepUntil([&] { return HallDataMgr::getInstance()->m_UserScore == 3500; }));
+    ASSERT_TRUE(stepUntil([&] { return HallDataMgr::getInstance()->ownCoins() == 3500; }));
     EXPECT_EQ(stored().score, 3500);
     EXPECT_FALSE(rewards->checkinButton()->isTouchEnabled());
     rewards->close();

@@ -96,7 +96,7 @@ protected:
         EXPECT_EQ(s->m_cbInsureEnable, 1);
         // The balance query is answered with the store's figures.
         ASSERT_TRUE(stepUntil([&] { return s->m_UserInsure == 3000; }));
-        EXPECT_EQ(s->m_UserScore, coins);
+        EXPECT_EQ(s->ownCoins(), coins);
 
         // A wrong bank password moves nothing.
         type(b, Bank::kTagAccessView, Bank::kTagAmount, "1000");
@@ -107,13 +107,13 @@ protected:
 
         UserData* own = s->getUserData(me);
         ASSERT_NE(own, nullptr);
-        const int64_t seatBefore = own->m_head.lScore;
+        const int64_t seatBefore = HallDataMgr::getInstance()->coinsOf(own->getUserID());
         type(b, Bank::kTagAccessView, Bank::kTagBankPassword, "bank01");
         ASSERT_TRUE(tapAndAwait(b, Bank::kTagAccessView, Bank::kTagTake, "取款成功，扣除手续费10金币"));
         EXPECT_EQ(wealth(me), std::make_pair(coins + 990, int64_t{2000}));
-        EXPECT_EQ(s->m_UserScore, coins + 990);
+        EXPECT_EQ(s->ownCoins(), coins + 990);
         EXPECT_EQ(s->m_UserInsure, 2000);
-        EXPECT_EQ(own->m_head.lScore - seatBefore, 990);
+        EXPECT_EQ(HallDataMgr::getInstance()->coinsOf(own->getUserID()) - seatBefore, 990);
         EXPECT_EQ(games->room(0).user(me)->score, coins + 990);
         EXPECT_EQ(b->getParent(), game()) << "the popup stays over the game";
     }

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 #include <regex>
+#include <iostream>
+#include <set>
 
 #include "DataMgrSrc/GameDataMgr.h"
 #include "DataMgrSrc/HallDataMgr.h"
@@ -25,6 +27,7 @@
 #include "engine/ui/Button.h"
 #include "game/GameLayer.h"
 #include "game/GameMessage.h"
+#include "game/panels/GameBankLayer.h"
 #include "game/panels/GameClearLayer.h"
 #include "lobby/DeskLayer.h"
 #include "lobby/RoomBottomLayer.h"
@@ -96,8 +99,7 @@ protected:
     Cannon* own = nullptr;
     void enterGame() {
         captureLog(eng::Debug, /*quiet=*/true);
-        runLoginScene();
-        tapNode(findByTags({LoginLayer::kLayerTag, LoginLayer::kTagBottom, LoginLayer::kBtnVisitor}));
+        ASSERT_NO_FATAL_FAILURE(logIn());
         ASSERT_NO_FATAL_FAILURE(quickStartInFirstRoom());
 
         // The loading scene, then the game scene with its commands.
@@ -122,6 +124,11 @@ protected:
         ASSERT_TRUE(before);
         own = gameLayer()->ownCannon();
         ASSERT_NE(own, nullptr);
+    }
+    // As a visitor, unless a case needs an account.
+    virtual void logIn() {
+        runLoginScene();
+        tapNode(findByTags({LoginLayer::kLayerTag, LoginLayer::kTagBottom, LoginLayer::kBtnVisitor}));
     }
     // A fish well above the cannons, where the player sees it; one that `wanted` takes.
     const Fish* fishToAimAt(const std::function<bool(const Fish&)>& wanted = {}) const {
@@ -355,15 +362,16 @@ TEST_P(PlentyEndToEndTest, OnceEveryCoinHasLandedTheBarAndTheSessionHoldTheStore
     const auto held = [&] { return store.findById(me)->score; };
     const auto agrees = [&] {
         const UserData* user = s->getUserData(me);
-        return user && user->m_head.lScore == held() && s->m_UserScore == held() &&
+        return user && s->coinsOf(user->getUserID()) == held() && s->ownCoins() == held() &&
                gameLayer()->getScoreLabel()->getString() == GameLayer::scoreText(held());
     };
     // The last report may still be on its way on a loaded machine; a bar that never catches up fails.
     playUntil(agrees, std::chrono::seconds(5));
     const UserData* user = s->getUserData(me);
     ASSERT_NE(user, nullptr);
-    EXPECT_EQ(user->m_head.lScore, held()) << own->getShotCount() << " shots, " << wonBy(chair) << " won";
-    EXPECT_EQ(s->m_UserScore, held());
+    EXPECT_EQ(HallDataMgr::getInstance()->coinsOf(user->getUserID()), held())
+        << own->getShotCount() << " shots, " << wonBy(chair) << " won";
+    EXPECT_EQ(s->ownCoins(), held());
     EXPECT_EQ(gameLayer()->getScoreLabel()->getString(), GameLayer::scoreText(held()));
     for (const std::string& l : logLines())
         EXPECT_EQ(l.find("refused"), std::string::npos) << "the service refused what the client sent: " << l;
@@ -374,6 +382,97 @@ INSTANTIATE_TEST_SUITE_P(Boxes, PlentyEndToEndTest,
                                            PlentyCase{"Bomb", 3, 2, false},
                                            PlentyCase{"BombFish", 8, 40, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A long run in a sea of plenty whose boxes hold anything (coins, lasers, bombs, speed-ups,
+// strengthenings, nothing), with bomb fish, a held touch following the fish throughout and a
+// withdrawal from the bank halfway: once the last shot has landed and every coin with it, the bar, the
+// session, the player's wallet, the room and the store hold one figure, and the service refused nothing.
+class AllBoxesEndToEndTest : public GameEndToEndTest {
+protected:
+    void configure() override {
+        gameSettings.seaReturnPercent = 1000;
+        gameSettings.seaSupplyPercent = 50;
+        gameSettings.seaSupplyKind = 0; // no one kind: each box draws its content
+        gameSettings.seaBombFishPercent = 10;
+    }
+    // An account with a bank password and coins in the bank (visitors have no bank).
+    void logIn() override {
+        server::AccountRecord r;
+        r.account = "player01";
+        r.nickname = "玩家一";
+        r.passwordMd5 = MD5Encrypt("secret1");
+        r.score = 100000;
+        ASSERT_EQ(store.create(r), server::AccountStore::Result::kOk);
+        ASSERT_TRUE(store.setBankPassword(r.userId, MD5Encrypt("bank01")));
+        ASSERT_TRUE(store.setWealth(r.userId, r.score, 0, 5000, 0));
+        LoginLayer* l = runLoginScene();
+        l->logininit();
+        step();
+        l->getLoginAccountBox()->setText("");
+        l->getLoginPasswordBox()->setText("");
+        typeInto(l->getLoginAccountBox(), "player01");
+        typeInto(l->getLoginPasswordBox(), "secret1");
+        tapNode(findByTags({LoginLayer::kLayerTag, LoginLayer::kTagBottom, LoginLayer::kBtnLogin}));
+    }
+};
+
+TEST_F(AllBoxesEndToEndTest, ALongRunWithEveryBoxAndAWithdrawalEndsWithOneFigureEverywhere) {
+    enterGame();
+    if (IsSkipped() || HasFatalFailure()) return;
+    HallDataMgr* s = HallDataMgr::getInstance();
+    ASSERT_EQ(s->m_cbInsureEnable, 1);
+    const auto onScreen = [](const Fish* f) { return f->getParent()->convertToWorldSpace(f->getPosition()); };
+    touchDown(onScreen(fishToAimAt()));
+    const auto followFish = [&] {
+        if (const Fish* f = fishToAimAt()) touchMove(onScreen(f));
+        return false;
+    };
+    playUntil(followFish, std::chrono::seconds(8));
+
+    gameLayer()->openPanel(GameLayer::kPanelBank);
+    auto* bank = dynamic_cast<GameBankLayer*>(gameLayer()->getChildByTag(GameLayer::kPanelBank));
+    ASSERT_NE(bank, nullptr);
+    playUntil(followFish, std::chrono::milliseconds(500));
+    bank->sendTakeScore(1000, "bank01");
+    ASSERT_TRUE(playUntil(
+        [&] {
+            followFish();
+            return s->m_UserInsure == 4000;
+        },
+        std::chrono::seconds(10)))
+        << "no withdrawal";
+    closePopup();
+    bank->removeFromParent();
+    playUntil(followFish, std::chrono::seconds(8));
+    touchUp(own->getCannonPoint() + eng::Vec2(0, 200));
+
+    ASSERT_TRUE(playUntil([&] { return bulletsInFlight() == 0 && !gameLayer()->hasCoinsUnderWay(); },
+                          std::chrono::seconds(15)));
+    const auto held = [&] { return store.findById(me)->score; };
+    const auto agrees = [&] {
+        return s->ownCoins() == held() && s->ownWallet().confirmed() == held() &&
+               gameLayer()->getScoreLabel()->getString() == GameLayer::scoreText(held());
+    };
+    // The last report may still be on its way on a loaded machine; a bar that never catches up fails.
+    playUntil(agrees, std::chrono::seconds(5));
+    EXPECT_EQ(gameLayer()->getScoreLabel()->getString(), GameLayer::scoreText(held()))
+        << own->getShotCount() << " shots, " << wonBy(chair) << " won";
+    EXPECT_EQ(s->ownCoins(), held());
+    EXPECT_EQ(s->ownWallet().confirmed(), held());
+    EXPECT_EQ(s->ownWallet().betsSinceReport(), 0);
+    EXPECT_EQ(games->room(0).user(me)->score, held());
+    EXPECT_EQ(store.findById(me)->insure, 4000);
+    std::set<std::string> kinds;
+    static const std::regex box("supply kind ([0-9]+)");
+    for (const eng::LogEntry& e : logEntries()) {
+        std::smatch m;
+        if (std::regex_search(e.text, m, box)) kinds.insert(m[1]);
+    }
+    std::cout << "[ figures  ] " << own->getShotCount() << " shots, " << wonBy(chair) << " catches, "
+              << kinds.size() << " box kinds, coins " << held() << std::endl;
+    for (const std::string& l : logLines())
+        EXPECT_EQ(l.find("refused"), std::string::npos) << "the service refused what the client sent: " << l;
+}
 
 // Nets that pay ten times their bet on average: a net over a small fish catches it.
 class RichSeaEndToEndTest : public GameEndToEndTest {
@@ -416,11 +515,15 @@ TEST_F(RichSeaEndToEndTest, AShotFiredWhileTheAnswerToACatchingNetIsOnItsWayIsPa
         const int64_t expected = start - 2 * bet + wonBy(chair) - wonBefore;
         if (!playUntil([&] { return held() == expected; }, std::chrono::seconds(2)) || bulletsInFlight() == 0)
             continue;
-        playUntil([&] { return user->m_head.lScore == held() || bulletsInFlight() == 0; },
+        // The catch's coins may still fly: what the client holds is the server's figure less the bets
+        // fired since it, and the coins show when they land.
+        const Wallet& wallet = HallDataMgr::getInstance()->wallet(user->getUserID());
+        const auto holds = [&] { return wallet.confirmed() - wallet.betsSinceReport(); };
+        playUntil([&] { return holds() == held() || bulletsInFlight() == 0; },
                   std::chrono::milliseconds(300));
         raced = bulletsInFlight() > 0;
         if (raced) {
-            EXPECT_EQ(user->m_head.lScore, held()) << "a shot of " << bet << " paid twice or not at all";
+            EXPECT_EQ(holds(), held()) << "a shot of " << bet << " paid twice or not at all";
         }
     }
     EXPECT_TRUE(raced) << "the coins never agreed with the store while the second shot flew";
@@ -468,10 +571,10 @@ TEST_F(GameEndToEndTest, QuitOnTheLeavePanelReturnsToTheTableListWithTheStoresCo
     ASSERT_NE(bar, nullptr);
     ASSERT_NE(bar->getCoinsLabel(), nullptr);
     EXPECT_TRUE(stepUntil([&] {
-        return popupType() < 0 && s->m_UserScore == now() &&
+        return popupType() < 0 && s->ownCoins() == now() &&
                bar->getCoinsLabel()->getString() == RoomBottomLayer::coinsText(now());
     })) << "session "
-        << s->m_UserScore << ", bar " << bar->getCoinsLabel()->getString() << ", store " << now();
+        << s->ownCoins() << ", bar " << bar->getCoinsLabel()->getString() << ", store " << now();
     EXPECT_NE(now(), before->score);
     EXPECT_FALSE(s->m_bStartGame);
 }

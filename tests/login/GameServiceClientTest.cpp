@@ -136,14 +136,14 @@ TEST_F(GameServiceClientTest, TheTableListsBarQueriesTheScoreOfTheGameService) {
     desk->removeChildByTag(DeskLayer::kTagRequestPopup);
     RoomBottomLayer* bar = s->m_pRoomBottom;
     ASSERT_NE(bar, nullptr);
-    s->m_UserScore = 0;
+    s->ownWallet().report(0);
     bar->scorechange();
     eng::ui::Widget* plus = bar->getButton(RoomBottomLayer::kTagBeansAdd);
     ASSERT_NE(plus, nullptr);
     // At a sanitizer's pace the answer can arrive within the tap's own frames, so the query is known
     // by its answer: the coins were zeroed above and only the reply brings them back.
     tapNode(plus);
-    ASSERT_TRUE(stepUntil([&] { return !bar->isQueryInProgress() && s->m_UserScore == 8765; }));
+    ASSERT_TRUE(stepUntil([&] { return !bar->isQueryInProgress() && s->ownCoins() == 8765; }));
     EXPECT_EQ(bar->getCoinsLabel()->getString(), "8765");
     EXPECT_EQ(popupType(), -1);
     EXPECT_NE(net->getSocketData(), nullptr);

@@ -307,7 +307,7 @@ TEST_F(LoginFlowTest, AccountLoginMovesOnWithExactlyTheRoomsTheServiceSent) {
     EXPECT_EQ(s->m_dwUserID, account.userId);
     EXPECT_EQ(s->m_pAccountData.m_Accounts, "player01");
     EXPECT_EQ(s->m_pAccountData.m_Nickname, "player01昵称");
-    EXPECT_EQ(s->m_UserScore, 4242);
+    EXPECT_EQ(s->ownCoins(), 4242);
     EXPECT_TRUE(store.dynamicPasswordMatches(account.userId, s->m_pAccountData.m_Dynamicpass));
     EXPECT_TRUE(host->called("doUserId " + std::to_string(account.userId) + " 4242"));
     EXPECT_TRUE(logged(eng::Info, "LoginLayer", "登录成功"));

@@ -73,7 +73,7 @@ protected:
         s->m_bStartGame = false;
         s->m_cbStatus = 0;
         s->m_wTableID = s->m_wChairID = 0;
-        s->m_UserScore = 0;
+        s->ownWallet().report(0);
         s->m_dwTableCount = s->m_dwChairCount = 0;
         s->clearTableStatus();
         NetworkMgr::getInstance()->setUserItemDelegate(&delegate);
@@ -151,7 +151,7 @@ TEST_F(RoomMessagesTest, EachReplyIsTakenOnlyAtTheSizesItAccepts) {
         return sized(Bytes(4).put(0, kSystemMessageShowBit, 2).put(4, units(u"hi")), n);
     };
     auto configTaken = [s] { return s->m_dwTableCount == 40; };
-    auto scoreTaken = [s] { return s->m_UserScore == 777; };
+    auto scoreTaken = [s] { return s->ownCoins() == 777; };
     auto ownStanding = [s] { return s->m_cbStatus == 1; };
     auto userAdded = [s] { return s->getUserData(42) != nullptr; };
     auto tableLocked = [s] { return s->tableLocked(2); };
@@ -199,7 +199,7 @@ TEST_F(RoomMessagesTest, EachReplyIsTakenOnlyAtTheSizesItAccepts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         s->m_dwTableCount = 0;
-        s->m_UserScore = 0;
+        s->ownWallet().report(0);
         s->clearTableStatus();
         for (auto& [id, user] : s->m_UserList)
             user->release();
@@ -249,7 +249,7 @@ TEST_F(RoomMessagesTest, UserEnterFillsTheTableAndThePlayersOwnFields) {
     EXPECT_EQ(s->m_wChairID, 2);
     EXPECT_EQ(s->m_wFaceID, 4);
     EXPECT_EQ(s->m_wCustomID, 9);
-    EXPECT_EQ(s->m_UserScore, 5000);
+    EXPECT_EQ(s->ownCoins(), 5000);
     EXPECT_EQ(s->m_UserIngot, 30);
     // Reported again: updated in place, the same record.
     UserData* other = s->getUserData(55);
@@ -275,15 +275,15 @@ TEST_F(RoomMessagesTest, ScoreReportUpdatesUserAndSessionWithoutTellingTheDelega
         return wire::write(kUserScore, u);
     };
     serve(3, 101, report(kOwnID, 123)); // the player, not in the user table
-    EXPECT_EQ(s->m_UserScore, 123);
+    EXPECT_EQ(s->ownCoins(), 123);
     EXPECT_EQ(s->getUserData(kOwnID), nullptr);
     serve(3, 100, userEnter(55, 1, 1, 2));
     delegate.calls.clear();
     serve(3, 101, report(55, -8));
-    EXPECT_EQ(s->getUserData(55)->m_head.lScore, -8);
+    EXPECT_EQ(s->coinsOf(55), -8);
     EXPECT_EQ(s->getUserData(55)->m_head.dwScoreInfo[0], 1u);
     EXPECT_EQ(s->getUserData(55)->m_head.dwScoreInfo[4], 5u);
-    EXPECT_EQ(s->m_UserScore, 123);
+    EXPECT_EQ(s->ownCoins(), 123);
     EXPECT_TRUE(delegate.calls.empty());
 }
 

@@ -30,21 +30,6 @@ namespace {
 
 const eng::Size kBackground(760, 520);
 
-// The coins of the own record after a withdrawal moved them by `delta`: a reply far off the record's
-// figure stops at the end of the range instead of wrapping.
-int64_t movedBy(int64_t coins, int64_t delta) {
-    int64_t out = 0;
-    if (!__builtin_add_overflow(coins, delta, &out)) return out;
-    return delta > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-}
-
-// What the reply's coins differ from the session's by, kept inside the range the same way.
-int64_t difference(int64_t now, int64_t before) {
-    int64_t out = 0;
-    if (!__builtin_sub_overflow(now, before, &out)) return out;
-    return now > before ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-}
-
 eng::Node* makeView(eng::Node* panel, int tag, const eng::Size& size, const eng::Vec2& topCentre) {
     eng::Node* view = eng::Node::create();
     view->setContentSize(size);
@@ -66,9 +51,9 @@ std::string GameBankLayer::queryDigest() {
 }
 
 std::string GameBankLayer::coinsText() {
-    const HallDataMgr* s = HallDataMgr::getInstance();
-    if (const UserData* own = s->getUserData(s->m_dwUserID)) return std::to_string(own->m_head.lScore);
-    return shortAmount(s->m_UserScore);
+    HallDataMgr* s = HallDataMgr::getInstance();
+    if (s->getUserData(s->m_dwUserID)) return std::to_string(s->ownCoins());
+    return shortAmount(s->ownCoins());
 }
 
 // --- building ---
@@ -164,8 +149,7 @@ void GameBankLayer::showAmounts() {
 }
 
 void GameBankLayer::updateScore() {
-    eng::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(
-        RoomBottomLayer::kUserDataChangeEvent, nullptr);
+    // The game's figures follow the wallet's own signal; the panel's own labels are drawn here.
     showAmounts();
 }
 
@@ -284,7 +268,7 @@ void GameBankLayer::onEnableReply(const InsureEnableReply& reply) {
 
 void GameBankLayer::onInfo(const InsureInfoBlock& block) {
     HallDataMgr* s = HallDataMgr::getInstance();
-    s->m_UserScore = block.score;
+    s->ownWallet().report(block.score);
     s->m_UserInsure = block.insure;
     if (!getChildByTag(kTagAccessView)) return;
     if (auto* fee = dynamic_cast<eng::ui::Text*>(part(kTagAccessView, kTagFeeNotice)))
@@ -295,10 +279,10 @@ void GameBankLayer::onInfo(const InsureInfoBlock& block) {
 
 void GameBankLayer::onSuccess(const InsureSuccessReply& reply) {
     HallDataMgr* s = HallDataMgr::getInstance();
-    if (UserData* own = s->getUserData(s->m_dwUserID))
-        own->m_head.lScore = movedBy(own->m_head.lScore, difference(reply.score, s->m_UserScore));
+    // The reply's coins are the server's figure after the withdrawal, which holds every shot and catch
+    // before it; coins still flying show when they land, as they would after a score report.
     s->m_UserInsure = reply.insure;
-    s->m_UserScore = reply.score;
+    s->ownWallet().report(reply.score);
     updateScore();
     showMessage("操作成功", reply.message);
 }

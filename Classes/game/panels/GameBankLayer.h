@@ -3,10 +3,9 @@
 // the server's fee). Nothing is deposited or given from here. Every request goes over the game
 // connection (main 5); the replies are heard while the popup is on the scene.
 //
-// A withdrawal moves the session's coins and the coins of the player's own record in the user table
-// (the score the game shows) by the same difference, and tells the game ("qvEvent_User_Data_Change")
-// so its score follows at once. A reply the popup cannot read is dropped with a log line and the player
-// is told the operation failed; nobody is left waiting.
+// A withdrawal's reply is the server's figure of the player's coins: it goes to his wallet, which the
+// game's bar and the popup's labels draw from, so that they follow at once. A reply the popup cannot read is
+// dropped with a log line and the player is told the operation failed; nobody is left waiting.
 #pragma once
 
 #include <cstdint>

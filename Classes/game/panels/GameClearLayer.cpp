@@ -32,7 +32,7 @@ GameClearLayer::Settlement GameClearLayer::settlement() {
     s.spent = game->getGameScene().lSpent;
     if (const UserData* own = session->getUserData(session->m_dwUserID)) {
         s.hasUser = true;
-        s.coins = own->m_head.lScore;
+        s.coins = HallDataMgr::getInstance()->wallet(own->getUserID()).coins();
         s.winnings = wrappingWinnings(s.coins, game->referenceScore(own->m_head.wChairID), s.spent);
     }
     return s;

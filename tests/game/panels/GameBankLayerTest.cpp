@@ -9,6 +9,7 @@
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/NetworkMgr.h"
 #include "DataMgrSrc/UserData.h"
+#include "DataMgrSrc/Wallet.h"
 #include "app/Settings.h"
 #include "common/AmountText.h"
 #include "common/ModeLayer.h"
@@ -71,7 +72,7 @@ protected:
         NetworkMgr::getInstance()->doConnect("127.0.0.1", room.port(), Socket_Data);
         ASSERT_TRUE(room.waitForConnections(1));
         HallDataMgr* s = HallDataMgr::getInstance();
-        s->m_UserScore = 1000;
+        s->ownWallet().report(1000);
         s->m_UserInsure = 500;
         s->m_cbInsureEnable = 1;
         s->m_loadtype = Load_Normal;
@@ -82,7 +83,7 @@ protected:
         HallDataMgr* s = HallDataMgr::getInstance();
         s->m_cbInsureEnable = 0;
         s->m_loadtype = Load_Normal;
-        s->m_UserScore = s->m_UserInsure = 0;
+        s->ownWallet().report(s->m_UserInsure = 0);
         PanelTest::TearDown();
         room.stop();
     }
@@ -213,10 +214,10 @@ TEST_F(GameBankTest, TheFeeReadsTenUntilTheInfoReplyThenTheServersAndTheFiguresF
     ASSERT_TRUE(reply(SUB_GR_USER_INSURE_INFO, info(25, 800, 1234567890123),
                       [&] { return HallDataMgr::getInstance()->m_UserInsure == 1234567890123; }));
     EXPECT_EQ(textOf(b, Bank::kTagAccessView, Bank::kTagFeeNotice), BankLayer::feeNotice(25));
-    EXPECT_EQ(HallDataMgr::getInstance()->m_UserScore, 800);
-    // The bank shown is the one the take button and the amount box go by; the game's coins stay.
+    EXPECT_EQ(HallDataMgr::getInstance()->ownCoins(), 800);
+    // The bank shown is the one the take button and the amount box go by; the coins are the server's.
     EXPECT_EQ(textOf(b, Bank::kTagAccessView, Bank::kTagInsureLabel), "1234567890..");
-    EXPECT_EQ(textOf(b, Bank::kTagAccessView, Bank::kTagCoinsLabel), "7777");
+    EXPECT_EQ(textOf(b, Bank::kTagAccessView, Bank::kTagCoinsLabel), "800");
     EXPECT_EQ(popupType(), -1);
 }
 
@@ -247,51 +248,46 @@ TEST_F(GameBankTest, TheBalanceQueryCarriesTheDefaultBankPasswordForEveryLoginBu
     ASSERT_TRUE(Settings::getInstance()->set("default_bank_password", "888888"));
 }
 
-TEST_F(GameBankTest, AWithdrawalMovesTheSessionAndTheGamesScoreByOneDifferenceAndTellsTheGame) {
+// The reply's coins are the server's figure after the withdrawal: the session, the game's score and the
+// popup's label all show it, whatever the game showed before, and the game is told once.
+TEST_F(GameBankTest, AWithdrawalsReplyIsThePlayersCoinsEverywhereAndTellsTheGameOnce) {
     struct Case {
         const char* what;
         bool ownUser;
-        int64_t ownCoins;     // the game's score before
-        int64_t sessionCoins; // the session's coins before (the last info reply's)
+        int64_t before; // the coins before
         int64_t replyCoins, replyInsure;
-        int64_t ownAfter;
         const char* coinsLabel;
     };
     const Case cases[] = {
-        {"seated, the game ahead of the session", true, 5000, 1000, 1990, 300, 5990, "5990"},
-        {"seated, the game behind", true, 200, 1000, 1495, 0, 695, "695"},
-        {"no own record: the session alone", false, 0, 1000, 1990, 300, 0, "1990"},
-        {"a reply far off stops at the range's end", true, LLONG_MAX - 5, 0, 1000, 0, LLONG_MAX,
-         "9223372036854775807"},
+        {"seated, the game ahead of the reply", true, 5000, 1990, 300, "1990"},
+        {"seated, the game behind", true, 200, 1495, 0, "1495"},
+        {"no own record", false, 0, 1990, 300, "1990"},
+        {"the range's end", true, 5, LLONG_MAX, 0, "9223372036854775807"},
     };
     int told = 0;
     eng::EventDispatcher* events = eng::Director::getInstance()->getEventDispatcher();
-    eng::EventListenerCustom* listener = eng::EventListenerCustom::create(
-        "qvEvent_User_Data_Change", [&](eng::EventCustom* e) { told += e->getUserData() == nullptr; });
+    eng::EventListenerCustom* listener =
+        eng::EventListenerCustom::create("qvEvent_User_Data_Change", [&](eng::EventCustom* e) {
+            told += e->getUserData() && *static_cast<const int*>(e->getUserData()) == Wallet::kWealthKind;
+        });
     events->addEventListenerWithFixedPriority(listener, 1);
     for (const Case& c : cases) {
         clearUsers();
-        UserData* own = c.ownUser ? addOwnUser(4, c.ownCoins) : nullptr;
         HallDataMgr* s = HallDataMgr::getInstance();
-        s->m_UserScore = c.sessionCoins;
+        if (c.ownUser) addOwnUser(4, c.before);
+        s->ownWallet().report(c.before);
         s->m_UserInsure = 1000;
         Bank* b = open();
         ASSERT_NE(b, nullptr);
         told = 0;
-        const int64_t ownBefore = own ? own->m_head.lScore : 0;
         ASSERT_TRUE(reply(SUB_GR_USER_INSURE_SUCCESS, success(c.replyCoins, c.replyInsure, "取款成功"), [] {
             return popupShows("取款成功");
         })) << c.what;
         EXPECT_TRUE(popupShows("操作成功")) << c.what;
         EXPECT_EQ(popupType(), MODE_ENSURE) << c.what;
-        EXPECT_EQ(s->m_UserScore, c.replyCoins) << c.what;
+        EXPECT_EQ(s->ownCoins(), c.replyCoins) << c.what;
+        EXPECT_EQ(s->ownWallet().confirmed(), c.replyCoins) << c.what;
         EXPECT_EQ(s->m_UserInsure, c.replyInsure) << c.what;
-        if (own) {
-            EXPECT_EQ(own->m_head.lScore, c.ownAfter) << c.what;
-            if (c.ownAfter != LLONG_MAX) {
-                EXPECT_EQ(own->m_head.lScore - ownBefore, c.replyCoins - c.sessionCoins) << c.what;
-            }
-        }
         EXPECT_EQ(told, 1) << c.what;
         EXPECT_EQ(textOf(b, Bank::kTagAccessView, Bank::kTagCoinsLabel), c.coinsLabel) << c.what;
         EXPECT_EQ(textOf(b, Bank::kTagAccessView, Bank::kTagInsureLabel), shortAmount(c.replyInsure))
@@ -320,7 +316,7 @@ TEST_F(GameBankTest, TheTakeButtonSendsTheAmountAndTheDigestOfTheTypedPassword) 
                       [] { return popupShows("银行密码错误，请重新输入"); }));
     EXPECT_TRUE(popupShows("操作失败"));
     EXPECT_EQ(HallDataMgr::getInstance()->m_UserInsure, 500);
-    EXPECT_EQ(HallDataMgr::getInstance()->m_UserScore, 1000);
+    EXPECT_EQ(HallDataMgr::getInstance()->ownCoins(), 1000);
 }
 
 TEST_F(GameBankTest, FailedChecksShowTheirMessageInOrderAndSendNothing) {
@@ -432,7 +428,7 @@ TEST_F(GameBankTest, RepliesThatCannotBeReadAreLoggedAndTellThePlayerItFailed) {
         EXPECT_TRUE(popupShows("操作失败")) << c.what;
         EXPECT_TRUE(popupShows(BankLayer::kUnreadable)) << c.what;
         EXPECT_EQ(s->m_UserInsure, 500) << c.what;
-        EXPECT_EQ(s->m_UserScore, 1000) << c.what;
+        EXPECT_EQ(s->ownCoins(), 1000) << c.what;
         EXPECT_EQ(s->m_cbInsureEnable, 1) << c.what;
         closePopup();
     }

@@ -220,8 +220,7 @@ TEST_F(ClearPanelTest, QuitAsksToStandUpEachTimeAndTheStatusReportLeadsBackToThe
         EXPECT_EQ(p.payload, (std::vector<uint8_t>{3, 0, 4, 0, 1}));
     // Asking changes nothing on screen: the game goes on until the server says otherwise.
     advance(0.5f);
-    EXPECT_EQ(eng::Director::getInstance()->getRunningScene()->getChildByTag(GameLayer::kLayerTag),
-              game);
+    EXPECT_EQ(eng::Director::getInstance()->getRunningScene()->getChildByTag(GameLayer::kLayerTag), game);
 
     const std::vector<uint8_t> standing =
         wire::write(roommsg::kUserStatus, roommsg::UserStatus{kOwnUserID, roommsg::kNoTable,

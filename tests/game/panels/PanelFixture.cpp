@@ -33,6 +33,7 @@ UserData* PanelTest::addOwnUser(uint16_t chair, int64_t coins) {
     own->m_head.wChairID = chair;
     own->m_head.cbUserStatus = 5; // playing
     own->m_head.lScore = coins;
+    HallDataMgr::getInstance()->wallet(own->getUserID()).report(coins);
     return own;
 }
 
