@@ -20,6 +20,7 @@
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/physics/PhysicsScene.h"
+#include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
@@ -537,6 +538,15 @@ void GameLayer::messageExchangeScene(int scene) {
         old->setTag(kTagOldBackground);
         old->runAction(
             eng::Sequence::create(eng::FadeTo::create(kOldBackgroundFade, 0), eng::RemoveSelf::create()));
+        // A sea runs for hours: a background nobody shows any more leaves memory once its sprite has
+        // gone, or every scene would stay loaded.
+        const std::string picture = backgroundOf(GameDataMgr::getInstance()->sceneData().cbSceneIndex);
+        runAction(eng::Sequence::create(eng::DelayTime::create(kOldBackgroundFade + 0.5f),
+                                        eng::CallFunc::create([picture] {
+                                            eng::TextureCache* cache = eng::TextureCache::getInstance();
+                                            eng::Texture2D* t = cache->getTextureForKey(picture);
+                                            if (t && t->getReferenceCount() == 1) cache->removeTexture(t);
+                                        })));
     }
     GameDataMgr::getInstance()->sceneData().cbSceneIndex = static_cast<uint8_t>(scene);
     const eng::Size visible = eng::Director::getInstance()->getVisibleSize();

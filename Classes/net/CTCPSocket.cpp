@@ -1,6 +1,7 @@
 #include "net/CTCPSocket.h"
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -153,6 +154,9 @@ void threadSocketRecv(std::shared_ptr<Link> link) {
                 link->state.store(Connect_Failed, std::memory_order_release);
                 return;
             }
+            // A shot is a small packet that must leave now, not wait for the last one's answer.
+            int on = 1;
+            ::setsockopt(link->socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
             link->traffic->localPort.store(localPortOf(link->socket), std::memory_order_relaxed);
             link->traffic->reading.store(true, std::memory_order_release);
             link->traffic->connecting.store(false, std::memory_order_release);

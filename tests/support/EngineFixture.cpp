@@ -136,12 +136,18 @@ bool EngineFixture::settled() const {
 void EngineFixture::settle() {
     // Only a hang ends this: a loaded machine may take long, never wrongly.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!settled()) {
+    // A packet's way through a server and back is a few thread wake-ups: yielding catches it sooner
+    // than sleeping, and a sleep only starts once that has taken long.
+    for (int spins = 0; !settled(); ++spins) {
+        if (spins < 2000) {
+            std::this_thread::yield();
+            continue;
+        }
         if (std::chrono::steady_clock::now() > giveUp) {
             ADD_FAILURE() << "client and services never settled: something is stuck in flight";
             return;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
 }
 
