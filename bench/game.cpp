@@ -237,7 +237,7 @@ void BM_GameFrameDrawn(benchmark::State& state) {
     OffscreenView* view = nullptr;
     BusySea sea([&view] { return view = OffscreenView::create("bench", Size(1152, 648)); },
                 kFish * static_cast<int>(state.range(2)));
-    auto* soft = dynamic_cast<SoftRenderer*>(view->getRenderer());
+    auto* soft = view->rasteriser();
     if (soft && state.range(1) > 0) soft->setThreads(static_cast<int>(state.range(1)));
     state.counters["threads"] = soft ? soft->threads() : 0;
     runFrames(state, sea, static_cast<BusySea::Pace>(state.range(0)));
