@@ -118,4 +118,20 @@ private:
     std::vector<Texture2D*> _held;
 };
 
+// A renderer that records its frames; what it does with them at their end is its own.
+class RecordingRenderer : public Renderer {
+public:
+    void beginFrame(const Color4B& clear) override {
+        resetFrameCounters();
+        _frames.begin(clear);
+    }
+
+protected:
+    void submitTriangles(const Texture2D* texture, const Vertex* vertices, size_t vertexCount,
+                         const uint16_t* indices, size_t indexCount, const BlendFunc& blend) override {
+        _frames.record(texture, vertices, vertexCount, indices, indexCount, blend);
+    }
+    FrameRecorder _frames;
+};
+
 } // namespace eng

@@ -14,7 +14,7 @@ namespace {
 // Records each frame and has the rasteriser draw it into the surface at its end, unless it is the
 // last one drawn again: the surface holds that frame's pixels already (the rasteriser depends on
 // nothing else), so a still screen costs no drawing and its screenshots are the same.
-class StillFrames final : public Renderer {
+class StillFrames final : public RecordingRenderer {
 public:
     explicit StillFrames(SoftRenderer& raster) : _raster(raster) {}
     void place(float originX, float originY, float scaleX, float scaleY) {
@@ -26,10 +26,6 @@ public:
     }
     uint64_t framesDrawn() const { return _drawn; }
 
-    void beginFrame(const Color4B& clear) override {
-        resetFrameCounters();
-        _frames.begin(clear);
-    }
     void endFrame() override {
         if (!_frames.still(_drawn > 0)) {
             _frames.draw(_raster);
@@ -39,15 +35,8 @@ public:
         _frames.releaseHeld();
     }
 
-protected:
-    void submitTriangles(const Texture2D* texture, const Vertex* vertices, size_t vertexCount,
-                         const uint16_t* indices, size_t indexCount, const BlendFunc& blend) override {
-        _frames.record(texture, vertices, vertexCount, indices, indexCount, blend);
-    }
-
 private:
     SoftRenderer& _raster;
-    FrameRecorder _frames;
     uint64_t _drawn = 0;
 };
 

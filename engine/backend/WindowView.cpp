@@ -100,7 +100,7 @@ bool graphicsDeviceInReach() {
 // The engine's rasteriser drawing into a streaming texture over the window's design area; SDL's
 // software renderer puts it on the window cleared to the frame's colour. Triangles are collected over
 // the frame and drawn at its end, unless they are the last frame's again.
-class WindowRaster final : public Renderer {
+class WindowRaster final : public RecordingRenderer {
 public:
     explicit WindowRaster(SDL_Renderer* sdl) : _sdl(sdl), _raster(nullptr, 0, 0, 0) {
         _raster.setThreads(SoftRenderer::defaultThreads());
@@ -132,11 +132,6 @@ public:
     uint64_t framesDrawn() const { return _drawn; }
     uint64_t framesPresented() const { return _presented; }
 
-    void beginFrame(const Color4B& clear) override {
-        resetFrameCounters();
-        _frames.begin(clear);
-    }
-
     void endFrame() override {
         if (_frames.still(_drawn > 0)) {
             if (_stale) present();
@@ -147,12 +142,6 @@ public:
         }
         // The pictures may go now; the last frame's list keeps only their names.
         _frames.releaseHeld();
-    }
-
-protected:
-    void submitTriangles(const Texture2D* texture, const Vertex* vertices, size_t vertexCount,
-                         const uint16_t* indices, size_t indexCount, const BlendFunc& blend) override {
-        _frames.record(texture, vertices, vertexCount, indices, indexCount, blend);
     }
 
 private:
@@ -202,7 +191,6 @@ private:
     SoftRenderer _raster;
     SDL_Texture* _texture = nullptr;
     int _textureW = 0, _textureH = 0;
-    FrameRecorder _frames;
     bool _picture = false; // the texture holds the last frame drawn
     bool _stale = false;
     uint64_t _drawn = 0, _presented = 0;
