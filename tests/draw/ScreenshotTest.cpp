@@ -111,11 +111,11 @@ TEST_F(ScreenshotTest, AStillSceneIsDrawnOnceAndShotTheSameEveryFrame) {
     step();
     Image* first = view->captureImage();
     ASSERT_NE(first, nullptr);
+    const std::vector<uint8_t> still = first->getPixels(); // the picture goes with the frame's pool
     const uint64_t drawn = view->framesDrawn();
     step(1.0f / 60, 3);
     EXPECT_EQ(view->framesDrawn(), drawn) << "the same frame again is not drawn";
-    Image* again = view->captureImage();
-    EXPECT_EQ(again->getPixels(), first->getPixels());
+    EXPECT_EQ(view->captureImage()->getPixels(), still);
     // Any change is drawn, once.
     LayerColor* block = LayerColor::create(Color4B(0, 255, 0, 255), 20, 20);
     scene->addChild(block);
@@ -124,7 +124,7 @@ TEST_F(ScreenshotTest, AStillSceneIsDrawnOnceAndShotTheSameEveryFrame) {
     EXPECT_EQ(drawtest::pixel(view->captureImage(), 5, 175).g, 255);
     block->removeFromParent();
     step();
-    EXPECT_EQ(view->captureImage()->getPixels(), first->getPixels());
+    EXPECT_EQ(view->captureImage()->getPixels(), still);
 }
 
 TEST_F(ScreenshotTest, DesignResolutionScalesTheSceneToTheFrame) {
