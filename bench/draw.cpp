@@ -18,7 +18,7 @@ constexpr double kFrameBudgetNs = 1e9 / 60.0;
 
 // 0 keeps the view's default thread count.
 void useThreads(OffscreenView* view, benchmark::State& state, int64_t threads) {
-    auto* soft = dynamic_cast<SoftRenderer*>(view->getRenderer());
+    auto* soft = view->rasteriser();
     if (soft && threads > 0) soft->setThreads(static_cast<int>(threads));
     state.counters["threads"] = soft ? soft->threads() : 0;
 }

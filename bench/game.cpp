@@ -1,13 +1,17 @@
-// One frame of a busy game: the game scene over the generated art with 300 fish swimming their paths,
-// 200 bullets in flight (topped up between frames, bouncing without limit), the contact pass that turns
-// hits into nets, and six cannons at the table. Headless with the null renderer against 1 ms of one
-// core; drawn by the off-screen rasteriser at 1152 x 648 against the 60 fps frame (16.7 ms), on one
-// thread and on the view's default band threads. The process's peak resident memory is reported too.
+// One frame of a busy game: the game scene over the generated art with 300 fish swimming their paths
+// (600 and 1,200 for the 2x and 4x sea), 200 bullets in flight (topped up between frames, bouncing
+// without limit) or six players' shots at table pace, the contact pass that turns hits into nets, and six
+// cannons at the table. Headless with the null renderer against 1 ms of one core (0.5 ms at 600 fish);
+// drawn by the off-screen rasteriser at 1152 x 648 against the 60 fps frame (16.7 ms), on one thread and
+// on the view's default band threads. The bullets kept in flight are measured in their steady state,
+// after the burst of nets the first 200 open has closed. The idle login scene off screen is measured as
+// a share of one core at 60 frames a second. The process's peak resident memory is reported too.
 #include <benchmark/benchmark.h>
 #include <fish_art/ArtDir.h>
 #include <sys/resource.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -26,12 +30,13 @@
 #include "game/GameLayer.h"
 #include "game/GameLodingLayer.h"
 #include "game/GameMessage.h"
+#include "login/LoginSceneFactory.h"
 
 using namespace eng;
 
 namespace {
 
-constexpr int kFish = 300;
+constexpr int kFish = 300; // today's sea; the benches scale it
 constexpr int kBullets = 200;
 constexpr uint32_t kOwnUser = 7001;
 constexpr double kFrameBudgetNs = 1e9 / 60.0;
@@ -52,10 +57,10 @@ void addUser(uint32_t id, uint16_t chair) {
 }
 
 // Paths that stay on the sea for the whole run: slow curves between points inside it.
-std::vector<uint8_t> announcement() {
+std::vector<uint8_t> announcement(int fish) {
     std::vector<uint8_t> bytes;
     const int64_t now = getsystemtomillisecond() - GameDataMgr::getInstance()->getEnterTime();
-    for (int i = 0; i < kFish; ++i) {
+    for (int i = 0; i < fish; ++i) {
         CMD_S_FishCreate f;
         f.nFishIndex = i + 1;
         f.nFishType = static_cast<uint8_t>(i % 20);
@@ -80,7 +85,7 @@ struct BusySea {
     std::vector<Cannon*> cannons;
 
     // The view is made after the director's reset, which empties the autorelease pool.
-    explicit BusySea(const std::function<GLView*()>& makeView) {
+    explicit BusySea(const std::function<GLView*()>& makeView, int fish = kFish) {
         Director* d = Director::getInstance();
         d->reset();
         d->setOpenGLView(makeView());
@@ -112,13 +117,13 @@ struct BusySea {
             if (chair != 4) seats->OnUserEnter(s->getUserData(8000 + chair));
         for (uint16_t chair = 0; chair < 6; ++chair)
             if (Cannon* c = seats->getCannonbypos(chair)) cannons.push_back(c);
-        const std::vector<uint8_t> fish = announcement();
+        const std::vector<uint8_t> sea = announcement(fish);
         GameMessage* message = game->getGameMessage();
         // A packet holds at most 23 records: twenty to a command.
         const size_t chunk = 20 * gamemsg::kFishCreate.size;
-        for (size_t at = 0; at < fish.size(); at += chunk) {
-            std::vector<uint8_t> part(fish.begin() + static_cast<long>(at),
-                                      fish.begin() + static_cast<long>(std::min(fish.size(), at + chunk)));
+        for (size_t at = 0; at < sea.size(); at += chunk) {
+            std::vector<uint8_t> part(sea.begin() + static_cast<long>(at),
+                                      sea.begin() + static_cast<long>(std::min(sea.size(), at + chunk)));
             message->GameMessageResult(gamemsg::SUB_S_FISH_CREATE, part.data(),
                                        static_cast<uint16_t>(part.size()));
         }
@@ -126,7 +131,7 @@ struct BusySea {
         auto adjust = wire::write(gamemsg::kTimeAdjust, none);
         message->GameMessageResult(gamemsg::SUB_S_TIME_ADJUST, adjust.data(),
                                    static_cast<uint16_t>(adjust.size()));
-        for (int i = 0; i < kFish / 10 + 2; ++i)
+        for (int i = 0; i < fish / 10 + 2; ++i)
             d->mainLoop(1.0f / 60);
     }
     ~BusySea() {
@@ -185,6 +190,10 @@ void report(benchmark::State& state, const BusySea& sea, double spentNs) {
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// Frames enough for the nets of the first 200 bullets to close and the sea to settle into its steady
+// state: the bullets keep hitting and opening nets at the rate they are fired.
+constexpr int kSettleFrames = 150;
+
 void runFrames(benchmark::State& state, BusySea& sea, BusySea::Pace pace) {
     if (!sea.layer) {
         state.SkipWithError("no game scene");
@@ -192,6 +201,11 @@ void runFrames(benchmark::State& state, BusySea& sea, BusySea::Pace pace) {
     }
     double spent = 0;
     int64_t frame = 0;
+    if (pace == BusySea::kKeepInFlight)
+        for (; frame < kSettleFrames; ++frame) {
+            sea.fire(pace, frame);
+            Director::getInstance()->mainLoop(1.0f / 60);
+        }
     for (auto _ : state) {
         sea.fire(pace, frame++);
         const auto start = std::chrono::steady_clock::now();
@@ -204,33 +218,71 @@ void runFrames(benchmark::State& state, BusySea& sea, BusySea::Pace pace) {
     report(state, sea, spent);
 }
 
-// Argument: the pace of the shots.
+// Arguments: the pace of the shots, the sea's size (1: today's 300 fish).
 void BM_GameFrameHeadless(benchmark::State& state) {
-    BusySea sea([] { return GLView::create("bench", Size(1152, 648)); });
+    BusySea sea([] { return GLView::create("bench", Size(1152, 648)); },
+                kFish * static_cast<int>(state.range(1)));
     runFrames(state, sea, static_cast<BusySea::Pace>(state.range(0)));
 }
 BENCHMARK(BM_GameFrameHeadless)
-    ->Arg(BusySea::kKeepInFlight)
-    ->Arg(BusySea::kTablePace)
+    ->Args({BusySea::kKeepInFlight, 1})
+    ->Args({BusySea::kTablePace, 1})
+    ->Args({BusySea::kTablePace, 2})
+    ->Args({BusySea::kTablePace, 4})
+    ->Args({BusySea::kKeepInFlight, 4})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
-// Arguments: the pace of the shots, threads (0: the view's default).
+// Arguments: the pace of the shots, threads (0: the view's default), the sea's size.
 void BM_GameFrameDrawn(benchmark::State& state) {
     OffscreenView* view = nullptr;
-    BusySea sea([&view] { return view = OffscreenView::create("bench", Size(1152, 648)); });
-    auto* soft = dynamic_cast<SoftRenderer*>(view->getRenderer());
+    BusySea sea([&view] { return view = OffscreenView::create("bench", Size(1152, 648)); },
+                kFish * static_cast<int>(state.range(2)));
+    auto* soft = view->rasteriser();
     if (soft && state.range(1) > 0) soft->setThreads(static_cast<int>(state.range(1)));
     state.counters["threads"] = soft ? soft->threads() : 0;
     runFrames(state, sea, static_cast<BusySea::Pace>(state.range(0)));
 }
 BENCHMARK(BM_GameFrameDrawn)
-    ->Args({BusySea::kKeepInFlight, 1})
-    ->Args({BusySea::kKeepInFlight, 0})
-    ->Args({BusySea::kTablePace, 1})
-    ->Args({BusySea::kTablePace, 0})
+    ->Args({BusySea::kKeepInFlight, 1, 1})
+    ->Args({BusySea::kKeepInFlight, 0, 1})
+    ->Args({BusySea::kTablePace, 1, 1})
+    ->Args({BusySea::kTablePace, 0, 1})
+    ->Args({BusySea::kTablePace, 1, 2})
+    ->Args({BusySea::kTablePace, 1, 4})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The login scene with nothing happening, off screen on the view's default threads: what a frame costs
+// as a share of one core at 60 frames a second (the window, which skips still frames, is the model).
+void BM_IdleLoginOffscreen(benchmark::State& state) {
+    Director* d = Director::getInstance();
+    d->reset();
+    d->setOpenGLView(OffscreenView::create("bench", Size(1152, 648)));
+    FileUtils::getInstance()->setSearchPaths({fish::buildArtDirectory()});
+    d->runWithScene(createLoginScene());
+    // Past the scene's entrance: what is left is a still screen.
+    for (int i = 0; i < 120; ++i)
+        d->mainLoop(1.0f / 60);
+    // The band threads' work counts too: the process's processor time, not the wall clock.
+    auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+    };
+    double spent = 0;
+    for (auto _ : state) {
+        const double start = cpuNow();
+        d->mainLoop(1.0f / 60);
+        const double ns = cpuNow() - start;
+        spent += ns;
+        state.SetIterationTime(ns / 1e9);
+    }
+    const double perFrame = spent / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["pct_of_core"] = perFrame / kFrameBudgetNs * 100.0;
+    d->reset();
+}
+BENCHMARK(BM_IdleLoginOffscreen)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 BENCHMARK_MAIN();

@@ -61,6 +61,8 @@ eng::Scene* GameLayer::createScene() {
     eng::PhysicsScene* scene = eng::PhysicsScene::create();
     if (!scene) return nullptr;
     scene->getPhysicsWorld()->setGravity(eng::Vec2(0, 0));
+    // Fish never meet fish: only the bullets look for them.
+    scene->getPhysicsWorld()->setApartCategories(Fish::kCategory);
     if (GameLayer* layer = create()) scene->addChild(layer, 0, kLayerTag);
     return scene;
 }

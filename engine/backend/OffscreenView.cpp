@@ -2,17 +2,53 @@
 
 #include <SDL.h>
 
+#include "engine/backend/FrameRecorder.h"
 #include "engine/backend/SoftRenderer.h"
 #include "engine/base/Log.h"
 #include "engine/renderer/Image.h"
 
 namespace eng {
 
+namespace {
+
+// Records each frame and has the rasteriser draw it into the surface at its end, unless it is the
+// last one drawn again: the surface holds that frame's pixels already (the rasteriser depends on
+// nothing else), so a still screen costs no drawing and its screenshots are the same.
+class StillFrames final : public RecordingRenderer {
+public:
+    explicit StillFrames(SoftRenderer& raster) : _raster(raster) {}
+    void place(float originX, float originY, float scaleX, float scaleY) {
+        FrameList& next = _frames.next();
+        next.originX = originX;
+        next.originY = originY;
+        next.scaleX = scaleX;
+        next.scaleY = scaleY;
+    }
+    uint64_t framesDrawn() const { return _drawn; }
+
+    void endFrame() override {
+        if (!_frames.still(_drawn > 0)) {
+            _frames.draw(_raster);
+            _frames.keep();
+            ++_drawn;
+        }
+        _frames.releaseHeld();
+    }
+
+private:
+    SoftRenderer& _raster;
+    uint64_t _drawn = 0;
+};
+
+} // namespace
+
 struct OffscreenView::Impl {
     SDL_Surface* surface = nullptr;
     std::unique_ptr<SoftRenderer> renderer;
+    std::unique_ptr<StillFrames> frames; // a new one for a new surface, which holds no frame yet
     ~Impl() { release(); }
     void release() {
+        frames.reset();
         renderer.reset();
         if (surface) SDL_FreeSurface(surface);
         surface = nullptr;
@@ -27,6 +63,7 @@ struct OffscreenView::Impl {
         renderer =
             std::make_unique<SoftRenderer>(static_cast<uint32_t*>(surface->pixels), w, h, surface->pitch);
         renderer->setThreads(SoftRenderer::defaultThreads());
+        frames = std::make_unique<StillFrames>(*renderer);
         return true;
     }
 };
@@ -56,10 +93,18 @@ void OffscreenView::setFrameSize(float width, float height) {
 }
 
 Renderer* OffscreenView::getRenderer() {
-    if (!_impl->renderer) return nullptr;
+    if (!_impl->frames) return nullptr;
     // The design resolution may have changed since the last frame.
-    _impl->renderer->setProjection(_viewport.origin.x, _viewport.origin.y, _scaleX, _scaleY);
+    _impl->frames->place(_viewport.origin.x, _viewport.origin.y, _scaleX, _scaleY);
+    return _impl->frames.get();
+}
+
+SoftRenderer* OffscreenView::rasteriser() {
     return _impl->renderer.get();
+}
+
+uint64_t OffscreenView::framesDrawn() const {
+    return _impl->frames ? _impl->frames->framesDrawn() : 0;
 }
 
 Image* OffscreenView::captureImage() {

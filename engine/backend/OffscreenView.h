@@ -1,7 +1,9 @@
-// A view with no window: it draws every frame with our software rasteriser (on a few threads) into a
-// memory surface of the frame size, so screenshots work with no display at all.
+// A view with no window: it draws each frame with our software rasteriser (on a few threads) into a
+// memory surface of the frame size, so screenshots work with no display at all. As in the window, a
+// frame that is the last one again (a still screen) is not drawn: the surface holds its pixels.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -10,6 +12,7 @@
 namespace eng {
 
 class Image;
+class SoftRenderer;
 
 class OffscreenView : public GLView {
 public:
@@ -19,6 +22,10 @@ public:
 
     void setFrameSize(float width, float height) override;
     Renderer* getRenderer() override;
+    // What draws into the surface (its thread count and kernels can be set).
+    SoftRenderer* rasteriser();
+    // Frames drawn into the surface so far (not the still ones).
+    uint64_t framesDrawn() const;
 
     Image* captureImage() override;
     bool saveScreenshot(const std::string& path);

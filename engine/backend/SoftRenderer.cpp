@@ -1,11 +1,13 @@
 #include "engine/backend/SoftRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -74,6 +76,13 @@ inline uint32_t pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
 // Side of the square blocks of texels that the clear map marks.
 constexpr int kClearShift = 3;
 
+// Where a part of a picture is not clear, as the octagon bounding its texels (each texel the square
+// from its corner to the next): lo[k] <= s_k <= hi[k] for s = u, v, u + v and u - v, in texels.
+struct OpaqueBounds {
+    bool empty = true;
+    float lo[4] = {}, hi[4] = {};
+};
+
 // A picture as premultiplied 0xAARRGGBB words.
 struct TexCopy {
     int w = 0, h = 0;
@@ -87,6 +96,37 @@ struct TexCopy {
     // memory, whose reads otherwise dominate the cost of a turned or scaled fish.
     std::vector<uint8_t> clear;
     int clearPitch = 0;
+
+    // The bounds of what is not clear in texels [x0, x1) x [y0, y1), worked out once per part: sprite
+    // frames are the same few parts of their sheet frame after frame.
+    OpaqueBounds opaqueBounds(int x0, int y0, int x1, int y1) const {
+        std::lock_guard<std::mutex> lock(boundsMutex);
+        auto [it, fresh] = bounds.try_emplace({x0, y0, x1, y1});
+        if (!fresh) return it->second;
+        OpaqueBounds& b = it->second;
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* row = px.data() + static_cast<size_t>(y) * w;
+            int first = x0;
+            while (first < x1 && row[first] == 0)
+                ++first;
+            if (first == x1) continue;
+            int last = x1 - 1;
+            while (row[last] == 0)
+                --last;
+            // The row's texels span the rectangle [first, last + 1] x [y, y + 1].
+            const float l = static_cast<float>(first), r = static_cast<float>(last + 1);
+            const float t = static_cast<float>(y), u = static_cast<float>(y + 1);
+            const float lo[4] = {l, t, l + t, l - u}, hi[4] = {r, u, r + u, r - t};
+            for (int k = 0; k < 4; ++k) {
+                b.lo[k] = b.empty ? lo[k] : std::min(b.lo[k], lo[k]);
+                b.hi[k] = b.empty ? hi[k] : std::max(b.hi[k], hi[k]);
+            }
+            b.empty = false;
+        }
+        return b;
+    }
+    mutable std::mutex boundsMutex;
+    mutable std::map<std::array<int, 4>, OpaqueBounds> bounds;
 
     void mapClear() {
         int bw = (w + (1 << kClearShift) - 1) >> kClearShift,
@@ -517,6 +557,13 @@ struct Tri {
     uint32_t solid, fr, fg, fb, fa;
     SpanFn fn;
     const TexCopy* tex;
+    // Bounds that cut the spans down to where the picture is not clear: along each row,
+    // lo <= s0 + sy (y − y0) + sx (x − x0) <= hi, with invSx = 1 / sx (0 for a bound that x leaves alone).
+    struct Cut {
+        float s0, sx, sy, invSx, lo, hi;
+    };
+    Cut cuts[4];
+    int cutCount = 0;
 };
 
 // Float to 16.16, kept far inside the range of the integer steps a span can take.
@@ -582,24 +629,101 @@ void drawRows(const Tri& t, int rowA, int rowB, uint32_t* pixels, int pitchWords
         int x1 = std::min(width, static_cast<int>(std::ceil(xb - 0.5f)));
         if (x0 >= x1) continue;
         float fx = static_cast<float>(x0) + 0.5f - t.x0, fy = yc - t.y0;
+        // Only the part of the span where the picture is not clear is drawn; the rest would leave the
+        // pixels as they are. Its start is stepped to from the span's own, so each pixel gets exactly
+        // the texture position and colour it would get drawn from the start.
+        int from = x0, to = x1;
+        if (t.cutCount > 0) {
+            float lo = xa, hi = xb;
+            bool none = false;
+            for (int k = 0; k < t.cutCount; ++k) {
+                const Tri::Cut& cut = t.cuts[k];
+                const float s = cut.s0 + cut.sy * fy;
+                if (cut.invSx == 0) {
+                    none = none || s < cut.lo || s > cut.hi;
+                    continue;
+                }
+                float a = t.x0 + (cut.lo - s) * cut.invSx, b = t.x0 + (cut.hi - s) * cut.invSx;
+                if (a > b) std::swap(a, b);
+                lo = std::max(lo, a);
+                hi = std::min(hi, b);
+            }
+            if (none || !(lo <= hi)) continue;
+            from = std::max(x0, static_cast<int>(std::ceil(lo - 0.5f)));
+            to = std::min(x1, static_cast<int>(std::floor(hi - 0.5f)) + 1);
+            if (from >= to) continue;
+        }
+        const int skip = from - x0;
         if (tex) {
             startAxis(t.fu, t.u0 + t.dudx * fx + t.dudy * fy, t.dudx, c.u, c.du);
             startAxis(t.fv, t.v0 + t.dvdx * fx + t.dvdy * fy, t.dvdx, c.v, c.dv);
             if (t.sampler == NEAREST_ROW)
                 c.row = c.tex + static_cast<size_t>(std::clamp<int64_t>(c.v, 0, c.maxV) >> 16) * c.tw;
+            c.u += c.du * skip;
+            c.v += c.dv * skip;
         }
         if (t.tint == GOURAUD) {
-            c.r = toFixed(t.r0 + t.drdx * fx + t.drdy * fy);
-            c.g = toFixed(t.g0 + t.dgdx * fx + t.dgdy * fy);
-            c.b = toFixed(t.b0 + t.dbdx * fx + t.dbdy * fy);
-            c.a = toFixed(t.a0 + t.dadx * fx + t.dady * fy);
             c.dr = toFixed(t.drdx);
             c.dg = toFixed(t.dgdx);
             c.db = toFixed(t.dbdx);
             c.da = toFixed(t.dadx);
+            c.r = toFixed(t.r0 + t.drdx * fx + t.drdy * fy) + c.dr * skip;
+            c.g = toFixed(t.g0 + t.dgdx * fx + t.dgdy * fy) + c.dg * skip;
+            c.b = toFixed(t.b0 + t.dbdx * fx + t.dbdy * fy) + c.db * skip;
+            c.a = toFixed(t.a0 + t.dadx * fx + t.dady * fy) + c.da * skip;
         }
-        t.fn(pixels + static_cast<size_t>(y) * pitchWords + x0, x1 - x0, c);
+        t.fn(pixels + static_cast<size_t>(y) * pitchWords + from, to - from, c);
     }
+}
+
+// How far from its place on the texture plane a pixel's sample may read a texel: half a texel for
+// the bilinear footprint, the clamp at the picture's edge and the rounding of the fixed-point steps,
+// with room to spare.
+constexpr float kSampleReach = 2.5f;
+
+// Cuts the triangle's spans to the octagon around the texels it can read that are not clear; false when
+// it reads none (it would change no pixel). Left uncut: triangles that reach out of the picture (the
+// clamp at its edge would carry an edge texel far), and whole-texel axes whose step of a whole texel
+// differs from the plane by more than the reach across the triangle.
+bool cutToOpaque(Tri& t, const TexCopy& tex, const float (&u)[3], const float (&v)[3], float width) {
+    const float tw = static_cast<float>(tex.w), th = static_cast<float>(tex.h);
+    float minU = std::min({u[0], u[1], u[2]}), maxU = std::max({u[0], u[1], u[2]});
+    float minV = std::min({v[0], v[1], v[2]}), maxV = std::max({v[0], v[1], v[2]});
+    if (minU < -1 || minV < -1 || maxU > tw + 1 || maxV > th + 1) return true;
+    auto drift = [width](AxisFilter f, float step) {
+        return f == EXACT ? std::fabs(std::fabs(step) - 1) * width : 0.f;
+    };
+    if (drift(t.fu, t.dudx) > 0.5f || drift(t.fv, t.dvdx) > 0.5f) return true;
+    const int reach = static_cast<int>(std::ceil(kSampleReach));
+    const int x0 = std::max(0, static_cast<int>(std::floor(minU)) - reach),
+              x1 = std::min(tex.w, static_cast<int>(std::ceil(maxU)) + reach);
+    const int y0 = std::max(0, static_cast<int>(std::floor(minV)) - reach),
+              y1 = std::min(tex.h, static_cast<int>(std::ceil(maxV)) + reach);
+    if (x0 >= x1 || y0 >= y1) return true;
+    const OpaqueBounds b = tex.opaqueBounds(x0, y0, x1, y1);
+    if (b.empty) return false;
+    // s = a u + b v for the four directions of the octagon.
+    constexpr float kA[4] = {1, 0, 1, 1}, kB[4] = {0, 1, 1, -1};
+    t.cutCount = 0;
+    for (int k = 0; k < 4; ++k) {
+        const float margin = kSampleReach * (k < 2 ? 1.f : 2.f);
+        const float lo = b.lo[k] - margin, hi = b.hi[k] + margin;
+        bool cuts = false;
+        for (int i = 0; i < 3; ++i) {
+            const float at = kA[k] * u[i] + kB[k] * v[i];
+            cuts = cuts || at < lo || at > hi;
+        }
+        if (!cuts) continue;
+        Tri::Cut& c = t.cuts[t.cutCount++];
+        c.s0 = kA[k] * t.u0 + kB[k] * t.v0;
+        c.sx = kA[k] * t.dudx + kB[k] * t.dvdx;
+        c.sy = kA[k] * t.dudy + kB[k] * t.dvdy;
+        // Nearly parallel to the rows: the bound takes or leaves whole rows.
+        c.invSx = std::fabs(c.sx) < 1e-4f ? 0.f : 1 / c.sx;
+        c.lo = lo;
+        c.hi = hi;
+    }
+    return true;
 }
 
 // Worker threads that share out numbered jobs with the caller and return when all are done.
@@ -755,6 +879,7 @@ struct SoftRenderer::Impl {
 #else
     bool wide = false;
 #endif
+    bool cuts = true;
     std::unique_ptr<BandPool> pool;
     std::vector<Tri> queue;
     // Copies the queued triangles point at, kept until they are drawn even if the picture changes.
@@ -895,6 +1020,11 @@ void SoftRenderer::Impl::triangle(const TexCopy* tex, bool smooth, const Vertex&
         }
     }
     t.fn = pickSpan(t.sampler, t.tint, mode);
+    if (tex && mode != COPY && cuts) {
+        const float us[3] = {p0.u, p1.u, p2.u}, vs[3] = {p0.v, p1.v, p2.v};
+        const float wide = std::max({p0.x, p1.x, p2.x}) - std::min({p0.x, p1.x, p2.x});
+        if (!cutToOpaque(t, *tex, us, vs, wide)) return;
+    }
     add(t);
 }
 
@@ -941,6 +1071,15 @@ void SoftRenderer::setWideSpans(bool on) {
 #endif
 }
 
+void SoftRenderer::setOpaqueCuts(bool on) {
+    _impl->flush();
+    _impl->cuts = on;
+}
+
+bool SoftRenderer::opaqueCuts() const {
+    return _impl->cuts;
+}
+
 bool SoftRenderer::wideSpans() const {
     return _impl->wide;
 }
@@ -955,7 +1094,7 @@ int SoftRenderer::defaultThreads() {
         if (n >= 1) return std::min(n, 16);
     }
     unsigned hw = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(hw, 1u, 4u));
+    return static_cast<int>(std::clamp(hw, 1u, 16u));
 }
 
 void SoftRenderer::clear(const Color4B& c) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/backend/FrameRecorder.h"
 #include "engine/backend/SdlRenderer.h"
 #include "engine/backend/SoftRenderer.h"
 #include "engine/base/Director.h"
@@ -96,55 +97,16 @@ bool graphicsDeviceInReach() {
 #endif
 }
 
-// What a frame asks to draw and where: a frame that asks for exactly what the one before drew gives
-// the same pixels (the rasteriser depends on nothing else), so a still screen is drawn once.
-struct FrameList {
-    struct Batch {
-        const Texture2D* texture; // held until the end of the frame that recorded it
-        unsigned int name;        // names are never reused; with the version they say which pixels
-        uint32_t version;
-        bool smooth;
-        BlendFunc blend;
-        size_t vertexCount, indexCount; // taken from the arrays after the batch before
-    };
-    SDL_Rect area{0, 0, 0, 0};
-    int outputW = 0, outputH = 0;
-    float originX = 0, originY = 0, scaleX = 1, scaleY = 1;
-    Color4B clear;
-    std::vector<Batch> batches;
-    std::vector<Vertex> vertices;
-    std::vector<uint16_t> indices;
-
-    bool sameAs(const FrameList& o) const {
-        auto sameVertex = [](const Vertex& a, const Vertex& b) {
-            return a.pos.x == b.pos.x && a.pos.y == b.pos.y && a.uv.x == b.uv.x && a.uv.y == b.uv.y &&
-                   a.color == b.color;
-        };
-        auto sameBatch = [](const Batch& a, const Batch& b) {
-            return a.name == b.name && a.version == b.version && a.smooth == b.smooth && a.blend == b.blend &&
-                   a.vertexCount == b.vertexCount && a.indexCount == b.indexCount;
-        };
-        return area.x == o.area.x && area.y == o.area.y && area.w == o.area.w && area.h == o.area.h &&
-               outputW == o.outputW && outputH == o.outputH && originX == o.originX && originY == o.originY &&
-               scaleX == o.scaleX && scaleY == o.scaleY && clear == o.clear &&
-               std::equal(batches.begin(), batches.end(), o.batches.begin(), o.batches.end(), sameBatch) &&
-               std::equal(vertices.begin(), vertices.end(), o.vertices.begin(), o.vertices.end(),
-                          sameVertex) &&
-               indices == o.indices;
-    }
-};
-
 // The engine's rasteriser drawing into a streaming texture over the window's design area; SDL's
 // software renderer puts it on the window cleared to the frame's colour. Triangles are collected over
 // the frame and drawn at its end, unless they are the last frame's again.
-class WindowRaster final : public Renderer {
+class WindowRaster final : public RecordingRenderer {
 public:
     explicit WindowRaster(SDL_Renderer* sdl) : _sdl(sdl), _raster(nullptr, 0, 0, 0) {
         _raster.setThreads(SoftRenderer::defaultThreads());
     }
     ~WindowRaster() override {
-        for (Texture2D* t : _held)
-            t->release();
+        _frames.releaseHeld();
         if (_texture) SDL_DestroyTexture(_texture);
         SDL_DestroyRenderer(_sdl);
     }
@@ -156,91 +118,55 @@ public:
     // the whole output (design point → pixel, y up from the bottom row).
     void place(const SDL_Rect& area, int outputW, int outputH, float originX, float originY, float scaleX,
                float scaleY) {
-        _next.area = area;
-        _next.outputW = outputW;
-        _next.outputH = outputH;
-        _next.originX = originX - static_cast<float>(area.x);
-        _next.originY = originY - static_cast<float>(outputH - area.y - area.h);
-        _next.scaleX = scaleX;
-        _next.scaleY = scaleY;
+        FrameList& next = _frames.next();
+        next.area = area;
+        next.outputW = outputW;
+        next.outputH = outputH;
+        next.originX = originX - static_cast<float>(area.x);
+        next.originY = originY - static_cast<float>(outputH - area.y - area.h);
+        next.scaleX = scaleX;
+        next.scaleY = scaleY;
     }
     // The window lost what it showed (it was covered, say): the next frame is presented again.
     void presentAgain() { _stale = true; }
     uint64_t framesDrawn() const { return _drawn; }
     uint64_t framesPresented() const { return _presented; }
 
-    void beginFrame(const Color4B& clear) override {
-        resetFrameCounters();
-        _next.clear = clear;
-        _next.batches.clear();
-        _next.vertices.clear();
-        _next.indices.clear();
-    }
-
     void endFrame() override {
-        if (_drawn > 0 && _next.sameAs(_last)) {
+        if (_frames.still(_drawn > 0)) {
             if (_stale) present();
         } else {
             draw();
             present();
-            std::swap(_next, _last);
+            _frames.keep();
         }
         // The pictures may go now; the last frame's list keeps only their names.
-        for (Texture2D* t : _held)
-            t->release();
-        _held.clear();
-    }
-
-protected:
-    void submitTriangles(const Texture2D* texture, const Vertex* vertices, size_t vertexCount,
-                         const uint16_t* indices, size_t indexCount, const BlendFunc& blend) override {
-        FrameList::Batch b{texture, 0, 0, false, blend, vertexCount, indexCount};
-        if (texture) {
-            // Drawn at the end of the frame: whatever the nodes do meanwhile, the picture stays.
-            auto* held = const_cast<Texture2D*>(texture);
-            held->retain();
-            _held.push_back(held);
-            b.name = texture->getName();
-            b.version = texture->getVersion();
-            b.smooth = texture->isSmooth();
-        }
-        _next.batches.push_back(b);
-        _next.vertices.insert(_next.vertices.end(), vertices, vertices + vertexCount);
-        _next.indices.insert(_next.indices.end(), indices, indices + indexCount);
+        _frames.releaseHeld();
     }
 
 private:
     void draw() {
         ++_drawn;
         _picture = false;
-        const SDL_Rect& area = _next.area;
+        const SDL_Rect& area = _frames.next().area;
         void* pixels = nullptr;
         int pitch = 0;
         if (area.w <= 0 || area.h <= 0 || !makeTexture(area.w, area.h) ||
             SDL_LockTexture(_texture, nullptr, &pixels, &pitch) != 0)
             return;
         _raster.setTarget(static_cast<uint32_t*>(pixels), area.w, area.h, pitch);
-        _raster.setProjection(_next.originX, _next.originY, _next.scaleX, _next.scaleY);
-        _raster.beginFrame(_next.clear);
-        const Vertex* v = _next.vertices.data();
-        const uint16_t* i = _next.indices.data();
-        for (const FrameList::Batch& b : _next.batches) {
-            _raster.drawTriangles(AffineTransform::IDENTITY, b.texture, v, b.vertexCount, i, b.indexCount,
-                                  b.blend);
-            v += b.vertexCount;
-            i += b.indexCount;
-        }
-        _raster.endFrame();
+        _frames.draw(_raster);
         _raster.setTarget(nullptr, 0, 0, 0);
         SDL_UnlockTexture(_texture);
         _picture = true;
     }
 
     void present() {
-        // An unchanged frame is placed as the last one was, so _next serves either way.
-        SDL_SetRenderDrawColor(_sdl, _next.clear.r, _next.clear.g, _next.clear.b, 255);
+        // An unchanged frame is placed as the last one was, so the frame recorded serves either way.
+        const FrameList& next = _frames.next();
+        SDL_SetRenderDrawColor(_sdl, next.clear.r, next.clear.g, next.clear.b, 255);
         SDL_RenderClear(_sdl);
-        if (_picture) SDL_RenderCopy(_sdl, _texture, nullptr, &_next.area);
+        if (_picture) SDL_RenderCopy(_sdl, _texture, nullptr, &next.area);
         SDL_RenderPresent(_sdl);
         _stale = false;
         ++_presented;
@@ -265,9 +191,7 @@ private:
     SoftRenderer _raster;
     SDL_Texture* _texture = nullptr;
     int _textureW = 0, _textureH = 0;
-    FrameList _next, _last;
-    std::vector<Texture2D*> _held; // the pictures of the frame being recorded
-    bool _picture = false;         // the texture holds the last frame drawn
+    bool _picture = false; // the texture holds the last frame drawn
     bool _stale = false;
     uint64_t _drawn = 0, _presented = 0;
 };

@@ -47,8 +47,17 @@ void Scheduler::unschedule(const std::string& key, void* owner) {
     if (Timer* t = findTimer(key, owner)) {
         t->dead = true;
         _needsPurge = true;
-        if (!_updating) purge();
+        std::vector<ScheduleCallback> gone;
+        release(gone, t->callback);
     }
+}
+
+// Between frames a dead entry's callback goes at once, with what it holds, and the entry itself at the
+// end of the next frame: nodes leave by the hundred between frames (caught fish, spent bullets), and
+// the lists are purged and sorted once, not once for each. During the frame the callback may be the
+// one running, so it stays until the purge.
+void Scheduler::release(std::vector<ScheduleCallback>& gone, ScheduleCallback& callback) {
+    if (!_updating) gone.push_back(std::move(callback));
 }
 
 bool Scheduler::isScheduled(const std::string& key, const void* owner) const {
@@ -68,6 +77,7 @@ void Scheduler::scheduleUpdate(ScheduleCallback callback, void* owner, int prior
         // Keep indices stable while iterating: new entries go to the end and are sorted at purge.
         _updates.push_back(std::move(entry));
         _needsPurge = true;
+        _needsSort = true;
     } else {
         _updates.insert(pos, std::move(entry));
     }
@@ -75,22 +85,31 @@ void Scheduler::scheduleUpdate(ScheduleCallback callback, void* owner, int prior
 }
 
 void Scheduler::unscheduleUpdate(void* owner) {
+    // Released once the lists are whole: a callback may hold the last reference to a node whose
+    // destructor unschedules again.
+    std::vector<ScheduleCallback> gone;
     for (auto& u : _updates)
-        if (u->owner == owner) {
+        if (u->owner == owner && !u->dead) {
             u->dead = true;
             _needsPurge = true;
+            release(gone, u->callback);
         }
-    if (!_updating) purge();
 }
 
 void Scheduler::unscheduleAllForTarget(void* owner) {
+    std::vector<ScheduleCallback> gone;
     for (auto& t : _timers)
-        if (t->owner == owner) t->dead = true;
+        if (t->owner == owner && !t->dead) {
+            t->dead = true;
+            release(gone, t->callback);
+        }
     for (auto& u : _updates)
-        if (u->owner == owner) u->dead = true;
+        if (u->owner == owner && !u->dead) {
+            u->dead = true;
+            release(gone, u->callback);
+        }
     _paused.erase(owner);
     _needsPurge = true;
-    if (!_updating) purge();
 }
 
 void Scheduler::pauseTarget(void* owner) {
@@ -130,10 +149,13 @@ void Scheduler::purge() {
         if (u->dead) deadUpdates.push_back(std::move(u));
     std::erase_if(_timers, [](const std::unique_ptr<Timer>& t) { return !t; });
     std::erase_if(_updates, [](const std::unique_ptr<UpdateEntry>& u) { return !u; });
-    std::stable_sort(_updates.begin(), _updates.end(),
-                     [](const std::unique_ptr<UpdateEntry>& a, const std::unique_ptr<UpdateEntry>& b) {
-                         return a->priority < b->priority;
-                     });
+    // Only entries added during a frame are out of order.
+    if (_needsSort)
+        std::stable_sort(_updates.begin(), _updates.end(),
+                         [](const std::unique_ptr<UpdateEntry>& a, const std::unique_ptr<UpdateEntry>& b) {
+                             return a->priority < b->priority;
+                         });
+    _needsSort = false;
 }
 
 void Scheduler::update(float dt) {

@@ -69,12 +69,14 @@ private:
     };
     Timer* findTimer(const std::string& key, const void* owner) const;
     void purge();
+    void release(std::vector<ScheduleCallback>& gone, ScheduleCallback& callback);
 
     std::vector<std::unique_ptr<Timer>> _timers;
     std::vector<std::unique_ptr<UpdateEntry>> _updates;
     std::unordered_set<const void*> _paused;
     bool _updating = false;
     bool _needsPurge = false;
+    bool _needsSort = false;
 
     std::mutex _mainThreadMutex;
     std::vector<std::function<void()>> _mainThreadFunctions;

@@ -212,12 +212,25 @@ void PhysicsBody::setDynamic(bool dynamic) {
 void PhysicsBody::setPosition(const Vec2& p) {
     if (!finite(p)) return;
     cpBodySetPosition(_cp, toCp(p));
+    placedByHand();
 }
 Vec2 PhysicsBody::getPosition() const {
     return fromCp(cpBodyGetPosition(_cp));
 }
 void PhysicsBody::setRotation(float degrees) {
-    if (std::isfinite(degrees)) cpBodySetAngle(_cp, -degreesToRadians(degrees));
+    if (!std::isfinite(degrees)) return;
+    cpBodySetAngle(_cp, -degreesToRadians(degrees));
+    placedByHand();
+}
+
+void PhysicsBody::placedByHand() {
+    // A body kept apart is found in its index only where it was put there.
+    if (_world && _inSpace && cpBodyGetType(_cp) == CP_BODY_TYPE_STATIC) {
+        if (_world->isLocked())
+            PhysicsInternals::requestSync(_world, this);
+        else
+            cpSpaceReindexShapesForBody(cpBodyGetSpace(_cp), _cp);
+    }
 }
 float PhysicsBody::getRotation() const {
     return -radiansToDegrees(static_cast<float>(cpBodyGetAngle(_cp)));

@@ -121,6 +121,7 @@ private:
     PhysicsBody();
     void applyMass();
     void masksChanged();
+    void placedByHand();
 
     cpBody* _cp = nullptr;
     std::vector<PhysicsShape*> _shapes;

@@ -274,6 +274,27 @@ void PhysicsWorld::removeAllContactListeners() {
         l->release();
 }
 
+bool PhysicsWorld::keptApart(const PhysicsBody* body) const {
+    return body->_category != 0 && (body->_category & ~_apart) == 0 && (body->_contactTest & _apart) == 0 &&
+           body->_collision == 0;
+}
+
+// In Chipmunk's terms a body kept apart is static: its shapes live in the index that is never paired
+// with itself, and the world moves them there from the node before each step.
+void PhysicsWorld::resyncIfApartChanged(PhysicsBody* body) {
+    if (body->_world != this || !body->_inSpace) return;
+    if (keptApart(body) != (cpBodyGetType(body->_cp) == CP_BODY_TYPE_STATIC))
+        PhysicsInternals::requestSync(this, body);
+}
+
+void PhysicsWorld::setApartCategories(uint32_t categories) {
+    if (categories == _apart) return;
+    _apart = categories;
+    std::vector<PhysicsBody*> copy = _members;
+    for (PhysicsBody* b : copy)
+        resyncIfApartChanged(b);
+}
+
 void PhysicsWorld::noteMasks(PhysicsBody* body) {
     for (int i = 0; i < 32; ++i)
         if ((body->_contactTest >> i) & 1u) {
@@ -283,7 +304,10 @@ void PhysicsWorld::noteMasks(PhysicsBody* body) {
                 _filtersDirty = true;
             }
         }
-    if (body->_world == this) applyFilter(body);
+    if (body->_world == this) {
+        applyFilter(body);
+        resyncIfApartChanged(body);
+    }
 }
 
 void PhysicsWorld::applyFilter(PhysicsBody* body) {
@@ -309,7 +333,9 @@ void PhysicsWorld::syncBody(PhysicsBody* body) {
     const bool wasLocked = _locked;
     _locked = true;
     if (member) {
-        cpBodyType want = body->_dynamic ? CP_BODY_TYPE_DYNAMIC : CP_BODY_TYPE_KINEMATIC;
+        cpBodyType want = keptApart(body)  ? CP_BODY_TYPE_STATIC
+                          : body->_dynamic ? CP_BODY_TYPE_DYNAMIC
+                                           : CP_BODY_TYPE_KINEMATIC;
         if (cpBodyGetType(b) != want) cpBodySetType(b, want);
         body->applyMass();
         applyFilter(body);
@@ -322,6 +348,8 @@ void PhysicsWorld::syncBody(PhysicsBody* body) {
                 cpSpaceAddShape(space, s->_cp);
                 s->_inSpace = true;
             }
+        // Placed by hand while the step ran.
+        if (want == CP_BODY_TYPE_STATIC) cpSpaceReindexShapesForBody(space, b);
     } else if (body->_inSpace) {
         for (PhysicsShape* s : body->_shapes)
             if (s->_inSpace) {
@@ -363,11 +391,15 @@ void PhysicsWorld::pullFromNodes() {
         float angle;
         nodeWorldPose(body->_node, pos, angle);
         if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(angle)) continue;
-        // A dynamic body the node has not moved since the last step keeps what the solver gave it.
-        if (body->_dynamic && body->_synced && !poseDiffers(pos, angle, body->_syncedPos, body->_syncedAngle))
+        // A dynamic body the node has not moved since the last step keeps what the solver gave it; one
+        // kept apart stays where it is in its index.
+        const bool apart = cpBodyGetType(body->_cp) == CP_BODY_TYPE_STATIC;
+        if ((body->_dynamic || apart) && body->_synced &&
+            !poseDiffers(pos, angle, body->_syncedPos, body->_syncedAngle))
             continue;
         cpBodySetPosition(body->_cp, toCp(pos));
         cpBodySetAngle(body->_cp, angle);
+        if (apart) cpSpaceReindexShapesForBody(_impl->space, body->_cp);
         body->_synced = true;
         body->_syncedPos = pos;
         body->_syncedAngle = angle;

@@ -35,6 +35,14 @@ public:
     // Bodies that are members (including those whose joining waits for the step to end).
     std::vector<PhysicsBody*> getAllBodies() const;
 
+    // Bodies whose categories all lie in `categories`, that collide with nothing and test contacts
+    // against none of these categories, are kept in an index apart that only the other bodies query:
+    // they can never meet one another, so they are never paired, and a crowd of them (the fish of a sea)
+    // costs a step in proportion to its size instead of its square. Contacts with the other bodies are
+    // as before. Such a body is moved by its node only (its mass reads as infinite). None by default.
+    void setApartCategories(uint32_t categories);
+    uint32_t getApartCategories() const { return _apart; }
+
     // Retained until removed. Called in the order added.
     void addContactListener(EventListenerPhysicsContact* listener);
     void removeContactListener(EventListenerPhysicsContact* listener);
@@ -58,6 +66,8 @@ private:
     void syncBody(PhysicsBody* body);
     void flushDeferred();
     void noteMasks(PhysicsBody* body);
+    bool keptApart(const PhysicsBody* body) const;
+    void resyncIfApartChanged(PhysicsBody* body);
     void applyFilter(PhysicsBody* body);
     void pullFromNodes();
     void pushToNodes();
@@ -69,6 +79,7 @@ private:
     // For each category bit, the categories of the bodies that test contacts against it: lets the space
     // reject pairs no mask cares about before the narrow phase.
     uint32_t _testedBy[32] = {};
+    uint32_t _apart = 0;
     bool _filtersDirty = false;
     bool _locked = false;
     bool _destroying = false;

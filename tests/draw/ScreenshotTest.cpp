@@ -103,6 +103,30 @@ TEST_F(ScreenshotTest, FixedSceneMatchesTheStoredPicture) {
     EXPECT_LT(off, 320 * 180 / 200) << "see " << out;
 }
 
+TEST_F(ScreenshotTest, AStillSceneIsDrawnOnceAndShotTheSameEveryFrame) {
+    OffscreenView* view = OffscreenView::create("still", Size(320, 180));
+    ASSERT_NE(view, nullptr);
+    Director::getInstance()->setOpenGLView(view);
+    Scene* scene = runScene(buildScene());
+    step();
+    Image* first = view->captureImage();
+    ASSERT_NE(first, nullptr);
+    const std::vector<uint8_t> still = first->getPixels(); // the picture goes with the frame's pool
+    const uint64_t drawn = view->framesDrawn();
+    step(1.0f / 60, 3);
+    EXPECT_EQ(view->framesDrawn(), drawn) << "the same frame again is not drawn";
+    EXPECT_EQ(view->captureImage()->getPixels(), still);
+    // Any change is drawn, once.
+    LayerColor* block = LayerColor::create(Color4B(0, 255, 0, 255), 20, 20);
+    scene->addChild(block);
+    step(1.0f / 60, 2);
+    EXPECT_EQ(view->framesDrawn(), drawn + 1);
+    EXPECT_EQ(drawtest::pixel(view->captureImage(), 5, 175).g, 255);
+    block->removeFromParent();
+    step();
+    EXPECT_EQ(view->captureImage()->getPixels(), still);
+}
+
 TEST_F(ScreenshotTest, DesignResolutionScalesTheSceneToTheFrame) {
     // A 1152 x 648 design drawn into a 576 x 324 frame: everything at half size.
     OffscreenView* view = OffscreenView::create("half", Size(576, 324));

@@ -87,21 +87,60 @@ TEST_F(PhysicsWorldTest, ContactsFollowTheMasks) {
         {"categories outside both test masks", 4, 8, 0, 2, 1, 0, 10, false},
         {"collision masks only, no contact test", 1, 0, 2, 2, 0, 1, 10, false},
     };
-    for (const Case& c : cases) {
-        begins = 0;
-        lastA = lastB = nullptr;
-        Node* a = bodyNode(Vec2(300, 300), octagon(20), c.catA, c.testA, c.colA);
-        Node* b = bodyNode(Vec2(300 + c.distance, 300), octagon(20), c.catB, c.testB, c.colB);
-        step(1.0f / 60, 3); // the scene steps its world from the director's frame
-        EXPECT_EQ(begins, c.contact ? 1 : 0) << c.name;
-        if (c.contact) {
-            EXPECT_TRUE((lastA == a && lastB == b) || (lastA == b && lastB == a)) << c.name;
+    // The same whether the fish's category is kept apart or not.
+    for (uint32_t apart : {0u, 1u}) {
+        world->setApartCategories(apart);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (apart ? ", fish kept apart" : ""));
+            begins = 0;
+            lastA = lastB = nullptr;
+            Node* a = bodyNode(Vec2(300, 300), octagon(20), c.catA, c.testA, c.colA);
+            Node* b = bodyNode(Vec2(300 + c.distance, 300), octagon(20), c.catB, c.testB, c.colB);
+            step(1.0f / 60, 3); // the scene steps its world from the director's frame
+            EXPECT_EQ(begins, c.contact ? 1 : 0);
+            if (c.contact) {
+                EXPECT_TRUE((lastA == a && lastB == b) || (lastA == b && lastB == a));
+            }
+            a->removeFromParent();
+            b->removeFromParent();
+            step(1.0f / 60);
+            EXPECT_TRUE(world->getAllBodies().empty());
         }
-        a->removeFromParent();
-        b->removeFromParent();
-        step(1.0f / 60);
-        EXPECT_TRUE(world->getAllBodies().empty()) << c.name;
     }
+}
+
+TEST_F(PhysicsWorldTest, FishKeptApartMeetStillBulletsAsTheySwim) {
+    world->setApartCategories(1);
+    bodyNode(Vec2(300, 300), octagon(10), 2, 1, 0); // the bullet
+    Node* fish = bodyNode(Vec2(100, 300), octagon(15), 1, 2, 0);
+    Node* other = bodyNode(Vec2(500, 300), octagon(15), 1, 2, 0);
+    step(1.0f / 60, 2);
+    EXPECT_EQ(begins, 0);
+    // Each fish swims onto the bullet, which stays where it is, and away again.
+    for (Node* swimmer : {fish, other}) {
+        const Vec2 from = swimmer->getPosition();
+        swimmer->setPosition(300, 300);
+        step(1.0f / 60, 2);
+        swimmer->setPosition(from);
+        step(1.0f / 60, 2);
+    }
+    EXPECT_EQ(begins, 2);
+    EXPECT_EQ(separates, 2);
+    // Two fish on one another never meet, nor does a fish moved off the bullet by hand while apart.
+    fish->setPosition(500, 300);
+    step(1.0f / 60, 2);
+    EXPECT_EQ(begins, 2);
+    // Asking for the fish's category back among the others changes nothing but the index.
+    world->setApartCategories(0);
+    other->setPosition(300, 300);
+    step(1.0f / 60, 2);
+    EXPECT_EQ(begins, 3);
+    EXPECT_FLOAT_EQ(PhysicsBody::getBodyOfNode(fish)->getMass(),
+                    PhysicsBody::createPolygon(octagon(15))->getMass());
+    world->setApartCategories(1);
+    step(1.0f / 60, 2);
+    EXPECT_EQ(begins, 3);
+    EXPECT_EQ(separates, 2);
 }
 
 TEST_F(PhysicsWorldTest, BodiesFollowTheirNodesWorldTransform) {
