@@ -37,7 +37,7 @@ struct LoginLimits {
     int newAccountsPerMinute = 20;
     // A connection that has sent no request by then is closed (0: never). The client sends its
     // request as soon as it is connected.
-    std::chrono::milliseconds firstRequestTimeout{10000};
+    std::chrono::seconds firstRequestTimeout{10};
 };
 
 
