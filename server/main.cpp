@@ -166,8 +166,9 @@ int main(int argc, char** argv) {
         const size_t reserved = (services + 1) * server::PacketServer::kReservedDescriptors;
         const size_t share = fds.rlim_cur > reserved ? (fds.rlim_cur - reserved) / services : 1;
         if (fds.rlim_cur != RLIM_INFINITY && maxConnections > share) {
-            eng::log(eng::Warn, "fishserver", "max_connections lowered to %zu: %llu descriptors for %zu services",
-                     share, static_cast<unsigned long long>(fds.rlim_cur), services);
+            eng::log(eng::Warn, "fishserver",
+                     "max_connections lowered to %zu: %llu descriptors for %zu services", share,
+                     static_cast<unsigned long long>(fds.rlim_cur), services);
             maxConnections = share;
         }
     }

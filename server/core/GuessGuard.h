@@ -42,7 +42,7 @@ public:
 private:
     struct Tries {
         int count = 0;
-        Clock::time_point first;       // of the failures counted
+        Clock::time_point first;        // of the failures counted
         Clock::time_point waitsUntil{}; // tries are refused before this
     };
     void forgetOld(Clock::time_point now);

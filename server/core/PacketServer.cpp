@@ -255,7 +255,8 @@ void PacketServer::run() {
             if (!events) continue;
             std::shared_ptr<Conn> c = findConn(ids[i]);
             if (!c) continue;
-            if (((events & POLLOUT) && !flush(*c)) || ((events & ~POLLOUT) && !readFrom(*c))) dropConn(ids[i]);
+            if (((events & POLLOUT) && !flush(*c)) || ((events & ~POLLOUT) && !readFrom(*c)))
+                dropConn(ids[i]);
         }
     }
 }
@@ -291,8 +292,9 @@ std::chrono::milliseconds PacketServer::closeIdle(Clock::time_point now) {
     }
     for (const Due& d : closing) {
         if (d.why)
-            log(eng::Warn, "connection %llu from %s: %s %s, closing", static_cast<unsigned long long>(d.conn->id),
-                addressText(d.conn->peer).c_str(), d.why, secondsText(d.after).c_str());
+            log(eng::Warn, "connection %llu from %s: %s %s, closing",
+                static_cast<unsigned long long>(d.conn->id), addressText(d.conn->peer).c_str(), d.why,
+                secondsText(d.after).c_str());
         else
             log(eng::Warn, "connection %llu: closed, but the peer reads nothing, resetting",
                 static_cast<unsigned long long>(d.conn->id));
@@ -312,7 +314,8 @@ bool PacketServer::acceptPending() {
     for (int i = 0; i < kAcceptBatch; ++i) {
         sockaddr_in addr{};
         socklen_t len = sizeof addr;
-        const int fd = ::accept4(_listenFd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        const int fd =
+            ::accept4(_listenFd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd == -1) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
@@ -342,10 +345,13 @@ void PacketServer::acceptOne(int fd, uint32_t peer) {
     }
     auto total = [this] { return connectionCount() + _waiting.size(); };
     // An eviction may give its place to a connection that was waiting before this one.
-    if (total() >= _maxConnections.load() && (!evictUnestablished(nullptr) || total() >= _maxConnections.load())) {
+    if (total() >= _maxConnections.load() &&
+        (!evictUnestablished(nullptr) || total() >= _maxConnections.load())) {
         if (!_fullLogged)
-            log(eng::Warn, "at its limit of %zu connections (max_connections), each of them established: "
-                           "new ones are refused", _maxConnections.load());
+            log(eng::Warn,
+                "at its limit of %zu connections (max_connections), each of them established: "
+                "new ones are refused",
+                _maxConnections.load());
         _fullLogged = true;
         ::shutdown(fd, SHUT_RDWR);
         ::close(fd);
@@ -465,8 +471,8 @@ bool PacketServer::readFrom(Conn& c) {
     });
     if (!packets.empty()) c.lastPacket = Clock::now();
     // A keep-alive only says that the peer is there: it does not establish a connection.
-    if (_requestsEstablish.load() && std::any_of(packets.begin(), packets.end(),
-                                                 [](const Packet& p) { return !isKeepAlive(p); }))
+    if (_requestsEstablish.load() &&
+        std::any_of(packets.begin(), packets.end(), [](const Packet& p) { return !isKeepAlive(p); }))
         c.established.store(true);
     for (const Packet& p : packets) {
         {

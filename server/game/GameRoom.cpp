@@ -550,8 +550,8 @@ std::string GameRoom::sitDown(User& u, uint16_t table, uint16_t chair, const std
         if (t.locked && t.lockOwner != u.userId) {
             if (!mayTry(u.userId, "table password")) return kTooManyTries;
             if (!sameSecret(password, t.password)) {
-                log(eng::Warn,
-                    "user " + std::to_string(u.userId) + ": wrong password for table " + std::to_string(table));
+                log(eng::Warn, "user " + std::to_string(u.userId) + ": wrong password for table " +
+                                   std::to_string(table));
                 if (!u.bot) failedTry(u.conn, u.userId, "table password");
                 return "桌子密码错误，请重新输入";
             }

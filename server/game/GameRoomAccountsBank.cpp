@@ -31,7 +31,9 @@ class BankGate : public PasswordGate {
 public:
     BankGate(GuessGuard& guard, const GameClock& clock) : _guard(guard), _clock(clock) {}
     bool admits(const std::string& stored) override { return _guard.admits(stored, _clock.now()); }
-    void failed(const std::string& stored) override { _madeWait = _guard.failed(stored, _clock.now()) || _madeWait; }
+    void failed(const std::string& stored) override {
+        _madeWait = _guard.failed(stored, _clock.now()) || _madeWait;
+    }
     bool madeWait() const { return _madeWait; }
 
 private:
@@ -51,7 +53,7 @@ struct GameRoom::BankCall {
     std::string text; // the receiver's nickname, or the game ID typed
     bool passwordChecked = false;
     bool passwordWrong = false;
-    bool triesWait = false; // the wrong one made the account's next tries wait
+    bool triesWait = false;           // the wrong one made the account's next tries wait
     std::optional<BankAnswer> answer; // decided before anything moves: a refusal, or the enable's result
 
     void refuse(const std::string& message) {

@@ -77,15 +77,15 @@ bool LoginServer::allowNewAccount(ConnId conn) {
     const Clock::time_point now = _now();
     if (_newAccounts.size() >= kSweepAt)
         std::erase_if(_newAccounts, [&](const auto& a) {
-            return a.second.tokens + std::chrono::duration<double>(now - a.second.filled).count() * perMinute /
-                                         60.0 >=
+            return a.second.tokens +
+                       std::chrono::duration<double>(now - a.second.filled).count() * perMinute / 60.0 >=
                    perMinute;
         });
     const uint32_t address = _packets.peerAddress(conn);
     auto [it, fresh] = _newAccounts.try_emplace(address, Bucket{static_cast<double>(perMinute), now, false});
     Bucket& b = it->second;
     b.tokens = std::min<double>(perMinute, b.tokens + std::chrono::duration<double>(now - b.filled).count() *
-                                                            perMinute / 60.0);
+                                                          perMinute / 60.0);
     b.filled = now;
     if (b.tokens >= 1) {
         b.tokens -= 1;
@@ -93,7 +93,8 @@ bool LoginServer::allowNewAccount(ConnId conn) {
         return true;
     }
     if (!b.refusedLogged)
-        eng::log(eng::Warn, "login", "connection %llu: more than %d new accounts a minute from its address, refused",
+        eng::log(eng::Warn, "login",
+                 "connection %llu: more than %d new accounts a minute from its address, refused",
                  static_cast<unsigned long long>(conn), perMinute);
     b.refusedLogged = true;
     return false;

@@ -40,7 +40,6 @@ struct LoginLimits {
     std::chrono::seconds firstRequestTimeout{10};
 };
 
-
 class LoginServer {
 public:
     // Requests of one connection waiting for the worker at most; a connection that sends more is closed.

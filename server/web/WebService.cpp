@@ -155,7 +155,8 @@ void WebService::watch() {
         while (const dirent* e = ::readdir(dir)) {
             const int fd = std::atoi(e->d_name);
             uint64_t peer = 0;
-            if (e->d_name[0] < '0' || e->d_name[0] > '9' || fd == ::dirfd(dir) || !servedPeer(fd, _port, peer))
+            if (e->d_name[0] < '0' || e->d_name[0] > '9' || fd == ::dirfd(dir) ||
+                !servedPeer(fd, _port, peer))
                 continue;
             const auto it = seen.find(fd);
             const auto since = it != seen.end() && it->second.first == peer ? it->second.second : now;
