@@ -264,7 +264,7 @@ TEST_F(GameServiceTest, APlayerWhoReadsNothingIsResetAndTheRoomGoesOn) {
     const auto [deafUser, rooms] = visitorLogin();
     const auto other = visitorLogin().first;
     ASSERT_EQ(rooms.size(), 2u);
-    games->service(0).packets().setMaxBacklog(64 * 1024);
+    games->service(0).packets().setMaxBacklog(256 * 1024);
     RawClient deaf, player;
     ASSERT_TRUE(deaf.connect(rooms[0].wServerPort));
     const int small = 4096;
@@ -280,7 +280,8 @@ TEST_F(GameServiceTest, APlayerWhoReadsNothingIsResetAndTheRoomGoesOn) {
         return u && u->online;
     };
     for (int i = 0; i < 2000 && deafIn(); ++i) {
-        games->systemMessage(std::string(3990, 'x'));
+        for (int m = 0; m < 8; ++m)
+            games->systemMessage(std::string(3990, 'x'));
         player.all(MDM_CM_SYSTEM, SUB_CM_SYSTEM_MESSAGE, std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(log.has(eng::Warn, "PacketServer", "the peer reads nothing"));
