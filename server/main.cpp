@@ -14,9 +14,11 @@
 //   rooms       the players and bots of each room
 #include <poll.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -151,14 +153,40 @@ int main(int argc, char** argv) {
     if (settings.passwordHashCost == server::PasswordHashCost::kMinimum)
         eng::log(eng::Warn, "fishserver", "password_hash_cost=minimum, fit for test setups only");
 
-    server::LoginServer login(store, settings.login);
+    // Every service's connections come out of the process's descriptors: as many as the system lets
+    // this process have, shared out so that a flood on one service leaves the others theirs.
+    const size_t services = 1 + settings.login.rooms.size();
+    size_t maxConnections = settings.maxConnections;
+    if (rlimit fds{}; ::getrlimit(RLIMIT_NOFILE, &fds) == 0) {
+        if (fds.rlim_cur < fds.rlim_max) {
+            fds.rlim_cur = std::min<rlim_t>(fds.rlim_max, 1 << 20);
+            ::setrlimit(RLIMIT_NOFILE, &fds);
+            ::getrlimit(RLIMIT_NOFILE, &fds);
+        }
+        const size_t reserved = (services + 1) * server::PacketServer::kReservedDescriptors;
+        const size_t share = fds.rlim_cur > reserved ? (fds.rlim_cur - reserved) / services : 1;
+        if (fds.rlim_cur != RLIM_INFINITY && maxConnections > share) {
+            eng::log(eng::Warn, "fishserver",
+                     "max_connections lowered to %zu: %llu descriptors for %zu services", share,
+                     static_cast<unsigned long long>(fds.rlim_cur), services);
+            maxConnections = share;
+        }
+    }
+    auto limitConnections = [&](server::PacketServer& packets) {
+        packets.setMaxConnections(maxConnections);
+        packets.setMaxBacklog(settings.maxBacklogKb * 1024);
+    };
+
+    server::LoginServer login(store, settings.login, settings.loginLimits);
     login.packets().setMaxConnectionsPerPeer(settings.maxConnectionsPerPeer);
+    limitConnections(login.packets());
     if (!login.start(settings.loginPort, settings.address)) {
         eng::log(eng::Error, "fishserver", "login service cannot listen on %s:%u", settings.address.c_str(),
                  settings.loginPort);
         return 1;
     }
     server::WebService web(store, settings.noticeFile);
+    web.setRequestTimeout(settings.webRequestTimeout);
     if (!web.start(settings.address, settings.webPort)) {
         eng::log(eng::Error, "fishserver", "web service cannot listen on %s:%u", settings.address.c_str(),
                  settings.webPort);
@@ -166,6 +194,8 @@ int main(int argc, char** argv) {
     }
 
     server::GameServer games(store, settings.login.rooms, settings.game);
+    for (size_t i = 0; i < games.roomCount(); ++i)
+        limitConnections(games.service(i).packets());
     if (!games.start(settings.address)) return 1;
 
     std::string ports;

@@ -19,28 +19,47 @@ OrderedWorker::~OrderedWorker() {
     if (_thread.joinable()) _thread.join();
 }
 
-void OrderedWorker::hand(Job job) {
+void OrderedWorker::hand(Lane lane, Job job) {
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        _jobs.push_back(std::move(job));
+        std::deque<Job>& jobs = _lanes[lane];
+        if (jobs.empty()) _turns.push_back(lane);
+        jobs.push_back(std::move(job));
         g_unfinished.fetch_add(1, std::memory_order_acq_rel);
         if (!_thread.joinable()) _thread = std::thread([this] { run(); });
     }
     _wake.notify_one();
 }
 
+void OrderedWorker::drop(Lane lane) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    const auto it = _lanes.find(lane);
+    if (it == _lanes.end()) return;
+    g_unfinished.fetch_sub(it->second.size(), std::memory_order_acq_rel);
+    _lanes.erase(it);
+    std::erase(_turns, lane);
+    _idle.notify_all();
+}
+
 void OrderedWorker::settle() {
     std::unique_lock<std::mutex> lock(_mutex);
-    _idle.wait(lock, [this] { return _jobs.empty() && !_busy; });
+    _idle.wait(lock, [this] { return _turns.empty() && !_busy; });
 }
 
 void OrderedWorker::run() {
     std::unique_lock<std::mutex> lock(_mutex);
     for (;;) {
-        _wake.wait(lock, [this] { return _stop || !_jobs.empty(); });
+        _wake.wait(lock, [this] { return _stop || !_turns.empty(); });
         if (_stop) break;
-        Job job = std::move(_jobs.front());
-        _jobs.pop_front();
+        const Lane lane = _turns.front();
+        _turns.pop_front();
+        std::deque<Job>& jobs = _lanes[lane];
+        Job job = std::move(jobs.front());
+        jobs.pop_front();
+        if (jobs.empty())
+            _lanes.erase(lane);
+        else
+            _turns.push_back(lane);
         _busy = true;
         lock.unlock();
         job();
@@ -51,8 +70,10 @@ void OrderedWorker::run() {
         _idle.notify_all();
     }
     // Nobody waits on jobs that will not run.
-    g_unfinished.fetch_sub(_jobs.size(), std::memory_order_acq_rel);
-    _jobs.clear();
+    for (const auto& [lane, jobs] : _lanes)
+        g_unfinished.fetch_sub(jobs.size(), std::memory_order_acq_rel);
+    _lanes.clear();
+    _turns.clear();
     _busy = false;
     _idle.notify_all();
 }

@@ -5,8 +5,9 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,14 @@ constexpr std::chrono::milliseconds kPollWait{200};
 constexpr std::chrono::milliseconds kAcceptPause{100};
 // Accepts per wake-up, so that a flood of connects cannot starve the connections already open.
 constexpr int kAcceptBatch = 64;
+// How long a connection may wait unread for a place of its address, and how long a closed one may keep
+// its backlog waiting for a peer that reads nothing.
+constexpr std::chrono::seconds kMaxWaiting{30};
+constexpr std::chrono::seconds kCloseLinger{10};
+
+bool isKeepAlive(const Packet& p) {
+    return p.main == 0 && p.sub == 1;
+}
 
 uint32_t handlerKey(uint16_t main, uint16_t sub) {
     return (static_cast<uint32_t>(main) << 16) | sub;
@@ -52,16 +61,23 @@ struct PacketServer::Conn {
     ConnId id = 0;
     int fd = -1;
     std::mutex writeMutex;
+    // Under writeMutex: what the peer has not taken yet (from `sent` on), and the close asked for once
+    // it has gone (the time it was asked, for the linger).
+    std::vector<uint8_t> backlog;
+    size_t sent = 0;
+    bool closing = false;
+    Clock::time_point closeAsked;
+    std::atomic<bool> hasBacklog{false};
     std::atomic<bool> abort{false};
+    std::atomic<bool> established{false};
     // The I/O thread's.
     packet::PacketCutter cutter;
     uint32_t peer = 0;
     uint16_t peerPort = 0;
     std::atomic<uint64_t> consumed{0}; // bytes read whose packets have been handled
-    std::atomic<uint64_t> written{0};
-    std::atomic<bool> closing{false}; // a close or reset asked for, not yet done by the I/O thread
-    bool spoke = false;               // has completed a packet
-    Clock::time_point lastPacket;     // or the accept, before the first packet
+    std::atomic<uint64_t> queued{0};   // bytes handed to the socket or its backlog
+    Clock::time_point accepted;
+    Clock::time_point lastPacket; // or the accept, before the first packet
     ~Conn() {
         if (fd != -1) ::close(fd);
     }
@@ -83,6 +99,23 @@ PacketServer::~PacketServer() {
         g_servers.erase(std::find(g_servers.begin(), g_servers.end(), this));
     }
     stop();
+}
+
+std::vector<PacketServer::Traffic> PacketServer::traffic() const {
+    std::vector<std::shared_ptr<Conn>> conns;
+    {
+        std::lock_guard<std::mutex> lock(_connMutex);
+        for (const auto& [id, c] : _conns)
+            conns.push_back(c);
+    }
+    std::vector<Traffic> out;
+    const uint16_t own = port();
+    for (const auto& c : conns) {
+        std::lock_guard<std::mutex> lock(c->writeMutex);
+        out.push_back({own, c->peerPort, c->consumed.load(std::memory_order_acquire),
+                       c->queued.load(std::memory_order_acquire), c->closing || c->abort.load()});
+    }
+    return out;
 }
 
 std::vector<PacketServer::Traffic> PacketServer::trafficEverywhere() {
@@ -142,6 +175,15 @@ bool PacketServer::start(uint16_t port, const std::string& address) {
     }
     socklen_t len = sizeof addr;
     ::getsockname(_listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
+    // Connections beyond the descriptors would only stall the accepts.
+    if (rlimit fds{}; ::getrlimit(RLIMIT_NOFILE, &fds) == 0 && fds.rlim_cur != RLIM_INFINITY) {
+        const size_t room = fds.rlim_cur > kReservedDescriptors ? fds.rlim_cur - kReservedDescriptors : 1;
+        if (_maxConnections.load() == 0 || _maxConnections.load() > room) {
+            log(eng::Info, "at most %zu connections, below the descriptor limit of %llu", room,
+                static_cast<unsigned long long>(fds.rlim_cur));
+            _maxConnections.store(room);
+        }
+    }
     _port.store(ntohs(addr.sin_port));
     if (::pipe2(_wakePipe, O_CLOEXEC | O_NONBLOCK) == -1) {
         log(eng::Error, "pipe: %s", std::strerror(errno));
@@ -168,8 +210,13 @@ void PacketServer::stop() {
     for (auto& [id, c] : conns)
         ::shutdown(c->fd, SHUT_RDWR);
     conns.clear();
+    for (const Waiting& w : _waiting)
+        ::close(w.fd);
+    _waiting.clear();
+    _waitingCount.store(0);
     _peers.clear();
     _acceptStalled = false;
+    _fullLogged = false;
     ::close(_listenFd);
     _listenFd = -1;
     ::close(_wakePipe[0]);
@@ -234,7 +281,7 @@ void PacketServer::run() {
         {
             std::lock_guard<std::mutex> lock(_connMutex);
             for (auto& [id, c] : _conns) {
-                fds.push_back({c->fd, POLLIN, 0});
+                fds.push_back({c->fd, static_cast<short>(POLLIN | (c->hasBacklog.load() ? POLLOUT : 0)), 0});
                 ids.push_back(id);
             }
         }
@@ -254,34 +301,61 @@ void PacketServer::run() {
             if (std::shared_ptr<Conn> c = findConn(id); c && c->abort.load()) dropConn(id);
         if ((fds[1].revents & POLLIN) && !acceptPending()) acceptPausedUntil = Clock::now() + kAcceptPause;
         for (size_t i = 0; i < ids.size(); ++i) {
-            if (!fds[i + 2].revents) continue;
+            const short events = fds[i + 2].revents;
+            if (!events) continue;
             std::shared_ptr<Conn> c = findConn(ids[i]);
             if (!c) continue;
-            if (!readFrom(*c)) dropConn(ids[i]);
+            if (((events & POLLOUT) && !flush(*c)) || ((events & ~POLLOUT) && !readFrom(*c)))
+                dropConn(ids[i]);
         }
     }
 }
 
 std::chrono::milliseconds PacketServer::closeIdle(Clock::time_point now) {
     const std::chrono::milliseconds timeout(_idleTimeoutMs.load());
+    const std::chrono::milliseconds firstRequest(_firstRequestMs.load());
     std::chrono::milliseconds next = std::chrono::milliseconds::max();
-    if (timeout.count() <= 0) return next;
-    std::vector<std::shared_ptr<Conn>> idle;
+    auto due = [&](Clock::time_point at) {
+        const Clock::duration left = at - now;
+        if (left <= Clock::duration::zero()) return true;
+        next = std::min(next, std::chrono::ceil<std::chrono::milliseconds>(left));
+        return false;
+    };
+    struct Due {
+        std::shared_ptr<Conn> conn;
+        const char* why;
+        std::chrono::milliseconds after;
+    };
+    std::vector<Due> closing;
     {
         std::lock_guard<std::mutex> lock(_connMutex);
         for (auto& [id, c] : _conns) {
-            const Clock::duration left = c->lastPacket + timeout - now;
-            if (left <= Clock::duration::zero())
-                idle.push_back(c);
-            else
-                next = std::min(next, std::chrono::ceil<std::chrono::milliseconds>(left));
+            if (timeout.count() > 0 && due(c->lastPacket + timeout))
+                closing.push_back({c, "no packet completed in", timeout});
+            else if (firstRequest.count() > 0 && !c->established.load() && due(c->accepted + firstRequest))
+                closing.push_back({c, "no request in", firstRequest});
+            else if (c->hasBacklog.load()) {
+                std::lock_guard<std::mutex> write(c->writeMutex);
+                if (c->closing && due(c->closeAsked + kCloseLinger)) closing.push_back({c, nullptr, {}});
+            }
         }
     }
-    for (const std::shared_ptr<Conn>& c : idle) {
-        log(eng::Warn, "connection %llu from %s: no packet completed in %s, closing",
-            static_cast<unsigned long long>(c->id), addressText(c->peer).c_str(),
-            secondsText(timeout).c_str());
-        dropConn(c->id);
+    for (const Due& d : closing) {
+        if (d.why)
+            log(eng::Warn, "connection %llu from %s: %s %s, closing",
+                static_cast<unsigned long long>(d.conn->id), addressText(d.conn->peer).c_str(), d.why,
+                secondsText(d.after).c_str());
+        else
+            log(eng::Warn, "connection %llu: closed, but the peer reads nothing, resetting",
+                static_cast<unsigned long long>(d.conn->id));
+        dropConn(d.conn->id);
+    }
+    while (!_waiting.empty() && due(_waiting.front().since + kMaxWaiting)) {
+        log(eng::Warn, "a connection from %s waited %s for a place, closing",
+            addressText(_waiting.front().peer).c_str(), secondsText(kMaxWaiting).c_str());
+        ::close(_waiting.front().fd);
+        _waiting.pop_front();
+        _waitingCount.store(_waiting.size());
     }
     return next;
 }
@@ -290,7 +364,8 @@ bool PacketServer::acceptPending() {
     for (int i = 0; i < kAcceptBatch; ++i) {
         sockaddr_in addr{};
         socklen_t len = sizeof addr;
-        const int fd = ::accept4(_listenFd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_CLOEXEC);
+        const int fd =
+            ::accept4(_listenFd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd == -1) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
@@ -313,50 +388,97 @@ bool PacketServer::acceptPending() {
 void PacketServer::acceptOne(int fd, uint32_t peer) {
     int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    if (const int64_t ms = _sendTimeoutMs.load(); ms > 0) {
-        timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)};
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    }
     if (_closeOnAccept.load()) {
         ::shutdown(fd, SHUT_RDWR);
         ::close(fd);
         return;
     }
+    auto total = [this] { return connectionCount() + _waiting.size(); };
+    // An eviction may give its place to a connection that was waiting before this one.
+    if (total() >= _maxConnections.load() &&
+        (!evictUnestablished(nullptr) || total() >= _maxConnections.load())) {
+        if (!_fullLogged)
+            log(eng::Warn,
+                "at its limit of %zu connections (max_connections), each of them established: "
+                "new ones are refused",
+                _maxConnections.load());
+        _fullLogged = true;
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+        return;
+    }
+    _fullLogged = false;
     const size_t limit = _maxPerPeer.load();
-    if (limit != 0 && _peers[peer].count >= limit) {
+    auto open = [this, peer] {
+        const auto p = _peers.find(peer);
+        return p == _peers.end() ? size_t{0} : p->second.count;
+    };
+    if (limit != 0 && open() >= limit) {
         Peer& p = _peers[peer];
         if (!p.limitLogged) {
             log(eng::Warn,
                 "peer %s is at its limit of %zu connections (max_connections_per_peer): a new one "
-                "replaces its "
-                "oldest connection without a packet, or is refused when all have sent packets",
+                "replaces its oldest connection that is not established, or waits for a place when all are",
                 addressText(peer).c_str(), limit);
             p.limitLogged = true;
         }
-        std::shared_ptr<Conn> oldest;
-        {
-            std::lock_guard<std::mutex> lock(_connMutex);
-            for (auto& [id, c] : _conns) // in the order of their accept
-                if (c->peer == peer && !c->spoke) {
-                    oldest = c;
-                    break;
-                }
-        }
-        if (!oldest) {
-            ::shutdown(fd, SHUT_RDWR);
-            ::close(fd);
+        if (!evictUnestablished(&peer) || open() >= limit) {
+            _waiting.push_back({fd, peer, Clock::now()});
+            _waitingCount.store(_waiting.size());
             return;
         }
-        dropConn(oldest->id);
     }
+    admit(fd, peer);
+}
+
+bool PacketServer::evictUnestablished(const uint32_t* peer) {
+    std::vector<std::shared_ptr<Conn>> candidates;
+    {
+        std::lock_guard<std::mutex> lock(_connMutex);
+        for (auto& [id, c] : _conns) // in the order of their accept
+            if ((!peer || c->peer == *peer) && !c->established.load()) candidates.push_back(c);
+    }
+    for (const std::shared_ptr<Conn>& c : candidates) {
+        // A request may be waiting unread: it is served, and establishes the connection.
+        const bool open = readFrom(*c);
+        if (!open || !c->established.load()) {
+            dropConn(c->id);
+            return true;
+        }
+    }
+    if (peer) return false;
+    // Of the waiting ones, one with nothing to read can go.
+    for (auto w = _waiting.begin(); w != _waiting.end(); ++w) {
+        int pending = 0;
+        if (::ioctl(w->fd, FIONREAD, &pending) == 0 && pending == 0) {
+            ::close(w->fd);
+            _waiting.erase(w);
+            _waitingCount.store(_waiting.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+void PacketServer::admitWaiting(uint32_t peer) {
+    for (auto w = _waiting.begin(); w != _waiting.end(); ++w) {
+        if (w->peer != peer) continue;
+        const int fd = w->fd;
+        _waiting.erase(w);
+        _waitingCount.store(_waiting.size());
+        admit(fd, peer);
+        return;
+    }
+}
+
+void PacketServer::admit(int fd, uint32_t peer) {
     auto c = std::make_shared<Conn>();
     c->fd = fd;
     c->peer = peer;
     sockaddr_in from{};
     socklen_t fromLen = sizeof from;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&from), &fromLen) == 0)
-        c->peerPort = ntohs(from.sin_port);
-    c->lastPacket = Clock::now();
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&from), &fromLen) == 0) c->peerPort = ntohs(from.sin_port);
+    c->accepted = c->lastPacket = Clock::now();
     {
         std::lock_guard<std::mutex> lock(_connMutex);
         c->id = _nextId++;
@@ -372,6 +494,10 @@ void PacketServer::acceptOne(int fd, uint32_t peer) {
     if (h && !_silent.load()) h(*this, c->id);
 }
 
+void PacketServer::establish(ConnId conn) {
+    if (std::shared_ptr<Conn> c = findConn(conn)) c->established.store(true);
+}
+
 bool PacketServer::readFrom(Conn& c) {
     if (c.cutter.room() == 0) {
         log(eng::Warn, "connection %llu: receive buffer full without a packet",
@@ -379,7 +505,7 @@ bool PacketServer::readFrom(Conn& c) {
         return false;
     }
     const ssize_t n = ::recv(c.fd, c.cutter.space(), c.cutter.room(), 0);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     if (n <= 0) return false;
     // Taken before the packets are recorded: whoever waits for them sees the switch as it applied.
     const bool silent = _silent.load();
@@ -396,10 +522,11 @@ bool PacketServer::readFrom(Conn& c) {
         p.payload.assign(plain + packet::kHeaderSize, plain + size);
         packets.push_back(std::move(p));
     });
-    if (!packets.empty()) {
-        c.spoke = true;
-        c.lastPacket = Clock::now();
-    }
+    if (!packets.empty()) c.lastPacket = Clock::now();
+    // A keep-alive only says that the peer is there: it does not establish a connection.
+    if (_requestsEstablish.load() &&
+        std::any_of(packets.begin(), packets.end(), [](const Packet& p) { return !isKeepAlive(p); }))
+        c.established.store(true);
     for (const Packet& p : packets) {
         {
             std::lock_guard<std::mutex> lock(_recvMutex);
@@ -426,7 +553,7 @@ void PacketServer::dispatch(const Packet& p) {
         auto it = _handlers.find(handlerKey(p.main, p.sub));
         if (it != _handlers.end())
             h = it->second;
-        else if (!(p.main == 0 && p.sub == 1))
+        else if (!isKeepAlive(p))
             h = _defaultHandler;
     }
     if (h) h(*this, p);
@@ -448,6 +575,7 @@ void PacketServer::dropConn(ConnId id) {
             p->second.limitLogged = false; // a new rush to the limit is worth a new line
     }
     if (!c->abort.load()) ::shutdown(c->fd, SHUT_RDWR);
+    admitWaiting(c->peer);
     notifyWaiters();
     ConnHandler h;
     {
@@ -464,25 +592,61 @@ std::shared_ptr<PacketServer::Conn> PacketServer::findConn(ConnId id) const {
     return it == _conns.end() ? nullptr : it->second;
 }
 
-bool PacketServer::writeAll(Conn& c, const uint8_t* bytes, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::send(c.fd, bytes + done, size - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // The send time-out is up: a part of a packet may have gone out, so the stream cannot go on.
-            log(eng::Warn, "connection %llu: the peer reads nothing, resetting",
-                static_cast<unsigned long long>(c.id));
-            linger lg{1, 0};
-            ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
-            c.closing.store(true);
-            c.abort.store(true);
-            wake();
-            return false;
+void PacketServer::resetLocked(Conn& c) {
+    linger lg{1, 0}; // closing then sends a reset instead of an orderly end
+    ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    c.backlog.clear();
+    c.sent = 0;
+    c.hasBacklog.store(false);
+    c.abort.store(true);
+    wake();
+}
+
+bool PacketServer::queueBytes(Conn& c, const uint8_t* bytes, size_t size) {
+    if (c.abort.load() || c.closing) return false;
+    c.queued.fetch_add(size, std::memory_order_release);
+    if (c.sent == c.backlog.size()) {
+        // Nothing waits: what the socket takes now goes at once.
+        while (size > 0) {
+            const ssize_t n = ::send(c.fd, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            if (n <= 0) return false; // the peer is gone; the I/O thread sees it too
+            bytes += n;
+            size -= static_cast<size_t>(n);
         }
+        if (size == 0) return true;
+    }
+    if (c.backlog.size() - c.sent + size > _maxBacklog.load()) {
+        // A part of a packet may have gone out, so the stream cannot go on.
+        log(eng::Warn, "connection %llu: the peer reads nothing (%zu bytes waiting), resetting",
+            static_cast<unsigned long long>(c.id), c.backlog.size() - c.sent + size);
+        resetLocked(c);
+        return false;
+    }
+    c.backlog.insert(c.backlog.end(), bytes, bytes + size);
+    if (!c.hasBacklog.exchange(true)) wake(); // the I/O thread then waits for the socket to take more
+    return true;
+}
+
+bool PacketServer::flush(Conn& c) {
+    std::lock_guard<std::mutex> lock(c.writeMutex);
+    while (c.sent < c.backlog.size()) {
+        const ssize_t n =
+            ::send(c.fd, c.backlog.data() + c.sent, c.backlog.size() - c.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-        c.written.fetch_add(static_cast<uint64_t>(n), std::memory_order_release);
+        c.sent += static_cast<size_t>(n);
+    }
+    if (c.sent == c.backlog.size()) {
+        c.backlog.clear();
+        c.sent = 0;
+        c.hasBacklog.store(false);
+        if (c.closing) ::shutdown(c.fd, SHUT_RDWR);
+    } else if (c.sent > c.backlog.size() / 2) {
+        c.backlog.erase(c.backlog.begin(), c.backlog.begin() + static_cast<std::ptrdiff_t>(c.sent));
+        c.sent = 0;
     }
     return true;
 }
@@ -492,25 +656,14 @@ bool PacketServer::writePacket(ConnId id, const uint8_t* bytes, size_t size) {
     std::shared_ptr<Conn> c = findConn(id);
     if (!c) return false;
     std::lock_guard<std::mutex> lock(c->writeMutex);
-    if (c->abort.load()) return false; // being reset
     const size_t chunk = _splitChunk.load();
-    if (chunk == 0 || chunk >= size) return writeAll(*c, bytes, size);
+    if (chunk == 0 || chunk >= size) return queueBytes(*c, bytes, size);
     const auto gap = std::chrono::microseconds(_splitGapUs.load());
     for (size_t off = 0; off < size; off += chunk) {
         if (off) std::this_thread::sleep_for(gap);
-        if (!writeAll(*c, bytes + off, std::min(chunk, size - off))) return false;
+        if (!queueBytes(*c, bytes + off, std::min(chunk, size - off))) return false;
     }
     return true;
-}
-
-std::vector<PacketServer::Traffic> PacketServer::traffic() const {
-    std::vector<Traffic> out;
-    const uint16_t own = port();
-    std::lock_guard<std::mutex> lock(_connMutex);
-    for (const auto& [id, c] : _conns)
-        out.push_back({own, c->peerPort, c->consumed.load(std::memory_order_acquire),
-                       c->written.load(std::memory_order_acquire), c->closing.load()});
-    return out;
 }
 
 std::vector<uint8_t> PacketServer::buildPacket(uint16_t main, uint16_t sub, const void* payload,
@@ -538,7 +691,7 @@ bool PacketServer::sendRaw(ConnId conn, const void* bytes, size_t size) {
     std::shared_ptr<Conn> c = findConn(conn);
     if (!c) return false;
     std::lock_guard<std::mutex> lock(c->writeMutex);
-    return writeAll(*c, static_cast<const uint8_t*>(bytes), size);
+    return queueBytes(*c, static_cast<const uint8_t*>(bytes), size);
 }
 
 bool PacketServer::sendBadCheck(ConnId conn, uint16_t main, uint16_t sub, const void* payload, size_t size) {
@@ -558,8 +711,13 @@ bool PacketServer::sendUnmapped(ConnId conn, uint16_t main, uint16_t sub, const 
 
 void PacketServer::close(ConnId conn) {
     if (std::shared_ptr<Conn> c = findConn(conn)) {
-        c->closing.store(true);
-        ::shutdown(c->fd, SHUT_RDWR);
+        std::lock_guard<std::mutex> lock(c->writeMutex);
+        if (!c->closing) {
+            c->closing = true;
+            c->closeAsked = Clock::now();
+            // With a backlog, the I/O thread shuts it down once the backlog has gone.
+            if (c->sent == c->backlog.size()) ::shutdown(c->fd, SHUT_RDWR);
+        }
     }
     // The I/O thread sees the end of the stream and drops the connection.
     wake();
@@ -567,10 +725,8 @@ void PacketServer::close(ConnId conn) {
 
 void PacketServer::reset(ConnId conn) {
     if (std::shared_ptr<Conn> c = findConn(conn)) {
-        linger lg{1, 0}; // closing then sends a reset instead of an orderly end
-        ::setsockopt(c->fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
-        c->closing.store(true);
-        c->abort.store(true);
+        std::lock_guard<std::mutex> lock(c->writeMutex);
+        resetLocked(*c);
     }
     wake();
 }
@@ -581,6 +737,11 @@ std::vector<ConnId> PacketServer::connections() const {
     for (auto& [id, c] : _conns)
         ids.push_back(id);
     return ids;
+}
+
+uint32_t PacketServer::peerAddress(ConnId conn) const {
+    const std::shared_ptr<Conn> c = findConn(conn);
+    return c ? c->peer : 0; // set before the connection is listed, never changed
 }
 
 size_t PacketServer::acceptedCount() const {

@@ -7,15 +7,25 @@
 // used from any thread. For tests it can be told to misbehave: close a connection, stay silent, split
 // every packet over several writes, send a packet with a bad check code or one left unmapped.
 //
-// Peers are not trusted to speak the protocol. A connection that completes no packet for the idle
-// time-out (60 s, the client's own rule) is closed, whether it sent nothing, garbage or a header whose
-// bytes never all arrive. A client that hears nothing for 10 s sends a keep-alive, so a request-reply
-// service never closes a live one; a service that keeps talking to a client with nothing to say (the
-// client then sends no keep-alives) needs a longer time-out. And one peer address holds
-// at most a few connections: at the limit, a new connection takes the place of that peer's oldest one
-// that has not completed a packet yet, so that idle or garbage connections can neither lock out the
-// well-formed clients behind the same address (every local player is 127.0.0.1) nor use up the
-// server's descriptors; only when all of them have completed packets is the new one refused.
+// Peers are not trusted to speak the protocol, nor to read what they are sent.
+// - A send never waits for the peer: what its socket does not take at once waits in the connection's
+//   backlog, which the I/O thread writes as the peer reads. A peer whose backlog passes a bound is
+//   reset, so that one that never reads can hold up neither the sender (a room's lock, the shared
+//   tick thread) nor the server's memory.
+// - A connection that completes no packet for the idle time-out (60 s, the client's own rule) is
+//   closed, whether it sent nothing, garbage or a header whose bytes never all arrive. A client that
+//   hears nothing for 10 s sends a keep-alive, so a request-reply service never closes a live one; a
+//   service that keeps talking to a client with nothing to say (the client then sends no keep-alives)
+//   needs a longer time-out.
+// - A connection is established once it has sent a request (keep-alives do not count), or, for a
+//   service that says so, once the service has accepted it (a room: its login). One that is not
+//   established within the first-request time-out (off unless set) is closed.
+// - One peer address holds at most a few open connections, and the server at most a number below its
+//   descriptor limit. At a limit, what has already arrived on the connections that are not
+//   established is read first (a login waiting unread is served, not thrown out); the oldest one that
+//   is still not established then makes room for the new one. When every one is established, a new
+//   connection from an address at its limit waits unread until one of that address's closes (honest
+//   bursts behind one address are all served, in turn); one beyond the server's limit is refused.
 #pragma once
 
 #include <atomic>
@@ -23,6 +33,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,6 +65,11 @@ public:
 
     static constexpr std::chrono::milliseconds kDefaultIdleTimeout{60000};
     static constexpr size_t kDefaultMaxConnectionsPerPeer = 64;
+    static constexpr size_t kDefaultMaxConnections = 1000;
+    static constexpr size_t kDefaultMaxBacklog = 1 << 20;
+    // Descriptors a server leaves to the rest of the process below the limit (files, the database, the
+    // other services' listeners).
+    static constexpr size_t kReservedDescriptors = 64;
 
     PacketServer();
     ~PacketServer();
@@ -76,7 +92,8 @@ public:
     void setOnConnect(ConnHandler handler);
     void setOnDisconnect(ConnHandler handler);
 
-    // Sends one packet, mapped. False when the connection is gone or the write failed.
+    // Sends one packet, mapped, without waiting for the peer. False when the connection is gone, closing,
+    // or was reset for a backlog over the bound.
     bool send(ConnId conn, uint16_t main, uint16_t sub, const void* payload = nullptr, size_t size = 0);
     void broadcast(uint16_t main, uint16_t sub, const void* payload = nullptr, size_t size = 0);
     // Exactly these bytes, in one write.
@@ -90,7 +107,8 @@ public:
     // The bytes of a mapped packet, for building streams by hand.
     static std::vector<uint8_t> buildPacket(uint16_t main, uint16_t sub, const void* payload, size_t size);
 
-    // Closes the connection (the peer sees an orderly close).
+    // Closes the connection once what was sent before has gone out (the peer sees an orderly close);
+    // sends after it fail.
     void close(ConnId conn);
     // Aborts the connection: the peer's next receive fails with a reset.
     void reset(ConnId conn);
@@ -98,12 +116,20 @@ public:
     // How long a connection may go without completing a packet (0 = no limit), counted from its accept
     // or its last packet. Takes effect for every connection.
     void setIdleTimeout(std::chrono::milliseconds timeout) { _idleTimeoutMs.store(timeout.count()); }
+    // How long a connection may stay without being established (0 = no limit), counted from its
+    // accept.
+    void setFirstRequestTimeout(std::chrono::milliseconds timeout) { _firstRequestMs.store(timeout.count()); }
     // Open connections per peer address (0 = no limit); applies to connections accepted from now on.
     void setMaxConnectionsPerPeer(size_t n) { _maxPerPeer.store(n); }
-    // How long one send may wait for a peer that reads nothing (0 = no limit); when it is up, the
-    // connection is reset, so that such a peer cannot hold up the senders. Applies to connections
-    // accepted from now on.
-    void setSendTimeout(std::chrono::milliseconds timeout) { _sendTimeoutMs.store(timeout.count()); }
+    // Connections the server holds at most, waiting ones included; start() lowers it below the
+    // descriptor limit.
+    void setMaxConnections(size_t n) { _maxConnections.store(n); }
+    size_t maxConnections() const { return _maxConnections.load(); }
+    // Bytes a peer may leave unread before its connection is reset.
+    void setMaxBacklog(size_t bytes) { _maxBacklog.store(bytes); }
+    // Off: a request does not establish a connection, the service does (establish()).
+    void setRequestsEstablish(bool on) { _requestsEstablish.store(on); }
+    void establish(ConnId conn);
     // Heads this server's log lines (system "PacketServer") with `name`, where several servers share a
     // process. Before start().
     void setLogName(const std::string& name) { _logName = name + ": "; }
@@ -118,9 +144,13 @@ public:
 
     // State, for tests and the services built on top.
     std::vector<ConnId> connections() const;
+    // The peer's IPv4 address (network order); 0 when the connection is gone.
+    uint32_t peerAddress(ConnId conn) const;
     size_t connectionCount() const;
-    // Connections accepted since start (closed ones included).
+    // Connections accepted since start (closed ones included), and those waiting unread for a place of
+    // their address.
     size_t acceptedCount() const;
+    size_t waitingCount() const { return _waitingCount.load(); }
     // The last packets received (at most 4096, oldest first), keep-alives included.
     std::vector<Packet> received() const;
     size_t receivedCount() const;
@@ -150,22 +180,38 @@ public:
 private:
     struct Conn;
     struct Peer {
-        size_t count = 0;
+        size_t count = 0; // open connections, the waiting ones not counted
         bool limitLogged = false;
     };
     using Clock = std::chrono::steady_clock;
+    // Accepted but not read yet, until a place of its address comes free.
+    struct Waiting {
+        int fd = -1;
+        uint32_t peer = 0;
+        Clock::time_point since;
+    };
 
     void run();
     // Accepts what the listener has queued; false when the descriptors have run out.
     bool acceptPending();
     void acceptOne(int fd, uint32_t peer);
-    // Closes the connections whose idle time is up; returns the time until the next one's is.
+    void admit(int fd, uint32_t peer);
+    // Makes room by dropping the oldest connection (of `peer`, or of any address when null) that is not
+    // established once what has arrived on it is read; false when there is none.
+    bool evictUnestablished(const uint32_t* peer);
+    // Takes the oldest waiting connection of `peer` in, if any.
+    void admitWaiting(uint32_t peer);
+    // Closes the connections whose time is up; returns the time until the next one's is.
     std::chrono::milliseconds closeIdle(Clock::time_point now);
     // False when the connection is to be dropped.
     bool readFrom(Conn& conn);
+    // Writes what waits in the backlog; false when the connection is to be dropped.
+    bool flush(Conn& conn);
     void dropConn(ConnId id);
     std::shared_ptr<Conn> findConn(ConnId id) const;
-    bool writeAll(Conn& conn, const uint8_t* bytes, size_t size);
+    // Under the connection's write lock: sends what the socket takes and keeps the rest.
+    bool queueBytes(Conn& conn, const uint8_t* bytes, size_t size);
+    void resetLocked(Conn& conn);
     bool writePacket(ConnId id, const uint8_t* bytes, size_t size);
     void wake();
     void log(eng::LogLevel level, const char* format, ...) const __attribute__((format(printf, 3, 4)));
@@ -184,12 +230,19 @@ private:
     std::atomic<int64_t> _splitGapUs{0};
     std::atomic<int64_t> _idleTimeoutMs{kDefaultIdleTimeout.count()};
     std::atomic<size_t> _maxPerPeer{kDefaultMaxConnectionsPerPeer};
-    std::atomic<int64_t> _sendTimeoutMs{0};
+    std::atomic<size_t> _maxConnections{kDefaultMaxConnections};
+    std::atomic<size_t> _maxBacklog{kDefaultMaxBacklog};
+    std::atomic<int64_t> _firstRequestMs{0};
+    std::atomic<bool> _requestsEstablish{true};
+    std::atomic<size_t> _waitingCount{0};
     std::string _logName;
-    // The I/O thread's: open connections by peer address (network order), and whether the last accept
-    // found the descriptors used up.
+    // The I/O thread's: open connections by peer address (network order), the waiting ones in the
+    // order of their accept, whether the last accept found the descriptors used up, and whether the
+    // server's own limit was logged.
     std::map<uint32_t, Peer> _peers;
+    std::deque<Waiting> _waiting;
     bool _acceptStalled = false;
+    bool _fullLogged = false;
 
     mutable std::mutex _connMutex;
     std::map<ConnId, std::shared_ptr<Conn>> _conns;

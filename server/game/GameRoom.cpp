@@ -18,6 +18,8 @@ namespace {
 constexpr uint8_t kGameStatusPlaying = 100;
 // How long after his entry a player gets the room's system message: the table list is up by then.
 constexpr std::chrono::milliseconds kWelcomeDelay{2000};
+// The answer to a try of a password whose tries wait after too many wrong ones.
+constexpr const char* kTooManyTries = "密码错误次数过多，请稍后再试";
 // The longest text a system message carries, in bytes: well inside one packet.
 constexpr size_t kMaxMessageBytes = 4000;
 // The most units a table password may have: the sit-down request carries it in 33 units, one of them
@@ -77,7 +79,8 @@ void RoomPresence::leave(uint32_t userId, GameRoom* room) {
 GameRoom::GameRoom(AccountStore& store, RoomConfig room, GameSettings settings, const GameClock& clock,
                    GameTransport& transport, RoomPresence* presence, int index)
     : _store(store), _room(std::move(room)), _settings(std::move(settings)), _clock(clock),
-      _transport(transport), _presence(presence), _index(index), _name("room " + std::to_string(_room.port)) {
+      _transport(transport), _presence(presence), _index(index), _name("room " + std::to_string(_room.port)),
+      _guesses(_settings.guessing) {
     const uint16_t tables = std::clamp<uint16_t>(_room.tableCount, 1, kMaxTables);
     const uint16_t chairs = std::clamp<uint16_t>(_room.chairCount, 1, kMaxChairs);
     _tables.resize(tables);
@@ -202,6 +205,32 @@ void GameRoom::malformed(ConnId conn, const std::string& why) {
     }
 }
 
+bool GameRoom::mayTry(uint32_t userId, const char* what) {
+    return _guesses.admits(std::string(what) + " " + std::to_string(userId), _clock.now());
+}
+
+void GameRoom::failedTry(ConnId conn, uint32_t userId, const char* what) {
+    if (_guesses.failed(std::string(what) + " " + std::to_string(userId), _clock.now()))
+        logTriesWait(userId, what);
+    failedTry(conn);
+}
+
+void GameRoom::logTriesWait(uint32_t userId, const char* what) const {
+    const GuessLimits& limits = _guesses.limits();
+    log(eng::Warn, "user " + std::to_string(userId) + ": " + std::to_string(limits.perAccount) + " wrong " +
+                       what + " tries, the next wait " + std::to_string(limits.delay.count()) + " s");
+}
+
+void GameRoom::failedTry(ConnId conn) {
+    auto it = _conns.find(conn);
+    if (it == _conns.end() || !_guesses.closes(++it->second.failedTries)) return;
+    log(eng::Warn, "connection " + std::to_string(conn) + ": " + std::to_string(it->second.failedTries) +
+                       " wrong passwords, closing");
+    // Nothing it still sends is heard; its user leaves at the disconnect.
+    it->second.closed = true;
+    queueClose(conn);
+}
+
 // --- connections ---
 
 void GameRoom::onConnect(ConnId conn) {
@@ -236,7 +265,7 @@ void GameRoom::onPacket(ConnId conn, uint16_t main, uint16_t sub, const uint8_t*
     {
         std::lock_guard<std::mutex> lock(_mutex);
         auto it = _conns.find(conn);
-        if (it == _conns.end()) return; // gone meanwhile
+        if (it == _conns.end() || it->second.closed) return; // gone meanwhile, or going
         if (main == 0 && sub == 1) {
             // The client counts the answer as traffic; without any it gives up after 60 s.
             queue(conn, 0, 1, {});
@@ -284,7 +313,7 @@ void GameRoom::roomLogon(ConnId conn, const uint8_t* p, size_t n) {
     {
         std::lock_guard<std::mutex> lock(_mutex);
         auto it = _conns.find(conn);
-        if (it == _conns.end()) return;
+        if (it == _conns.end() || it->second.closed) return;
         if (!req) {
             malformed(conn, drop.line());
             queue(conn, MDM_GR_LOGON, SUB_GR_LOGON_FAILURE,
@@ -315,9 +344,20 @@ void GameRoom::roomLogon(ConnId conn, const uint8_t* p, size_t n) {
         log(eng::Warn, "user " + std::to_string(userId) + ": room login with an expired dynamic password");
         return logonFailure(conn, "登录信息已过期，请重新登录");
     }
-    if (_room.locked && (_room.password.empty() || !sameSecret(req->roomPassword, _room.password))) {
-        log(eng::Warn, "user " + std::to_string(userId) + ": wrong room password");
-        return logonFailure(conn, "房间密码错误，请重新输入");
+    if (_room.locked) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (!mayTry(userId, "room password")) {
+            queue(conn, MDM_GR_LOGON, SUB_GR_LOGON_FAILURE,
+                  wire::write(kRoomLogonFailure, RoomLogonFailure{0, kTooManyTries}));
+            return;
+        }
+        if (_room.password.empty() || !sameSecret(req->roomPassword, _room.password)) {
+            log(eng::Warn, "user " + std::to_string(userId) + ": wrong room password");
+            queue(conn, MDM_GR_LOGON, SUB_GR_LOGON_FAILURE,
+                  wire::write(kRoomLogonFailure, RoomLogonFailure{0, "房间密码错误，请重新输入"}));
+            failedTry(conn, userId, "room password");
+            return;
+        }
     }
     // One room at a time. The other room is asked without this one's lock, so that two rooms never
     // wait for each other.
@@ -358,6 +398,7 @@ void GameRoom::enterRoom(ConnId conn, const AccountRecord& a) {
     u->beans = a.beans;
     if (u->status == kOffline) u->status = kPlaying; // back into his running game
     _conns[conn].userId = a.userId;
+    _transport.loggedIn(conn);
     if (_presence) _presence->enter(a.userId, this);
     if (!_settings.systemMessage.empty()) u->welcomeAt = _clock.now() + kWelcomeDelay;
 
@@ -506,10 +547,14 @@ std::string GameRoom::sitDown(User& u, uint16_t table, uint16_t chair, const std
             return {};
         }
         if (occupant) return "该座位已经有人了，请选择其他座位";
-        if (t.locked && t.lockOwner != u.userId && !sameSecret(password, t.password)) {
-            log(eng::Warn,
-                "user " + std::to_string(u.userId) + ": wrong password for table " + std::to_string(table));
-            return "桌子密码错误，请重新输入";
+        if (t.locked && t.lockOwner != u.userId) {
+            if (!mayTry(u.userId, "table password")) return kTooManyTries;
+            if (!sameSecret(password, t.password)) {
+                log(eng::Warn, "user " + std::to_string(u.userId) + ": wrong password for table " +
+                                   std::to_string(table));
+                if (!u.bot) failedTry(u.conn, u.userId, "table password");
+                return "桌子密码错误，请重新输入";
+            }
         }
     }
     if (u.table != kNoTable) standUp(u);

@@ -30,6 +30,7 @@
 
 #include "base/Log.h"
 #include "server/core/PacketServer.h"
+#include "server/core/GuessGuard.h"
 #include "server/core/OrderedWorker.h"
 #include "server/game/GameClock.h"
 #include "server/game/GameSettings.h"
@@ -48,6 +49,8 @@ public:
     virtual bool send(ConnId conn, uint16_t main, uint16_t sub, const std::vector<uint8_t>& payload) = 0;
     // After the packets handed over before it have been sent.
     virtual void close(ConnId conn) = 0;
+    // The connection has logged into the room: it is a player's, no longer a stranger's.
+    virtual void loggedIn(ConnId) {}
 };
 
 // Which room each logged-in user is in, shared by the rooms of one process so that a player is in one
@@ -179,6 +182,8 @@ private:
         uint32_t userId = 0; // 0 until the room login has succeeded
         int malformed = 0;
         int bankPending = 0; // bank requests handed to the clerk, not answered yet
+        int failedTries = 0; // of passwords: the room's, tables', the bank's
+        bool closed = false; // closed for them: nothing it sends is heard any more
     };
     struct Out {
         ConnId conn = 0;
@@ -244,6 +249,13 @@ private:
     void sendSystemMessage(ConnId conn, const std::string& text, uint16_t type);
     // Counts a request that could not be read; closes the connection at the limit.
     void malformed(ConnId conn, const std::string& why);
+    // Guessing: whether a try of the password `what` by `userId` may be checked now, and the count of a
+    // failed one (closes the connection at the limit).
+    bool mayTry(uint32_t userId, const char* what);
+    void failedTry(ConnId conn, uint32_t userId, const char* what);
+    // ... of the connection alone (the bank's checks count per account themselves).
+    void failedTry(ConnId conn);
+    void logTriesWait(uint32_t userId, const char* what) const;
     // The game of main 200 (GameRoomSea.cpp), under the room's lock: a player's requests, his entry into
     // his table's game when his client asks for the game option, and the seas' step on every tick.
     void seaRequest(User& u, uint16_t sub, const uint8_t* p, size_t n);
@@ -297,6 +309,7 @@ private:
     std::mutex _sendMutex; // one sender at a time, so packets leave in the order they were queued
 
     std::function<void()> _bankCheckHook; // under _mutex
+    GuessGuard _guesses;
     // Last, so that its work ends before anything it uses goes.
     OrderedWorker _bankClerk;
 };

@@ -10,6 +10,7 @@
 #include "protocol/BankRecords.h"
 #include "server/game/GameRoom.h"
 #include "server/login/BankDesk.h"
+#include "server/login/PasswordHash.h"
 
 namespace server {
 
@@ -25,6 +26,22 @@ bool checksPassword(uint16_t sub) {
            sub == SUB_GR_TRANSFER_SCORE_REQUEST;
 }
 
+// The room's guard as the bank password's checks see it: one count per stored password.
+class BankGate : public PasswordGate {
+public:
+    BankGate(GuessGuard& guard, const GameClock& clock) : _guard(guard), _clock(clock) {}
+    bool admits(const std::string& stored) override { return _guard.admits(stored, _clock.now()); }
+    void failed(const std::string& stored) override {
+        _madeWait = _guard.failed(stored, _clock.now()) || _madeWait;
+    }
+    bool madeWait() const { return _madeWait; }
+
+private:
+    GuessGuard& _guard;
+    const GameClock& _clock;
+    bool _madeWait = false;
+};
+
 } // namespace
 
 struct GameRoom::BankCall {
@@ -35,6 +52,8 @@ struct GameRoom::BankCall {
     std::string digest;
     std::string text; // the receiver's nickname, or the game ID typed
     bool passwordChecked = false;
+    bool passwordWrong = false;
+    bool triesWait = false;           // the wrong one made the account's next tries wait
     std::optional<BankAnswer> answer; // decided before anything moves: a refusal, or the enable's result
 
     void refuse(const std::string& message) {
@@ -113,7 +132,7 @@ bool GameRoom::bankRequest(User& u, uint16_t sub, const uint8_t* p, size_t n) {
         return true;
     }
     ++conn->second.bankPending;
-    _bankClerk.hand([this, call = std::move(call), slow, hook = _bankCheckHook]() mutable {
+    _bankClerk.hand(call.conn, [this, call = std::move(call), slow, hook = _bankCheckHook]() mutable {
         if (slow) {
             if (hook) hook();
             bankCheck(call);
@@ -124,9 +143,11 @@ bool GameRoom::bankRequest(User& u, uint16_t sub, const uint8_t* p, size_t n) {
             if (c != _conns.end() && c->second.bankPending > 0) --c->second.bankPending;
             User* again =
                 c != _conns.end() && c->second.userId == call.userId ? findUser(call.userId) : nullptr;
-            if (again && again->conn == call.conn)
+            if (call.triesWait) logTriesWait(call.userId, "bank password");
+            if (again && again->conn == call.conn) {
                 bankAnswer(*again, call);
-            else
+                if (call.passwordWrong) failedTry(call.conn);
+            } else
                 log(eng::Info, "user " + std::to_string(call.userId) + ": bank request " +
                                    std::to_string(call.sub) +
                                    " of a connection gone meanwhile, not carried out");
@@ -138,12 +159,16 @@ bool GameRoom::bankRequest(User& u, uint16_t sub, const uint8_t* p, size_t n) {
 
 void GameRoom::bankCheck(BankCall& call) {
     BankDesk desk(_store, _settings.bankFeePerMille);
+    BankGate gate(_guesses, _clock);
+    PasswordScope scope(&gate);
     call.passwordChecked = true;
     if (call.sub == SUB_GR_ENABLE_INSURE_REQUEST)
         // Nothing of the room's goes into it: the account is the connection's, proven by its room login.
         call.answer = desk.enable(call.userId, call.digest);
     else
         call.answer = desk.refusePassword(call.userId, call.digest);
+    call.passwordWrong = scope.tally().wrong > 0 && scope.tally().matched == 0;
+    call.triesWait = gate.madeWait();
 }
 
 void GameRoom::bankAnswer(User& u, BankCall& call) {

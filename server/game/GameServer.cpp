@@ -14,7 +14,8 @@ GameService::GameService(AccountStore& store, RoomConfig room, const GameSetting
     // The room closes connections that do not log in in time. A player on the table list who hears the
     // bots move sends no keep-alives, so the packet server's own idle rule would close him: it is off.
     _packets.setIdleTimeout(std::chrono::milliseconds(0));
-    _packets.setSendTimeout(GameServer::kSendTimeout);
+    // A connection holds its place for good once it has logged in; requests before that do not count.
+    _packets.setRequestsEstablish(false);
     _packets.setLogName("game " + _room.name());
     _packets.setOnConnect([this](PacketServer&, ConnId conn) { _room.onConnect(conn); });
     _packets.setOnDisconnect([this](PacketServer&, ConnId conn) { _room.onDisconnect(conn); });
@@ -43,6 +44,10 @@ bool GameService::send(ConnId conn, uint16_t main, uint16_t sub, const std::vect
 
 void GameService::close(ConnId conn) {
     _packets.close(conn);
+}
+
+void GameService::loggedIn(ConnId conn) {
+    _packets.establish(conn);
 }
 
 const GameClock& GameServer::defaultClock() {

@@ -1,6 +1,7 @@
 // The game services of the fishserver process: one per room of the room list, each a GameRoom on its
 // own packet server, listening on the port that the login service announces for that room. A thread
-// of their own ticks the rooms (bots, time-outs) every 100 ms of real time against the clock given.
+// of their own ticks the rooms (bots, time-outs) every 100 ms of real time against the clock given; a
+// send never waits for a peer (PacketServer), so one player who reads nothing cannot hold up the ticks.
 //
 // For tests: start(address, 0) listens on free ports, which announcedRooms() hands to a login
 // service's room list; ticking can be left to the test, which then calls tick() after moving a
@@ -39,6 +40,7 @@ public:
 
     bool send(ConnId conn, uint16_t main, uint16_t sub, const std::vector<uint8_t>& payload) override;
     void close(ConnId conn) override;
+    void loggedIn(ConnId conn) override;
 
 private:
     PacketServer _packets;
@@ -47,9 +49,6 @@ private:
 
 class GameServer {
 public:
-    // How long a peer that reads nothing may hold up a send before its connection is reset.
-    static constexpr std::chrono::milliseconds kSendTimeout{5000};
-
     GameServer(AccountStore& store, std::vector<RoomConfig> rooms, GameSettings settings,
                const GameClock& clock = defaultClock());
     ~GameServer();

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "server/core/GuessGuard.h"
+
 namespace server {
 
 struct GameSettings {
@@ -41,6 +43,9 @@ struct GameSettings {
     std::string systemMessage;
     // The bank's withdrawal fee, per mille of the amount taken (0..1000); the login service's setting.
     uint16_t bankFeePerMille = 10;
+    // Failed tries of the room's password, table passwords and the bank password: per connection
+    // before it is closed, per account before its tries wait; the login service's setting.
+    GuessLimits guessing;
 };
 
 } // namespace server

@@ -412,6 +412,14 @@ std::optional<uint16_t> AccountStore::saveCustomFace(uint32_t userId, const std:
         if (st.step() != SQLITE_DONE) return fail();
     }
     {
+        // Only the current face is ever asked for: the earlier ones would only fill the disk.
+        Statement st(_db, "DELETE FROM custom_faces WHERE user_id = ?1 AND custom_id <> ?2");
+        if (!st) return fail();
+        st.bind(1, static_cast<int64_t>(userId));
+        st.bind(2, next);
+        if (st.step() != SQLITE_DONE) return fail();
+    }
+    {
         Statement st(_db, "UPDATE accounts SET custom_face_id = ?1 WHERE user_id = ?2");
         if (!st) return fail();
         st.bind(1, next);

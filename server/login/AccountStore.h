@@ -173,7 +173,8 @@ public:
     // unknown user or a failed transaction (which changes nothing).
     std::optional<LevelState> settleLevel(uint32_t userId);
 
-    // Stores a custom face and makes it the account's current one; returns the new custom face ID.
+    // Stores a custom face and makes it the account's current one, dropping the earlier ones; returns the
+    // new custom face ID.
     std::optional<uint16_t> saveCustomFace(uint32_t userId, const std::vector<uint8_t>& pixels);
     std::optional<std::vector<uint8_t>> loadCustomFace(uint32_t userId, uint16_t customId);
 

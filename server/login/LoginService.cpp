@@ -90,6 +90,9 @@ bool LoginService::checksPassword(uint16_t main, uint16_t sub) {
     case bankmsg::SUB_GP_QUERY_INSURE_INFO:
     case bankmsg::SUB_GP_USER_TAKE_SCORE:
     case bankmsg::SUB_GP_USER_TRANSFER_SCORE:
+    case rewardmsg::SUB_GP_CHECKIN_QUERY:
+    case rewardmsg::SUB_GP_CHECKIN_DONE:
+    case rewardmsg::SUB_GP_BASEENSURE_TAKE:
         return true;
     default:
         return false;

@@ -4,6 +4,7 @@
 #include <openssl/sha.h>
 #include <sodium.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "base/Log.h"
@@ -25,7 +26,43 @@ std::string randomText() {
     return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
+std::atomic<uint64_t> slowWork{0};
+thread_local PasswordScope* scope = nullptr;
+
+void countSlow() {
+    slowWork.fetch_add(1, std::memory_order_relaxed);
+    if (scope) ++scope->counts().slow;
+}
+
+PasswordCheck verify(const std::string& stored, const std::string& digest) {
+    if (stored.empty() || digest.empty()) return PasswordCheck::kWrong;
+    if (isPasswordHash(stored)) {
+        // crypto_pwhash_str_verify needs a terminated string no longer than its buffer; the column
+        // could hold anything, so a too-long value is simply no match.
+        if (!sodiumReady() || stored.size() >= crypto_pwhash_STRBYTES) return PasswordCheck::kWrong;
+        countSlow();
+        return crypto_pwhash_str_verify(stored.c_str(), digest.data(), digest.size()) == 0
+                   ? PasswordCheck::kMatches
+                   : PasswordCheck::kWrong;
+    }
+    // A row written by an earlier version holds the digest itself; anything else is no password.
+    if (isDigestText(stored) && sameSecret(stored, digest)) return PasswordCheck::kMatchesClear;
+    return PasswordCheck::kWrong;
+}
+
 } // namespace
+
+PasswordScope::PasswordScope(PasswordGate* gate) : _gate(gate), _outer(scope) {
+    scope = this;
+}
+
+PasswordScope::~PasswordScope() {
+    scope = _outer;
+}
+
+uint64_t slowPasswordWork() {
+    return slowWork.load(std::memory_order_relaxed);
+}
 
 bool sameSecret(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
@@ -33,6 +70,7 @@ bool sameSecret(const std::string& a, const std::string& b) {
 
 std::string hashPasswordDigest(const std::string& digest, PasswordHashCost cost) {
     if (!sodiumReady()) return {};
+    countSlow();
     const bool min = cost == PasswordHashCost::kMinimum;
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, digest.data(), digest.size(),
@@ -49,18 +87,17 @@ bool isPasswordHash(const std::string& stored) {
 }
 
 PasswordCheck checkPasswordDigest(const std::string& stored, const std::string& digest) {
-    if (stored.empty() || digest.empty()) return PasswordCheck::kWrong;
-    if (isPasswordHash(stored)) {
-        // crypto_pwhash_str_verify needs a terminated string no longer than its buffer; the column
-        // could hold anything, so a too-long value is simply no match.
-        if (!sodiumReady() || stored.size() >= crypto_pwhash_STRBYTES) return PasswordCheck::kWrong;
-        return crypto_pwhash_str_verify(stored.c_str(), digest.data(), digest.size()) == 0
-                   ? PasswordCheck::kMatches
-                   : PasswordCheck::kWrong;
+    PasswordTally* tally = scope ? &scope->counts() : nullptr;
+    PasswordGate* gate = scope ? scope->gate() : nullptr;
+    if (gate && !gate->admits(stored)) {
+        ++tally->refused;
+        ++tally->wrong;
+        return PasswordCheck::kWrong;
     }
-    // A row written by an earlier version holds the digest itself; anything else is no password.
-    if (isDigestText(stored) && sameSecret(stored, digest)) return PasswordCheck::kMatchesClear;
-    return PasswordCheck::kWrong;
+    const PasswordCheck check = verify(stored, digest);
+    if (tally) ++(check == PasswordCheck::kWrong ? tally->wrong : tally->matched);
+    if (gate && check == PasswordCheck::kWrong && !stored.empty()) gate->failed(stored);
+    return check;
 }
 
 void checkAgainstNoPassword(const std::string& digest, PasswordHashCost cost) {
@@ -73,8 +110,10 @@ void checkAgainstNoPassword(const std::string& digest, PasswordHashCost cost) {
         static const std::string interactive = hashPasswordDigest(randomText(), c);
         return interactive;
     };
+    // Past the gate: the text is nobody's credential, and a refusal would answer faster than a check.
     const std::string& stored = made(cost);
-    if (!stored.empty()) (void)checkPasswordDigest(stored, digest.empty() ? std::string(32, '0') : digest);
+    if (!stored.empty()) (void)verify(stored, digest.empty() ? std::string(32, '0') : digest);
+    if (scope) ++scope->counts().wrong;
 }
 
 std::string hashToken(const std::string& token) {

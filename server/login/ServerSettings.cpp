@@ -146,6 +146,18 @@ bool checkinRewards(ServerSettings& s, const std::string& v, std::string& why) {
     return true;
 }
 
+// The limits on guessing apply to the login service and to every room alike.
+template <typename Field> Apply guessing(Field field, int64_t lo, int64_t hi) {
+    return [field, lo, hi](ServerSettings& s, const std::string& v, std::string& why) {
+        int64_t n = 0;
+        why = "must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+        if (!number(v, n) || n < lo || n > hi) return false;
+        using T = std::remove_reference_t<decltype(s.game.guessing.*field)>;
+        s.loginLimits.guessing.*field = s.game.guessing.*field = T(n);
+        return true;
+    };
+}
+
 bool addRoom(ServerSettings& s, const std::string& v, std::string& why) {
     RoomConfig room;
     if (!ServerSettings::parseRoom(v, room, why)) return false;
@@ -177,7 +189,23 @@ const std::vector<Entry>& table() {
          "cost of new password hashes: interactive, or minimum for test setups only (whose many registrations "
          "would otherwise be slow)"},
         {"max_connections_per_peer", "N", "64", whole(AT(maxConnectionsPerPeer)),
-         "open login connections from one address (0: no limit)"},
+         "open login connections from one address (0: no limit); more wait for a place"},
+        {"max_connections", "N", "1000", within(AT(maxConnections), 1, 1000000),
+         "connections each service holds at most, waiting ones included (lowered below the descriptor limit)"},
+        {"max_output_backlog_kb", "KIB", "1024", within(AT(maxBacklogKb), 64, 1048576),
+         "KiB a client may leave unread before its connection is reset"},
+        {"web_request_timeout", "SECONDS", "10", span(AT(webRequestTimeout), 1, 3600),
+         "a web request not answered by then (its connection counted from the accept) is cut off"},
+        {"login_request_timeout", "SECONDS", "10", span(AT(loginLimits.firstRequestTimeout), 1, 3600),
+         "a login connection that has sent no request by then is closed"},
+        {"new_accounts_per_minute", "N", "20", within(AT(loginLimits.newAccountsPerMinute), 0, 100000),
+         "visitor and platform accounts one address may create a minute, as many at once (0: no limit)"},
+        {"password_tries_per_connection", "N", "5", guessing(&GuessLimits::perConnection, 0, 1000),
+         "wrong passwords (login, bank, room, table) after which a connection is closed (0: never)"},
+        {"password_tries_per_account", "N", "10", guessing(&GuessLimits::perAccount, 0, 1000),
+         "wrong tries of one account's password within the retry delay after which its tries wait (0: never)"},
+        {"password_retry_delay", "SECONDS", "60", guessing(&GuessLimits::delay, 1, 86400),
+         "how long they wait"},
         {"room", "\"FIELD=V ...\"", nullptr, addRoom,
          "one room of the room list and its game service (repeatable); fields host=127.0.0.1 port=P grade=1 type=0 "
          "rule=0 locked=0 first=0 second=0 online=0 android=0 tables=12 chairs=6 password=TEXT, any but port may be "

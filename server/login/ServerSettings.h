@@ -7,12 +7,14 @@
 // password; see server/game/GameSettings.h for the keys that apply to every room).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "server/core/PacketServer.h"
 #include "server/game/GameSettings.h"
+#include "server/login/LoginServer.h"
 #include "server/login/LoginService.h"
 #include "server/login/PasswordHash.h"
 
@@ -42,7 +44,12 @@ public:
     std::string noticeFile;
     PasswordHashCost passwordHashCost = PasswordHashCost::kInteractive;
     size_t maxConnectionsPerPeer = 0;
+    // Of every service: the connections it holds at most, and the KiB a peer may leave unread.
+    size_t maxConnections = 0;
+    size_t maxBacklogKb = 0;
+    std::chrono::seconds webRequestTimeout{0};
     LoginServiceConfig login;
+    LoginLimits loginLimits;
     GameSettings game;
 
     std::vector<std::string> errors;

@@ -3,10 +3,15 @@
 #include <httplib.h>
 #include <json/json.h>
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
-#include <sys/socket.h>
 
 #include "base/Log.h"
 #include "server/login/AccountStore.h"
@@ -21,6 +26,19 @@ template <typename T> bool parseNumber(const std::string& text, T& out) {
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && p == end;
+}
+
+// A connected socket of this process whose local port is `port`: the far end's address and port.
+bool servedPeer(int fd, int port, uint64_t& peer) {
+    sockaddr_in local{}, remote{};
+    socklen_t len = sizeof local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0 || local.sin_family != AF_INET ||
+        ntohs(local.sin_port) != port)
+        return false;
+    len = sizeof remote;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &len) != 0) return false; // the listener
+    peer = (static_cast<uint64_t>(remote.sin_addr.s_addr) << 16) | remote.sin_port;
+    return true;
 }
 
 } // namespace
@@ -68,8 +86,13 @@ std::string WebService::noticeReply() const {
 bool WebService::start(const std::string& host, int port) {
     stop();
     _http = std::make_unique<httplib::Server>();
-    // Idle keep-alive connections hold stop() back for this long.
+    // Idle keep-alive connections hold stop() back for this long; a connection serves one request, so
+    // that the request time-out bounds each request.
     _http->set_keep_alive_timeout(1);
+    _http->set_keep_alive_max_count(1);
+    _http->set_payload_max_length(kMaxPayload);
+    _http->set_read_timeout(std::chrono::seconds(5));
+    _http->set_write_timeout(std::chrono::seconds(5));
     // The library's default also sets SO_REUSEPORT, which would let a second server share the port
     // silently; a quick restart only needs SO_REUSEADDR.
     _http->set_socket_options([](socket_t sock) {
@@ -112,10 +135,51 @@ bool WebService::start(const std::string& host, int port) {
         }
         _port = port;
     }
-    return listenInBackground(*_http, _thread);
+    if (!listenInBackground(*_http, _thread)) return false;
+    _stopWatching = false;
+    _watchdog = std::thread([this] { watch(); });
+    return true;
+}
+
+void WebService::watch() {
+    // The library gives no hold of its connections' sockets, so they are found among the process's
+    // descriptors: connected, on this port. A descriptor counts as the same connection while its peer
+    // stays the same.
+    std::map<int, std::pair<uint64_t, std::chrono::steady_clock::time_point>> seen;
+    std::unique_lock<std::mutex> lock(_watchMutex);
+    while (!_watchCv.wait_for(lock, std::chrono::seconds(1), [this] { return _stopWatching; })) {
+        const auto now = std::chrono::steady_clock::now();
+        std::map<int, std::pair<uint64_t, std::chrono::steady_clock::time_point>> still;
+        DIR* dir = ::opendir("/proc/self/fd");
+        if (!dir) continue;
+        while (const dirent* e = ::readdir(dir)) {
+            const int fd = std::atoi(e->d_name);
+            uint64_t peer = 0;
+            if (e->d_name[0] < '0' || e->d_name[0] > '9' || fd == ::dirfd(dir) ||
+                !servedPeer(fd, _port, peer))
+                continue;
+            const auto it = seen.find(fd);
+            const auto since = it != seen.end() && it->second.first == peer ? it->second.second : now;
+            if (now - since >= _requestTimeout) {
+                eng::log(eng::Warn, "web", "a request not answered in %lld s, cut off",
+                         static_cast<long long>(_requestTimeout.count()));
+                ::shutdown(fd, SHUT_RDWR);
+            } else {
+                still[fd] = {peer, since};
+            }
+        }
+        ::closedir(dir);
+        seen.swap(still);
+    }
 }
 
 void WebService::stop() {
+    {
+        std::lock_guard<std::mutex> lock(_watchMutex);
+        _stopWatching = true;
+    }
+    _watchCv.notify_all();
+    if (_watchdog.joinable()) _watchdog.join();
     if (_http) _http->stop();
     if (_thread.joinable()) _thread.join();
     _http.reset();

@@ -6,9 +6,17 @@
 //
 // Notices come from the notice file when one is configured (one notice per non-empty line, read on
 // every request so that an operator can edit it while the server runs), else from the database.
+//
+// Requests are small and trusted in nothing: a body beyond a few KiB is refused before it is read, a
+// connection serves one request, and one that has not been answered within the request time-out is
+// cut off, so that clients that trickle their bytes cannot hold the server's threads for long.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -22,6 +30,10 @@ class AccountStore;
 
 class WebService {
 public:
+    // The largest request body taken (the notice board's POST carries next to nothing).
+    static constexpr size_t kMaxPayload = 64 * 1024;
+    static constexpr std::chrono::seconds kDefaultRequestTimeout{10};
+
     WebService(AccountStore& store, std::string noticeFile = {});
     ~WebService();
     WebService(const WebService&) = delete;
@@ -33,15 +45,26 @@ public:
     void stop();
     int port() const { return _port; }
 
+    // How long a connection may take from its accept to its answer. Before start().
+    void setRequestTimeout(std::chrono::seconds timeout) { _requestTimeout = timeout; }
+
     // The notice board reply as served (public for tests and tools).
     std::string noticeReply() const;
 
 private:
+    // Cuts off the connections to the port older than the request time-out, looking every second.
+    void watch();
+
     AccountStore& _store;
     std::string _noticeFile;
+    std::chrono::seconds _requestTimeout = kDefaultRequestTimeout;
     std::unique_ptr<httplib::Server> _http;
     std::thread _thread;
     int _port = 0;
+    std::thread _watchdog;
+    std::mutex _watchMutex;
+    std::condition_variable _watchCv;
+    bool _stopWatching = false;
 };
 
 } // namespace server

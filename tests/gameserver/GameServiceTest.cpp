@@ -13,6 +13,7 @@
 #include <chrono>
 #include <deque>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ public:
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         return _fd != -1 && ::connect(_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     }
+    int fd() const { return _fd; }
     void sendRaw(const std::vector<uint8_t>& bytes) {
         ASSERT_EQ(::send(_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
     }
@@ -235,6 +237,60 @@ TEST_F(GameServiceTest, PlayerFromTheLoginServiceEntersARoomSeesTheBotsAndSitsDo
     // Keep-alives are answered.
     c.send(0, 1, std::vector<uint8_t>(16376, 0));
     EXPECT_TRUE(c.waitFor(0, 1));
+}
+
+// A room connection holds its place once it has logged in: keep-alives (which the room answers) do not
+// count, so such connections make room for a player behind the same address.
+TEST_F(GameServiceTest, ConnectionsThatOnlySendKeepAlivesMakeRoomForAPlayer) {
+    const auto [me, rooms] = visitorLogin();
+    ASSERT_EQ(rooms.size(), 2u);
+    games->service(0).packets().setMaxConnectionsPerPeer(3);
+    RawClient idle[3];
+    for (RawClient& c : idle) {
+        ASSERT_TRUE(c.connect(rooms[0].wServerPort));
+        c.send(0, 1, {});
+        ASSERT_TRUE(c.waitFor(0, 1));
+    }
+    RawClient player;
+    ASSERT_TRUE(player.connect(rooms[0].wServerPort));
+    player.send(MDM_GR_LOGON, SUB_GR_LOGON_USERID, roomLogon(me));
+    EXPECT_TRUE(player.waitFor(MDM_GR_LOGON, SUB_GR_LOGON_FINISH));
+    EXPECT_TRUE(idle[0].closedWithin(std::chrono::seconds(5)));
+}
+
+// A player who never reads what the room sends him: the room's sends and ticks never wait for him; he
+// is reset once his backlog passes the bound, and the others play on.
+TEST_F(GameServiceTest, APlayerWhoReadsNothingIsResetAndTheRoomGoesOn) {
+    const auto [deafUser, rooms] = visitorLogin();
+    const auto other = visitorLogin().first;
+    ASSERT_EQ(rooms.size(), 2u);
+    games->service(0).packets().setMaxBacklog(256 * 1024);
+    RawClient deaf, player;
+    ASSERT_TRUE(deaf.connect(rooms[0].wServerPort));
+    const int small = 4096;
+    ::setsockopt(deaf.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    deaf.send(MDM_GR_LOGON, SUB_GR_LOGON_USERID, roomLogon(deafUser));
+    ASSERT_TRUE(player.connect(rooms[0].wServerPort));
+    player.send(MDM_GR_LOGON, SUB_GR_LOGON_USERID, roomLogon(other));
+    ASSERT_TRUE(player.waitFor(MDM_GR_LOGON, SUB_GR_LOGON_FINISH));
+    // Messages of 4000 bytes to everyone in the room, far more than the deaf one's buffers hold; the
+    // player reads his as they come.
+    auto deafIn = [&] {
+        const auto u = games->room(0).user(deafUser.userId);
+        return u && u->online;
+    };
+    for (int i = 0; i < 2000 && deafIn(); ++i) {
+        for (int m = 0; m < 8; ++m)
+            games->systemMessage(std::string(3990, 'x'));
+        player.all(MDM_CM_SYSTEM, SUB_CM_SYSTEM_MESSAGE, std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(log.has(eng::Warn, "PacketServer", "the peer reads nothing"));
+    // The reset reaches the room through the I/O thread.
+    for (int i = 0; i < 5000 && deafIn(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(deafIn());
+    player.send(0, 1, {});
+    EXPECT_TRUE(player.waitFor(0, 1));
 }
 
 TEST_F(GameServiceTest, LockedRoomWantsItsPassword) {

@@ -257,14 +257,14 @@ TEST_F(AccountStoreTest, VisitorsGetDistinctAccountsNamedAfterTheirId) {
     EXPECT_NE(v3->nickname, squatter.nickname);
 }
 
-TEST_F(AccountStoreTest, CustomFacesGetRisingIdsAndCanBeLoadedBack) {
+TEST_F(AccountStoreTest, CustomFacesGetRisingIdsAndTheCurrentOneCanBeLoadedBack) {
     AccountRecord a = account("dave");
     ASSERT_EQ(store.create(a), AccountStore::Result::kOk);
     std::vector<uint8_t> face1(9216, 1), face2(9216, 2);
     EXPECT_EQ(store.saveCustomFace(a.userId, face1), 1);
     EXPECT_EQ(store.saveCustomFace(a.userId, face2), 2);
     EXPECT_EQ(store.findById(a.userId)->customFaceId, 2);
-    EXPECT_EQ(store.loadCustomFace(a.userId, 1), face1);
+    EXPECT_FALSE(store.loadCustomFace(a.userId, 1)) << "replaced by the second";
     EXPECT_EQ(store.loadCustomFace(a.userId, 2), face2);
     EXPECT_FALSE(store.loadCustomFace(a.userId, 3));
     EXPECT_FALSE(store.saveCustomFace(999, face1)) << "no face for an unknown user";

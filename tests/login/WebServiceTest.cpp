@@ -2,10 +2,15 @@
 #include <httplib.h>
 #include <json/json.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
+#include <thread>
 
 #include "server/login/AccountStore.h"
 #include "server/web/WebService.h"
@@ -37,6 +42,32 @@ protected:
             out.push_back(item["MessageString"].asString());
         EXPECT_TRUE(root["data"]["system"].isArray());
         return out;
+    }
+
+    // A raw connection to the service, for requests no well-behaved client sends.
+    static int rawConnect(int port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd != -1 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+        if (fd != -1) ::close(fd);
+        return -1;
+    }
+    static bool sendText(int fd, const std::string& text) {
+        return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+    }
+    // The status line the server answers with (empty when it closes first, or nothing comes for long).
+    static std::string statusLine(int fd) {
+        std::string out;
+        char buf[4096];
+        for (pollfd p{fd, POLLIN, 0}; out.find("\r\n") == std::string::npos && ::poll(&p, 1, 30000) > 0;) {
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) return {};
+            out.append(buf, static_cast<size_t>(n));
+        }
+        return out.substr(0, out.find("\r\n"));
     }
 
     server::AccountStore store;
@@ -96,6 +127,63 @@ TEST_F(WebServiceTest, CustomFacesAreServedByUserAndCustomId) {
         ASSERT_TRUE(res) << c.query;
         EXPECT_EQ(res->status, c.status) << c.query;
     }
+}
+
+TEST_F(WebServiceTest, AnUploadedFaceReplacesTheEarlierOnes) {
+    server::AccountRecord a;
+    a.account = "faces";
+    a.nickname = "faces";
+    ASSERT_EQ(store.create(a), server::AccountStore::Result::kOk);
+    for (uint8_t i = 1; i <= 3; ++i)
+        ASSERT_EQ(store.saveCustomFace(a.userId, std::vector<uint8_t>(9216, i)), i);
+    EXPECT_FALSE(store.loadCustomFace(a.userId, 1));
+    EXPECT_FALSE(store.loadCustomFace(a.userId, 2));
+    ASSERT_TRUE(store.loadCustomFace(a.userId, 3));
+    EXPECT_EQ(store.loadCustomFace(a.userId, 3)->front(), 3);
+}
+
+// A body larger than any request of the service is refused from its length: it is not kept.
+TEST_F(WebServiceTest, ARequestBodyBeyondTheLimitIsRefused) {
+    server::WebService web(store);
+    ASSERT_TRUE(web.start("127.0.0.1", 0));
+    const int fd = rawConnect(web.port());
+    ASSERT_NE(fd, -1);
+    const size_t size = server::WebService::kMaxPayload + 1;
+    ASSERT_TRUE(sendText(fd, "POST /Mobile/GetMobileNotice/ HTTP/1.1\r\nHost: fishing\r\nContent-Length: " +
+                                 std::to_string(size) + "\r\n\r\n" + std::string(size, 'x')));
+    const std::string status = statusLine(fd);
+    ::close(fd);
+    EXPECT_EQ(status.rfind("HTTP/1.1 413", 0), 0u) << status;
+}
+
+// Clients that trickle their headers a byte at a time take every thread of the server; each is cut off
+// at the request time-out, and a player's request is answered.
+TEST_F(WebServiceTest, ConnectionsThatTrickleTheirRequestsAreCutOffAndOthersAreServed) {
+    server::WebService web(store);
+    web.setRequestTimeout(std::chrono::seconds(1));
+    ASSERT_TRUE(web.start("127.0.0.1", 0));
+    store.addNotice("still here");
+    const unsigned kTricklers = 4 * std::max(8u, std::thread::hardware_concurrency());
+    std::vector<int> fds;
+    for (unsigned i = 0; i < kTricklers; ++i) {
+        fds.push_back(rawConnect(web.port()));
+        ASSERT_NE(fds.back(), -1);
+        ASSERT_TRUE(sendText(fds.back(), "POST /Mobile/GetMobileNotice/ HTTP/1.1\r\nX-Slow: "));
+    }
+    // A byte each in well under the read time-out, until every one of them is cut off (or 60 s have
+    // gone, when the test has failed anyway).
+    bool allCutOff = false;
+    for (int round = 0; round < 600 && !allCutOff; ++round) {
+        unsigned closed = 0;
+        for (int fd : fds)
+            closed += !sendText(fd, "a");
+        allCutOff = closed == kTricklers;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (int fd : fds)
+        ::close(fd);
+    EXPECT_TRUE(allCutOff);
+    EXPECT_EQ(fetchNotices(web), std::vector<std::string>{"still here"});
 }
 
 TEST_F(WebServiceTest, StartAndStopRightAwayDoNotHang) {

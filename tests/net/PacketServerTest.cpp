@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -425,27 +427,119 @@ TEST_F(PacketServerGuardTest, AThousandHostileConnectionsFromOneAddressLeaveWell
     EXPECT_EQ(srv.connectionCount(), 2u);
 }
 
-TEST_F(PacketServerGuardTest, AtTheLimitWithEveryConnectionTalkingANewOneIsRefused) {
+TEST_F(PacketServerGuardTest, AtTheLimitWithEveryConnectionEstablishedANewOneWaitsForAPlace) {
     srv.setMaxConnectionsPerPeer(3);
     Client c[3];
     for (Client& one : c) {
         ASSERT_TRUE(one.connect(srv.port()));
         ASSERT_TRUE(served(one));
     }
-    {
-        Client extra;
-        ASSERT_TRUE(extra.connect(srv.port()));
-        EXPECT_TRUE(extra.atEnd());
-    }
+    Client extra;
+    ASSERT_TRUE(extra.connect(srv.port()));
+    extra.send(1, 1, "");
+    ASSERT_TRUE(eventually([&] { return srv.waitingCount() == 1; }));
     EXPECT_EQ(logCount("is at its limit of 3 connections"), 1);
     for (Client& one : c)
         EXPECT_TRUE(served(one));
-    // A place that comes free is taken again.
+    // A place that comes free goes to the one that waits, and its request is answered.
     c[0].sock.Close();
-    ASSERT_TRUE(eventually([&] { return srv.connectionCount() == 2; }));
-    Client next;
-    ASSERT_TRUE(next.connect(srv.port()));
-    EXPECT_TRUE(served(next));
+    extra.readPackets(1);
+    ASSERT_EQ(extra.got.size(), 1u);
+    EXPECT_EQ(payloadOf(extra.got[0]), "served");
+    EXPECT_EQ(srv.waitingCount(), 0u);
+}
+
+// Keep-alives say only that a peer is there: connections that send nothing else hold no place.
+TEST_F(PacketServerGuardTest, ConnectionsThatOnlySendKeepAlivesMakeRoomForAPlayer) {
+    constexpr size_t kLimit = 4;
+    srv.setMaxConnectionsPerPeer(kLimit);
+    const std::vector<uint8_t> keepAlive = PacketServer::buildPacket(0, 1, nullptr, 0);
+    for (size_t i = 0; i < kLimit; ++i) {
+        fds.push_back(rawConnect(srv.port()));
+        ASSERT_NE(fds.back(), -1);
+        ASSERT_TRUE(sendBytes(fds.back(), keepAlive));
+    }
+    ASSERT_TRUE(srv.waitForReceived(kLimit));
+    Client player;
+    ASSERT_TRUE(player.connect(srv.port()));
+    EXPECT_TRUE(served(player));
+    EXPECT_TRUE(closedByServer(fds[0], milliseconds(5000)));
+}
+
+// A burst of logins behind one address (a NAT, or everybody back after a restart): the server takes
+// the connections before it reads any, and every one of them is answered in turn.
+TEST_F(PacketServerGuardTest, ABurstOfRequestsFromOneAddressIsAnsweredWhole) {
+    constexpr size_t kBurst = 200;
+    FdRoom room(2 * kBurst + 128);
+    if (!room.ok()) GTEST_SKIP() << "needs about " << 2 * kBurst + 128 << " descriptors";
+    srv.setMaxConnectionsPerPeer(16);
+    std::vector<std::unique_ptr<Client>> clients;
+    for (size_t i = 0; i < kBurst; ++i) {
+        clients.push_back(std::make_unique<Client>());
+        ASSERT_TRUE(clients.back()->connect(srv.port())) << i;
+        clients.back()->send(1, 1, "");
+    }
+    size_t answered = 0;
+    for (auto& c : clients) {
+        c->readPackets(1);
+        answered += c->got.size() == 1 && payloadOf(c->got[0]) == "served";
+        c->sock.Close(); // as the client does once it has its reply
+    }
+    EXPECT_EQ(answered, kBurst);
+}
+
+TEST_F(PacketServerGuardTest, AConnectionWithoutARequestInTheFirstRequestTimeIsClosed) {
+    srv.setFirstRequestTimeout(milliseconds(300));
+    Client talking;
+    ASSERT_TRUE(talking.connect(srv.port()));
+    ASSERT_TRUE(served(talking));
+    const int quiet = rawConnect(srv.port());
+    fds.push_back(quiet);
+    ASSERT_TRUE(sendBytes(quiet, PacketServer::buildPacket(0, 1, nullptr, 0)));
+    EXPECT_TRUE(closedByServer(quiet, milliseconds(20000)));
+    EXPECT_EQ(logCount("no request in 0.3 s, closing"), 1);
+    // Older than the quiet one, and still served.
+    EXPECT_TRUE(served(talking));
+}
+
+// Connections from many addresses (127.x): the server holds at most its limit; one that is not
+// established makes room for a new one, and once all are established a new one is refused.
+TEST_F(PacketServerGuardTest, TheServerHoldsAtMostItsLimitOverEveryAddress) {
+    constexpr size_t kLimit = 8;
+    srv.setMaxConnections(kLimit);
+    auto connectFrom = [&](int lastByte) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(0x7F000000u | static_cast<uint32_t>(lastByte));
+        sockaddr_in to = from;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(srv.port());
+        if (fd == -1 || ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+            ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            if (fd != -1) ::close(fd);
+            return -1;
+        }
+        fds.push_back(fd);
+        return fd;
+    };
+    for (size_t i = 0; i < 3 * kLimit; ++i)
+        ASSERT_NE(connectFrom(static_cast<int>(2 + i)), -1) << i;
+    ASSERT_TRUE(srv.waitForAccepted(3 * kLimit));
+    EXPECT_EQ(srv.connectionCount(), kLimit);
+    std::vector<std::unique_ptr<Client>> players;
+    for (size_t i = 0; i < kLimit; ++i) {
+        players.push_back(std::make_unique<Client>());
+        ASSERT_TRUE(players.back()->connect(srv.port()));
+        ASSERT_TRUE(served(*players.back())) << i;
+    }
+    EXPECT_EQ(srv.connectionCount(), kLimit);
+    const int refused = connectFrom(200);
+    ASSERT_NE(refused, -1);
+    EXPECT_TRUE(closedByServer(refused, milliseconds(5000)));
+    EXPECT_EQ(logCount("at its limit of 8 connections (max_connections)"), 1);
+    for (auto& p : players)
+        EXPECT_TRUE(served(*p));
 }
 
 TEST_F(PacketServerGuardTest, WithNoDescriptorLeftConnectsWaitInTheQueueWhileOthersAreServed) {
@@ -496,8 +590,10 @@ TEST_F(PacketServerGuardTest, WithNoDescriptorLeftConnectsWaitInTheQueueWhileOth
     EXPECT_TRUE(served(talking));
 }
 
-TEST_F(PacketServerGuardTest, APeerThatReadsNothingIsResetWhenTheSendTimeOutIsUp) {
-    srv.setSendTimeout(milliseconds(300));
+// However much is sent to a peer that reads nothing, no send waits for it: once its backlog passes
+// the bound it is reset, and the others are served meanwhile.
+TEST_F(PacketServerGuardTest, APeerThatReadsNothingIsResetOnceItsBacklogPassesTheBound) {
+    srv.setMaxBacklog(64 * 1024);
     const int deaf = rawConnect(srv.port());
     ASSERT_NE(deaf, -1);
     fds.push_back(deaf);
@@ -508,18 +604,22 @@ TEST_F(PacketServerGuardTest, APeerThatReadsNothingIsResetWhenTheSendTimeOutIsUp
     ASSERT_TRUE(served(good));
     ASSERT_TRUE(srv.waitForConnections(2));
     const server::ConnId deafId = srv.connections().front(); // accepted first
-    const std::vector<uint8_t> big(16000, 7);
-    const Clock::time_point start = Clock::now();
-    int sent = 0;
-    while (srv.send(deafId, 9, 9, big.data(), big.size())) {
-        ASSERT_LT(++sent, 100000) << "the sends never stopped";
-        ASSERT_LT(Clock::now() - start, std::chrono::seconds(20));
-    }
-    // A send after the reset fails at once instead of waiting again.
-    const Clock::time_point after = Clock::now();
-    EXPECT_FALSE(srv.send(deafId, 9, 9, big.data(), big.size()));
-    EXPECT_LT(Clock::now() - after, milliseconds(100));
-    EXPECT_EQ(logCount("the peer reads nothing, resetting"), 1);
+    // On a thread of its own, so that a send that waits shows as a test that never ends.
+    std::atomic<int> sent{0};
+    std::promise<void> stopped;
+    std::thread sender([&] {
+        const std::vector<uint8_t> big(16000, 7);
+        while (srv.send(deafId, 9, 9, big.data(), big.size()) && sent.load() < 100000)
+            sent.fetch_add(1);
+        stopped.set_value();
+    });
+    const bool ended = stopped.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!ended) ::shutdown(deaf, SHUT_RDWR); // ends the wait, so that the test can end
+    sender.join();
+    ASSERT_TRUE(ended) << "a send waited for the peer";
+    EXPECT_LT(sent.load(), 100000) << "the sends never stopped";
+    EXPECT_FALSE(srv.send(deafId, 9, 9, "x", 1));
+    EXPECT_EQ(logCount("the peer reads nothing"), 1);
     ASSERT_TRUE(eventually([&] { return srv.connectionCount() == 1; }));
     EXPECT_TRUE(served(good));
 }
