@@ -47,8 +47,10 @@ protected:
         settings.seaFish = 0;
         settings.seaReturnPercent = kReturn;
     }
-    // A fresh room with the player at his chair and the case's fish in place.
+    // A fresh room with the player at his chair and the case's fish in place; each room's seas roll
+    // their own numbers.
     void table(const Case& k) {
+        settings.botSeed = ++rooms;
         makeRoom(1, 4, 0);
         conn = enter(player);
         sitDown(conn, 0, kChair);
@@ -74,7 +76,8 @@ protected:
     void replace() {
         for (const Sent& s : only(net.take(conn), gamemsg::MDM_GF_GAME, gamemsg::SUB_S_CATCH_FISH)) {
             wire::Drop drop;
-            for (const auto& c : wire::readRun(gamemsg::kCatchFish, s.payload.data(), s.payload.size(), drop)) {
+            for (const auto& c :
+                 wire::readRun(gamemsg::kCatchFish, s.payload.data(), s.payload.size(), drop)) {
                 const auto it = spots.find(c.nFishIndex);
                 if (it == spots.end()) continue;
                 const Still f = it->second;
@@ -130,6 +133,7 @@ protected:
     server::ConnId conn = 0;
     uint32_t player = 0;
     int players = 0;
+    uint32_t rooms = 0;
     int64_t balance = 0;
     uint32_t bullet = 0;
     int refusals = 0;
@@ -156,7 +160,8 @@ TEST_F(SeaReturnTest, NoPlacementOfAShotsNetsPaysMoreThanTheTablesReturn) {
          {{0, {620, 400}}, {0, {660, 400}}, {1, {640, 430}}},
          {640, 410},
          {{{635, 410}}, {{645, 410}}}},
-        {"a lone net", {small}, {640, 400}, {{{640, 400}}}},
+        // Decided at a tick after the pair's time, before the next shot.
+        {"a lone net", {small}, {640, 400}, {{{640, 400}}}, 250, 800},
         {"a pair split over two fish far apart", apart, {620, 400}, split, 250, 300, 3000, Case::kAtMost},
         // Today's 449 % came from a bomb fish with four of its kind on screen.
         {"a bomb fish with four of its kind",
