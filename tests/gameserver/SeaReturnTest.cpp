@@ -36,7 +36,8 @@ struct Case {
     int32_t cadence = 300; // between shots
     int shots = 3000;
     enum Expect { kHonest, kAtMost, kRefused } expect = kHonest;
-    int32_t most = 2; // the most one shot can win, in bets: it sets the tolerance
+    int32_t most = 2;    // the most one shot can win, in bets: it sets the tolerance
+    bool locked = false; // its bullets turn after a fish
 };
 
 class SeaReturnTest : public RoomTest {
@@ -104,7 +105,7 @@ protected:
             CMD_C_UserFire f;
             f.unNetColor = 0xFFFF0000;
             f.unMagic = gamemsg::kUserFireMagic;
-            f.unLockFishIndex = gamemsg::kNoFish;
+            f.unLockFishIndex = k.locked ? static_cast<uint32_t>(spots.begin()->first) : gamemsg::kNoFish;
             f.unBulletIndex = ++bullet;
             f.nAimX = static_cast<int16_t>(k.aim.x);
             f.nAimY = static_cast<int16_t>(k.aim.y);
@@ -190,6 +191,17 @@ TEST_F(SeaReturnTest, NoPlacementOfAShotsNetsPaysMoreThanTheTablesReturn) {
          100,
          Case::kRefused},
         {"a split pair off the aim", apart, {150, 100}, split, 250, 300, 300, Case::kRefused},
+        // A locked bullet turns after its fish, but flies no faster for it.
+        {"a locked split pair across the sea, dated before its shot",
+         {{0, {1000, 150}}, {0, {1240, 150}}},
+         {1120, 150},
+         {{{1110, 150}, -1400}, {{1130, 150}, -1400}},
+         250,
+         kOlder,
+         300,
+         Case::kRefused,
+         2,
+         true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -426,6 +426,59 @@ TEST_F(SeaTest, HostileClaimsAreRefusedAndNoCoinMoves) {
     }
 }
 
+// A net is decided with its twin; one whose twin does not come is decided alone at a tick, and a twin
+// that comes after that takes nothing and is no claim to refuse.
+TEST_F(SeaTest, ALoneNetIsDecidedAtATickAndItsLateTwinTakesNothing) {
+    const uint32_t id = account("单网的", 100000);
+    const auto [c, w] = shooterAndWatcher(id);
+    uint32_t t = 3000, bullet = 0;
+    int64_t won = 0;
+    for (int round = 0; round < 40 && won == 0; ++round, t += 700) {
+        const auto target = visible(t);
+        if (!target) {
+            run(c, 700);
+            continue;
+        }
+        fire(c, ++bullet, target->second);
+        netAt(c, bullet, target->second.first, target->second.second, t);
+        EXPECT_TRUE(catches(net.take(c)).empty()) << "its twin may still come";
+        for (const auto& k : catches(run(c, 600)))
+            won += k.lScore;
+        netAt(c, bullet, target->second.first + 5, target->second.second, t);
+        EXPECT_TRUE(catches(net.take(c)).empty());
+        run(c, 100);
+    }
+    EXPECT_GT(won, 0);
+    EXPECT_FALSE(logged("refused"));
+    EXPECT_EQ(coins(id), 100000 - static_cast<int64_t>(bullet) + won);
+}
+
+// A client sees a fish once it has appeared on its clock, which runs behind the server's: a net dated
+// ahead, over a fish that is yet to appear, finds nothing there.
+TEST_F(SeaTest, ANetOverAFishYetToAppearTakesNothing) {
+    const uint32_t id = account("抢先的", 100000);
+    const auto [c, w] = shooterAndWatcher(id);
+    uint32_t now = 3000;
+    std::optional<std::pair<CMD_S_FishCreate, std::pair<double, double>>> coming;
+    for (int i = 0; i < 300 && !coming; ++i, now += 100) {
+        run(c, 100);
+        for (const auto& [index, f] : fish) {
+            const uint32_t appears = f.unCreateTime + f.unAppearDelay;
+            const auto p = fishPlace(f, 100);
+            // Fish swim in from beyond the edge, where a net may still reach them.
+            if (f.nFishType <= 4 && appears > now + 100 && appears + 100 < now + 1000 && p &&
+                p->first > -130 && p->first < kW + 130 && p->second > -130 && p->second < kH + 130)
+                coming = std::pair{f, *p};
+        }
+    }
+    ASSERT_TRUE(coming) << "a fish announced ahead of its appearance";
+    const uint32_t at = coming->first.unCreateTime + coming->first.unAppearDelay + 100;
+    shoot(c, 1, coming->second, at);
+    for (const auto& k : catches(net.take(c)))
+        EXPECT_NE(k.nFishIndex, coming->first.nFishIndex);
+    EXPECT_FALSE(logged("refused")) << "an honest miss";
+}
+
 TEST_F(SeaTest, ShotsOutsideAGameAreRefused) {
     const uint32_t id = account("没开局的");
     const server::ConnId c = enter(id);
