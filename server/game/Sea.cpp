@@ -321,7 +321,7 @@ bool Sea::allowShot(Seat& seat, uint32_t t) const {
     return true;
 }
 
-Sea::Shot& Sea::addShot(Seat& seat, uint32_t bullet, int32_t bet, uint32_t t, SeaPoint aim, bool locked) {
+void Sea::addShot(Seat& seat, uint32_t bullet, int32_t bet, uint32_t t, SeaPoint aim, bool locked) {
     if (seat.shots.size() >= kMaxShots) seat.shots.erase(seat.shots.begin()); // the oldest
     Shot& s = seat.shots[bullet];
     s.bet = bet;
@@ -330,7 +330,6 @@ Sea::Shot& Sea::addShot(Seat& seat, uint32_t bullet, int32_t bet, uint32_t t, Se
     s.locked = locked;
     s.fast = t < seat.speedUntil + kFastLate;
     s.bigNets = t < seat.strengthUntil;
-    return s;
 }
 
 bool Sea::inFlight(const Shot& shot, uint16_t chair, SeaPoint at, uint32_t t, double speed) {

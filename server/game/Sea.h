@@ -44,7 +44,7 @@ struct SeaSettings {
     int32_t fireInterval = 300;          // ms between shots
     int32_t bulletSpeed = 24000;         // thousandths of 25 points a second
     int fishCount = 24;                  // fish the sea keeps swimming
-    int returnPercent = 90;              // what a net pays back on average, percent of its bet
+    int returnPercent = 90;              // what a shot pays back on average, percent of its bet
     std::chrono::seconds sceneTime{300}; // between scene changes; 0: never
     int supplyPercent = 0;               // of the single fish, supply boxes beyond their share by type
     int bombFishPercent = 2;             // of the ordinary fish, those carrying a bomb
@@ -195,8 +195,8 @@ public:
     bool allowShot(Seat& seat, uint32_t t) const;
     // A shot fired at t towards `aim` (locked onto a fish or not); its nets are as wide as the seat's at
     // that moment, and its bullets as fast.
-    Shot& addShot(Seat& seat, uint32_t bullet, int32_t bet, uint32_t t, SeaPoint aim = {},
-                  bool locked = false);
+    void addShot(Seat& seat, uint32_t bullet, int32_t bet, uint32_t t, SeaPoint aim = {},
+                 bool locked = false);
     static double netRadius(bool bigNets) { return bigNets ? kBigNetRadius : kNetRadius; }
     // Whether a bullet of `shot` from `chair` could have opened a net at `at` at time t, its bullets
     // flying `speed` points a second on the client's screen.
