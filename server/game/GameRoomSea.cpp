@@ -1,13 +1,15 @@
 // The fishing game of main 200: the sea of each table (server/game/Sea.h), the players' shots and nets,
 // the bots' shooting, and the coins of both. Every claim of a client is checked before a coin moves:
 // the seat and game he claims, the pace of his shots, each bullet fired once and its two nets reported
-// once each and together, the time and place of a net against the fish of that time, and his coins for
-// every shot. A claim that fails is refused and logged, and nothing more from that player is taken until the
+// once each and together, each net on a flight its bullet could have flown, the time and place of a net
+// against the fish of that time, and his coins for every shot. A shot is decided once, over both its
+// nets. A claim that fails is refused and logged, and nothing more from that player is taken until the
 // room's next tick.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <utility>
 
 #include "protocol/GameCommands.h"
 #include "protocol/RoomRecords.h"
@@ -20,10 +22,10 @@ using namespace roommsg;
 namespace {
 
 constexpr std::array<int32_t, gamemsg::kMultipleCount> kBetSteps{1, 2, 5, 10, 20, 50};
-// A net may report a time this far ahead of the server's (clocks and frames differ a little) and this
-// far before its shot (the shot packet waited behind others).
+// A net or a beam may report a time this far ahead of the server's (clocks and frames differ a little),
+// and a beam this far before the server's (its packet waited behind others).
 constexpr uint32_t kNetAhead = 1000;
-constexpr uint32_t kNetBefore = 3000;
+constexpr uint32_t kBeamBefore = 3000;
 // Bots fire every one to four intervals, and lock onto their fish now and then.
 constexpr int kBotPaceMost = 4;
 constexpr double kBotLockShare = 0.3;
@@ -195,7 +197,9 @@ void GameRoom::userFire(User& u, const uint8_t* p, size_t n) {
     if (!balance) return refuse(u, seat, "a shot of " + std::to_string(bet) + " without the coins");
     u.score = *balance;
     seat->lastBullet = req->unBulletIndex;
-    sea.addShot(*seat, req->unBulletIndex, bet, t);
+    sea.addShot(*seat, req->unBulletIndex, bet, t,
+                SeaPoint{static_cast<double>(req->nAimX), static_cast<double>(req->nAimY)},
+                req->unLockFishIndex != gamemsg::kNoFish);
 
     CMD_S_Fire fire;
     fire.nBet = bet;
@@ -228,39 +232,47 @@ void GameRoom::catchFish(User& u, const uint8_t* p, size_t n) {
         return refuse(u, seat,
                       "net of bullet " + std::to_string(req->unBulletIndex) + ", which is not in flight");
     Sea& sea = _tables[u.table].sea;
-    const uint32_t now = sea.time(_clock.now());
-    const uint32_t at = req->unTime, firedAt = shot->second.firedAt;
-    if (at > now + kNetAhead || at + kNetBefore < firedAt) {
-        seat->shots.erase(shot);
-        return refuse(u, seat,
-                      "net at " + std::to_string(at) + " ms of a shot at " + std::to_string(firedAt) +
-                          " ms, now " + std::to_string(now));
-    }
     Sea::Shot& sh = shot->second;
-    if (sh.firstNet) {
-        const double apart = std::hypot(sh.firstNet->x - req->nNetX, sh.firstNet->y - req->nNetY);
-        const uint32_t gap = at > sh.firstNetAt ? at - sh.firstNetAt : sh.firstNetAt - at;
-        if (apart > Sea::kPairReach || gap > Sea::kPairTime) {
-            seat->shots.erase(shot);
-            return refuse(u, seat,
-                          "second net of bullet " + std::to_string(req->unBulletIndex) + " " +
+    const uint32_t now = sea.time(_clock.now());
+    const uint32_t at = req->unTime, firedAt = sh.firedAt;
+    const SeaPoint where{static_cast<double>(req->nNetX), static_cast<double>(req->nNetY)};
+    const auto refuseShot = [&](const std::string& why) {
+        seat->shots.erase(shot);
+        refuse(u, seat, why);
+    };
+    if (at > now + kNetAhead)
+        return refuseShot("net at " + std::to_string(at) + " ms of a shot at " + std::to_string(firedAt) +
+                          " ms, now " + std::to_string(now));
+    if (!sh.seen.empty()) {
+        const Sea::NetAt& first = sh.seen.front();
+        const double apart = std::hypot(first.at.x - where.x, first.at.y - where.y);
+        const uint32_t gap = at > first.t ? at - first.t : first.t - at;
+        if (apart > Sea::kPairReach || gap > Sea::kPairTime)
+            return refuseShot("second net of bullet " + std::to_string(req->unBulletIndex) + " " +
                               std::to_string(static_cast<int>(apart)) + " points and " + std::to_string(gap) +
                               " ms from the first");
-        }
-    } else {
-        sh.firstNet = SeaPoint{static_cast<double>(req->nNetX), static_cast<double>(req->nNetY)};
-        sh.firstNetAt = at;
     }
-    std::vector<Sea::Catch> caught;
-    const Sea::Net verdict =
-        sea.net(req->nNetX, req->nNetY, at, Sea::netRadius(sh.bigNets), shot->second.tried, caught);
-    const int32_t bet = shot->second.bet;
-    if (--shot->second.nets == 0) seat->shots.erase(shot);
+    const double speed = sea.settings().bulletSpeed / 1000.0 * 25;
+    if (!Sea::inFlight(sh, u.chair, where, at, speed))
+        return refuseShot("net at (" + std::to_string(req->nNetX) + ", " + std::to_string(req->nNetY) +
+                          ") at " + std::to_string(at) + " ms off every flight of bullet " +
+                          std::to_string(req->unBulletIndex) + " fired at " + std::to_string(firedAt) +
+                          " ms towards (" + std::to_string(static_cast<int>(sh.aim.x)) + ", " +
+                          std::to_string(static_cast<int>(sh.aim.y)) + ")");
     // A shot from before a scene change met fish that fled the sea: its nets find nothing, honestly.
-    if (verdict == Sea::Net::kFar && firedAt >= sea.sceneChangedAt())
-        return refuse(u, seat,
-                      "net at (" + std::to_string(req->nNetX) + ", " + std::to_string(req->nNetY) +
+    if (sea.look(where, at) == Sea::Net::kFar && firedAt >= sea.sceneChangedAt())
+        return refuseShot("net at (" + std::to_string(req->nNetX) + ", " + std::to_string(req->nNetY) +
                           ") far from every fish at " + std::to_string(at) + " ms");
+    sh.seen.push_back({where, at});
+    if (sh.seen.size() == 1) sh.seenAt = now;
+    if (--sh.nets > 0 && !sh.decided) return; // its twin comes next, or the tick decides it alone
+    const bool decided = sh.decided;
+    const std::vector<Sea::NetAt> nets = std::move(sh.seen);
+    const int32_t bet = sh.bet;
+    const double radius = Sea::netRadius(sh.bigNets);
+    seat->shots.erase(shot);
+    if (decided) return;
+    const std::vector<Sea::Catch> caught = sea.decide(nets, radius, now);
     if (!caught.empty()) payCatches(u, caught, bet);
 }
 
@@ -283,16 +295,12 @@ void GameRoom::changeMultiple(User& u, const uint8_t* p, size_t n) {
 void GameRoom::payCatches(User& u, std::vector<Sea::Catch> caught, int32_t bet, int32_t kind) {
     Sea& sea = _tables[u.table].sea;
     Sea::Seat& seat = sea.seat(u.chair);
-    const uint32_t t = sea.time(_clock.now());
-    // A bomb fish takes its kind on screen along, in the same run, after itself.
+    // A bomb fish's kind on screen came along with it, in the same run, after itself.
     std::vector<int> chainOf(caught.size(), -1); // the bomb fish a catch came with
-    for (size_t i = 0; i < caught.size(); ++i)
-        if (caught[i].bomb && chainOf[i] < 0) {
-            const std::vector<Sea::Catch> chain = sea.sameKind(caught[i].type, caught[i].fishIndex, t);
-            caught.insert(caught.begin() + static_cast<std::ptrdiff_t>(i) + 1, chain.begin(), chain.end());
-            chainOf.insert(chainOf.begin() + static_cast<std::ptrdiff_t>(i) + 1, chain.size(),
-                           static_cast<int>(i));
-        }
+    for (size_t i = 0, head = 0; i < caught.size(); ++i) {
+        if (caught[i].bomb) head = i;
+        if (caught[i].chained) chainOf[i] = static_cast<int>(head);
+    }
     std::vector<uint8_t> run;
     std::vector<std::vector<uint8_t>> boxes;
     struct Win {
@@ -449,7 +457,7 @@ void GameRoom::fireLaser(User& u, const uint8_t* p, size_t n) {
     if (std::hypot(through.x - from.x, through.y - from.y) < 1)
         return refuse(u, seat, "laser without a direction");
     const uint32_t at = req->unTime;
-    if (at > now + kNetAhead || at + kNetBefore < now)
+    if (at > now + kNetAhead || at + kBeamBefore < now)
         return refuse(u, seat, "laser at " + std::to_string(at) + " ms, now " + std::to_string(now));
     seat->fireBeam(now, kBeamShow);
     toTable(u.table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_LASER,
@@ -476,9 +484,8 @@ void GameRoom::botStep(User& bot, uint16_t table, uint32_t t) {
             continue;
         }
         if (const auto where = sea.fishAt(it->fish, it->hitAt)) {
-            std::set<int32_t> tried;
-            std::vector<Sea::Catch> caught;
-            sea.net(where->x, where->y, it->hitAt, Sea::netRadius(it->bigNets), tried, caught);
+            const std::vector<Sea::Catch> caught =
+                sea.decide({{*where, it->hitAt}}, Sea::netRadius(it->bigNets), t);
             if (!caught.empty()) payCatches(bot, caught, it->bet);
         }
         it = seat.botShots.erase(it);
@@ -526,8 +533,20 @@ void GameRoom::seaTick(GameClock::time_point now) {
             continue;
         }
         const uint32_t t = sea.time(now);
-        for (uint16_t c = 0; c < table.chairs.size(); ++c)
-            sea.seat(c).distrusted = false;
+        for (uint16_t c = 0; c < table.chairs.size(); ++c) {
+            Sea::Seat& seat = sea.seat(c);
+            seat.distrusted = false;
+            // A net whose twin has not come is decided alone; the twin, if it still comes, takes nothing.
+            User* u = seat.userId ? findUser(seat.userId) : nullptr;
+            if (!u || seaSeat(*u) != &seat) continue;
+            for (auto& [bullet, sh] : seat.shots) {
+                if (sh.decided || sh.seen.empty() || sh.seenAt + Sea::kPairTime > t) continue;
+                sh.decided = true;
+                const std::vector<Sea::Catch> caught =
+                    sea.decide(std::exchange(sh.seen, {}), Sea::netRadius(sh.bigNets), t);
+                if (!caught.empty()) payCatches(*u, caught, sh.bet);
+            }
+        }
         if (sea.changeScene(t)) {
             toTable(i, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_EXCHANGE_SCENE,
                     wire::write(gamemsg::kExchangeScene, CMD_S_ExchangeScene{sea.scene()}));

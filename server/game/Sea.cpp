@@ -34,6 +34,49 @@ constexpr int64_t kLagBase = 250;
 constexpr int64_t kLead = 150;
 constexpr int kWindowSamples = 12;
 
+// The client's own cannon: its fort stands this many points beside and above its seat's point on the
+// lower edge of the screen, and the seats stand 360 design points of 1136 beside the middle.
+constexpr double kFortBeside = 75, kFortAbove = 93;
+constexpr double kSeatAcross = 360.0 * kServerWidth / 1136;
+// The scales from a client's screen points to server space that its visible size may give along each
+// axis, tried in twentieths: widths of 640 to 2560 points (from a square screen to one of 32:9), heights
+// of 615 to 1600 (a desktop window taller than wide).
+constexpr int kScaleLow = 10, kScaleXHigh = 40, kScaleYHigh = 26;
+// How far from its flight a net may open: the pair's spacing, the screens between those tried and the
+// aim's whole points before a bounce; after it also the client's bounce itself, which moves the bullet
+// on by a step of up to 40 points from beyond the edge.
+constexpr double kRayReach = 80, kBounceReach = 170;
+// How much farther along its flight than its speed allows: the bullets start 25 points ahead of the
+// fort, a net opens 20 points ahead of its bullet, a bounce puts the bullet a step ahead.
+constexpr double kAlongSlack = 300;
+// How much later than the longest flight: the frame that opened it, however long the client took.
+constexpr int64_t kFlightSlack = 1500;
+// The fastest fish, in server units a second, that a locked bullet may chase.
+constexpr double kFishSpeed = 120;
+
+double distance(SeaPoint a, SeaPoint b);
+
+// A straight piece of a bullet's flight.
+struct Leg {
+    SeaPoint from;
+    double dx = 0, dy = 0, len = 0;
+};
+
+// From p along (dx, dy) to the edge of the sea; whether it leaves through a side edge.
+double toEdge(SeaPoint p, double dx, double dy, bool& side) {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    const double tx = dx > 0 ? (kServerWidth - p.x) / dx : dx < 0 ? -p.x / dx : kNever;
+    const double ty = dy > 0 ? (kServerHeight - p.y) / dy : dy < 0 ? -p.y / dy : kNever;
+    side = tx <= ty;
+    return std::max(0.0, std::min(tx, ty));
+}
+
+// How far p is from a leg, and how far along it the nearest point lies.
+std::pair<double, double> offLeg(const Leg& l, SeaPoint p) {
+    const double along = std::clamp((p.x - l.from.x) * l.dx + (p.y - l.from.y) * l.dy, 0.0, l.len);
+    return {std::hypot(p.x - (l.from.x + l.dx * along), p.y - (l.from.y + l.dy * along)), along};
+}
+
 double distance(SeaPoint a, SeaPoint b) {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
@@ -278,12 +321,61 @@ bool Sea::allowShot(Seat& seat, uint32_t t) const {
     return true;
 }
 
-void Sea::addShot(Seat& seat, uint32_t bullet, int32_t bet, uint32_t t) {
+void Sea::addShot(Seat& seat, uint32_t bullet, int32_t bet, uint32_t t, SeaPoint aim, bool locked) {
     if (seat.shots.size() >= kMaxShots) seat.shots.erase(seat.shots.begin()); // the oldest
     Shot& s = seat.shots[bullet];
     s.bet = bet;
     s.firedAt = t;
+    s.aim = aim;
+    s.locked = locked;
+    s.fast = t < seat.speedUntil + kFastLate;
     s.bigNets = t < seat.strengthUntil;
+}
+
+bool Sea::inFlight(const Shot& shot, uint16_t chair, SeaPoint at, uint32_t t, double speed) {
+    const int64_t flown = static_cast<int64_t>(t) - shot.firedAt;
+    if (flown + kNetBefore < 0) return false;
+    // The longest the bullet may have flown: the client fired it before the server took it.
+    const double most = static_cast<double>(flown + kNetBefore) / 1000;
+    const double fast = shot.fast ? 2 : 1;
+    const bool upper = chair < 3;
+    const double seatX = kServerWidth / 2.0 + (chair % 3 - 1.0) * kSeatAcross;
+    for (int ix = kScaleLow; ix <= kScaleXHigh; ++ix)
+        for (int iy = kScaleLow; iy <= kScaleYHigh; ++iy) {
+            const double sx = ix / 20.0, sy = iy / 20.0;
+            const SeaPoint c = upper ? SeaPoint{seatX + kFortBeside * sx, kFortAbove * sy}
+                                     : SeaPoint{seatX - kFortBeside * sx, kServerHeight - kFortAbove * sy};
+            if (shot.locked) {
+                const double quickest = speed * std::max(sx, sy) * fast, slowest = speed * std::min(sx, sy);
+                const double diagonal = std::hypot(kServerWidth, kServerHeight);
+                // The chase of a fish across the sea, then a free flight off one edge.
+                const double longest =
+                    (diagonal / std::max(1.0, slowest - kFishSpeed) + 2 * diagonal / slowest) * 1000;
+                if (flown <= static_cast<int64_t>(longest) + kFlightSlack &&
+                    distance(at, c) <= kAlongSlack + quickest * most)
+                    return true;
+                continue;
+            }
+            const double ax = shot.aim.x - c.x, ay = shot.aim.y - c.y, len = std::hypot(ax, ay);
+            if (len < 1) continue;
+            // Server units a second along the aim, which the client's points a second become here.
+            const double v = speed * len / std::hypot(ax / sx, ay / sy);
+            bool side = false;
+            Leg first{c, ax / len, ay / len};
+            first.len = toEdge(c, first.dx, first.dy, side);
+            Leg second{{c.x + first.dx * first.len, c.y + first.dy * first.len},
+                       side ? -first.dx : first.dx,
+                       side ? first.dy : -first.dy};
+            second.len = toEdge(second.from, second.dx, second.dy, side);
+            if (flown > static_cast<int64_t>((first.len + second.len) / v * 1000) + kFlightSlack) continue;
+            const auto [off1, along1] = offLeg(first, at);
+            const auto [off2, along2] = offLeg(second, at);
+            const double along = off1 <= kRayReach      ? along1
+                                 : off2 <= kBounceReach ? first.len + along2
+                                                        : std::numeric_limits<double>::infinity();
+            if (along <= kAlongSlack + v * fast * most) return true;
+        }
+    return false;
 }
 
 double Sea::nearest(const Fish& f, double x, double y, uint32_t t) const {
@@ -297,31 +389,54 @@ double Sea::nearest(const Fish& f, double x, double y, uint32_t t) const {
     return best;
 }
 
-Sea::Net Sea::net(double x, double y, uint32_t t, double netRadius, std::set<int32_t>& tried,
-                  std::vector<Catch>& caught) {
-    bool near = false;
-    std::vector<Fish*> candidates;
+Sea::Net Sea::look(SeaPoint at, uint32_t t) const {
+    for (const Fish& f : _fish) {
+        if ((f.gone && f.goneAt + kAfterlife < t) || f.appearAt > t + kLead) continue;
+        if (nearest(f, at.x, at.y, t) <= radius(f.rec.nFishType) + kNetRadius + kMissSlack)
+            return Net::kNearFish;
+    }
+    return atEdge(at.x, at.y) ? Net::kSpent : Net::kFar;
+}
+
+std::vector<Sea::Catch> Sea::decide(const std::vector<NetAt>& nets, double netRadius, uint32_t now) {
+    struct Candidate {
+        Fish* fish;
+        uint32_t t; // of the first net over it
+    };
+    std::vector<Candidate> candidates;
     for (Fish& f : _fish) {
-        if (f.gone && f.goneAt + kAfterlife < t) continue;
-        if (f.appearAt > t + kLead) continue;
-        const double d = nearest(f, x, y, t);
-        const double r = radius(f.rec.nFishType);
-        if (d <= r + kNetRadius + kMissSlack) near = true;
-        if (!f.gone && d <= r + netRadius && !tried.count(f.rec.nFishIndex)) candidates.push_back(&f);
+        if (f.gone) continue;
+        const double reach = radius(f.rec.nFishType) + netRadius;
+        for (const NetAt& n : nets)
+            if (f.appearAt <= std::min(n.t, now) && nearest(f, n.at.x, n.at.y, n.t) <= reach) {
+                candidates.push_back({&f, n.t});
+                break;
+            }
     }
+    std::vector<Catch> caught;
     std::uniform_real_distribution<double> roll(0, 1);
-    for (Fish* f : candidates) {
-        tried.insert(f->rec.nFishIndex);
+    for (const auto& [f, t] : candidates) {
+        if (f->gone) continue; // it went with a bomb fish caught before it
         const int32_t m = multiple(f->rec.nFishType, f->rec.bKing);
-        const double p = _settings.returnPercent / 100.0 / (static_cast<double>(m) * candidates.size());
-        if (roll(_rng) < p) {
-            f->gone = true;
-            f->goneAt = t;
-            caught.push_back({f->rec.nFishIndex, f->rec.nFishType, m, f->rec.bBomb != 0});
+        std::vector<Fish*> chain;
+        double worth = m;
+        if (f->rec.bBomb) {
+            chain = chainOf(*f, t);
+            for (const Fish* o : chain)
+                worth += multiple(o->rec.nFishType, o->rec.bKing);
         }
+        const double p = _settings.returnPercent / 100.0 / (worth * static_cast<double>(candidates.size()));
+        if (roll(_rng) >= p) continue;
+        take(*f, t);
+        caught.push_back({f->rec.nFishIndex, f->rec.nFishType, m, f->rec.bBomb != 0});
+        for (Fish* o : chain)
+            if (!o->gone) {
+                take(*o, t);
+                caught.push_back({o->rec.nFishIndex, o->rec.nFishType,
+                                  multiple(o->rec.nFishType, o->rec.bKing), false, true});
+            }
     }
-    if (near) return Net::kNearFish;
-    return atEdge(x, y) ? Net::kSpent : Net::kFar;
+    return caught;
 }
 
 std::optional<std::pair<int32_t, SeaPoint>> Sea::target(uint32_t t) {

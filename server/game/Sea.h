@@ -13,9 +13,18 @@
 // Catches. The server computes the same positions as the client (cubic Bézier segments, then the path
 // rotation and offset). A client's fish lags a little behind the time base (its frame step drops the
 // fraction of every millisecond), so a net is compared with the fish over a short window before its
-// time as well as at it. A fish within its type's radius plus the net's is a candidate; each candidate
-// is caught with probability return ÷ (multiple × candidates), so that a net pays, on average, the
-// return share of its bet however many fish it covers. The two nets of one shot try each fish once.
+// time as well as at it. A fish that had appeared by then (and by the server's own time) within its
+// type's radius plus the net's is a candidate. A shot is decided once, over the fish under both its
+// nets together: each candidate is caught with probability return ÷ (worth × candidates), where a bomb
+// fish is worth its own multiple and those of its kind on screen that go with it, so that a shot pays,
+// on average, the return share of its bet however its nets are placed.
+//
+// Flights. A net must lie on a flight its bullet could have flown: from the seat's cannon along the
+// shot's aim, once off an edge of the sea, no farther than its speed allows since the shot and no later
+// than the longest such flight. Where the client's cannon stands in server space depends on its screen
+// (its visible size maps onto 1280 × 800 with a scale of its own along each axis, and the fort stands
+// 75 points beside and 93 above the seat's edge point), so a net is taken when some screen explains it.
+// A bullet locked onto a fish turns after it, so its flight is bounded by its length alone.
 #pragma once
 
 #include <array>
@@ -23,7 +32,6 @@
 #include <map>
 #include <optional>
 #include <random>
-#include <set>
 #include <vector>
 
 #include "protocol/GameCommands.h"
@@ -36,7 +44,7 @@ struct SeaSettings {
     int32_t fireInterval = 300;          // ms between shots
     int32_t bulletSpeed = 24000;         // thousandths of 25 points a second
     int fishCount = 24;                  // fish the sea keeps swimming
-    int returnPercent = 90;              // what a net pays back on average, percent of its bet
+    int returnPercent = 90;              // what a shot pays back on average, percent of its bet
     std::chrono::seconds sceneTime{300}; // between scene changes; 0: never
     int supplyPercent = 0;               // of the single fish, supply boxes beyond their share by type
     int bombFishPercent = 2;             // of the ordinary fish, those carrying a bomb
@@ -80,18 +88,32 @@ public:
     // A chair's cannon in server space, as seen from a lower chair.
     static SeaPoint cannon(uint16_t chair);
 
-    // The two nets of a shot open together, the pair's spacing apart.
+    // The two nets of a shot open together, the pair's spacing apart; a net whose twin has not come
+    // within the pair's time is decided alone.
     static constexpr double kPairReach = 80;
     static constexpr uint32_t kPairTime = 500;
+    // A net may be dated this much before the server took its shot: the client's clock runs behind the
+    // server's by the time its time base took to reach it, and the shot took time to arrive.
+    static constexpr uint32_t kNetBefore = 1500;
+    // A client counts a speed-up from the moment the box's content reaches it: its fast bullets may be
+    // fired this long after the server's count ends.
+    static constexpr uint32_t kFastLate = 1000;
 
+    struct NetAt {
+        SeaPoint at;
+        uint32_t t = 0; // on the time base, as its client dated it
+    };
     struct Shot {
         int32_t bet = 0;
         uint32_t firedAt = 0; // on the time base
+        SeaPoint aim;         // the point its client aimed at, in server space
+        bool locked = false;  // its bullets turn after a fish
+        bool fast = false;    // its bullets may fly at the speed-up's double speed
         int nets = 2;         // both bullets of a pair report their net
         bool bigNets = false; // fired while its seat was strengthened: its nets open wide wherever they land
-        std::set<int32_t> tried;
-        std::optional<SeaPoint> firstNet;
-        uint32_t firstNetAt = 0;
+        std::vector<NetAt> seen; // its nets so far, not yet decided
+        uint32_t seenAt = 0;     // when its first net came, on the server's time
+        bool decided = false;    // its first net was decided alone; its twin, late, takes nothing
     };
     struct BotShot {
         int32_t bet = 0;
@@ -136,7 +158,8 @@ public:
         int32_t fishIndex = 0;
         uint8_t type = 0;
         int32_t multiple = 0;
-        bool bomb = false; // a bomb fish: its kind on screen goes with it
+        bool bomb = false;    // a bomb fish: its kind on screen goes with it, in the entries after it
+        bool chained = false; // taken along by the bomb fish before it
     };
     enum class Net {
         kNearFish, // over fish, caught or not
@@ -170,14 +193,21 @@ public:
     void join(uint16_t chair, uint32_t userId, int64_t score, uint32_t t);
     // Takes one shot from the seat's allowance; false when it fires faster than the interval allows.
     bool allowShot(Seat& seat, uint32_t t) const;
-    // A shot fired at t; its nets are as wide as the seat's at that moment.
-    void addShot(Seat& seat, uint32_t bullet, int32_t bet, uint32_t t);
+    // A shot fired at t towards `aim` (locked onto a fish or not); its nets are as wide as the seat's at
+    // that moment, and its bullets as fast.
+    void addShot(Seat& seat, uint32_t bullet, int32_t bet, uint32_t t, SeaPoint aim = {},
+                 bool locked = false);
     static double netRadius(bool bigNets) { return bigNets ? kBigNetRadius : kNetRadius; }
+    // Whether a bullet of `shot` from `chair` could have opened a net at `at` at time t, its bullets
+    // flying `speed` points a second on the client's screen.
+    static bool inFlight(const Shot& shot, uint16_t chair, SeaPoint at, uint32_t t, double speed);
 
-    // A net of `netRadius` at (x, y) at time t: catches appended to `caught` (those fish are gone from
-    // then on). How far from every fish it may be and still be an honest miss is the ordinary net's.
-    Net net(double x, double y, uint32_t t, double netRadius, std::set<int32_t>& tried,
-            std::vector<Catch>& caught);
+    // Where a net at `at` at time t is against the fish of its time. How far from every fish it may be
+    // and still be an honest miss is the ordinary net's.
+    Net look(SeaPoint at, uint32_t t) const;
+    // What the nets of `netRadius` of one shot catch, decided once over the fish under any of them that
+    // had appeared by the net's time and by `now`; those fish are gone from then on.
+    std::vector<Catch> decide(const std::vector<NetAt>& nets, double netRadius, uint32_t now);
     // A live fish on screen for a bot to aim at, with its position at t.
     std::optional<std::pair<int32_t, SeaPoint>> target(uint32_t t);
     // The position of a live fish at t, if it is on screen then.
@@ -195,8 +225,6 @@ public:
     // The beam runs from the cannon through `through` across the sea.
     std::vector<Catch> beam(SeaPoint from, SeaPoint through, uint32_t t);
     std::vector<Catch> around(SeaPoint centre, double reach, uint32_t t);
-    // The other fish of a caught bomb fish's type.
-    std::vector<Catch> sameKind(uint8_t type, int32_t except, uint32_t t);
     // A fish that stays at one point from t for `ms`; for tests and the console.
     int32_t place(uint32_t t, uint8_t type, SeaPoint at, bool bomb = false, uint32_t ms = 600000);
 
@@ -215,8 +243,15 @@ private:
     std::vector<tagBezierPoint> makePath(uint8_t type);
     // The nearest the fish came to (x, y) over the window a client's view of time t may show.
     double nearest(const Fish& f, double x, double y, uint32_t t) const;
-    // Live fish on screen at t that `reaches` takes, supply boxes aside; they are gone from then on.
+    // Live fish on screen at t that `reaches` takes, supply boxes aside; takeAll makes them gone.
+    template <class Reaches> std::vector<Fish*> reachable(uint32_t t, int32_t except, Reaches reaches);
     template <class Reaches> std::vector<Catch> takeAll(uint32_t t, int32_t except, Reaches reaches);
+    // The other fish of a bomb fish's type on screen at t, which go with it when it is caught.
+    std::vector<Fish*> chainOf(const Fish& bomb, uint32_t t);
+    static void take(Fish& f, uint32_t t) {
+        f.gone = true;
+        f.goneAt = t;
+    }
 
     bool _running = false;
     GameClock::time_point _base{};

@@ -1,5 +1,6 @@
-// The supply box's weapons and the bomb fish: catches that no net decides. Each takes what it reaches
-// for certain; what they pay is the room's business.
+// The supply box's weapons and the bomb fish's chain: catches that no net decides. Each takes what it
+// reaches for certain; what they pay is the room's business, and what a chain is worth is priced into
+// the catch of its bomb fish.
 #include <algorithm>
 #include <cmath>
 
@@ -23,16 +24,23 @@ double toRay(SeaPoint p, SeaPoint from, double dx, double dy) {
 
 } // namespace
 
-template <class Reaches> std::vector<Sea::Catch> Sea::takeAll(uint32_t t, int32_t except, Reaches reaches) {
-    std::vector<Catch> caught;
+template <class Reaches> std::vector<Sea::Fish*> Sea::reachable(uint32_t t, int32_t except, Reaches reaches) {
+    std::vector<Fish*> found;
     for (Fish& f : _fish) {
         if (f.gone || f.appearAt > t || f.endAt <= t || f.rec.nFishType == kBox || f.rec.nFishIndex == except)
             continue;
         const auto p = position(f.rec, t - f.appearAt);
-        if (!p || !onScreen(*p) || !reaches(f, *p)) continue;
-        f.gone = true;
-        f.goneAt = t;
-        caught.push_back({f.rec.nFishIndex, f.rec.nFishType, multiple(f.rec.nFishType, f.rec.bKing), false});
+        if (p && onScreen(*p) && reaches(f, *p)) found.push_back(&f);
+    }
+    return found;
+}
+
+template <class Reaches> std::vector<Sea::Catch> Sea::takeAll(uint32_t t, int32_t except, Reaches reaches) {
+    std::vector<Catch> caught;
+    for (Fish* f : reachable(t, except, reaches)) {
+        take(*f, t);
+        caught.push_back(
+            {f->rec.nFishIndex, f->rec.nFishType, multiple(f->rec.nFishType, f->rec.bKing), false});
     }
     return caught;
 }
@@ -52,8 +60,10 @@ std::vector<Sea::Catch> Sea::around(SeaPoint centre, double reach, uint32_t t) {
     });
 }
 
-std::vector<Sea::Catch> Sea::sameKind(uint8_t type, int32_t except, uint32_t t) {
-    return takeAll(t, except, [type](const Fish& f, SeaPoint) { return f.rec.nFishType == type; });
+std::vector<Sea::Fish*> Sea::chainOf(const Fish& bomb, uint32_t t) {
+    const uint8_t type = bomb.rec.nFishType;
+    return reachable(t, bomb.rec.nFishIndex,
+                     [type](const Fish& f, SeaPoint) { return f.rec.nFishType == type; });
 }
 
 void Sea::Seat::armLaser(int32_t bet, uint32_t t, uint32_t ms) {

@@ -106,18 +106,26 @@ public: // the cases of a table call these through a reference
         EXPECT_GT(bestGap, 450) << "room for a net that can have opened over nothing";
         return best;
     }
-    void fire(server::ConnId c, uint32_t bullet, uint32_t magic = gamemsg::kUserFireMagic) {
+    void fire(server::ConnId c, uint32_t bullet, std::pair<double, double> aim = {640, 400},
+              uint32_t magic = gamemsg::kUserFireMagic) {
         CMD_C_UserFire f;
         f.unNetColor = 0xFFFF0000;
         f.unMagic = magic;
+        f.unLockFishIndex = gamemsg::kNoFish;
         f.unBulletIndex = bullet;
-        f.nAimX = 640;
-        f.nAimY = 400;
+        f.nAimX = static_cast<int16_t>(aim.first);
+        f.nAimY = static_cast<int16_t>(aim.second);
         send(c, gamemsg::MDM_GF_GAME, gamemsg::SUB_C_USER_FIRE, wire::write(gamemsg::kUserFire, f));
     }
     void netAt(server::ConnId c, uint32_t bullet, double x, double y, uint32_t t) {
         const CMD_C_CatchFish n{bullet, static_cast<int16_t>(x), static_cast<int16_t>(y), t};
         send(c, gamemsg::MDM_GF_GAME, gamemsg::SUB_C_CATCH_FISH, wire::write(gamemsg::kCatchFishRequest, n));
+    }
+    // A shot at (x, y) whose two nets open there at t, as a client's pair does on a fish.
+    void shoot(server::ConnId c, uint32_t bullet, std::pair<double, double> at, uint32_t t) {
+        fire(c, bullet, at);
+        netAt(c, bullet, at.first - 5, at.second, t);
+        netAt(c, bullet, at.first + 5, at.second, t);
     }
     void bet(server::ConnId c, uint32_t index) {
         std::vector<uint8_t> b(4);
@@ -262,9 +270,8 @@ TEST_F(SeaTest, CatchesPayBetTimesMultipleAndTheStoreFollows) {
     for (int round = 0; round < 40 && all.size() < 6; ++round) {
         const auto target = visible(t);
         if (target) {
-            fire(c, ++bullet);
+            shoot(c, ++bullet, target->second, t);
             spent += 5;
-            netAt(c, bullet, target->second.first, target->second.second, t);
         }
         const auto got = net.take(c);
         const auto seenByOther = net.take(w);
@@ -306,8 +313,7 @@ TEST_F(SeaTest, TheShooterHearsHisCoinsAfterEveryShot) {
             continue;
         }
         // A net that catches, and the next shot right behind it.
-        fire(c, ++bullet);
-        netAt(c, bullet, target->second.first, target->second.second, t);
+        shoot(c, ++bullet, target->second, t);
         fire(c, ++bullet);
         const auto got = net.take(c);
         caught = !catches(got).empty();
@@ -348,7 +354,10 @@ TEST_F(SeaTest, HostileClaimsAreRefusedAndNoCoinMoves) {
              s.fire(c, 7);
          },
          "bullet 7 after 7"},
-        {"a shot of an unknown kind", 1000, [](SeaTest& s, server::ConnId c, uint32_t) { s.fire(c, 1, 9); },
+        {"a shot of an unknown kind", 1000,
+         [](SeaTest& s, server::ConnId c, uint32_t) {
+             s.fire(c, 1, {640, 400}, 9);
+         },
          "shot of kind 9"},
         {"a shot without the coins", 0, [](SeaTest& s, server::ConnId c, uint32_t) { s.fire(c, 1); },
          "without the coins"},
@@ -356,16 +365,16 @@ TEST_F(SeaTest, HostileClaimsAreRefusedAndNoCoinMoves) {
          [](SeaTest& s, server::ConnId c, uint32_t t) { s.netAt(c, 99, 640, 400, t); }, "not in flight"},
         {"a third net of one shot", 1000,
          [](SeaTest& s, server::ConnId c, uint32_t t) {
-             s.fire(c, 1);
              const auto [x, y] = s.farSpot(t, true);
+             s.fire(c, 1, {x, y});
              for (int i = 0; i < 3; ++i)
                  s.netAt(c, 1, x, y, t);
          },
          "not in flight"},
         {"a second net far from the first", 1000,
          [](SeaTest& s, server::ConnId c, uint32_t t) {
-             s.fire(c, 1);
              const auto [x, y] = s.farSpot(t, true);
+             s.fire(c, 1, {x, y});
              s.netAt(c, 1, x, y, t);
              s.netAt(c, 1, 640, 400, t);
          },
@@ -378,8 +387,8 @@ TEST_F(SeaTest, HostileClaimsAreRefusedAndNoCoinMoves) {
          "ms of a shot at"},
         {"a net far from every fish", 1000,
          [](SeaTest& s, server::ConnId c, uint32_t t) {
-             s.fire(c, 1);
              const auto [x, y] = s.farSpot(t);
+             s.fire(c, 1, {x, y});
              s.netAt(c, 1, x, y, t);
          },
          "far from every fish"},
@@ -415,6 +424,59 @@ TEST_F(SeaTest, HostileClaimsAreRefusedAndNoCoinMoves) {
         EXPECT_EQ(coins(id), before - spent - 1);
         EXPECT_EQ(only(net.take(w), gamemsg::MDM_GF_GAME, gamemsg::SUB_S_FIRE).size(), 1u);
     }
+}
+
+// A net is decided with its twin; one whose twin does not come is decided alone at a tick, and a twin
+// that comes after that takes nothing and is no claim to refuse.
+TEST_F(SeaTest, ALoneNetIsDecidedAtATickAndItsLateTwinTakesNothing) {
+    const uint32_t id = account("单网的", 100000);
+    const auto [c, w] = shooterAndWatcher(id);
+    uint32_t t = 3000, bullet = 0;
+    int64_t won = 0;
+    for (int round = 0; round < 40 && won == 0; ++round, t += 700) {
+        const auto target = visible(t);
+        if (!target) {
+            run(c, 700);
+            continue;
+        }
+        fire(c, ++bullet, target->second);
+        netAt(c, bullet, target->second.first, target->second.second, t);
+        EXPECT_TRUE(catches(net.take(c)).empty()) << "its twin may still come";
+        for (const auto& k : catches(run(c, 600)))
+            won += k.lScore;
+        netAt(c, bullet, target->second.first + 5, target->second.second, t);
+        EXPECT_TRUE(catches(net.take(c)).empty());
+        run(c, 100);
+    }
+    EXPECT_GT(won, 0);
+    EXPECT_FALSE(logged("refused"));
+    EXPECT_EQ(coins(id), 100000 - static_cast<int64_t>(bullet) + won);
+}
+
+// A client sees a fish once it has appeared on its clock, which runs behind the server's: a net dated
+// ahead, over a fish that is yet to appear, finds nothing there.
+TEST_F(SeaTest, ANetOverAFishYetToAppearTakesNothing) {
+    const uint32_t id = account("抢先的", 100000);
+    const auto [c, w] = shooterAndWatcher(id);
+    uint32_t now = 3000;
+    std::optional<std::pair<CMD_S_FishCreate, std::pair<double, double>>> coming;
+    for (int i = 0; i < 300 && !coming; ++i, now += 100) {
+        run(c, 100);
+        for (const auto& [index, f] : fish) {
+            const uint32_t appears = f.unCreateTime + f.unAppearDelay;
+            const auto p = fishPlace(f, 100);
+            // Fish swim in from beyond the edge, where a net may still reach them.
+            if (f.nFishType <= 4 && appears > now + 100 && appears + 100 < now + 1000 && p &&
+                p->first > -130 && p->first < kW + 130 && p->second > -130 && p->second < kH + 130)
+                coming = std::pair{f, *p};
+        }
+    }
+    ASSERT_TRUE(coming) << "a fish announced ahead of its appearance";
+    const uint32_t at = coming->first.unCreateTime + coming->first.unAppearDelay + 100;
+    shoot(c, 1, coming->second, at);
+    for (const auto& k : catches(net.take(c)))
+        EXPECT_NE(k.nFishIndex, coming->first.nFishIndex);
+    EXPECT_FALSE(logged("refused")) << "an honest miss";
 }
 
 TEST_F(SeaTest, ShotsOutsideAGameAreRefused) {
@@ -478,8 +540,7 @@ TEST_F(SeaTest, ALeavingOrDroppedPlayerKeepsWhatHeWon) {
         int64_t won = 0;
         for (int i = 0; i < 30 && won == 0; ++i) {
             if (const auto f = visible(t)) {
-                fire(c, ++bullet);
-                netAt(c, bullet, f->second.first, f->second.second, t);
+                shoot(c, ++bullet, f->second, t);
                 for (const auto& ca : catches(net.take(c)))
                     won += ca.lScore;
             }

@@ -57,7 +57,7 @@ protected:
         EXPECT_NE(index, 0);
         return index;
     }
-    // One shot of the winner and its net at (x, y).
+    // One shot of the winner and its pair of nets at (x, y).
     void shoot(double x, double y) {
         CMD_C_UserFire f;
         f.unMagic = gamemsg::kUserFireMagic;
@@ -66,7 +66,9 @@ protected:
         f.nAimY = static_cast<int16_t>(y);
         send(a, gamemsg::MDM_GF_GAME, gamemsg::SUB_C_USER_FIRE, wire::write(gamemsg::kUserFire, f));
         const CMD_C_CatchFish n{bullet, static_cast<int16_t>(x), static_cast<int16_t>(y), now()};
-        send(a, gamemsg::MDM_GF_GAME, gamemsg::SUB_C_CATCH_FISH, wire::write(gamemsg::kCatchFishRequest, n));
+        for (int i = 0; i < 2; ++i)
+            send(a, gamemsg::MDM_GF_GAME, gamemsg::SUB_C_CATCH_FISH,
+                 wire::write(gamemsg::kCatchFishRequest, n));
     }
     void laser(server::SeaPoint from, server::SeaPoint through) {
         const CMD_C_Laser l{static_cast<int16_t>(from.x), static_cast<int16_t>(from.y),
@@ -402,6 +404,8 @@ TEST_F(WeaponsTest, AStrengthenedShotKeepsItsWideNetsAfterTheSeconds) {
     CMD_C_UserFire f;
     f.unMagic = gamemsg::kUserFireMagic;
     f.unBulletIndex = ++bullet;
+    f.nAimX = 640;
+    f.nAimY = 400;
     send(a, gamemsg::MDM_GF_GAME, gamemsg::SUB_C_USER_FIRE, wire::write(gamemsg::kUserFire, f));
     wait(3000);
     const int32_t fish = place(3, 800, 400);
