@@ -686,13 +686,13 @@ void GameRoom::scoreQuery(User& u, const uint8_t* p, size_t n) {
 
 // --- coins ---
 
-std::optional<int64_t> GameRoom::changeScore(uint32_t userId, int64_t delta) {
+std::optional<int64_t> GameRoom::changeScore(uint32_t userId, int64_t delta, LedgerKind kind) {
     std::optional<int64_t> balance;
     {
         std::lock_guard<std::mutex> lock(_mutex);
         User* u = findUser(userId);
         if (!u) return std::nullopt;
-        balance = _store.changeScore(userId, delta);
+        balance = _store.changeScore(userId, delta, kind);
         if (!balance) {
             log(eng::Warn,
                 "user " + std::to_string(userId) + ": coin change of " + std::to_string(delta) + " refused");

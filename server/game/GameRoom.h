@@ -124,7 +124,7 @@ public:
     void systemMessage(const std::string& text, uint16_t type = kMessageShow);
     // Adds `delta` to a user's game coins in the store and reports the new balance to the room;
     // nullopt when the store refuses (unknown user, not enough coins).
-    std::optional<int64_t> changeScore(uint32_t userId, int64_t delta);
+    std::optional<int64_t> changeScore(uint32_t userId, int64_t delta, LedgerKind kind = LedgerKind::kAdjust);
     // Removes the user from this room for his login into another one: his connection here gets a
     // message and is closed. False, with the user left as he is, while he is in a running game here.
     bool releaseForOtherRoom(uint32_t userId);
