@@ -131,11 +131,15 @@ inline constexpr auto kLogonMethodRequest = wire::record<LogonMethodRequest>(
     wire::text("nickname", &LogonMethodRequest::nickname, 75, 32),
     wire::text("machineId", &LogonMethodRequest::machineId, 171, 33));
 
+// The common head, then the machine ID, which gives a visitor his own account back at his next visit.
+// The service also takes the head alone (a client that sends no machine ID), as a new visitor.
 struct LogonVisitorRequest {
     LogonHead head;
+    std::string machineId;
 };
 inline constexpr auto kLogonVisitorRequest = wire::record<LogonVisitorRequest>(
-    "LogonVisitorRequest", 7, wire::nested("head", &LogonVisitorRequest::head, 0, kLogonHead));
+    "LogonVisitorRequest", 73, wire::nested("head", &LogonVisitorRequest::head, 0, kLogonHead),
+    wire::text("machineId", &LogonVisitorRequest::machineId, 7, 33));
 
 // --- replies (main 100) ---
 

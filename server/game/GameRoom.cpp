@@ -326,13 +326,21 @@ void GameRoom::roomLogon(ConnId conn, const uint8_t* p, size_t n) {
         log(eng::Warn, "user " + std::to_string(userId) + ": still in a game in another room");
         return logonFailure(conn, "您正在其他房间的游戏中，请稍后再进入本房间");
     }
+    // Its age was the dynamic password's to check; here only whether it is the login's machine.
+    const bool boundMachine = _store.loginMachineMatches(userId, req->machineId, INT64_MAX);
     std::lock_guard<std::mutex> lock(_mutex);
     auto it = _conns.find(conn);
     if (it == _conns.end() || it->second.userId != 0) return; // closed, or logged in meanwhile
-    enterRoom(conn, *account);
+    enterRoom(conn, *account, boundMachine ? req->machineId : std::string());
 }
 
-void GameRoom::enterRoom(ConnId conn, const AccountRecord& a) {
+bool GameRoom::sameMachine(const User& u, const std::string& machineId, const char* what) const {
+    if (!u.machineId.empty() && sameSecret(u.machineId, machineId)) return true;
+    log(eng::Warn, "user " + std::to_string(u.userId) + ": " + what + " without his login's machine ID");
+    return false;
+}
+
+void GameRoom::enterRoom(ConnId conn, const AccountRecord& a, const std::string& machineId) {
     User* u = findUser(a.userId);
     const bool known = u != nullptr;
     if (!u) {
@@ -349,6 +357,7 @@ void GameRoom::enterRoom(ConnId conn, const AccountRecord& a) {
         _conns.erase(old);
     }
     u->conn = conn;
+    u->machineId = machineId;
     u->nickname = a.nickname;
     u->faceId = a.faceId;
     u->customFaceId = a.customFaceId;
@@ -671,6 +680,7 @@ void GameRoom::scoreQuery(User& u, const uint8_t* p, size_t n) {
         // Nobody reads another player's purse.
         log(eng::Warn,
             "user " + std::to_string(u.userId) + ": score query for user " + std::to_string(req->userId));
+    } else if (!sameMachine(u, req->machineId, "score query")) {
     } else if (auto a = _store.findById(u.userId)) {
         reply = ScoreQueryReply{1, a->score, a->ingots, a->beans};
         u.ingots = a->ingots;

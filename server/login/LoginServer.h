@@ -26,6 +26,9 @@ class LoginServer {
 public:
     // Requests of one connection waiting for the worker at most; a connection that sends more is closed.
     static constexpr int kMaxPendingPerConnection = 8;
+    // Receiver lookups of one connection at most: the lookup names no user to prove anything, and a
+    // gift needs one; a connection that asks more, mapping IDs to nicknames, is closed.
+    static constexpr int kMaxLookupsPerConnection = 3;
 
     LoginServer(AccountStore& store, LoginServiceConfig config);
     ~LoginServer();
@@ -53,6 +56,7 @@ private:
     struct ConnState {
         int pending = 0;      // requests handed to the worker, not answered yet
         bool closing = false; // closed for sending too many: what waits is answered no more
+        int lookups = 0;      // receiver lookups asked
     };
     // The connections that have sent packets. The I/O thread's handlers and the worker's writes both
     // hold the lock, so a connection found here stays open until the worker has written and replied.
