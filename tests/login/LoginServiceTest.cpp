@@ -20,6 +20,8 @@ using server::OutPacket;
 namespace {
 
 const std::string kMethodPassword = "0123456789ABCDEF0123456789ABCDEF";
+// The installation's machine ID every login and request of these cases carries.
+const std::string kMachine = "0A1B2C3D4E5F60718293A4B5C6D7E8F9";
 
 class LoginServiceTest : public test::EngineFixture {
 protected:
@@ -56,6 +58,7 @@ protected:
         RequestIdentity id;
         id.account = account;
         id.passwordDigest = MD5Encrypt(password);
+        id.machineId = kMachine;
         return id;
     }
     // The success reply and the room list that must follow it.
@@ -333,7 +336,7 @@ TEST_F(LoginServiceTest, CustomFaceUploadsNeedTheAccountsDigest) {
     const Case cases[] = {
         {acc.userId, MD5Encrypt("pw1234"), 120},
         {acc.userId, MD5Encrypt("wrong1"), 501},
-        {method.userId, kMethodPassword, 120},
+        {method.userId, kMethodPassword, 501}, // the shared password every client holds proves nothing
         {method.userId, MD5Encrypt("pw1234"), 501},
         {visitor.userId, "", 501},
         {424242, MD5Encrypt("pw1234"), 501},
@@ -485,7 +488,7 @@ TEST(ServerSettingsTest, FileWithRoomsCommentsAndBadLines) {
 // --- level info and score query (main 3) ---
 
 std::vector<uint8_t> levelRequest(uint32_t userId, const std::string& digest) {
-    return wire::write(roommsg::kLevelInfoRequest, roommsg::LevelInfoRequest{userId, digest, ""});
+    return wire::write(roommsg::kLevelInfoRequest, roommsg::LevelInfoRequest{userId, digest, kMachine});
 }
 
 TEST_F(LoginServiceTest, LevelInfoNeedsTheDigestAndPaysEachLevelOnce) {
@@ -581,7 +584,7 @@ TEST_F(LoginServiceTest, ScoreQueriesAnswerTheStoredFiguresOrNothingValid) {
         uint8_t valid;
     };
     for (const Case c : {Case{acc.userId, 0, 1}, Case{424242, 0, 0}, Case{acc.userId, 1, 0}}) {
-        auto req = wire::write(roommsg::kScoreQueryRequest, roommsg::ScoreQueryRequest{c.userId, ""});
+        auto req = wire::write(roommsg::kScoreQueryRequest, roommsg::ScoreQueryRequest{c.userId, kMachine});
         const auto out = service->handle(3, 327, req.data(), req.size() - c.cut);
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0].main, 3);

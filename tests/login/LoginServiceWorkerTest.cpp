@@ -146,6 +146,7 @@ protected:
         t.userId = me;
         t.amount = amount;
         t.bankDigest = MD5Encrypt(kBank);
+        t.machineId = "m";
         return wire::write(bankmsg::kInsureTakeGP, t);
     }
     // Until the server has let go of every connection (a wait for the I/O thread, not a measure of time).
@@ -257,6 +258,10 @@ TEST_F(LoginServiceWorkerTest, EveryPasswordRequestAsksBeforeItWritesAndWritesNo
     ASSERT_EQ(store.create(b), server::AccountStore::Result::kOk);
     ASSERT_TRUE(store.addExperience(me, 1000000)); // a level info would pay levels
     const std::string pass = MD5Encrypt(kPassword), bank = MD5Encrypt(kBank), fresh = MD5Encrypt("fresh1");
+    // Both logged in on machine "m", which the requests carry: a refusal of its own stops none of them.
+    ASSERT_TRUE(store.setDynamicPassword(me, "0123456789ABCDEF0123456789ABCDEF", "m"));
+    ASSERT_TRUE(store.setDynamicPassword(b.userId, "0123456789ABCDEF0123456789ABCDEF", "m"));
+    const std::string issued = dynamicPasswordColumn();
 
     RequestIdentity newcomer;
     newcomer.account = "newcomer";
@@ -265,11 +270,13 @@ TEST_F(LoginServiceWorkerTest, EveryPasswordRequestAsksBeforeItWritesAndWritesNo
     enable.userId = b.userId;
     enable.loginDigest = pass;
     enable.bankDigest = bank;
+    enable.machineId = "m";
     bankmsg::InsureTransferRequest transfer;
     transfer.userId = me;
     transfer.amount = 1000;
     transfer.bankDigest = bank;
     transfer.nickname = "player2";
+    transfer.machineId = "m";
     const uint8_t rgba[16] = {1, 2, 3, 4};
     struct Case {
         const char* what;
@@ -306,7 +313,7 @@ TEST_F(LoginServiceWorkerTest, EveryPasswordRequestAsksBeforeItWritesAndWritesNo
         EXPECT_TRUE(asked);
         const auto mine = store.findById(me), second = store.findById(b.userId);
         ASSERT_TRUE(mine && second);
-        EXPECT_EQ(dynamicPasswordColumn(), "");
+        EXPECT_EQ(dynamicPasswordColumn(), issued);
         EXPECT_FALSE(store.findByAccount("newcomer"));
         EXPECT_EQ(mine->customFaceId, 0);
         EXPECT_EQ(mine->nickname, "player1");
