@@ -204,12 +204,16 @@ inline constexpr auto kGameServer = wire::record<tagGameServer>(
 struct CustomFaceRequest {
     uint32_t userId = 0;
     std::string passwordDigest;
-    // 48 x 48 pixels, row after row: blue, green, red, 255. Bytes 70..135 stay zero.
+    // Where the check-in, the relief and the level info carry it: the login service takes a face only
+    // from a machine the user is logged in on (a platform player has no digest of his own).
+    std::string machineId;
+    // 48 x 48 pixels, row after row: blue, green, red, 255.
     std::array<uint8_t, kFacePixels * 4> pixels{};
 };
 inline constexpr auto kCustomFaceRequest = wire::record<CustomFaceRequest>(
     "CustomFaceRequest", 9352, wire::u32("userId", &CustomFaceRequest::userId, 0),
     wire::text("passwordDigest", &CustomFaceRequest::passwordDigest, 4, 33),
+    wire::text("machineId", &CustomFaceRequest::machineId, 70, 33),
     wire::raw("pixels", &CustomFaceRequest::pixels, 136));
 
 // Sub 120: the faces after an accepted upload.

@@ -19,8 +19,8 @@ void send(uint16_t main, uint16_t sub, const std::vector<uint8_t>& payload) {
 
 void sendFace(const uint8_t* rgba, size_t length) {
     HallDataMgr* s = HallDataMgr::getInstance();
-    const auto req =
-        loginmsg::buildCustomFaceRequest(s->m_dwUserID, s->m_pAccountData.m_Password, rgba, length);
+    const auto req = loginmsg::buildCustomFaceRequest(s->m_dwUserID, s->m_pAccountData.m_Password, rgba,
+                                                      length, s->m_pAccountData.m_MachineID);
     connectLoginServer();
     send(loginmsg::MDM_GP_USER_SERVICE, loginmsg::SUB_GP_CUSTOM_FACE_INFO, req);
 }

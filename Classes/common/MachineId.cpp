@@ -66,7 +66,8 @@ std::string storeId(const std::string& path, const std::string& id, bool replace
         eng::log(eng::Error, "MachineId", "%s cannot be created: %s", path.c_str(), std::strerror(errno));
         return {};
     }
-    const bool written = ::write(fd, id.data(), id.size()) == static_cast<ssize_t>(id.size()) && ::fsync(fd) == 0;
+    const bool written =
+        ::write(fd, id.data(), id.size()) == static_cast<ssize_t>(id.size()) && ::fsync(fd) == 0;
     ::close(fd);
     std::string out;
     if (written && replace && ::rename(tmp.c_str(), path.c_str()) == 0) return id;

@@ -79,11 +79,16 @@ bool AccountStore::exec(const char* sql) {
     return true;
 }
 
+void AccountStore::rollback() {
+    // A failed commit (a full disk) may have rolled back already.
+    if (!sqlite3_get_autocommit(_db)) exec("ROLLBACK");
+}
+
 bool AccountStore::inTransaction(const std::function<bool()>& body) {
     std::lock_guard<std::mutex> lock(_mutex);
     if (!_db || !exec("BEGIN IMMEDIATE")) return false;
     if (!body() || !exec("COMMIT")) {
-        exec("ROLLBACK");
+        rollback();
         return false;
     }
     return true;
@@ -240,7 +245,7 @@ AccountStore::Result AccountStore::createLocked(AccountRecord& r, const std::str
     if (!exec("BEGIN IMMEDIATE")) return Result::kFailed;
     const Result result = insertLocked(r, passwordStored, bankStored);
     if (result != Result::kOk || !appendOpening(_db, r) || !exec("COMMIT")) {
-        exec("ROLLBACK");
+        rollback();
         return result == Result::kOk ? Result::kFailed : result;
     }
     return Result::kOk;
@@ -387,7 +392,7 @@ std::optional<int64_t> AccountStore::changeScore(uint32_t userId, int64_t delta,
     auto fail = [&]() -> std::optional<int64_t> {
         // Taken before the rollback, which would replace it.
         if (!refused && error) *error = sqlite3_errmsg(_db);
-        exec("ROLLBACK");
+        rollback();
         return std::nullopt;
     };
     if (!exec("BEGIN IMMEDIATE")) return fail();
@@ -441,7 +446,7 @@ std::optional<uint16_t> AccountStore::saveCustomFace(uint32_t userId, const std:
     if (!_db) return std::nullopt;
     if (!exec("BEGIN IMMEDIATE")) return std::nullopt;
     auto fail = [&]() -> std::optional<uint16_t> {
-        exec("ROLLBACK");
+        rollback();
         return std::nullopt;
     };
     int64_t next = 0;
@@ -490,7 +495,7 @@ std::optional<LevelState> AccountStore::settleLevel(uint32_t userId) {
     if (!_db) return std::nullopt;
     if (!exec("BEGIN IMMEDIATE")) return std::nullopt;
     auto fail = [&]() -> std::optional<LevelState> {
-        exec("ROLLBACK");
+        rollback();
         return std::nullopt;
     };
     LevelState out;

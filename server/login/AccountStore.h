@@ -279,6 +279,7 @@ public:
 
 private:
     bool exec(const char* sql);
+    void rollback();
     bool migrate();
     bool migrateRewards(); // AccountStoreRewards.cpp
     bool migrateLedger();  // AccountStoreLedger.cpp

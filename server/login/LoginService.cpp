@@ -319,11 +319,11 @@ std::vector<uint8_t> LoginService::roomListPayload() const {
 std::vector<OutPacket> LoginService::customFace(const uint8_t* p, size_t n, const Proceed& proceed) {
     const auto req = readRequest(kCustomFaceRequest, p, n);
     if (!req) return operateFailure("头像数据错误");
-    auto account = _store.findById(req->userId);
-    if (!(account ? passwordMatches(*account, req->passwordDigest)
-                  : _store.checkNoPassword(req->passwordDigest)))
+    if (!loginAndMachine(req->userId, req->passwordDigest, req->machineId))
         return operateFailure("帐号或密码错误，头像未保存");
     if (!proceeds(proceed)) return {};
+    const auto account = _store.findById(req->userId);
+    if (!account) return operateFailure("头像保存失败");
     const std::vector<uint8_t> pixels(req->pixels.begin(), req->pixels.end());
     auto id = _store.saveCustomFace(req->userId, pixels);
     if (!id) return operateFailure("头像保存失败");
@@ -334,7 +334,8 @@ std::vector<OutPacket> LoginService::customFace(const uint8_t* p, size_t n, cons
 std::vector<OutPacket> LoginService::levelInfo(const uint8_t* p, size_t n, const Proceed& proceed) {
     const auto req = readRequest(roommsg::kLevelInfoRequest, p, n);
     if (!req) return operateFailure("请求数据错误");
-    if (!loginAndMachine(req->userId, req->passwordDigest, req->machineId)) return operateFailure("帐号或密码错误");
+    if (!loginAndMachine(req->userId, req->passwordDigest, req->machineId))
+        return operateFailure("帐号或密码错误");
     if (!proceeds(proceed)) return {};
     const auto state = _store.settleLevel(req->userId);
     if (!state) return operateFailure("等级查询失败");
@@ -354,8 +355,8 @@ std::vector<OutPacket> LoginService::levelInfo(const uint8_t* p, size_t n, const
 std::vector<OutPacket> LoginService::scoreQuery(const uint8_t* p, size_t n) {
     roommsg::ScoreQueryReply reply; // not valid: the client keeps its figures
     if (const auto req = readRequest(roommsg::kScoreQueryRequest, p, n))
-        if (const auto account = machineMatches(req->userId, req->machineId) ? _store.findById(req->userId)
-                                                                              : std::nullopt)
+        if (const auto account =
+                machineMatches(req->userId, req->machineId) ? _store.findById(req->userId) : std::nullopt)
             reply = roommsg::ScoreQueryReply{1, account->score, account->ingots, account->beans};
     return {OutPacket{MDM_GP_USER_SERVICE, roommsg::SUB_GP_QUERY_SCORE_RESULT,
                       wire::write(roommsg::kScoreQueryReply, reply)}};

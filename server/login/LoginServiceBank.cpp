@@ -78,7 +78,8 @@ std::vector<OutPacket> LoginService::bankRequest(uint16_t sub, const uint8_t* p,
     case SUB_GP_USER_SAVE_SCORE: {
         const auto req = readRequest(kInsureSaveGP, p, n);
         if (!req) return reply(BankAnswer::failure(BankDesk::kBadRequest));
-        if (!machineMatches(req->userId, req->machineId)) return reply(BankAnswer::failure(BankDesk::kWrongLogin));
+        if (!machineMatches(req->userId, req->machineId))
+            return reply(BankAnswer::failure(BankDesk::kWrongLogin));
         return reply(desk.save(req->userId, req->amount));
     }
     case SUB_GP_USER_TAKE_SCORE: {

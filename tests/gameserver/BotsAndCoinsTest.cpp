@@ -175,7 +175,8 @@ TEST_F(CoinsTest, ScoreQueryAnswersFromTheStoreAndTellsTheRoomAboutChanges) {
     const server::ConnId w = enter(account("看着的"));
     ASSERT_TRUE(store.setWealth(a, 800, 7, 0, 2.5)); // the lobby's bank moved coins meanwhile
     net.take(w);
-    send(c, MDM_GR_EXCHANGE, SUB_GR_QUERY_SCORE, wire::write(kScoreQueryRequest, ScoreQueryRequest{a, machine(a)}));
+    send(c, MDM_GR_EXCHANGE, SUB_GR_QUERY_SCORE,
+         wire::write(kScoreQueryRequest, ScoreQueryRequest{a, machine(a)}));
     const auto got = net.take(c);
     const auto replies = only(got, MDM_GR_EXCHANGE, SUB_GR_QUERY_SCORE_RESULT);
     ASSERT_EQ(replies.size(), 1u);

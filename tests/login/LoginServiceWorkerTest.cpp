@@ -287,7 +287,7 @@ TEST_F(LoginServiceWorkerTest, EveryPasswordRequestAsksBeforeItWritesAndWritesNo
         {"login", MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, logon("player1", kPassword)},
         {"registration", MDM_GP_LOGON, SUB_GP_REGISTER_ACCOUNTS, buildRegisterAccountsRequest(newcomer)},
         {"custom face", MDM_GP_USER_SERVICE, SUB_GP_CUSTOM_FACE_INFO,
-         buildCustomFaceRequest(me, pass, rgba, 16)},
+         buildCustomFaceRequest(me, pass, rgba, 16, "m")},
         {"level info", MDM_GP_USER_SERVICE, roommsg::SUB_GP_USER_LEVEL_INFO,
          wire::write(roommsg::kLevelInfoRequest, roommsg::LevelInfoRequest{me, pass, "m"})},
         {"nickname", MDM_GP_USER_SERVICE, personmsg::SUB_GP_MODIFY_INDIVIDUAL,

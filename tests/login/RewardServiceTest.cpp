@@ -79,10 +79,11 @@ protected:
                       SUB_GP_CHECKIN_RESULT));
     }
     RewardResultReply relief(const std::string& password = "") {
-        return as(kBaseEnsureResultReply,
-                  ask(SUB_GP_BASEENSURE_TAKE,
-                      wire::write(kBaseEnsureTakeRequest, {me, password.empty() ? digest : password, kMachine}),
-                      SUB_GP_BASEENSURE_RESULT));
+        return as(
+            kBaseEnsureResultReply,
+            ask(SUB_GP_BASEENSURE_TAKE,
+                wire::write(kBaseEnsureTakeRequest, {me, password.empty() ? digest : password, kMachine}),
+                SUB_GP_BASEENSURE_RESULT));
     }
     server::AccountRecord account() { return store.findById(me).value_or(server::AccountRecord{}); }
 
