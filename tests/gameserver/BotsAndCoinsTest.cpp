@@ -139,6 +139,9 @@ TEST_F(CoinsTest, EveryChangeIsOneTransactionInTheStore) {
     const int64_t expected = 1000 + kEach * (kThreads / 2) * 3 - kEach * (kThreads / 2);
     EXPECT_EQ(store.findById(a)->score, expected);
     EXPECT_EQ(room->user(a)->score, expected);
+    const server::LedgerCheck ledger = store.checkLedger();
+    EXPECT_TRUE(ledger.ok);
+    EXPECT_GE(ledger.rows, kThreads * kEach) << "a row for every change";
 }
 
 TEST_F(CoinsTest, ChangesTheStoreRefusesLeaveTheBalanceAsItWas) {

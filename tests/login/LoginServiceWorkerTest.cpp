@@ -248,6 +248,23 @@ TEST_F(LoginServiceWorkerTest, AConnectionWithTooManyRequestsWaitingIsClosed) {
     EXPECT_EQ(other.nextSubs(1), (std::vector<uint16_t>{roommsg::SUB_GP_QUERY_SCORE_RESULT}));
 }
 
+TEST_F(LoginServiceWorkerTest, AConnectionAsksOnlyAFewReceiverLookups) {
+    bankmsg::InsureUserQueryRequest q;
+    q.receiver = std::to_string(me);
+    const auto lookup = wire::write(bankmsg::kInsureUserQueryGP, q);
+    Peer mapper(login->port()), other(login->port());
+    test::LogCapture log(true);
+    for (int i = 0; i < server::LoginServer::kMaxLookupsPerConnection; ++i) {
+        mapper.send(MDM_GP_USER_SERVICE, bankmsg::SUB_GP_QUERY_USER_INFO_REQUEST, lookup);
+        EXPECT_EQ(mapper.nextSubs(1), (std::vector<uint16_t>{bankmsg::SUB_GP_QUERY_USER_INFO_RESULT}));
+    }
+    mapper.send(MDM_GP_USER_SERVICE, bankmsg::SUB_GP_QUERY_USER_INFO_REQUEST, lookup);
+    EXPECT_FALSE(mapper.next()) << "closed without an answer";
+    EXPECT_TRUE(log.has(eng::Warn, "login", "receiver lookups"));
+    other.send(MDM_GP_USER_SERVICE, bankmsg::SUB_GP_QUERY_USER_INFO_REQUEST, lookup);
+    EXPECT_EQ(other.nextSubs(1), (std::vector<uint16_t>{bankmsg::SUB_GP_QUERY_USER_INFO_RESULT}));
+}
+
 // The service itself: every request that checks or sets a password asks, after that check and before
 // it writes, whether to go on; told no, it leaves the store as it was.
 TEST_F(LoginServiceWorkerTest, EveryPasswordRequestAsksBeforeItWritesAndWritesNothingWhenToldNo) {

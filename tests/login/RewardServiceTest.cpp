@@ -178,6 +178,7 @@ TEST_F(RewardServiceTest, ExchangesAtOnceNeverSpendTheSameBeansTwice) {
     EXPECT_EQ(ok.load(), 5);
     EXPECT_EQ(account().beans, 0);
     EXPECT_EQ(account().score, 500000);
+    EXPECT_TRUE(store.checkLedger().ok);
 }
 
 TEST_F(RewardServiceTest, CheckInWithAndWithoutTodayDone) {
