@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     for (const std::string& e : settings.errors)
         eng::log(eng::Error, "fishserver", "%s", e.c_str());
     if (!ok) return refuse("settings refused; nothing was started");
-    if (settings.login.rooms.empty())
+    if (settings.login.rooms.empty() && !ledgerOnly)
         eng::log(eng::Warn, "fishserver", "no room configured, the room list will be empty");
 
     // A login is live for the requests bound to its machine as long as its dynamic password is.
