@@ -131,11 +131,15 @@ inline constexpr auto kLogonMethodRequest = wire::record<LogonMethodRequest>(
     wire::text("nickname", &LogonMethodRequest::nickname, 75, 32),
     wire::text("machineId", &LogonMethodRequest::machineId, 171, 33));
 
+// The common head, then the machine ID, which gives a visitor his own account back at his next visit.
+// The service also takes the head alone (a client that sends no machine ID), as a new visitor.
 struct LogonVisitorRequest {
     LogonHead head;
+    std::string machineId;
 };
 inline constexpr auto kLogonVisitorRequest = wire::record<LogonVisitorRequest>(
-    "LogonVisitorRequest", 7, wire::nested("head", &LogonVisitorRequest::head, 0, kLogonHead));
+    "LogonVisitorRequest", 73, wire::nested("head", &LogonVisitorRequest::head, 0, kLogonHead),
+    wire::text("machineId", &LogonVisitorRequest::machineId, 7, 33));
 
 // --- replies (main 100) ---
 
@@ -200,12 +204,16 @@ inline constexpr auto kGameServer = wire::record<tagGameServer>(
 struct CustomFaceRequest {
     uint32_t userId = 0;
     std::string passwordDigest;
-    // 48 x 48 pixels, row after row: blue, green, red, 255. Bytes 70..135 stay zero.
+    // Where the check-in, the relief and the level info carry it: the login service takes a face only
+    // from a machine the user is logged in on (a platform player has no digest of his own).
+    std::string machineId;
+    // 48 x 48 pixels, row after row: blue, green, red, 255.
     std::array<uint8_t, kFacePixels * 4> pixels{};
 };
 inline constexpr auto kCustomFaceRequest = wire::record<CustomFaceRequest>(
     "CustomFaceRequest", 9352, wire::u32("userId", &CustomFaceRequest::userId, 0),
     wire::text("passwordDigest", &CustomFaceRequest::passwordDigest, 4, 33),
+    wire::text("machineId", &CustomFaceRequest::machineId, 70, 33),
     wire::raw("pixels", &CustomFaceRequest::pixels, 136));
 
 // Sub 120: the faces after an accepted upload.

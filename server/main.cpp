@@ -2,16 +2,20 @@
 // configured by a settings file.
 //
 //   fishserver [--config FILE] [--key=value | --key value]...
+//   fishserver [--config FILE] --check-ledger
 //
 // Overrides take the settings file's keys (fishserver --help lists them), e.g. --login_port=9400 or
 // --room="host=127.0.0.1 port=8500 grade=2". `--help` prints the options and exits 0; an unknown
 // option or a bad value is refused with a message and exit status 2 before any service starts. Once
 // every service listens, one line "fishserver ready login=<port> web=<port> game=<port>,<port>..."
-// goes to stdout; SIGINT or SIGTERM stop the server.
+// goes to stdout; SIGINT or SIGTERM stop the server. `--check-ledger` starts no service: it checks
+// that every balance of the database equals its opening figure plus its ledger rows, prints what
+// disagrees and exits 0 when everything agrees, 1 otherwise.
 //
 // The console (standard input) takes operator commands, one a line:
 //   say TEXT    a system message to every player in every room
 //   rooms       the players and bots of each room
+//   ledger      the ledger check of --check-ledger, while the services run
 #include <poll.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -43,6 +47,8 @@ void usage() {
         "The reference login, web and game services on loopback, for the desktop client and its tests.\n"
         "\n"
         "  -h, --help                    print this help and exit\n"
+        "  --check-ledger                check every balance against its ledger rows, start\n"
+        "                                nothing; exit 0 when they agree, 1 otherwise\n"
         "  --config FILE                 the settings file, \"key = value\" lines ('#' starts a\n"
         "                                comment); relative paths in it start at its folder\n"
         "\n"
@@ -54,7 +60,19 @@ void usage() {
         server::ServerSettings::helpText().c_str());
 }
 
-void command(server::GameServer& games, const std::string& line) {
+// Prints the ledger check; true when every balance agrees with its rows.
+bool checkLedger(server::AccountStore& store) {
+    const server::LedgerCheck check = store.checkLedger();
+    for (const std::string& fault : check.faults)
+        std::printf("ledger: %s\n", fault.c_str());
+    if (!check.error.empty()) std::printf("ledger: the check could not run: %s\n", check.error.c_str());
+    std::printf("ledger: %lld accounts, %lld rows, %s\n", static_cast<long long>(check.accounts),
+                static_cast<long long>(check.rows), check.ok ? "every balance agrees" : "BALANCES DISAGREE");
+    std::fflush(stdout);
+    return check.ok;
+}
+
+void command(server::GameServer& games, server::AccountStore& store, const std::string& line) {
     if (line.rfind("say ", 0) == 0 && line.size() > 4) {
         games.systemMessage(line.substr(4));
         std::printf("fishserver: message sent\n");
@@ -62,14 +80,16 @@ void command(server::GameServer& games, const std::string& line) {
         for (size_t i = 0; i < games.roomCount(); ++i)
             std::printf("room %u: %zu players, %zu bots\n", games.service(i).port(),
                         games.room(i).playerCount(), games.room(i).bots().size());
+    } else if (line == "ledger") {
+        checkLedger(store);
     } else if (!line.empty()) {
-        std::printf("commands: say TEXT | rooms\n");
+        std::printf("commands: say TEXT | rooms | ledger\n");
     }
     std::fflush(stdout);
 }
 
 // Reads commands until standard input ends or `stop` is set.
-void console(server::GameServer& games, const std::atomic<bool>& stop) {
+void console(server::GameServer& games, server::AccountStore& store, const std::atomic<bool>& stop) {
     std::string line;
     char buf[512];
     while (!stop.load()) {
@@ -82,7 +102,7 @@ void console(server::GameServer& games, const std::atomic<bool>& stop) {
         for (ssize_t i = 0; i < n; ++i) {
             if (buf[i] == '\n') {
                 if (!line.empty() && line.back() == '\r') line.pop_back();
-                command(games, line);
+                command(games, store, line);
                 line.clear();
             } else if (line.size() < 4096) {
                 line += buf[i];
@@ -101,11 +121,16 @@ int refuse(const std::string& message) {
 int main(int argc, char** argv) {
     std::string configFile;
     std::vector<std::pair<std::string, std::string>> overrides;
+    bool ledgerOnly = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             usage();
             return 0;
+        }
+        if (arg == "--check-ledger" || arg == "--check_ledger") {
+            ledgerOnly = true;
+            continue;
         }
         if (arg.rfind("--", 0) != 0 || arg.size() == 2) return refuse("unexpected argument " + arg);
         std::string key = arg.substr(2), value;
@@ -144,11 +169,15 @@ int main(int argc, char** argv) {
     for (const std::string& e : settings.errors)
         eng::log(eng::Error, "fishserver", "%s", e.c_str());
     if (!ok) return refuse("settings refused; nothing was started");
-    if (settings.login.rooms.empty())
+    if (settings.login.rooms.empty() && !ledgerOnly)
         eng::log(eng::Warn, "fishserver", "no room configured, the room list will be empty");
+
+    // A login is live for the requests bound to its machine as long as its dynamic password is.
+    settings.login.loginLifetimeSeconds = settings.game.dynamicPasswordLifetime.count();
 
     server::AccountStore store;
     if (!store.open(settings.database)) return 1;
+    if (ledgerOnly) return checkLedger(store) ? 0 : 1;
     store.setPasswordHashCost(settings.passwordHashCost);
     if (settings.passwordHashCost == server::PasswordHashCost::kMinimum)
         eng::log(eng::Warn, "fishserver", "password_hash_cost=minimum, fit for test setups only");
@@ -204,7 +233,7 @@ int main(int argc, char** argv) {
     std::printf("fishserver ready login=%u web=%d game=%s\n", login.port(), web.port(), ports.c_str());
     std::fflush(stdout);
     std::atomic<bool> stopping{false};
-    std::thread operatorConsole([&] { console(games, stopping); });
+    std::thread operatorConsole([&] { console(games, store, stopping); });
     int signal = 0;
     sigwait(&stopSignals, &signal);
     stopping.store(true);

@@ -45,7 +45,7 @@ public:
     std::string m_Nickname;
     std::string m_Dynamicpass; // from the login reply, for the room login
     std::string m_TablePass;   // last password entered for a locked table
-    std::string m_MachineID;   // sent in login requests; nothing fills it
+    std::string m_MachineID;   // the installation's (common/MachineId.h), from the first login on
 };
 
 // The table status block of the open room, as the table info fills it.

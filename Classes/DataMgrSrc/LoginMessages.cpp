@@ -40,14 +40,16 @@ std::vector<uint8_t> buildLogonMethodRequest(const RequestIdentity& id, uint8_t 
 }
 
 std::vector<uint8_t> buildLogonVisitorRequest(const RequestIdentity& id) {
-    return wire::write(kLogonVisitorRequest, LogonVisitorRequest{head(id)});
+    return wire::write(kLogonVisitorRequest, LogonVisitorRequest{head(id), id.machineId});
 }
 
 std::vector<uint8_t> buildCustomFaceRequest(uint32_t userId, const std::string& passwordDigest,
-                                            const uint8_t* rgba, size_t length) {
+                                            const uint8_t* rgba, size_t length,
+                                            const std::string& machineId) {
     CustomFaceRequest r;
     r.userId = userId;
     r.passwordDigest = passwordDigest;
+    r.machineId = machineId;
     const size_t pixels = rgba ? std::min(length / 4, kFacePixels) : 0;
     for (size_t i = 0; i < pixels; ++i) {
         const uint8_t* in = rgba + 4 * i;

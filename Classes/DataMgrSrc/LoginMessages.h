@@ -42,7 +42,8 @@ std::vector<uint8_t> buildLogonVisitorRequest(const RequestIdentity& id);
 // The avatar upload: min(length / 4, 48 * 48) RGBA pixels become blue, green, red, 255; pixels the
 // picture does not supply stay zero.
 std::vector<uint8_t> buildCustomFaceRequest(uint32_t userId, const std::string& passwordDigest,
-                                            const uint8_t* rgba, size_t length);
+                                            const uint8_t* rgba, size_t length,
+                                            const std::string& machineId = {});
 
 // nullopt (with a log line naming the record and the field) when the payload is too short.
 std::optional<LogonSuccess> readLogonSuccess(const void* data, size_t size);

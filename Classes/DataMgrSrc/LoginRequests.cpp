@@ -5,6 +5,7 @@
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/NetworkMgr.h"
 #include "app/HostCallbacks.h"
+#include "common/MachineId.h"
 #include "engine/base/Log.h"
 #include "engine/renderer/Image.h"
 
@@ -18,8 +19,8 @@ void send(uint16_t main, uint16_t sub, const std::vector<uint8_t>& payload) {
 
 void sendFace(const uint8_t* rgba, size_t length) {
     HallDataMgr* s = HallDataMgr::getInstance();
-    const auto req =
-        loginmsg::buildCustomFaceRequest(s->m_dwUserID, s->m_pAccountData.m_Password, rgba, length);
+    const auto req = loginmsg::buildCustomFaceRequest(s->m_dwUserID, s->m_pAccountData.m_Password, rgba,
+                                                      length, s->m_pAccountData.m_MachineID);
     connectLoginServer();
     send(loginmsg::MDM_GP_USER_SERVICE, loginmsg::SUB_GP_CUSTOM_FACE_INFO, req);
 }
@@ -35,6 +36,9 @@ loginmsg::RequestIdentity sessionIdentity() {
     id.passwordDigest = s->m_pAccountData.m_Password;
     id.account = s->m_pAccountData.m_Accounts;
     id.nickname = s->m_pAccountData.m_Nickname;
+    // Every login binds the session to the installation's machine ID, which the requests after it
+    // carry from the session.
+    if (s->m_pAccountData.m_MachineID.empty()) s->m_pAccountData.m_MachineID = QVMachineId();
     id.machineId = s->m_pAccountData.m_MachineID;
     id.mobilePhone = std::string(s->m_MobilePhone, strnlen(s->m_MobilePhone, sizeof(s->m_MobilePhone)));
     return id;

@@ -366,13 +366,21 @@ void GameRoom::roomLogon(ConnId conn, const uint8_t* p, size_t n) {
         log(eng::Warn, "user " + std::to_string(userId) + ": still in a game in another room");
         return logonFailure(conn, "您正在其他房间的游戏中，请稍后再进入本房间");
     }
+    // Its age was the dynamic password's to check; here only whether it is the login's machine.
+    const bool boundMachine = _store.loginMachineMatches(userId, req->machineId, INT64_MAX);
     std::lock_guard<std::mutex> lock(_mutex);
     auto it = _conns.find(conn);
     if (it == _conns.end() || it->second.userId != 0) return; // closed, or logged in meanwhile
-    enterRoom(conn, *account);
+    enterRoom(conn, *account, boundMachine ? req->machineId : std::string());
 }
 
-void GameRoom::enterRoom(ConnId conn, const AccountRecord& a) {
+bool GameRoom::sameMachine(const User& u, const std::string& machineId, const char* what) const {
+    if (!u.machineId.empty() && sameSecret(u.machineId, machineId)) return true;
+    log(eng::Warn, "user " + std::to_string(u.userId) + ": " + what + " without his login's machine ID");
+    return false;
+}
+
+void GameRoom::enterRoom(ConnId conn, const AccountRecord& a, const std::string& machineId) {
     User* u = findUser(a.userId);
     const bool known = u != nullptr;
     if (!u) {
@@ -389,6 +397,7 @@ void GameRoom::enterRoom(ConnId conn, const AccountRecord& a) {
         _conns.erase(old);
     }
     u->conn = conn;
+    u->machineId = machineId;
     u->nickname = a.nickname;
     u->faceId = a.faceId;
     u->customFaceId = a.customFaceId;
@@ -716,6 +725,7 @@ void GameRoom::scoreQuery(User& u, const uint8_t* p, size_t n) {
         // Nobody reads another player's purse.
         log(eng::Warn,
             "user " + std::to_string(u.userId) + ": score query for user " + std::to_string(req->userId));
+    } else if (!sameMachine(u, req->machineId, "score query")) {
     } else if (auto a = _store.findById(u.userId)) {
         reply = ScoreQueryReply{1, a->score, a->ingots, a->beans};
         u.ingots = a->ingots;
@@ -731,13 +741,13 @@ void GameRoom::scoreQuery(User& u, const uint8_t* p, size_t n) {
 
 // --- coins ---
 
-std::optional<int64_t> GameRoom::changeScore(uint32_t userId, int64_t delta) {
+std::optional<int64_t> GameRoom::changeScore(uint32_t userId, int64_t delta, LedgerKind kind) {
     std::optional<int64_t> balance;
     {
         std::lock_guard<std::mutex> lock(_mutex);
         User* u = findUser(userId);
         if (!u) return std::nullopt;
-        balance = _store.changeScore(userId, delta);
+        balance = _store.changeScore(userId, delta, kind);
         if (!balance) {
             log(eng::Warn,
                 "user " + std::to_string(userId) + ": coin change of " + std::to_string(delta) + " refused");

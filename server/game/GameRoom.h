@@ -127,7 +127,7 @@ public:
     void systemMessage(const std::string& text, uint16_t type = kMessageShow);
     // Adds `delta` to a user's game coins in the store and reports the new balance to the room;
     // nullopt when the store refuses (unknown user, not enough coins).
-    std::optional<int64_t> changeScore(uint32_t userId, int64_t delta);
+    std::optional<int64_t> changeScore(uint32_t userId, int64_t delta, LedgerKind kind = LedgerKind::kAdjust);
     // Removes the user from this room for his login into another one: his connection here gets a
     // message and is closed. False, with the user left as he is, while he is in a running game here.
     bool releaseForOtherRoom(uint32_t userId);
@@ -166,6 +166,9 @@ private:
         int64_t ingots = 0;
         double beans = 0;
         std::string tablePassword; // the password the player's own table gets
+        // The machine ID of his room login when it is the one his login was bound to, else empty: the
+        // requests here that carry a machine ID and move coins must carry this one (sameMachine).
+        std::string machineId;
         GameClock::time_point offlineSince{};
         GameClock::time_point welcomeAt{}; // zero: nothing to send
         GameClock::time_point nextMove{};  // bots
@@ -225,7 +228,8 @@ private:
     std::string sitDown(User& u, uint16_t table, uint16_t chair, const std::string& password);
     bool findSeat(const User& u, uint16_t& table, uint16_t& chair);
     void standUp(User& u);
-    void enterRoom(ConnId conn, const AccountRecord& account);
+    void enterRoom(ConnId conn, const AccountRecord& account, const std::string& machineId);
+    bool sameMachine(const User& u, const std::string& machineId, const char* what) const;
     void leaveRoom(User& u);
     void goOffline(User& u);
     void updateTableLock(uint16_t table);

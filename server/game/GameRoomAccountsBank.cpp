@@ -82,6 +82,8 @@ bool GameRoom::bankRequest(User& u, uint16_t sub, const uint8_t* p, size_t n) {
             log(eng::Warn, "user " + std::to_string(u.userId) + ": bank password for user " +
                                std::to_string(req->userId));
             call.refuse(BankDesk::kWrongLogin);
+        } else if (!sameMachine(u, req->machineId, "bank password")) {
+            call.refuse(BankDesk::kWrongLogin);
         } else {
             call.digest = req->bankDigest;
         }

@@ -1,5 +1,6 @@
 // The bean exchange inside a room (main 7). The player is the connection's: a request naming another
-// user is refused, and the room hears the new balance like any other change of coins.
+// user, or without the machine ID of his login, is refused, and the room hears the new balance like
+// any other change of coins.
 #include "protocol/ExchangeRecords.h"
 #include "server/game/GameRoom.h"
 
@@ -21,6 +22,8 @@ void GameRoom::exchangeBean(User& u, const uint8_t* p, size_t n) {
         log(eng::Warn,
             "user " + std::to_string(u.userId) + ": bean exchange for user " + std::to_string(req->userId));
         reply.message = "用户信息有误，兑换失败";
+    } else if (!sameMachine(u, req->machineId, "bean exchange")) {
+        reply.message = "帐号或密码错误";
     } else {
         const BeanExchangeOutcome out = exchangeBeans(_store, u.userId, req->beans);
         reply = {static_cast<uint8_t>(out.ok ? 1 : 0), out.score, out.ingots, out.beans, out.message};

@@ -22,6 +22,11 @@ void GameRoom::levelInfo(User& u, const uint8_t* p, size_t n) {
         failure(u.conn, "帐号或密码错误");
         return;
     }
+    // A level climbed pays coins.
+    if (!sameMachine(u, req->machineId, "level info")) {
+        failure(u.conn, "帐号或密码错误");
+        return;
+    }
     const auto state = _store.settleLevel(u.userId);
     if (!state) {
         failure(u.conn, "等级查询失败");

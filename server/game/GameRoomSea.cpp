@@ -193,7 +193,14 @@ void GameRoom::userFire(User& u, const uint8_t* p, size_t n) {
                           std::to_string(seat->lastBullet));
     if (!sea.allowShot(*seat, t)) return refuse(u, seat, "shots faster than the fire interval");
     const int32_t bet = sea.settings().bets[seat->multipleIndex];
-    const std::optional<int64_t> balance = _store.changeScore(u.userId, -static_cast<int64_t>(bet));
+    std::string storeError;
+    const std::optional<int64_t> balance =
+        _store.changeScore(u.userId, -static_cast<int64_t>(bet), LedgerKind::kShot,
+                           "bullet " + std::to_string(req->unBulletIndex), &storeError);
+    // A store that failed is no fault of the player's: his shot is not taken, his seat still trusted.
+    if (!balance && !storeError.empty())
+        return log(eng::Error, "user " + std::to_string(u.userId) + ": a shot of " + std::to_string(bet) +
+                                   " not stored: " + storeError);
     if (!balance) return refuse(u, seat, "a shot of " + std::to_string(bet) + " without the coins");
     u.score = *balance;
     seat->lastBullet = req->unBulletIndex;
@@ -315,10 +322,12 @@ void GameRoom::payCatches(User& u, std::vector<Sea::Catch> caught, int32_t bet, 
     for (size_t i = 0; i < caught.size(); ++i) {
         const Sea::Catch& c = caught[i];
         const int64_t win = static_cast<int64_t>(bet) * c.multiple;
-        const std::optional<int64_t> balance = _store.changeScore(u.userId, win);
+        std::string storeError;
+        const std::optional<int64_t> balance = _store.changeScore(
+            u.userId, win, LedgerKind::kCatch, "fish " + std::to_string(c.fishIndex), &storeError);
         if (!balance) {
             log(eng::Error, "user " + std::to_string(u.userId) + ": a win of " + std::to_string(win) +
-                                " the store did not take");
+                                " the store did not take: " + storeError);
             continue;
         }
         u.score = *balance;
@@ -389,13 +398,15 @@ void GameRoom::openBox(User& u, int32_t bet) {
         break;
     case gamemsg::kSupplyCoins: {
         const int64_t coins = static_cast<int64_t>(bet) * std::uniform_int_distribution<int>(5, 30)(_rng);
-        if (const std::optional<int64_t> balance = _store.changeScore(u.userId, coins)) {
+        std::string storeError;
+        if (const std::optional<int64_t> balance =
+                _store.changeScore(u.userId, coins, LedgerKind::kBox, {}, &storeError)) {
             u.score = *balance;
             supply.lValue = coins;
         } else {
             // Coins the store did not take are not shown either.
             log(eng::Error, "user " + std::to_string(u.userId) + ": a box of " + std::to_string(coins) +
-                                " coins the store did not take");
+                                " coins the store did not take: " + storeError);
             kind = gamemsg::kSupplyNothing;
         }
         break;
@@ -499,7 +510,8 @@ void GameRoom::botStep(User& bot, uint16_t table, uint32_t t) {
     // A bot short of coins drops to the smallest bet, and rests when even that is too much.
     if (bot.score < sea.settings().bets[seat.multipleIndex]) seat.multipleIndex = 0;
     const int32_t bet = sea.settings().bets[seat.multipleIndex];
-    const std::optional<int64_t> balance = _store.changeScore(bot.userId, -static_cast<int64_t>(bet));
+    const std::optional<int64_t> balance =
+        _store.changeScore(bot.userId, -static_cast<int64_t>(bet), LedgerKind::kShot, "bot");
     if (!balance) return;
     bot.score = *balance;
     const bool lock = std::uniform_real_distribution<double>(0, 1)(_rng) < kBotLockShare;

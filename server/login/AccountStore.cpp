@@ -8,6 +8,7 @@
 
 #include "base/Log.h"
 #include "server/login/LevelTable.h"
+#include "server/login/StoreLedger.h"
 #include "server/login/StoreStatement.h"
 
 namespace server {
@@ -78,11 +79,16 @@ bool AccountStore::exec(const char* sql) {
     return true;
 }
 
+void AccountStore::rollback() {
+    // A failed commit (a full disk) may have rolled back already.
+    if (!sqlite3_get_autocommit(_db)) exec("ROLLBACK");
+}
+
 bool AccountStore::inTransaction(const std::function<bool()>& body) {
     std::lock_guard<std::mutex> lock(_mutex);
     if (!_db || !exec("BEGIN IMMEDIATE")) return false;
     if (!body() || !exec("COMMIT")) {
-        exec("ROLLBACK");
+        rollback();
         return false;
     }
     return true;
@@ -132,7 +138,7 @@ bool AccountStore::migrate() {
     }
     if (!hasIssued && !exec("ALTER TABLE accounts ADD COLUMN dynamic_issued INTEGER NOT NULL DEFAULT 0"))
         return false;
-    return migrateRewards();
+    return migrateRewards() && migrateLogins() && migrateLedger();
 }
 
 std::optional<AccountRecord> AccountStore::findOne(const char* where,
@@ -235,13 +241,27 @@ bool AccountStore::existsLocked(const char* sql, const std::string& value) {
 
 AccountStore::Result AccountStore::createLocked(AccountRecord& r, const std::string& passwordStored,
                                                 const std::string& bankStored) {
+    // The account and its opening rows in the ledger, together or not at all.
+    if (!exec("BEGIN IMMEDIATE")) return Result::kFailed;
+    const Result result = insertLocked(r, passwordStored, bankStored);
+    if (result != Result::kOk || !appendOpening(_db, r) || !exec("COMMIT")) {
+        rollback();
+        return result == Result::kOk ? Result::kFailed : result;
+    }
+    return Result::kOk;
+}
+
+AccountStore::Result AccountStore::insertLocked(AccountRecord& r, const std::string& passwordStored,
+                                                const std::string& bankStored) {
     if (!r.account.empty() && existsLocked("SELECT 1 FROM accounts WHERE account = ?1", r.account))
         return Result::kAccountTaken;
     if (existsLocked(kNicknameExists, r.nickname)) return Result::kNicknameTaken;
     Statement st(
-        _db, "INSERT INTO accounts (user_id, kind, account, password_md5, platform, platform_user, "
-             "nickname, gender, face_id, custom_face_id, score, ingots, insure, beans, dynamic_password, "
-             "bank_password) VALUES (?15, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?16)");
+        _db,
+        "INSERT INTO accounts (user_id, kind, account, password_md5, platform, platform_user, "
+        "nickname, gender, face_id, custom_face_id, score, ingots, insure, beans, dynamic_password, "
+        "bank_password, visitor_machine) VALUES (?15, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+        "?13, ?14, ?16, ?17)");
     if (!st) return Result::kFailed;
     st.bind(1, static_cast<int64_t>(r.kind));
     st.bindOrNull(2, r.account);
@@ -258,6 +278,7 @@ AccountStore::Result AccountStore::createLocked(AccountRecord& r, const std::str
     st.bind(13, r.beans);
     st.bind(14, r.dynamicPassword.empty() ? std::string() : hashToken(r.dynamicPassword));
     st.bind(16, bankStored);
+    st.bindOrNull(17, r.visitorMachine);
     if (r.userId) st.bind(15, static_cast<int64_t>(r.userId)); // else NULL: the next ID
     const int rc = st.step();
     if (rc == SQLITE_CONSTRAINT) return Result::kAccountTaken;
@@ -269,6 +290,11 @@ AccountStore::Result AccountStore::createLocked(AccountRecord& r, const std::str
 }
 
 std::optional<AccountRecord> AccountStore::createVisitor(int64_t startScore) {
+    return createVisitorOf({}, startScore);
+}
+
+std::optional<AccountRecord> AccountStore::createVisitorOf(const std::string& machineStored,
+                                                           int64_t startScore) {
     std::lock_guard<std::mutex> lock(_mutex);
     if (!_db) return std::nullopt;
     // The nickname carries the user ID, so the ID is chosen first; the store lock keeps it free.
@@ -283,22 +309,27 @@ std::optional<AccountRecord> AccountStore::createVisitor(int64_t startScore) {
     r.score = startScore;
     r.userId = static_cast<uint32_t>(next);
     r.nickname = "游客" + std::to_string(next);
+    r.visitorMachine = machineStored;
     for (int n = 2; existsLocked(kNicknameExists, r.nickname); ++n)
         r.nickname = "游客" + std::to_string(next) + "_" + std::to_string(n);
     if (createLocked(r, {}, {}) != Result::kOk) return std::nullopt;
     return r;
 }
 
-bool AccountStore::setDynamicPassword(uint32_t userId, const std::string& text) {
+bool AccountStore::setDynamicPassword(uint32_t userId, const std::string& text,
+                                      const std::string& machineId) {
     const std::string stored = hashToken(text);
-    if (text.empty() || stored.empty()) return false;
+    const std::string machine = machineId.empty() ? std::string() : hashToken(machineId);
+    if (text.empty() || stored.empty() || (!machineId.empty() && machine.empty())) return false;
     std::lock_guard<std::mutex> lock(_mutex);
     if (!_db) return false;
-    Statement st(_db, "UPDATE accounts SET dynamic_password = ?1, dynamic_issued = ?3 WHERE user_id = ?2");
+    Statement st(_db, "UPDATE accounts SET dynamic_password = ?1, dynamic_issued = ?3, login_machine = ?4 "
+                      "WHERE user_id = ?2");
     if (!st) return false;
     st.bind(1, stored);
     st.bind(2, static_cast<int64_t>(userId));
     st.bind(3, static_cast<int64_t>(std::time(nullptr)));
+    st.bind(4, machine);
     return st.step() == SQLITE_DONE && sqlite3_changes(_db) == 1;
 }
 
@@ -322,40 +353,65 @@ std::optional<int64_t> AccountStore::dynamicPasswordIssued(uint32_t userId, cons
 }
 
 bool AccountStore::setWealth(uint32_t userId, int64_t score, int64_t ingots, int64_t insure, double beans) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (!_db) return false;
-    Statement st(_db,
-                 "UPDATE accounts SET score = ?1, ingots = ?2, insure = ?3, beans = ?4 WHERE user_id = ?5");
-    if (!st) return false;
-    st.bind(1, score);
-    st.bind(2, ingots);
-    st.bind(3, insure);
-    st.bind(4, beans);
-    st.bind(5, static_cast<int64_t>(userId));
-    return st.step() == SQLITE_DONE && sqlite3_changes(_db) == 1;
+    return inTransaction([&] {
+        Statement read(_db, "SELECT score, ingots, insure, beans FROM accounts WHERE user_id = ?1");
+        if (!read) return false;
+        read.bind(1, static_cast<int64_t>(userId));
+        if (read.step() != SQLITE_ROW) return false;
+        sqlite3_stmt* r = read.get();
+        // The differences, as rows; a difference beyond 64 bits is refused like any other overflow.
+        int64_t dScore = 0, dIngots = 0, dInsure = 0;
+        if (__builtin_sub_overflow(score, sqlite3_column_int64(r, 0), &dScore) ||
+            __builtin_sub_overflow(ingots, sqlite3_column_int64(r, 1), &dIngots) ||
+            __builtin_sub_overflow(insure, sqlite3_column_int64(r, 2), &dInsure))
+            return false;
+        const double dBeans = beans - sqlite3_column_double(r, 3);
+        Statement st(
+            _db, "UPDATE accounts SET score = ?1, ingots = ?2, insure = ?3, beans = ?4 WHERE user_id = ?5");
+        if (!st) return false;
+        st.bind(1, score);
+        st.bind(2, ingots);
+        st.bind(3, insure);
+        st.bind(4, beans);
+        st.bind(5, static_cast<int64_t>(userId));
+        return st.step() == SQLITE_DONE && sqlite3_changes(_db) == 1 &&
+               appendLedger(_db, userId, Purse::kCoins, dScore, LedgerKind::kAdjust) &&
+               appendLedger(_db, userId, Purse::kIngots, dIngots, LedgerKind::kAdjust) &&
+               appendLedger(_db, userId, Purse::kBank, dInsure, LedgerKind::kAdjust) &&
+               appendLedgerBeans(_db, userId, dBeans, LedgerKind::kAdjust);
+    });
 }
 
-std::optional<int64_t> AccountStore::changeScore(uint32_t userId, int64_t delta) {
+std::optional<int64_t> AccountStore::changeScore(uint32_t userId, int64_t delta, LedgerKind kind,
+                                                 const std::string& reference, std::string* error) {
     std::lock_guard<std::mutex> lock(_mutex);
     if (!_db) return std::nullopt;
     // Read and write in one immediate transaction: no other writer, in this process or another one on
     // the same file, comes between them, so no change is lost and none is applied twice.
-    if (!exec("BEGIN IMMEDIATE")) return std::nullopt;
+    bool refused = false;
     auto fail = [&]() -> std::optional<int64_t> {
-        exec("ROLLBACK");
+        // Taken before the rollback, which would replace it.
+        if (!refused && error) *error = sqlite3_errmsg(_db);
+        rollback();
         return std::nullopt;
     };
+    if (!exec("BEGIN IMMEDIATE")) return fail();
     int64_t score = 0;
     {
         Statement st(_db, "SELECT score FROM accounts WHERE user_id = ?1");
         if (!st) return fail();
         st.bind(1, static_cast<int64_t>(userId));
-        if (st.step() != SQLITE_ROW) return fail();
+        const int rc = st.step();
+        refused = rc == SQLITE_DONE;
+        if (rc != SQLITE_ROW) return fail();
         score = sqlite3_column_int64(st.get(), 0);
     }
     // Computed here, not in SQL: SQLite turns an integer sum that overflows into a real number.
     int64_t next = 0;
-    if (__builtin_add_overflow(score, delta, &next) || next < 0) return fail();
+    if (__builtin_add_overflow(score, delta, &next) || next < 0) {
+        refused = true;
+        return fail();
+    }
     {
         Statement st(_db, "UPDATE accounts SET score = ?1 WHERE user_id = ?2");
         if (!st) return fail();
@@ -363,7 +419,7 @@ std::optional<int64_t> AccountStore::changeScore(uint32_t userId, int64_t delta)
         st.bind(2, static_cast<int64_t>(userId));
         if (st.step() != SQLITE_DONE || sqlite3_changes(_db) != 1) return fail();
     }
-    if (!exec("COMMIT")) return fail();
+    if (!appendLedger(_db, userId, Purse::kCoins, delta, kind, reference) || !exec("COMMIT")) return fail();
     return next;
 }
 
@@ -390,7 +446,7 @@ std::optional<uint16_t> AccountStore::saveCustomFace(uint32_t userId, const std:
     if (!_db) return std::nullopt;
     if (!exec("BEGIN IMMEDIATE")) return std::nullopt;
     auto fail = [&]() -> std::optional<uint16_t> {
-        exec("ROLLBACK");
+        rollback();
         return std::nullopt;
     };
     int64_t next = 0;
@@ -447,7 +503,7 @@ std::optional<LevelState> AccountStore::settleLevel(uint32_t userId) {
     if (!_db) return std::nullopt;
     if (!exec("BEGIN IMMEDIATE")) return std::nullopt;
     auto fail = [&]() -> std::optional<LevelState> {
-        exec("ROLLBACK");
+        rollback();
         return std::nullopt;
     };
     LevelState out;
@@ -484,6 +540,9 @@ std::optional<LevelState> AccountStore::settleLevel(uint32_t userId) {
         st.bind(3, INT64_MAX - out.rewarded);
         if (st.step() != SQLITE_DONE || sqlite3_changes(_db) != 1) return fail();
     }
+    if (!appendLedger(_db, userId, Purse::kCoins, out.rewarded, LedgerKind::kLevel,
+                      "level " + std::to_string(out.level)))
+        return fail();
     {
         Statement st(_db, "INSERT INTO levels (user_id, experience, level) VALUES (?1, ?2, ?3) ON CONFLICT "
                           "(user_id) DO UPDATE SET level = ?3");

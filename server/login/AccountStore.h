@@ -58,6 +58,8 @@ struct AccountRecord {
     // In: the bank password's MD5 text, stored hashed like the login password; empty for none.
     std::string bankPasswordMd5;
     bool hasBankPassword = false; // out: whether the player set a bank password
+    // In, visitors: the stored form of the machine ID whose visitor this account is; empty for none.
+    std::string visitorMachine;
 };
 
 // A player's level as the store keeps it, with the wealth after any reward it paid.
@@ -114,6 +116,32 @@ struct WealthChange {
     uint16_t count = 0; // check-in: days on the track after it
 };
 
+// Why a balance changed, as a row of the ledger names it.
+enum class LedgerKind {
+    kOpening, // what an account held when the ledger began following it
+    kShot,
+    kCatch,
+    kBox,
+    kBank, // coins into the bank, or out of it
+    kTransfer,
+    kFee,
+    kExchange,
+    kReward,
+    kRelief,
+    kLevel,
+    kAdjust, // set by hand (an operator, a test)
+};
+const char* ledgerKindName(LedgerKind kind);
+
+// The outcome of AccountStore::checkLedger.
+struct LedgerCheck {
+    bool ok = false; // every balance equals its opening figure plus its rows
+    int64_t accounts = 0;
+    int64_t rows = 0;
+    std::vector<std::string> faults; // one line for each balance that disagrees (the first few)
+    std::string error;               // the store's own error when the check could not run
+};
+
 // The player's place on the check-in track as of a day.
 struct CheckinState {
     uint16_t count = 0;     // days checked in on the current track
@@ -148,18 +176,32 @@ public:
     bool checkNoPassword(const std::string& digest);
     // A new visitor account with a generated nickname.
     std::optional<AccountRecord> createVisitor(int64_t startScore);
-    // Keeps only the SHA-256 of `text`, with the time it was issued (now).
-    bool setDynamicPassword(uint32_t userId, const std::string& text);
+    // Keeps only the SHA-256 of `text`, with the time it was issued (now), and binds this login to
+    // the machine ID its request carried (kept as its SHA-256 too; empty binds none).
+    bool setDynamicPassword(uint32_t userId, const std::string& text, const std::string& machineId = {});
     // Whether `text` is the dynamic password last handed to `userId`.
     bool dynamicPasswordMatches(uint32_t userId, const std::string& text);
     // When `text` was issued to `userId` (seconds since 1970; 0 for a password stored before issue
     // times were kept); nullopt unless it is the dynamic password last handed to that user.
     std::optional<int64_t> dynamicPasswordIssued(uint32_t userId, const std::string& text);
+    // Whether `machineId` is the one the user's last login was bound to, and that login is not older
+    // than `maxAgeSeconds`. An empty machine ID matches nothing (AccountStoreLogins.cpp).
+    bool loginMachineMatches(uint32_t userId, const std::string& machineId, int64_t maxAgeSeconds);
+    // The visitor account of this machine ID, created with `startScore` at its first visit; an empty
+    // machine ID always gets a new one.
+    std::optional<AccountRecord> visitorOfMachine(const std::string& machineId, int64_t startScore);
+
+    // Sets the balances by hand (the ledger records the differences as adjustments).
     bool setWealth(uint32_t userId, int64_t score, int64_t ingots, int64_t insure, double beans);
-    // Adds `delta` to the game coins of `userId` in one transaction and returns the new balance;
-    // nullopt (and nothing changed) for an unknown user, a balance that would go below zero, or one
-    // that would leave the 64-bit range.
-    std::optional<int64_t> changeScore(uint32_t userId, int64_t delta);
+    // Adds `delta` to the game coins of `userId` in one transaction, with its ledger row, and returns
+    // the new balance; nullopt (and nothing changed) for an unknown user, a balance that would go
+    // below zero, or one that would leave the 64-bit range. When the store itself failed (a full disk,
+    // say), `error` receives its message; for a refusal it is left empty.
+    std::optional<int64_t> changeScore(uint32_t userId, int64_t delta, LedgerKind kind,
+                                       const std::string& reference = {}, std::string* error = nullptr);
+
+    // Every balance against its opening figure plus its ledger rows (AccountStoreLedger.cpp).
+    LedgerCheck checkLedger();
 
     // The bot of this nickname, created with the face, gender and coins given when there is none yet;
     // nullopt when the nickname belongs to a player.
@@ -238,11 +280,17 @@ public:
 
 private:
     bool exec(const char* sql);
+    void rollback();
     bool migrate();
     bool migrateRewards(); // AccountStoreRewards.cpp
+    bool migrateLedger();  // AccountStoreLedger.cpp
+    bool migrateLogins();  // AccountStoreLogins.cpp
     std::optional<AccountRecord> findOne(const char* where, const std::function<void(Statement&)>& bind);
     bool existsLocked(const char* sql, const std::string& value);
     Result createLocked(AccountRecord& record, const std::string& passwordStored,
+                        const std::string& bankStored);
+    std::optional<AccountRecord> createVisitorOf(const std::string& machineStored, int64_t startScore);
+    Result insertLocked(AccountRecord& record, const std::string& passwordStored,
                         const std::string& bankStored);
     Change changePassword(uint32_t userId, bool bank, const std::string& oldDigest,
                           const std::string& newDigest, const Proceed& proceed);

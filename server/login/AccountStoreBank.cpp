@@ -8,6 +8,7 @@
 #include <string>
 
 #include "server/login/AccountStore.h"
+#include "server/login/StoreLedger.h"
 #include "server/login/StoreStatement.h"
 
 namespace server {
@@ -132,7 +133,10 @@ BankResult AccountStore::bankSave(uint32_t userId, int64_t amount) {
         if (amount > row->score) return BankResult::kShortCoins;
         if (__builtin_add_overflow(row->insure, amount, &out.insure)) return BankResult::kOverflow;
         out.score = row->score - amount;
-        return writeBalances(_db, userId, out.score, out.insure) ? BankResult::kNone : BankResult::kFailed;
+        const bool written = writeBalances(_db, userId, out.score, out.insure) &&
+                             appendLedger(_db, userId, Purse::kCoins, -amount, LedgerKind::kBank) &&
+                             appendLedger(_db, userId, Purse::kBank, amount, LedgerKind::kBank);
+        return written ? BankResult::kNone : BankResult::kFailed;
     });
 }
 
@@ -144,7 +148,11 @@ BankResult AccountStore::bankTake(uint32_t userId, int64_t amount, uint16_t feeP
         out.fee = withdrawalFee(amount, feePerMille);
         if (__builtin_add_overflow(row->score, amount - out.fee, &out.score)) return BankResult::kOverflow;
         out.insure = row->insure - amount;
-        return writeBalances(_db, userId, out.score, out.insure) ? BankResult::kNone : BankResult::kFailed;
+        const bool written = writeBalances(_db, userId, out.score, out.insure) &&
+                             appendLedger(_db, userId, Purse::kBank, -amount, LedgerKind::kBank) &&
+                             appendLedger(_db, userId, Purse::kCoins, amount, LedgerKind::kBank) &&
+                             appendLedger(_db, userId, Purse::kCoins, -out.fee, LedgerKind::kFee);
+        return written ? BankResult::kNone : BankResult::kFailed;
     });
 }
 
@@ -173,7 +181,12 @@ BankResult AccountStore::bankTransfer(uint32_t userId, const std::string& receiv
         if (st.step() != SQLITE_DONE || sqlite3_changes(_db) != 1) return BankResult::kFailed;
         out.score = row->score;
         out.insure = row->insure - amount;
-        return writeBalances(_db, userId, out.score, out.insure) ? BankResult::kNone : BankResult::kFailed;
+        const bool written = writeBalances(_db, userId, out.score, out.insure) &&
+                             appendLedger(_db, userId, Purse::kBank, -amount, LedgerKind::kTransfer,
+                                          "to " + std::to_string(out.receiverId)) &&
+                             appendLedger(_db, out.receiverId, Purse::kBank, amount, LedgerKind::kTransfer,
+                                          "from " + std::to_string(userId));
+        return written ? BankResult::kNone : BankResult::kFailed;
     });
 }
 

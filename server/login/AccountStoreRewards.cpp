@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "server/login/AccountStore.h"
+#include "server/login/StoreLedger.h"
 #include "server/login/StoreStatement.h"
 
 namespace server {
@@ -113,10 +114,14 @@ WealthChange AccountStore::exchangeBeans(uint32_t userId, double beans, int64_t 
             out.outcome = Outcome::kNotEnough;
             return false;
         }
+        const double beansBefore = out.beans;
         if (!pay(out, coins)) return false;
         out.beans -= beans;
         if (out.beans < 0) out.beans = 0;
-        return writeWealth(db(), userId, out.score, out.beans);
+        const std::string reference = std::to_string(static_cast<int64_t>(beans)) + " beans";
+        return writeWealth(db(), userId, out.score, out.beans) &&
+               appendLedgerBeans(db(), userId, out.beans - beansBefore, LedgerKind::kExchange, reference) &&
+               appendLedger(db(), userId, Purse::kCoins, coins, LedgerKind::kExchange, reference);
     });
     if (done) out.outcome = Outcome::kOk;
     return out;
@@ -142,8 +147,11 @@ WealthChange AccountStore::checkIn(uint32_t userId, int64_t today, const std::ve
             return false;
         }
         const int64_t reward = track.count < rewards.size() ? rewards[track.count] : 0;
-        if (!pay(out, reward) || !writeWealth(db(), userId, out.score, out.beans)) return false;
         out.count = static_cast<uint16_t>(track.count + 1);
+        if (!pay(out, reward) || !writeWealth(db(), userId, out.score, out.beans) ||
+            !appendLedger(db(), userId, Purse::kCoins, reward, LedgerKind::kReward,
+                          "day " + std::to_string(out.count)))
+            return false;
         Statement st(db(), "INSERT INTO checkins (user_id, count, last_day) VALUES (?1, ?2, ?3) ON CONFLICT "
                            "(user_id) DO UPDATE SET count = ?2, last_day = ?3");
         if (!st) return false;
@@ -180,7 +188,10 @@ WealthChange AccountStore::takeRelief(uint32_t userId, int64_t today, int64_t th
             out.outcome = Outcome::kNoneLeft;
             return false;
         }
-        if (!pay(out, amount) || !writeWealth(db(), userId, out.score, out.beans)) return false;
+        if (!pay(out, amount) || !writeWealth(db(), userId, out.score, out.beans) ||
+            !appendLedger(db(), userId, Purse::kCoins, amount, LedgerKind::kRelief,
+                          "time " + std::to_string(taken + 1)))
+            return false;
         Statement st(db(), "INSERT INTO reliefs (user_id, day, taken) VALUES (?1, ?2, ?3) ON CONFLICT "
                            "(user_id) DO UPDATE SET day = ?2, taken = ?3");
         if (!st) return false;

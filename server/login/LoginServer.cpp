@@ -108,6 +108,12 @@ void LoginServer::onPacket(PacketServer&, const Packet& p) {
         // Its own packet tells that the connection is open: the disconnect runs on this thread too.
         ConnState& conn = _conns[p.conn];
         if (conn.closing) return;
+        if (LoginService::looksUpReceiver(p.main, p.sub) && ++conn.lookups > kMaxLookupsPerConnection) {
+            eng::log(eng::Warn, "login", "connection %llu: more than %d receiver lookups, closing",
+                     static_cast<unsigned long long>(p.conn), kMaxLookupsPerConnection);
+            closeLocked(p.conn);
+            return;
+        }
         if (!slow && conn.pending == 0) {
             // Nothing of this connection waits: answered here, in the time of a store look-up. The
             // lock is not needed for that: its disconnect cannot run while its own packet is handled.

@@ -45,6 +45,9 @@ public:
     // Requests of one connection waiting for the worker at most; a connection that sends more is closed.
     static constexpr int kMaxPendingPerConnection = 8;
     using Clock = std::chrono::steady_clock;
+    // Receiver lookups of one connection at most: the lookup names no user to prove anything, and a
+    // gift needs one; a connection that asks more, mapping IDs to nicknames, is closed.
+    static constexpr int kMaxLookupsPerConnection = 3;
 
     LoginServer(AccountStore& store, LoginServiceConfig config, LoginLimits limits = {});
     ~LoginServer();
@@ -102,6 +105,7 @@ private:
         int pending = 0;      // requests handed to the worker, not answered yet
         int failures = 0;     // failed password tries
         bool closing = false; // closed by the server: what waits is answered no more
+        int lookups = 0;      // receiver lookups asked
     };
     // The connections that have sent packets. The I/O thread's handlers and the worker's writes both
     // hold the lock, so a connection found here stays open until the worker has written and replied.

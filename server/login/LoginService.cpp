@@ -170,9 +170,8 @@ bool LoginService::passwordMatches(const AccountRecord& a, const std::string& di
     case AccountRecord::kAccount:
         return _store.checkPassword(a, digest);
     case AccountRecord::kMethod:
-        // Compared in a time that does not depend on where the texts first differ, so that the answer
-        // time does not tell a remote guesser how much of the shared password was right.
-        return !_config.methodLoginPassword.empty() && sameSecret(digest, _config.methodLoginPassword);
+        // A platform player's client holds the shared method-login password where others hold their
+        // digest: every client has it, so it proves nothing (see LoginServiceGuard.cpp).
     default:
         return false;
     }
@@ -189,7 +188,7 @@ std::vector<OutPacket> LoginService::accountLogin(const uint8_t* p, size_t n, co
         return failure(kFailureBadLogin, "帐号不存在或者密码输入有误");
     // No dynamic password is issued to a connection that is gone.
     if (!proceeds(proceed)) return {};
-    return success(*record);
+    return success(*record, req->machineId);
 }
 
 std::vector<OutPacket> LoginService::registerAccount(const uint8_t* p, size_t n, const Proceed& proceed) {
@@ -210,7 +209,7 @@ std::vector<OutPacket> LoginService::registerAccount(const uint8_t* p, size_t n,
     if (a.nickname.empty()) a.nickname = a.account;
     switch (_store.create(a, proceed)) {
     case AccountStore::Result::kOk:
-        return success(a);
+        return success(a, req->machineId);
     case AccountStore::Result::kAccountTaken:
         return failure(kFailureAccountTaken, "该帐号已被注册，请换一个帐号");
     case AccountStore::Result::kNicknameTaken:
@@ -230,7 +229,7 @@ std::vector<OutPacket> LoginService::methodLogin(const uint8_t* p, size_t n) {
     if (platform != kPlatformSina && platform != kPlatformP360 && platform != kPlatformKQ)
         return failure(kFailureGeneric, "不支持的登录方式");
     if (user.empty()) return failure(kFailureBadLogin, "第三方帐号无效");
-    if (auto existing = _store.findByPlatform(platform, user)) return success(*existing);
+    if (auto existing = _store.findByPlatform(platform, user)) return success(*existing, req->machineId);
 
     AccountRecord a;
     a.kind = AccountRecord::kMethod;
@@ -242,26 +241,30 @@ std::vector<OutPacket> LoginService::methodLogin(const uint8_t* p, size_t n) {
     if (a.nickname.empty()) return failure(kFailureNicknameTaken, "昵称不能为空");
     switch (_store.create(a)) {
     case AccountStore::Result::kOk:
-        return success(a);
+        return success(a, req->machineId);
     case AccountStore::Result::kNicknameTaken:
         return failure(kFailureNicknameTaken, "该昵称已被注册，请换一个昵称");
     default:
         // Two first logins of one platform user at once: the other one created the account.
-        if (auto existing = _store.findByPlatform(platform, user)) return success(*existing);
+        if (auto existing = _store.findByPlatform(platform, user)) return success(*existing, req->machineId);
         return failure(kFailureGeneric, "登录失败，请稍后再试");
     }
 }
 
-std::vector<OutPacket> LoginService::visitorLogin(const uint8_t*, size_t) {
-    auto v = _store.createVisitor(_config.visitorScore);
+std::vector<OutPacket> LoginService::visitorLogin(const uint8_t* p, size_t n) {
+    // The head alone (a client that sends no machine ID) makes a new visitor, as it always did.
+    std::string machineId;
+    if (n >= kLogonVisitorRequest.size)
+        if (const auto req = readRequest(kLogonVisitorRequest, p, n)) machineId = req->machineId;
+    auto v = _store.visitorOfMachine(machineId, _config.visitorScore);
     if (!v) return failure(kFailureGeneric, "游客登录失败，请稍后再试");
-    return success(*v);
+    return success(*v, machineId);
 }
 
-std::vector<OutPacket> LoginService::success(AccountRecord& a) {
+std::vector<OutPacket> LoginService::success(AccountRecord& a, const std::string& machineId) {
     // A token the store did not keep would be refused by the game servers after a login that looked fine.
     a.dynamicPassword = randomToken();
-    if (a.dynamicPassword.empty() || !_store.setDynamicPassword(a.userId, a.dynamicPassword)) {
+    if (a.dynamicPassword.empty() || !_store.setDynamicPassword(a.userId, a.dynamicPassword, machineId)) {
         eng::log(eng::Warn, "login", "no dynamic password stored for user %u", a.userId);
         return failure(kFailureGeneric, "登录失败，请稍后再试");
     }
@@ -319,11 +322,11 @@ std::vector<uint8_t> LoginService::roomListPayload() const {
 std::vector<OutPacket> LoginService::customFace(const uint8_t* p, size_t n, const Proceed& proceed) {
     const auto req = readRequest(kCustomFaceRequest, p, n);
     if (!req) return operateFailure("头像数据错误");
-    auto account = _store.findById(req->userId);
-    if (!(account ? passwordMatches(*account, req->passwordDigest)
-                  : _store.checkNoPassword(req->passwordDigest)))
+    if (!loginAndMachine(req->userId, req->passwordDigest, req->machineId))
         return operateFailure("帐号或密码错误，头像未保存");
     if (!proceeds(proceed)) return {};
+    const auto account = _store.findById(req->userId);
+    if (!account) return operateFailure("头像保存失败");
     const std::vector<uint8_t> pixels(req->pixels.begin(), req->pixels.end());
     auto id = _store.saveCustomFace(req->userId, pixels);
     if (!id) return operateFailure("头像保存失败");
@@ -334,9 +337,7 @@ std::vector<OutPacket> LoginService::customFace(const uint8_t* p, size_t n, cons
 std::vector<OutPacket> LoginService::levelInfo(const uint8_t* p, size_t n, const Proceed& proceed) {
     const auto req = readRequest(roommsg::kLevelInfoRequest, p, n);
     if (!req) return operateFailure("请求数据错误");
-    auto account = _store.findById(req->userId);
-    if (!(account ? passwordMatches(*account, req->passwordDigest)
-                  : _store.checkNoPassword(req->passwordDigest)))
+    if (!loginAndMachine(req->userId, req->passwordDigest, req->machineId))
         return operateFailure("帐号或密码错误");
     if (!proceeds(proceed)) return {};
     const auto state = _store.settleLevel(req->userId);
@@ -357,7 +358,8 @@ std::vector<OutPacket> LoginService::levelInfo(const uint8_t* p, size_t n, const
 std::vector<OutPacket> LoginService::scoreQuery(const uint8_t* p, size_t n) {
     roommsg::ScoreQueryReply reply; // not valid: the client keeps its figures
     if (const auto req = readRequest(roommsg::kScoreQueryRequest, p, n))
-        if (const auto account = _store.findById(req->userId))
+        if (const auto account =
+                machineMatches(req->userId, req->machineId) ? _store.findById(req->userId) : std::nullopt)
             reply = roommsg::ScoreQueryReply{1, account->score, account->ingots, account->beans};
     return {OutPacket{MDM_GP_USER_SERVICE, roommsg::SUB_GP_QUERY_SCORE_RESULT,
                       wire::write(roommsg::kScoreQueryReply, reply)}};

@@ -9,7 +9,9 @@
 // levels were reached since the last one, or with sub 501 (refused); sub 327: the score query,
 // answered with sub 328; subs 152, 101 and 102: the personal data changes, answered with sub 500 or 501.
 // Subs 160 to 163, 165 and 168: the bank (LoginServiceBank.cpp), answered with subs 164, 166, 167, 169
-// or 170.
+// or 170. Each login binds its user to the machine ID its request carried; the requests that move
+// coins or touch personal data are refused, with a wrong password's answer, unless they carry that
+// machine ID or (records without one) their own credential (LoginServiceGuard.cpp).
 #pragma once
 
 #include <cstdint>
@@ -64,6 +66,9 @@ struct LoginServiceConfig {
     int64_t reliefThreshold = 1000;
     int64_t reliefAmount = 2000;
     uint8_t reliefTimesPerDay = 3;
+    // How long a login stays live for the requests that must carry its machine ID (as long as its
+    // dynamic password lets it into a room).
+    int64_t loginLifetimeSeconds = 12 * 3600;
     // Today as a day number of the server's date (days since 1970 in its local time); when empty, the
     // system clock's.
     std::function<int64_t()> today;
@@ -108,6 +113,8 @@ public:
     // Whether a request of this main and sub command checks or sets a password, and so takes the
     // time of a slow hash.
     static bool checksPassword(uint16_t main, uint16_t sub);
+    // Whether it is the bank's receiver lookup, which proves no user and is limited per connection.
+    static bool looksUpReceiver(uint16_t main, uint16_t sub);
 
     // The room list records as sent (each 176 bytes).
     std::vector<uint8_t> roomListPayload() const;
@@ -140,9 +147,14 @@ private:
     // The bank (LoginServiceBank.cpp): subs 160 to 163, 165 and 168.
     std::vector<OutPacket> bankRequest(uint16_t sub, const uint8_t* p, size_t n, const Proceed& proceed);
 
-    std::vector<OutPacket> success(AccountRecord& account);
+    std::vector<OutPacket> success(AccountRecord& account, const std::string& machineId);
     static std::vector<OutPacket> failure(int32_t code, const std::string& message);
     bool passwordMatches(const AccountRecord& account, const std::string& digest);
+    // Who may ask what (LoginServiceGuard.cpp). A request carrying a machine ID is taken only with
+    // the machine ID of a live login of its user; one carrying a login digest as well needs both
+    // (a platform account's digest is the shared method-login password, which proves nothing).
+    bool machineMatches(uint32_t userId, const std::string& machineId);
+    bool loginAndMachine(uint32_t userId, const std::string& digest, const std::string& machineId);
 
     AccountStore& _store;
     LoginServiceConfig _config;

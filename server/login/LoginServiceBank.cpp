@@ -1,8 +1,8 @@
-// The bank on the login server. The records carry their own proof of who is asking, and the service
-// checks what there is: the login password for enabling and for the balance query, the bank password
-// for taking and giving. A deposit carries no credential at all (user ID, amount and machine ID), so
-// anyone may move a player's game coins into that player's own bank; nothing leaves the account by
-// it. The receiver lookup carries no user at all and tells only a nickname, which rooms show anyway.
+// The bank on the login server. The service checks what proof of who is asking each record carries:
+// the machine ID of the user's live login where there is one (enabling, deposit, taking and giving),
+// and besides the login password for enabling and for the balance query and the bank password for
+// taking and giving. The receiver lookup carries no user at all and tells only a nickname, which
+// rooms show anyway; the login server limits how many one connection may ask.
 #include "protocol/BankRecords.h"
 #include "server/login/BankDesk.h"
 #include "server/login/LoginService.h"
@@ -60,7 +60,7 @@ std::vector<OutPacket> LoginService::bankRequest(uint16_t sub, const uint8_t* p,
     case SUB_GP_USER_ENABLE_INSURE: {
         const auto req = readRequest(kInsureEnableGP, p, n);
         if (!req) return reply(BankAnswer::enableRefused(BankDesk::kBadRequest));
-        if (!loginMatches(req->userId, req->loginDigest))
+        if (!loginAndMachine(req->userId, req->loginDigest, req->machineId))
             return reply(BankAnswer::enableRefused(BankDesk::kWrongLogin));
         bool gone = false;
         const BankAnswer answer =
@@ -78,12 +78,16 @@ std::vector<OutPacket> LoginService::bankRequest(uint16_t sub, const uint8_t* p,
     case SUB_GP_USER_SAVE_SCORE: {
         const auto req = readRequest(kInsureSaveGP, p, n);
         if (!req) return reply(BankAnswer::failure(BankDesk::kBadRequest));
+        if (!machineMatches(req->userId, req->machineId))
+            return reply(BankAnswer::failure(BankDesk::kWrongLogin));
         return reply(desk.save(req->userId, req->amount));
     }
     case SUB_GP_USER_TAKE_SCORE: {
         const auto req = readRequest(kInsureTakeGP, p, n);
         if (!req) return reply(BankAnswer::failure(BankDesk::kBadRequest));
         if (auto refused = desk.refusePassword(req->userId, req->bankDigest)) return reply(*refused);
+        if (!machineMatches(req->userId, req->machineId))
+            return reply(BankAnswer::failure(BankDesk::kWrongBankPassword));
         // No coins move for a connection that is gone.
         if (!proceeds(proceed)) return {};
         return reply(desk.takeChecked(req->userId, req->amount));
@@ -92,6 +96,8 @@ std::vector<OutPacket> LoginService::bankRequest(uint16_t sub, const uint8_t* p,
         const auto req = readRequest(kInsureTransferGP, p, n);
         if (!req) return reply(BankAnswer::failure(BankDesk::kBadRequest));
         if (auto refused = desk.refusePassword(req->userId, req->bankDigest)) return reply(*refused);
+        if (!machineMatches(req->userId, req->machineId))
+            return reply(BankAnswer::failure(BankDesk::kWrongBankPassword));
         if (!proceeds(proceed)) return {};
         return reply(desk.transferChecked(req->userId, req->amount, req->nickname));
     }

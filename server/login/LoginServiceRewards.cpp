@@ -1,8 +1,7 @@
 // The login service's bean exchange, daily check-in and low-balance relief (main 3). The check-in and
-// the relief requests carry the login password's digest, which is checked like a login's. The bean
-// exchange request carries only a user ID and the machine ID (which the client leaves empty), so
-// nothing in it proves who sent it: it is taken for any player account, and it can only turn that
-// account's own beans into its own coins at the fixed rate.
+// the relief carry the login password's digest and the machine ID, the exchange the machine ID alone,
+// the check-in query the digest alone: each is taken only with what it carries proving the user
+// (LoginServiceGuard.cpp).
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
@@ -100,7 +99,10 @@ std::vector<OutPacket> LoginService::exchangeParameter(const uint8_t*, size_t) {
 
 std::vector<OutPacket> LoginService::exchangeBean(const uint8_t* p, size_t n) {
     exchangemsg::ExchangeResultReply reply;
-    if (const auto req = readRequest(exchangemsg::kExchangeBeanRequest, p, n)) {
+    const auto req = readRequest(exchangemsg::kExchangeBeanRequest, p, n);
+    if (req && !machineMatches(req->userId, req->machineId)) {
+        reply.message = "帐号或密码错误";
+    } else if (req) {
         const BeanExchangeOutcome out = exchangeBeans(_store, req->userId, req->beans);
         reply = {static_cast<uint8_t>(out.ok ? 1 : 0), out.score, out.ingots, out.beans, out.message};
     } else {
@@ -131,7 +133,7 @@ std::vector<OutPacket> LoginService::checkinQuery(const uint8_t* p, size_t n) {
 std::vector<OutPacket> LoginService::checkinDone(const uint8_t* p, size_t n) {
     const auto req = readRequest(kCheckinDoneRequest, p, n);
     if (!req) return {rewardReply(SUB_GP_CHECKIN_RESULT, false, 0, "请求数据错误")};
-    if (!digestMatches(req->userId, req->passwordDigest))
+    if (!loginAndMachine(req->userId, req->passwordDigest, req->machineId))
         return {rewardReply(SUB_GP_CHECKIN_RESULT, false, 0, "帐号或密码错误")};
     const WealthChange c = _store.checkIn(req->userId, today(), _config.checkinRewards);
     switch (c.outcome) {
@@ -157,7 +159,7 @@ std::vector<OutPacket> LoginService::baseEnsureQuery(const uint8_t*, size_t) {
 std::vector<OutPacket> LoginService::baseEnsureTake(const uint8_t* p, size_t n) {
     const auto req = readRequest(kBaseEnsureTakeRequest, p, n);
     if (!req) return {rewardReply(SUB_GP_BASEENSURE_RESULT, false, 0, "请求数据错误")};
-    if (!digestMatches(req->userId, req->passwordDigest))
+    if (!loginAndMachine(req->userId, req->passwordDigest, req->machineId))
         return {rewardReply(SUB_GP_BASEENSURE_RESULT, false, 0, "帐号或密码错误")};
     const WealthChange c = _store.takeRelief(req->userId, today(), _config.reliefThreshold,
                                              _config.reliefAmount, _config.reliefTimesPerDay);

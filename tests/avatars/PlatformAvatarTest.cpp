@@ -110,6 +110,9 @@ TEST_F(AvatarTest, ThePlayersOwnPlatformAvatarBecomesHisCustomFace) {
     HallDataMgr* s = HallDataMgr::getInstance();
     s->m_dwUserID = a.userId;
     s->m_pAccountData.m_Password = a.passwordMd5;
+    // Logged in from this installation: the upload carries its machine ID.
+    s->m_pAccountData.m_MachineID = "MACHINE-AVATAR";
+    ASSERT_TRUE(store.setDynamicPassword(a.userId, "0123456789ABCDEF0123456789ABCDEF", "MACHINE-AVATAR"));
 
     stub.reply("/avatar.gif", 200, plainGif(48, 48));
     eng::RefPtr<HeaderRequest> head(HeaderRequest::createwithUrl(stub.baseUrl() + "/avatar.gif", a.userId));

@@ -169,6 +169,7 @@ TEST_F(BankRoomTest, EnablingIsForTheConnectionsOwnUserOnly) {
     EXPECT_TRUE(store.checkBankPassword(other, kBank));
 
     r.userId = third;
+    r.machineId = machine(third);
     send(c3, MDM_GR_INSURE, SUB_GR_ENABLE_INSURE_REQUEST, wire::write(kInsureEnableGR, r));
     got = only(answers(c3), MDM_GR_INSURE, SUB_GR_USER_INSURE_ENABLE_RESULT);
     ASSERT_EQ(got.size(), 1u);

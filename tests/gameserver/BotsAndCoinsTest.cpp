@@ -139,6 +139,9 @@ TEST_F(CoinsTest, EveryChangeIsOneTransactionInTheStore) {
     const int64_t expected = 1000 + kEach * (kThreads / 2) * 3 - kEach * (kThreads / 2);
     EXPECT_EQ(store.findById(a)->score, expected);
     EXPECT_EQ(room->user(a)->score, expected);
+    const server::LedgerCheck ledger = store.checkLedger();
+    EXPECT_TRUE(ledger.ok);
+    EXPECT_GE(ledger.rows, kThreads * kEach) << "a row for every change";
 }
 
 TEST_F(CoinsTest, ChangesTheStoreRefusesLeaveTheBalanceAsItWas) {
@@ -175,7 +178,8 @@ TEST_F(CoinsTest, ScoreQueryAnswersFromTheStoreAndTellsTheRoomAboutChanges) {
     const server::ConnId w = enter(account("看着的"));
     ASSERT_TRUE(store.setWealth(a, 800, 7, 0, 2.5)); // the lobby's bank moved coins meanwhile
     net.take(w);
-    send(c, MDM_GR_EXCHANGE, SUB_GR_QUERY_SCORE, wire::write(kScoreQueryRequest, ScoreQueryRequest{a, ""}));
+    send(c, MDM_GR_EXCHANGE, SUB_GR_QUERY_SCORE,
+         wire::write(kScoreQueryRequest, ScoreQueryRequest{a, machine(a)}));
     const auto got = net.take(c);
     const auto replies = only(got, MDM_GR_EXCHANGE, SUB_GR_QUERY_SCORE_RESULT);
     ASSERT_EQ(replies.size(), 1u);

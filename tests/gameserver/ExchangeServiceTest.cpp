@@ -16,7 +16,7 @@ protected:
     ExchangeResultReply exchange(server::ConnId conn, uint32_t userId, double beans,
                                  std::vector<Sent>* all = nullptr) {
         send(conn, roommsg::MDM_GR_EXCHANGE, SUB_GR_EXCHANGE_BEAN,
-             wire::write(kExchangeBeanRequest, ExchangeBeanRequest{userId, beans, ""}));
+             wire::write(kExchangeBeanRequest, ExchangeBeanRequest{userId, beans, machine(userId)}));
         const std::vector<Sent> got = net.take(conn);
         if (all) *all = got;
         const auto result = only(got, roommsg::MDM_GR_EXCHANGE, SUB_GR_EXCHANGE_RESULT);

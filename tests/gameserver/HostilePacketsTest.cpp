@@ -134,7 +134,7 @@ TEST_F(HostilePacketsTest, ScoreQueryForAnotherPlayerGetsNothingValid) {
     const uint32_t rich = account("有钱人", 999999);
     enter(rich);
     send(c, MDM_GR_EXCHANGE, SUB_GR_QUERY_SCORE,
-         wire::write(kScoreQueryRequest, ScoreQueryRequest{rich, ""}));
+         wire::write(kScoreQueryRequest, ScoreQueryRequest{rich, machine(rich)}));
     const auto got = only(net.take(c), MDM_GR_EXCHANGE, SUB_GR_QUERY_SCORE_RESULT);
     ASSERT_EQ(got.size(), 1u);
     const ScoreQueryReply r = readAs(kScoreQueryReply, got[0]);

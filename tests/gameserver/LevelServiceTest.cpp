@@ -18,7 +18,7 @@ protected:
     std::vector<Sent> askLevel(server::ConnId conn, uint32_t userId) {
         send(conn, MDM_GR_EXCHANGE, lobbymsg::SUB_GR_USER_LEVEL_INFO,
              wire::write(kLevelInfoRequest,
-                         LevelInfoRequest{userId, "0123456789ABCDEF0123456789ABCDEF", "m"}));
+                         LevelInfoRequest{userId, "0123456789ABCDEF0123456789ABCDEF", machine(userId)}));
         return net.take(conn);
     }
 };

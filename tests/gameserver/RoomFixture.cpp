@@ -83,7 +83,7 @@ uint32_t RoomTest::account(const std::string& nickname, int64_t score) {
     char head[9];
     std::snprintf(head, sizeof head, "%08X", a.userId);
     const std::string t = head + std::string("0123456789ABCDEF01234567"); // 32 digits, like the login's
-    EXPECT_TRUE(store.setDynamicPassword(a.userId, t));
+    EXPECT_TRUE(store.setDynamicPassword(a.userId, t, machine(a.userId)));
     _tokens[a.userId] = t;
     return a.userId;
 }
@@ -105,6 +105,7 @@ std::vector<Sent> RoomTest::logon(server::ConnId conn, uint32_t userId, const st
     req.dynamicPassword = token;
     req.roomPassword = roomPassword;
     req.version = version;
+    req.machineId = machine(userId);
     send(conn, MDM_GR_LOGON, SUB_GR_LOGON_USERID, wire::write(kRoomLogonRequest, req));
     return net.take(conn);
 }

@@ -65,6 +65,8 @@ protected:
     // A player account with a fresh dynamic password; returns its user ID.
     uint32_t account(const std::string& nickname, int64_t score = 1000);
     const std::string& token(uint32_t userId) { return _tokens[userId]; }
+    // The machine ID the account's login was bound to, which its room login and requests carry.
+    static std::string machine(uint32_t userId) { return "MACHINE-" + std::to_string(userId); }
 
     server::ConnId connect();
     void send(server::ConnId conn, uint16_t main, uint16_t sub, const std::vector<uint8_t>& payload);

@@ -511,6 +511,9 @@ protected:
         a.beans = 8.75;
         ASSERT_EQ(store.create(a), server::AccountStore::Result::kOk);
         HallDataMgr::getInstance()->m_dwUserID = a.userId;
+        // Logged in from this installation.
+        HallDataMgr::getInstance()->m_pAccountData.m_MachineID = "MACHINE-BAR";
+        ASSERT_TRUE(store.setDynamicPassword(a.userId, "0123456789ABCDEF0123456789ABCDEF", "MACHINE-BAR"));
         ASSERT_TRUE(store.addExperience(a.userId, 150));
     }
     void TearDown() override {

@@ -178,6 +178,12 @@ protected:
         config.bankFeePerMille = 20;
         service = std::make_unique<server::LoginService>(store, config);
     }
+    // The user as his login leaves him: bound to the machine ID his requests carry.
+    uint32_t loggedIn(uint32_t id) {
+        EXPECT_TRUE(store.setDynamicPassword(id, "0123456789ABCDEF0123456789ABCDEF", kMachine));
+        return id;
+    }
+    static constexpr const char* kMachine = "5EC0ND5EC0ND5EC0ND5EC0ND5EC0ND00";
     template <class Table, class T>
     std::vector<OutPacket> ask(uint16_t sub, const Table& table, const T& request) {
         const auto bytes = wire::write(table, request);
@@ -204,6 +210,7 @@ protected:
         r.userId = id;
         r.amount = amount;
         r.bankDigest = MD5Encrypt(password);
+        r.machineId = kMachine;
         return ask(SUB_GP_USER_TAKE_SCORE, kInsureTakeGP, r);
     }
     std::vector<OutPacket> give(uint32_t id, int64_t amount, const std::string& password,
@@ -213,15 +220,17 @@ protected:
         r.amount = amount;
         r.bankDigest = MD5Encrypt(password);
         r.nickname = to;
+        r.machineId = kMachine;
         return ask(SUB_GP_USER_TRANSFER_SCORE, kInsureTransferGP, r);
     }
     std::unique_ptr<server::LoginService> service;
 };
 
 TEST_F(BankLoginServiceTest, EnablingNeedsTheLoginPasswordAndAWellFormedDigest) {
-    const uint32_t id = make("fresh", 100, 0, false);
+    const uint32_t id = loggedIn(make("fresh", 100, 0, false));
     InsureEnableRequest r;
     r.userId = id;
+    r.machineId = kMachine;
     r.loginDigest = MD5Encrypt("wrong1");
     r.bankDigest = MD5Encrypt(kBankPassword);
     auto refused = reply(ask(SUB_GP_USER_ENABLE_INSURE, kInsureEnableGP, r), SUB_GP_USER_INSURE_ENABLE_RESULT,
@@ -270,10 +279,11 @@ TEST_F(BankLoginServiceTest, TheQueryNeedsTheLoginPasswordAndAnswersTheExactBloc
 }
 
 TEST_F(BankLoginServiceTest, DepositWithdrawalWithTheFeeAndAGiftByNickname) {
-    const uint32_t id = make("saver", 1000, 0);
+    const uint32_t id = loggedIn(make("saver", 1000, 0));
     const uint32_t friendId = make("friend", 0, 0);
     InsureSaveRequest s;
     s.userId = id;
+    s.machineId = kMachine;
     s.amount = 800;
     const auto saved =
         reply(ask(SUB_GP_USER_SAVE_SCORE, kInsureSaveGP, s), SUB_GP_USER_INSURE_SUCCESS, kInsureSuccessGP);

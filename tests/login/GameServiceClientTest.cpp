@@ -26,9 +26,10 @@ protected:
         a.nickname = nickname;
         a.score = score;
         EXPECT_EQ(store.create(a), server::AccountStore::Result::kOk);
-        EXPECT_TRUE(store.setDynamicPassword(a.userId, token));
+        EXPECT_TRUE(store.setDynamicPassword(a.userId, token, "MACHINE-" + account));
         HallDataMgr* s = HallDataMgr::getInstance();
         s->m_dwUserID = a.userId;
+        s->m_pAccountData.m_MachineID = "MACHINE-" + account;
         s->m_pAccountData.m_Dynamicpass = token;
         s->m_cbStatus = 0;
         s->m_bStartGame = false;

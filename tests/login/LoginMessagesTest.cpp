@@ -76,11 +76,13 @@ TEST(LoginRequestLayout, MethodLoginForEachPlatform) {
     }
 }
 
-TEST(LoginRequestLayout, VisitorLoginIsTheCommonHeaderOnly) {
-    RequestIdentity id = sampleIdentity();
-    std::vector<uint8_t> expected = kHeader;
-    expected.push_back(64);
-    EXPECT_EQ(buildLogonVisitorRequest(id), expected);
+TEST(LoginRequestLayout, VisitorLoginIsTheCommonHeaderThenTheMachineId) {
+    expectLayout(buildLogonVisitorRequest(sampleIdentity()), 73,
+                 {{0, 2, le(0x1234, 2), "module ID"},
+                  {2, 2, le(1, 2), "1"},
+                  {4, 2, le(0x0607, 2), "version"},
+                  {6, 1, {64}, "device type"},
+                  {7, 66, utf16("MACHINE", 33), "machine ID"}});
 }
 
 TEST(LoginRequestLayout, ModuleIdIs507UntilTheFirstReplyAndThenTheReplysValue) {
@@ -122,7 +124,7 @@ TEST(CustomFaceRequest, PixelsTurnIntoBgrWithFullAlpha) {
         rgba[4 * i + 3] = 0x11;
     }
     rgba[0] = 10, rgba[1] = 20, rgba[2] = 30, rgba[3] = 40;
-    const auto req = buildCustomFaceRequest(0x01020304, "ABCDEF", rgba.data(), rgba.size());
+    const auto req = buildCustomFaceRequest(0x01020304, "ABCDEF", rgba.data(), rgba.size(), "MACHINE");
     std::vector<uint8_t> pixels;
     for (size_t i = 0; i < kFacePixels; ++i) {
         pixels.push_back(rgba[4 * i + 2]);
@@ -133,7 +135,7 @@ TEST(CustomFaceRequest, PixelsTurnIntoBgrWithFullAlpha) {
     expectLayout(req, 9352,
                  {{0, 4, {4, 3, 2, 1}, "user ID"},
                   {4, 66, utf16("ABCDEF", 33), "password digest"},
-                  {70, 66, zeros(66), "zero"},
+                  {70, 66, utf16("MACHINE", 33), "machine ID"},
                   {136, 9216, pixels, "pixels"}});
     EXPECT_EQ(std::vector<uint8_t>(req.begin() + 136, req.begin() + 140),
               (std::vector<uint8_t>{30, 20, 10, 255}));

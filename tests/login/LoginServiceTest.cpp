@@ -20,6 +20,8 @@ using server::OutPacket;
 namespace {
 
 const std::string kMethodPassword = "0123456789ABCDEF0123456789ABCDEF";
+// The installation's machine ID every login and request of these cases carries.
+const std::string kMachine = "0A1B2C3D4E5F60718293A4B5C6D7E8F9";
 
 class LoginServiceTest : public test::EngineFixture {
 protected:
@@ -56,6 +58,7 @@ protected:
         RequestIdentity id;
         id.account = account;
         id.passwordDigest = MD5Encrypt(password);
+        id.machineId = kMachine;
         return id;
     }
     // The success reply and the room list that must follow it.
@@ -254,7 +257,7 @@ TEST_F(LoginServiceTest, AnAccountOfAnEarlierVersionLogsInAndIsRehashed) {
     expectSuccess(sendTo(MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS,
                          buildLogonAccountsRequest(identity("player01", "secret1"))));
     std::vector<uint8_t> rgba(9216, 1);
-    const auto face = buildCustomFaceRequest(reg.userId, digest, rgba.data(), rgba.size());
+    const auto face = buildCustomFaceRequest(reg.userId, digest, rgba.data(), rgba.size(), kMachine);
     const auto out = sendTo(MDM_GP_USER_SERVICE, SUB_GP_CUSTOM_FACE_INFO, face);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].sub, 120);
@@ -333,13 +336,14 @@ TEST_F(LoginServiceTest, CustomFaceUploadsNeedTheAccountsDigest) {
     const Case cases[] = {
         {acc.userId, MD5Encrypt("pw1234"), 120},
         {acc.userId, MD5Encrypt("wrong1"), 501},
+        // His machine proves a platform player, whatever digest he sends.
         {method.userId, kMethodPassword, 120},
-        {method.userId, MD5Encrypt("pw1234"), 501},
+        {method.userId, MD5Encrypt("pw1234"), 120},
         {visitor.userId, "", 501},
         {424242, MD5Encrypt("pw1234"), 501},
     };
     for (const Case& c : cases) {
-        const auto req = buildCustomFaceRequest(c.userId, c.digest, rgba.data(), rgba.size());
+        const auto req = buildCustomFaceRequest(c.userId, c.digest, rgba.data(), rgba.size(), kMachine);
         const auto out =
             service->handle(MDM_GP_USER_SERVICE, SUB_GP_CUSTOM_FACE_INFO, req.data(), req.size());
         ASSERT_EQ(out.size(), 1u);
@@ -351,7 +355,8 @@ TEST_F(LoginServiceTest, CustomFaceUploadsNeedTheAccountsDigest) {
     EXPECT_EQ(stored->size(), 9216u);
     EXPECT_EQ((*stored)[3], 255);
     // A truncated upload stores nothing.
-    const auto req = buildCustomFaceRequest(acc.userId, MD5Encrypt("pw1234"), rgba.data(), rgba.size());
+    const auto req =
+        buildCustomFaceRequest(acc.userId, MD5Encrypt("pw1234"), rgba.data(), rgba.size(), kMachine);
     const auto out = service->handle(3, 123, req.data(), req.size() - 1);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].sub, 501);
@@ -421,14 +426,15 @@ TEST_F(LoginServiceTest, RepliesAreLaidOutAtTheOffsetsTheClientReads) {
 
     // The avatar upload's answers: the faces (sub 120), or a code and a message (sub 501).
     std::vector<uint8_t> rgba(9216, 0x42);
-    auto face = buildCustomFaceRequest(account->userId, MD5Encrypt("pw1234"), rgba.data(), rgba.size());
+    auto face =
+        buildCustomFaceRequest(account->userId, MD5Encrypt("pw1234"), rgba.data(), rgba.size(), kMachine);
     out = service->handle(MDM_GP_USER_SERVICE, SUB_GP_CUSTOM_FACE_INFO, face.data(), face.size());
     ASSERT_EQ(out.size(), 1u);
     ASSERT_EQ(out[0].sub, 120);
     ASSERT_EQ(out[0].payload.size(), 4u);
     EXPECT_EQ(le(out[0].payload, 0, 2), account->faceId);
     EXPECT_EQ(le(out[0].payload, 2, 2), 1u);
-    face = buildCustomFaceRequest(account->userId, MD5Encrypt("wrong1"), rgba.data(), rgba.size());
+    face = buildCustomFaceRequest(account->userId, MD5Encrypt("wrong1"), rgba.data(), rgba.size(), kMachine);
     out = service->handle(MDM_GP_USER_SERVICE, SUB_GP_CUSTOM_FACE_INFO, face.data(), face.size());
     ASSERT_EQ(out.size(), 1u);
     ASSERT_EQ(out[0].sub, 501);
@@ -485,7 +491,7 @@ TEST(ServerSettingsTest, FileWithRoomsCommentsAndBadLines) {
 // --- level info and score query (main 3) ---
 
 std::vector<uint8_t> levelRequest(uint32_t userId, const std::string& digest) {
-    return wire::write(roommsg::kLevelInfoRequest, roommsg::LevelInfoRequest{userId, digest, ""});
+    return wire::write(roommsg::kLevelInfoRequest, roommsg::LevelInfoRequest{userId, digest, kMachine});
 }
 
 TEST_F(LoginServiceTest, LevelInfoNeedsTheDigestAndPaysEachLevelOnce) {
@@ -581,7 +587,7 @@ TEST_F(LoginServiceTest, ScoreQueriesAnswerTheStoredFiguresOrNothingValid) {
         uint8_t valid;
     };
     for (const Case c : {Case{acc.userId, 0, 1}, Case{424242, 0, 0}, Case{acc.userId, 1, 0}}) {
-        auto req = wire::write(roommsg::kScoreQueryRequest, roommsg::ScoreQueryRequest{c.userId, ""});
+        auto req = wire::write(roommsg::kScoreQueryRequest, roommsg::ScoreQueryRequest{c.userId, kMachine});
         const auto out = service->handle(3, 327, req.data(), req.size() - c.cut);
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0].main, 3);

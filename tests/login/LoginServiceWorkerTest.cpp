@@ -92,6 +92,7 @@ protected:
         t.userId = me;
         t.amount = amount;
         t.bankDigest = MD5Encrypt(kBank);
+        t.machineId = "m";
         return wire::write(bankmsg::kInsureTakeGP, t);
     }
     // Until the server has let go of every connection (a wait for the I/O thread, not a measure of time).
@@ -193,6 +194,23 @@ TEST_F(LoginServiceWorkerTest, AConnectionWithTooManyRequestsWaitingIsClosed) {
     EXPECT_EQ(other.nextSubs(1), (std::vector<uint16_t>{roommsg::SUB_GP_QUERY_SCORE_RESULT}));
 }
 
+TEST_F(LoginServiceWorkerTest, AConnectionAsksOnlyAFewReceiverLookups) {
+    bankmsg::InsureUserQueryRequest q;
+    q.receiver = std::to_string(me);
+    const auto lookup = wire::write(bankmsg::kInsureUserQueryGP, q);
+    Peer mapper(login->port()), other(login->port());
+    test::LogCapture log(true);
+    for (int i = 0; i < server::LoginServer::kMaxLookupsPerConnection; ++i) {
+        mapper.send(MDM_GP_USER_SERVICE, bankmsg::SUB_GP_QUERY_USER_INFO_REQUEST, lookup);
+        EXPECT_EQ(mapper.nextSubs(1), (std::vector<uint16_t>{bankmsg::SUB_GP_QUERY_USER_INFO_RESULT}));
+    }
+    mapper.send(MDM_GP_USER_SERVICE, bankmsg::SUB_GP_QUERY_USER_INFO_REQUEST, lookup);
+    EXPECT_FALSE(mapper.next()) << "closed without an answer";
+    EXPECT_TRUE(log.has(eng::Warn, "login", "receiver lookups"));
+    other.send(MDM_GP_USER_SERVICE, bankmsg::SUB_GP_QUERY_USER_INFO_REQUEST, lookup);
+    EXPECT_EQ(other.nextSubs(1), (std::vector<uint16_t>{bankmsg::SUB_GP_QUERY_USER_INFO_RESULT}));
+}
+
 // The service itself: every request that checks or sets a password asks, after that check and before
 // it writes, whether to go on; told no, it leaves the store as it was.
 TEST_F(LoginServiceWorkerTest, EveryPasswordRequestAsksBeforeItWritesAndWritesNothingWhenToldNo) {
@@ -203,6 +221,10 @@ TEST_F(LoginServiceWorkerTest, EveryPasswordRequestAsksBeforeItWritesAndWritesNo
     ASSERT_EQ(store.create(b), server::AccountStore::Result::kOk);
     ASSERT_TRUE(store.addExperience(me, 1000000)); // a level info would pay levels
     const std::string pass = MD5Encrypt(kPassword), bank = MD5Encrypt(kBank), fresh = MD5Encrypt("fresh1");
+    // Both logged in on machine "m", which the requests carry: a refusal of its own stops none of them.
+    ASSERT_TRUE(store.setDynamicPassword(me, "0123456789ABCDEF0123456789ABCDEF", "m"));
+    ASSERT_TRUE(store.setDynamicPassword(b.userId, "0123456789ABCDEF0123456789ABCDEF", "m"));
+    const std::string issued = dynamicPasswordColumn();
 
     RequestIdentity newcomer;
     newcomer.account = "newcomer";
@@ -211,11 +233,13 @@ TEST_F(LoginServiceWorkerTest, EveryPasswordRequestAsksBeforeItWritesAndWritesNo
     enable.userId = b.userId;
     enable.loginDigest = pass;
     enable.bankDigest = bank;
+    enable.machineId = "m";
     bankmsg::InsureTransferRequest transfer;
     transfer.userId = me;
     transfer.amount = 1000;
     transfer.bankDigest = bank;
     transfer.nickname = "player2";
+    transfer.machineId = "m";
     const uint8_t rgba[16] = {1, 2, 3, 4};
     struct Case {
         const char* what;
@@ -226,7 +250,7 @@ TEST_F(LoginServiceWorkerTest, EveryPasswordRequestAsksBeforeItWritesAndWritesNo
         {"login", MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, logon("player1", kPassword)},
         {"registration", MDM_GP_LOGON, SUB_GP_REGISTER_ACCOUNTS, buildRegisterAccountsRequest(newcomer)},
         {"custom face", MDM_GP_USER_SERVICE, SUB_GP_CUSTOM_FACE_INFO,
-         buildCustomFaceRequest(me, pass, rgba, 16)},
+         buildCustomFaceRequest(me, pass, rgba, 16, "m")},
         {"level info", MDM_GP_USER_SERVICE, roommsg::SUB_GP_USER_LEVEL_INFO,
          wire::write(roommsg::kLevelInfoRequest, roommsg::LevelInfoRequest{me, pass, "m"})},
         {"nickname", MDM_GP_USER_SERVICE, personmsg::SUB_GP_MODIFY_INDIVIDUAL,
@@ -252,7 +276,7 @@ TEST_F(LoginServiceWorkerTest, EveryPasswordRequestAsksBeforeItWritesAndWritesNo
         EXPECT_TRUE(asked);
         const auto mine = store.findById(me), second = store.findById(b.userId);
         ASSERT_TRUE(mine && second);
-        EXPECT_EQ(dynamicPasswordColumn(), "");
+        EXPECT_EQ(dynamicPasswordColumn(), issued);
         EXPECT_FALSE(store.findByAccount("newcomer"));
         EXPECT_EQ(mine->customFaceId, 0);
         EXPECT_EQ(mine->nickname, "player1");

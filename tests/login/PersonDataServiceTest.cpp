@@ -1,6 +1,6 @@
 // The login service's personal data changes against a real store: who may change what (the digest the
-// request carries is its only proof), the nickname rules and its uniqueness, and the passwords stored
-// hashed so that the next login takes the new one only.
+// request carries is its only proof, and the shared method-login password is none), the nickname rules and
+// its uniqueness, and the passwords stored hashed so that the next login takes the new one only.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -161,7 +161,8 @@ TEST_F(PersonDataServiceTest, NicknameAndGenderOnlyForTheAuthenticatedOwner) {
         {"a nickname differing in case is another", account, MD5Encrypt("secret1"), "TakenName", 500, "成功"},
         {"too short", account, MD5Encrypt("secret1"), "abcde", 501, "6～32"},
         {"with a space", account, MD5Encrypt("secret1"), "abc def", 501, "空格"},
-        {"method login with the shared password", method, kMethodPassword, "kq-newname", 500, "成功"},
+        {"method login with the shared password every client holds", method, kMethodPassword, "kq-newname",
+         501, "密码错误"},
         {"method login with another digest", method, MD5Encrypt("x"), "kq-other1", 501, "密码错误"},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "LoginSceneFixture.h"
+#include "server/login/AccountStore.h"
 #include "common/QVHelpers.h"
 #include "engine/renderer/Image.h"
 
@@ -185,6 +187,30 @@ TEST_F(ProgramsTest, FishserverHelpAndRefusals) {
     EXPECT_EQ(good.status, 0) << good.output;
     EXPECT_NE(good.output.find("fishserver ready login="), std::string::npos) << good.output;
     EXPECT_NE(good.output.find(" game=" + roomPort + "\n"), std::string::npos) << good.output;
+}
+
+TEST_F(ProgramsTest, FishserverChecksTheLedgerOfItsDatabaseAndStartsNothing) {
+    const std::string db = tempDir() + "ledger.db";
+    {
+        server::AccountStore store;
+        ASSERT_TRUE(store.open(db));
+        ASSERT_TRUE(store.createVisitor(5000));
+    }
+    const ProgramRun clean = runProgram(kFishserver, {"--database=" + db, "--check-ledger"}, tempDir());
+    EXPECT_EQ(clean.status, 0) << clean.output;
+    EXPECT_NE(clean.output.find("ledger: 1 accounts, 1 rows, every balance agrees"), std::string::npos)
+        << clean.output;
+    EXPECT_EQ(clean.output.find("fishserver ready"), std::string::npos);
+    {
+        server::AccountStore store;
+        ASSERT_TRUE(store.open(db));
+        ASSERT_EQ(sqlite3_exec(store.db(), "UPDATE accounts SET score = 9999", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    const ProgramRun tampered = runProgram(kFishserver, {"--database=" + db, "--check-ledger"}, tempDir());
+    EXPECT_EQ(tampered.status, 1) << tampered.output;
+    EXPECT_NE(tampered.output.find("coins 9999, opening and rows 5000"), std::string::npos)
+        << tampered.output;
 }
 
 // --- a whole login through the command line ---

@@ -40,6 +40,8 @@ protected:
         a.score = 5000;
         ASSERT_EQ(store.create(a), server::AccountStore::Result::kOk);
         me = a.userId;
+        // Logged in on the machine whose ID the requests carry.
+        ASSERT_TRUE(store.setDynamicPassword(me, "0123456789ABCDEF0123456789ABCDEF", kMachine));
     }
 
     // One request on main 3; the one reply of `sub` it must bring.
@@ -61,7 +63,7 @@ protected:
     exchangemsg::ExchangeResultReply exchange(double beans, uint32_t user = 0) {
         return as(exchangemsg::kExchangeResultReply,
                   ask(exchangemsg::SUB_GP_EXCHANGE_BEAN,
-                      wire::write(exchangemsg::kExchangeBeanRequest, {user ? user : me, beans, ""}),
+                      wire::write(exchangemsg::kExchangeBeanRequest, {user ? user : me, beans, kMachine}),
                       exchangemsg::SUB_GP_EXCHANGE_RESULT));
     }
     CheckinInfoReply query(const std::string& password = "") {
@@ -73,18 +75,20 @@ protected:
     RewardResultReply checkIn(const std::string& password = "") {
         return as(kCheckinResultReply,
                   ask(SUB_GP_CHECKIN_DONE,
-                      wire::write(kCheckinDoneRequest, {me, password.empty() ? digest : password, ""}),
+                      wire::write(kCheckinDoneRequest, {me, password.empty() ? digest : password, kMachine}),
                       SUB_GP_CHECKIN_RESULT));
     }
     RewardResultReply relief(const std::string& password = "") {
-        return as(kBaseEnsureResultReply,
-                  ask(SUB_GP_BASEENSURE_TAKE,
-                      wire::write(kBaseEnsureTakeRequest, {me, password.empty() ? digest : password, ""}),
-                      SUB_GP_BASEENSURE_RESULT));
+        return as(
+            kBaseEnsureResultReply,
+            ask(SUB_GP_BASEENSURE_TAKE,
+                wire::write(kBaseEnsureTakeRequest, {me, password.empty() ? digest : password, kMachine}),
+                SUB_GP_BASEENSURE_RESULT));
     }
     server::AccountRecord account() { return store.findById(me).value_or(server::AccountRecord{}); }
 
     const std::string digest = MD5Encrypt("secret1");
+    static constexpr const char* kMachine = "0A1B2C3D4E5F60718293A4B5C6D7E8F9";
     server::AccountStore store;
     server::LoginServiceConfig config;
     std::unique_ptr<LoginService> service;
@@ -150,9 +154,10 @@ TEST_F(RewardServiceTest, AnExchangeForNoPlayerOrAnUnreadableOneIsRefusedWithATe
     auto bot = store.ensureBot("Bot", 1, 0, 1000);
     ASSERT_TRUE(bot);
     ASSERT_TRUE(store.setWealth(bot->userId, 1000, 0, 0, 50));
-    EXPECT_EQ(exchange(10, bot->userId).message, "用户信息有误，兑换失败");
+    // Neither has a login on this machine, and the answer does not tell which IDs exist.
+    EXPECT_EQ(exchange(10, bot->userId).message, "帐号或密码错误");
     EXPECT_EQ(store.findById(bot->userId)->beans, 50) << "a bot's beans stay";
-    EXPECT_EQ(exchange(10, 999999).message, "用户信息有误，兑换失败");
+    EXPECT_EQ(exchange(10, 999999).message, "帐号或密码错误");
     const auto shortReply = as(exchangemsg::kExchangeResultReply,
                                ask(exchangemsg::SUB_GP_EXCHANGE_BEAN, std::vector<uint8_t>(77, 1),
                                    exchangemsg::SUB_GP_EXCHANGE_RESULT));
@@ -173,6 +178,7 @@ TEST_F(RewardServiceTest, ExchangesAtOnceNeverSpendTheSameBeansTwice) {
     EXPECT_EQ(ok.load(), 5);
     EXPECT_EQ(account().beans, 0);
     EXPECT_EQ(account().score, 500000);
+    EXPECT_TRUE(store.checkLedger().ok);
 }
 
 TEST_F(RewardServiceTest, CheckInWithAndWithoutTodayDone) {

@@ -1,0 +1,11 @@
+// The installation's machine ID: one random identifier made at the first need and kept in the
+// writable directory ("machine.id"). The login server binds each login to it and takes the requests
+// that move coins or touch personal data only with it, and gives a visitor his own account back by it,
+// so it is a credential: it is never shown or logged.
+#pragma once
+
+#include <string>
+
+// The identifier (32 upper-case hexadecimal digits), made and stored when there is none yet; empty,
+// with a log line, when it can be neither read nor made.
+std::string QVMachineId();
