@@ -131,15 +131,22 @@ inline constexpr auto kLogonMethodRequest = wire::record<LogonMethodRequest>(
     wire::text("nickname", &LogonMethodRequest::nickname, 75, 32),
     wire::text("machineId", &LogonMethodRequest::machineId, 171, 33));
 
-// The common head, then the machine ID, which gives a visitor his own account back at his next visit.
-// The service also takes the head alone (a client that sends no machine ID), as a new visitor.
+// The visitor login as the client sends it: the common head alone.
 struct LogonVisitorRequest {
+    LogonHead head;
+};
+inline constexpr auto kLogonVisitorRequest = wire::record<LogonVisitorRequest>(
+    "LogonVisitorRequest", 7, wire::nested("head", &LogonVisitorRequest::head, 0, kLogonHead));
+// The head and then a machine ID, which the reference login service takes to give a visitor his own
+// account back at his next visit. No client of this tree sends it: a login server that reads only the
+// head refuses a longer request, so the client keeps to the head.
+struct LogonVisitorMachineRequest {
     LogonHead head;
     std::string machineId;
 };
-inline constexpr auto kLogonVisitorRequest = wire::record<LogonVisitorRequest>(
-    "LogonVisitorRequest", 73, wire::nested("head", &LogonVisitorRequest::head, 0, kLogonHead),
-    wire::text("machineId", &LogonVisitorRequest::machineId, 7, 33));
+inline constexpr auto kLogonVisitorMachineRequest = wire::record<LogonVisitorMachineRequest>(
+    "LogonVisitorMachineRequest", 73, wire::nested("head", &LogonVisitorMachineRequest::head, 0, kLogonHead),
+    wire::text("machineId", &LogonVisitorMachineRequest::machineId, 7, 33));
 
 // --- replies (main 100) ---
 
@@ -230,7 +237,8 @@ using OperateReply = ResultMessage;
 inline constexpr auto kOperateReply = resultMessageRecord("OperateReply");
 
 static_assert(kLogonHead.valid() && kLogonAccountsRequest.valid() && kRegisterAccountsRequest.valid() &&
-              kLogonMethodRequest.valid() && kLogonVisitorRequest.valid() && kLogonSuccess.valid() &&
+              kLogonMethodRequest.valid() && kLogonVisitorRequest.valid() &&
+              kLogonVisitorMachineRequest.valid() && kLogonSuccess.valid() &&
               kLogonFailure.valid() && kGameServer.valid() && kCustomFaceRequest.valid() &&
               kUserFaceInfoReply.valid() && kOperateReply.valid());
 
@@ -246,8 +254,9 @@ template <class Visit> void forEachRecord(Visit&& visit) {
     visit(kRegisterAccountsRequest);
     visit(kLogonMethodRequest);
     visit(kLogonVisitorRequest);
+    visit(kLogonVisitorMachineRequest);
     visit(kCustomFaceRequest);
 }
-constexpr int kRecordCount = 11;
+constexpr int kRecordCount = 12;
 
 } // namespace loginmsg

@@ -40,7 +40,7 @@ std::vector<uint8_t> buildLogonMethodRequest(const RequestIdentity& id, uint8_t 
 }
 
 std::vector<uint8_t> buildLogonVisitorRequest(const RequestIdentity& id) {
-    return wire::write(kLogonVisitorRequest, LogonVisitorRequest{head(id), id.machineId});
+    return wire::write(kLogonVisitorRequest, LogonVisitorRequest{head(id)});
 }
 
 std::vector<uint8_t> buildCustomFaceRequest(uint32_t userId, const std::string& passwordDigest,

@@ -254,8 +254,8 @@ std::vector<OutPacket> LoginService::methodLogin(const uint8_t* p, size_t n) {
 std::vector<OutPacket> LoginService::visitorLogin(const uint8_t* p, size_t n) {
     // The head alone (a client that sends no machine ID) makes a new visitor, as it always did.
     std::string machineId;
-    if (n >= kLogonVisitorRequest.size)
-        if (const auto req = readRequest(kLogonVisitorRequest, p, n)) machineId = req->machineId;
+    if (n >= kLogonVisitorMachineRequest.size)
+        if (const auto req = readRequest(kLogonVisitorMachineRequest, p, n)) machineId = req->machineId;
     auto v = _store.visitorOfMachine(machineId, _config.visitorScore);
     if (!v) return failure(kFailureGeneric, "游客登录失败，请稍后再试");
     return success(*v, machineId);

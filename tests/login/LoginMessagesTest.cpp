@@ -76,13 +76,11 @@ TEST(LoginRequestLayout, MethodLoginForEachPlatform) {
     }
 }
 
-TEST(LoginRequestLayout, VisitorLoginIsTheCommonHeaderThenTheMachineId) {
-    expectLayout(buildLogonVisitorRequest(sampleIdentity()), 73,
-                 {{0, 2, le(0x1234, 2), "module ID"},
-                  {2, 2, le(1, 2), "1"},
-                  {4, 2, le(0x0607, 2), "version"},
-                  {6, 1, {64}, "device type"},
-                  {7, 66, utf16("MACHINE", 33), "machine ID"}});
+TEST(LoginRequestLayout, VisitorLoginIsTheCommonHeaderOnly) {
+    RequestIdentity id = sampleIdentity();
+    std::vector<uint8_t> expected = kHeader;
+    expected.push_back(64);
+    EXPECT_EQ(buildLogonVisitorRequest(id), expected);
 }
 
 TEST(LoginRequestLayout, ModuleIdIs507UntilTheFirstReplyAndThenTheReplysValue) {

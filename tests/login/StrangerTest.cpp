@@ -317,11 +317,12 @@ TEST_F(StrangerTest, TheSameRequestsFromThePlayersOwnMachinesAreTaken) {
               bankmsg::SUB_GP_USER_INSURE_FAILURE);
 }
 
+// The service's own visitor login with a machine ID after the head (the client sends the head alone).
 TEST_F(StrangerTest, AVisitorGetsHisAccountBackOnHisMachineOnly) {
     auto visit = [&](const std::string& machine) {
-        RequestIdentity id;
-        id.machineId = machine;
-        return login(MDM_GP_LOGON, SUB_GP_LOGON_VISITOR, buildLogonVisitorRequest(id));
+        LogonVisitorMachineRequest req;
+        req.machineId = machine;
+        return login(MDM_GP_LOGON, SUB_GP_LOGON_VISITOR, wire::write(kLogonVisitorMachineRequest, req));
     };
     const uint32_t first = visit(kPlayerMachine);
     ASSERT_NE(first, 0u);
