@@ -204,11 +204,23 @@ UserData* HallDataMgr::getUserData(uint32_t userID) const {
 
 UserData* HallDataMgr::getOrAddUserData(uint32_t userID) {
     if (UserData* user = getUserData(userID)) return user;
+    if (m_UserList.size() >= kMaxUsers) {
+        eng::log(eng::Warn, "HallDataMgr", "user table full (%zu users): user %u is not kept", kMaxUsers,
+                 userID);
+        return nullptr;
+    }
     UserData* user = UserData::create();
     user->retain();
     user->m_head.dwUserID = userID;
     m_UserList[static_cast<int>(userID)] = user;
     return user;
+}
+
+void HallDataMgr::clearUserList() {
+    std::map<int, UserData*> gone;
+    gone.swap(m_UserList);
+    for (auto& [id, user] : gone)
+        user->release();
 }
 
 eng::Texture2D* HallDataMgr::getHeadTexture(uint32_t userID) const {

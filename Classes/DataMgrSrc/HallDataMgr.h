@@ -74,8 +74,14 @@ public:
 
     // The user of the open room with this ID, or null.
     UserData* getUserData(uint32_t userID) const;
-    // Adds the user to the user table (retaining it) or returns the entry already there.
+    // Adds the user to the user table (retaining it) or returns the entry already there; null, with a
+    // log line, when the table already holds kMaxUsers others.
     UserData* getOrAddUserData(uint32_t userID);
+    // Forgets every user: they belonged to the room the player has left.
+    void clearUserList();
+    // More than a room's every seat (512 tables of 6 chairs) and standing users besides; a server
+    // that sends user records of ever new IDs cannot grow the table past it.
+    static constexpr size_t kMaxUsers = 4096;
 
     // The face picture cached for a user, or null.
     eng::Texture2D* getHeadTexture(uint32_t userID) const;

@@ -134,6 +134,7 @@ void NetworkMgr::OnUserEnter(const void* data, uint16_t size) {
     if (!head || head->cbUserStatus == kUserIgnored) return;
     HallDataMgr* s = HallDataMgr::getInstance();
     UserData* user = s->getOrAddUserData(head->dwUserID);
+    if (!user) return;
     user->UpdateData(data, size);
     if (head->dwUserID == s->m_dwUserID) {
         s->m_cbStatus = head->cbUserStatus;
