@@ -140,6 +140,7 @@ public:
     std::map<int, eng::Texture2D*> m_Headlist; // face pictures by key, one reference each (avatar code)
     std::vector<tagGameServer*> m_roomList;    // owned
     std::map<int, UserData*> m_UserList;       // one reference each
+    bool m_bUserListFull = false;              // its bound was reached (logged once)
     uint8_t m_levelData[26] = {};
     bool m_bRemember = false;
     bool m_bAutomatic = false;

@@ -135,10 +135,10 @@ bool NetworkMgr::endsLoginRequest(uint16_t main, uint16_t sub) {
 }
 
 void NetworkMgr::loginRequestAnswered(CTCPSocket* channel) {
-    // A handler that closed this connection, or opened another, has decided for itself.
-    if (channel != m_pSocketOnce) return;
-    channel->replyArrived();
-    closeLoginConnectionIfIdle(channel);
+    // A handler that closed this connection, or opened another, has decided for itself; and a reply
+    // to nothing this client asked for ends nothing.
+    if (channel != m_pSocketOnce || channel->awaitingReplies() == 0) return;
+    if (channel->replyArrived() == 0) closeLoginConnectionIfIdle(channel);
 }
 
 void NetworkMgr::registerloadfunction(int main, CommandHandler handler) {
