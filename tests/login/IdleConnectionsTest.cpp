@@ -86,14 +86,7 @@ protected:
     }
 
     void logIn() {
-        LoginLayer* l = runLoginScene();
-        l->logininit();
-        step();
-        l->getLoginAccountBox()->setText("");
-        l->getLoginPasswordBox()->setText("");
-        typeInto(l->getLoginAccountBox(), account.account);
-        typeInto(l->getLoginPasswordBox(), "secret1");
-        tapNode(findByTags({LoginLayer::kLayerTag, LoginLayer::kTagBottom, LoginLayer::kBtnLogin}));
+        ASSERT_NO_FATAL_FAILURE(loginWithPanel(account.account, "secret1"));
         ASSERT_TRUE(stepUntil([&] { return onRoomScene(); }));
         // The level request's answer closes the connection it opened.
         ASSERT_TRUE(stepUntil([] { return NetworkMgr::getInstance()->getSocketOnce() == nullptr; }));
@@ -108,6 +101,33 @@ protected:
         ASSERT_TRUE(stepUntil([] { return NetworkMgr::getInstance()->getSocketOnce() == nullptr; }));
         advance(1.5f);
     }
+    // Opens `panel` of the bar (kNoPanel: none), idles under it, and closes it with the back key: the
+    // player is still where `stillThere` says, logged in, and holds a connection only while a shown
+    // panel does; once the panel has gone, none.
+    void idleUnder(int panel, const std::function<bool()>& stillThere) {
+        if (panel != Bar::kNoPanel) {
+            const int button = panel == Bar::kPanelRewards    ? Bar::kTagRewards
+                               : panel == Bar::kPanelExchange ? Bar::kTagCoinsAdd
+                               : panel == Bar::kPanelBank     ? Bar::kTagBank
+                               : panel == Bar::kPanelHelp     ? Bar::kTagHelp
+                               : panel == Bar::kPanelSetting  ? Bar::kTagSetting
+                                                              : Bar::kTagAvatar;
+            tapNode(bar()->getButton(button));
+            ASSERT_NE(bar()->getChildByTag(panel), nullptr);
+        }
+        ASSERT_TRUE(idle(kIdle));
+        EXPECT_FALSE(popupShows(kLoggedOut));
+        EXPECT_TRUE(stillThere());
+        if (panel != Bar::kNoPanel) {
+            EXPECT_NE(bar()->getChildByTag(panel), nullptr);
+        }
+        expectLoginConnectionOnlyWhileHeld();
+        closePopup();
+        pressKey(eng::EventKeyboard::KeyCode::KEY_BACK);
+        advance(0.5f);
+        ASSERT_TRUE(stepUntil([] { return NetworkMgr::getInstance()->getSocketOnce() == nullptr; }));
+        EXPECT_EQ(NetworkMgr::getInstance()->loginConnectionHolds(), 0);
+    }
     RoomLayer* rooms() const { return dynamic_cast<RoomLayer*>(findByTags({RoomLayer::kLayerTag})); }
     DeskLayer* tables() const { return dynamic_cast<DeskLayer*>(findByTags({DeskLayer::kLayerTag})); }
     Bar* bar() const { return HallDataMgr::getInstance()->m_pRoomBottom; }
@@ -116,12 +136,7 @@ protected:
 };
 
 TEST_F(IdleConnectionsTest, ALoginPanelAfterARefusedLoginHoldsNothing) {
-    LoginLayer* l = runLoginScene();
-    l->logininit();
-    step();
-    typeInto(l->getLoginAccountBox(), account.account);
-    typeInto(l->getLoginPasswordBox(), "wrong99");
-    tapNode(findByTags({LoginLayer::kLayerTag, LoginLayer::kTagBottom, LoginLayer::kBtnLogin}));
+    ASSERT_NO_FATAL_FAILURE(loginWithPanel(account.account, "wrong99"));
     ASSERT_TRUE(stepUntil([&] { return popupType() == MODE_ENSURE; }));
     closePopup();
     ASSERT_TRUE(idle(kIdle));
@@ -137,29 +152,7 @@ TEST_F(IdleConnectionsTest, TheRoomListAndEachOfItsPanels) {
                       Bar::kPanelPersonData, Bar::kPanelHelp, Bar::kPanelSetting}) {
         SCOPED_TRACE(panel);
         ASSERT_NO_FATAL_FAILURE(logIn());
-        if (panel != Bar::kNoPanel) {
-            const int button = panel == Bar::kPanelRewards    ? Bar::kTagRewards
-                               : panel == Bar::kPanelExchange ? Bar::kTagCoinsAdd
-                               : panel == Bar::kPanelBank     ? Bar::kTagBank
-                               : panel == Bar::kPanelHelp     ? Bar::kTagHelp
-                               : panel == Bar::kPanelSetting  ? Bar::kTagSetting
-                                                              : Bar::kTagAvatar;
-            tapNode(bar()->getButton(button));
-            ASSERT_NE(bar()->getChildByTag(panel), nullptr);
-        }
-        ASSERT_TRUE(idle(kIdle));
-        EXPECT_FALSE(popupShows(kLoggedOut));
-        EXPECT_TRUE(onRoomScene());
-        if (panel != Bar::kNoPanel) {
-            EXPECT_NE(bar()->getChildByTag(panel), nullptr);
-        }
-        expectLoginConnectionOnlyWhileHeld();
-        closePopup();
-        // Gone, the panel lets go of what it held.
-        pressKey(eng::EventKeyboard::KeyCode::KEY_BACK);
-        advance(0.5f);
-        ASSERT_TRUE(stepUntil([] { return NetworkMgr::getInstance()->getSocketOnce() == nullptr; }));
-        EXPECT_EQ(NetworkMgr::getInstance()->loginConnectionHolds(), 0);
+        ASSERT_NO_FATAL_FAILURE(idleUnder(panel, [&] { return onRoomScene(); }));
     }
 }
 
@@ -191,22 +184,10 @@ TEST_F(IdleConnectionsTest, TheTableListAndEachOfItsPanels) {
     for (int panel : {Bar::kPanelRewards, Bar::kPanelExchange, Bar::kPanelBank, Bar::kPanelPersonData}) {
         SCOPED_TRACE(panel);
         ASSERT_NO_FATAL_FAILURE(enterTables());
-        const int button = panel == Bar::kPanelRewards    ? Bar::kTagRewards
-                           : panel == Bar::kPanelExchange ? Bar::kTagCoinsAdd
-                           : panel == Bar::kPanelBank     ? Bar::kTagBank
-                                                          : Bar::kTagAvatar;
-        tapNode(bar()->getButton(button));
-        ASSERT_NE(bar()->getChildByTag(panel), nullptr);
-        ASSERT_TRUE(idle(kIdle));
-        EXPECT_FALSE(popupShows(kLoggedOut));
-        ASSERT_NE(tables(), nullptr);
-        ASSERT_NE(NetworkMgr::getInstance()->getSocketData(), nullptr) << "the room stays entered";
-        EXPECT_EQ(NetworkMgr::getInstance()->getSocketData()->getConnectType(), Connect_Connected);
-        expectLoginConnectionOnlyWhileHeld();
-        closePopup();
-        pressKey(eng::EventKeyboard::KeyCode::KEY_BACK);
-        advance(0.5f);
-        ASSERT_TRUE(stepUntil([] { return NetworkMgr::getInstance()->getSocketOnce() == nullptr; }));
+        ASSERT_NO_FATAL_FAILURE(idleUnder(panel, [&] {
+            CTCPSocket* room = NetworkMgr::getInstance()->getSocketData();
+            return tables() && room && room->getConnectType() == Connect_Connected;
+        }));
         NetworkMgr::getInstance()->Disconnect(Socket_Data);
     }
 }
