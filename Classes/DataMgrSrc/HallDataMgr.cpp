@@ -204,11 +204,27 @@ UserData* HallDataMgr::getUserData(uint32_t userID) const {
 
 UserData* HallDataMgr::getOrAddUserData(uint32_t userID) {
     if (UserData* user = getUserData(userID)) return user;
+    if (m_UserList.size() >= kMaxUsers) {
+        // Once per room: a server that keeps sending new users must not flood the log either.
+        if (!m_bUserListFull)
+            eng::log(eng::Warn, "HallDataMgr", "user table full (%zu users): user %u and later ones not kept",
+                     kMaxUsers, userID);
+        m_bUserListFull = true;
+        return nullptr;
+    }
     UserData* user = UserData::create();
     user->retain();
     user->m_head.dwUserID = userID;
     m_UserList[static_cast<int>(userID)] = user;
     return user;
+}
+
+void HallDataMgr::clearUserList() {
+    std::map<int, UserData*> gone;
+    gone.swap(m_UserList);
+    m_bUserListFull = false;
+    for (auto& [id, user] : gone)
+        user->release();
 }
 
 eng::Texture2D* HallDataMgr::getHeadTexture(uint32_t userID) const {

@@ -75,8 +75,14 @@ public:
 
     // The user of the open room with this ID, or null.
     UserData* getUserData(uint32_t userID) const;
-    // Adds the user to the user table (retaining it) or returns the entry already there.
+    // Adds the user to the user table (retaining it) or returns the entry already there; null, with a
+    // log line, when the table already holds kMaxUsers others.
     UserData* getOrAddUserData(uint32_t userID);
+    // Forgets every user: they belonged to the room the player has left.
+    void clearUserList();
+    // More than a room's every seat (512 tables of 6 chairs) and standing users besides; a server
+    // that sends user records of ever new IDs cannot grow the table past it.
+    static constexpr size_t kMaxUsers = 4096;
 
     // A user's game coins (the wallet is made on first use), and the player's own.
     Wallet& wallet(uint32_t userID) { return m_wallets.try_emplace(userID, userID).first->second; }
@@ -158,6 +164,7 @@ public:
     std::map<int, eng::Texture2D*> m_Headlist; // face pictures by key, one reference each (avatar code)
     std::vector<tagGameServer*> m_roomList;    // owned
     std::map<int, UserData*> m_UserList;       // one reference each
+    bool m_bUserListFull = false;              // its bound was reached (logged once)
     uint8_t m_levelData[26] = {};
     bool m_bRemember = false;
     bool m_bAutomatic = false;

@@ -45,8 +45,7 @@ loginmsg::RequestIdentity sessionIdentity() {
 }
 
 void connectLoginServer() {
-    NetworkMgr::getInstance()->doConnect(NetworkMgr::loginServerHost().c_str(), NetworkMgr::loginServerPort(),
-                                         Socket_Once);
+    NetworkMgr::getInstance()->connectLoginServer();
 }
 
 void sendAccountLogin() {

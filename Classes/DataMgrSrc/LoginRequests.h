@@ -16,7 +16,8 @@ namespace LoginRequests {
 // The session's fields as the requests carry them.
 loginmsg::RequestIdentity sessionIdentity();
 
-// Opens the login-server connection (Socket_Once) at the configured address.
+// Opens the login-server connection (Socket_Once) at the configured address, unless one is open that
+// the request can follow on.
 void connectLoginServer();
 
 void sendAccountLogin();

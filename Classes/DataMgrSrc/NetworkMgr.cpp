@@ -6,7 +6,9 @@
 #include "app/Settings.h"
 #include "engine/base/Log.h"
 #include "net/CTCPSocket.h"
+#include "protocol/LoginRecords.h"
 #include "protocol/PacketCodec.h"
+#include "protocol/RoomRecords.h"
 
 namespace {
 constexpr int kMainUserService = 3; // account services of the login server
@@ -65,8 +67,12 @@ void NetworkMgr::Disconnect(int kind) {
     CTCPSocket* channel = *slot;
     *slot = nullptr;
     // Without the game connection the player is seated nowhere: a flag left up would keep the next
-    // sitting down from asking for its game.
-    if (kind == Socket_Data) HallDataMgr::getInstance()->m_bStartGame = false;
+    // sitting down from asking for its game. And the room's users are the room's: the next room sends
+    // its own.
+    if (kind == Socket_Data) {
+        HallDataMgr::getInstance()->m_bStartGame = false;
+        HallDataMgr::getInstance()->clearUserList();
+    }
     channel->socketClose();
     channel->autorelease();
 }
@@ -80,7 +86,59 @@ void NetworkMgr::sendData(uint16_t main, uint16_t sub, const void* data, uint16_
     }
     uint8_t buffer[packet::kMaxPacketSize] = {};
     const uint16_t packetSize = packet::framePlain(buffer, main, sub, data, size);
+    if (channel == m_pSocketOnce) channel->awaitReply();
     channel->socketSend(buffer, packetSize);
+}
+
+bool NetworkMgr::hasLoginConnection() const {
+    if (!m_pSocketOnce) return false;
+    const int state = m_pSocketOnce->getConnectType();
+    // A failed or broken one ends the session on its next frame; a closed one is never reused.
+    return m_pSocketOnce->isUpdating() && state != Connect_Failed && state != Connect_Broken;
+}
+
+void NetworkMgr::connectLoginServer() {
+    if (hasLoginConnection()) return;
+    doConnect(loginServerHost().c_str(), loginServerPort(), Socket_Once);
+}
+
+void NetworkMgr::holdLoginConnection() {
+    ++m_nOnceHolds;
+    connectLoginServer();
+}
+
+void NetworkMgr::releaseLoginConnection() {
+    if (m_nOnceHolds == 0) {
+        eng::log(eng::Warn, "NetworkMgr", "login connection let go more often than held");
+        return;
+    }
+    --m_nOnceHolds;
+    closeLoginConnectionIfIdle(m_pSocketOnce);
+}
+
+void NetworkMgr::closeLoginConnectionIfIdle(CTCPSocket* channel) {
+    if (!channel || channel != m_pSocketOnce) return;
+    if (m_nOnceHolds == 0 && channel->awaitingReplies() == 0) Disconnect(Socket_Once);
+}
+
+bool NetworkMgr::endsLoginRequest(uint16_t main, uint16_t sub) {
+    switch (main) {
+    case loginmsg::MDM_GP_LOGON:
+        return sub != loginmsg::SUB_GP_LOGON_SUCCESS;
+    case loginmsg::MDM_GP_SERVER_LIST:
+        return sub == loginmsg::SUB_GP_LIST_FINISH;
+    case loginmsg::MDM_GP_USER_SERVICE:
+        return sub != roommsg::SUB_GP_LEVEL_UPGRADE;
+    default:
+        return false; // keep-alives and anything unknown answer nothing
+    }
+}
+
+void NetworkMgr::loginRequestAnswered(CTCPSocket* channel) {
+    // A handler that closed this connection, or opened another, has decided for itself; and a reply
+    // to nothing this client asked for ends nothing.
+    if (channel != m_pSocketOnce || channel->awaitingReplies() == 0) return;
+    if (channel->replyArrived() == 0) closeLoginConnectionIfIdle(channel);
 }
 
 void NetworkMgr::registerloadfunction(int main, CommandHandler handler) {
@@ -122,10 +180,14 @@ void NetworkMgr::SocketDelegateWithRecvData(CTCPSocket* channel, const uint8_t* 
     CommandHandler handler;
     switch (channel->getDataType()) {
     case Socket_Once: {
-        auto it = m_loadFunctions.find(head.main);
-        if (it == m_loadFunctions.end()) return;
-        handler = it->second;
-        break;
+        // Answered whether or not a screen still listens: the connection closes all the same.
+        eng::RefPtr<CTCPSocket> hold(channel);
+        if (auto it = m_loadFunctions.find(head.main); it != m_loadFunctions.end()) {
+            handler = it->second;
+            handler(head.sub, payload, payloadSize);
+        }
+        if (endsLoginRequest(head.main, head.sub)) loginRequestAnswered(channel);
+        return;
     }
     case Socket_Data: {
         auto it = m_roomFunctions.find(head.main);

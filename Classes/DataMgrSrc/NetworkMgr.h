@@ -52,9 +52,27 @@ public:
     // Closes the connection of `kind`; the channel stays valid until the end of the frame.
     void Disconnect(int kind);
     // Frames and sends one packet. A null channel means the game-server channel; with none, nothing is
-    // sent.
+    // sent. A request on the login-server channel waits there for its final reply.
     void sendData(uint16_t main, uint16_t sub, const void* data, uint16_t size,
                   CTCPSocket* channel = nullptr);
+
+    // The login-server connection lives as long as a request on it waits for its final reply or a
+    // screen holds it, whichever screen shows by then: the manager closes it right after the handler of
+    // the last final reply has run (or when a screen lets go of an idle one). A new request goes out on
+    // the open connection, so that it never cuts off one still waiting.
+    // True when a connection is open or opening that a request can go out on.
+    bool hasLoginConnection() const;
+    // Opens the login-server connection unless one is there to be used.
+    void connectLoginServer();
+    // For a screen that keeps the connection while it is shown; each hold is let go exactly once.
+    void holdLoginConnection();
+    void releaseLoginConnection();
+    int loginConnectionHolds() const { return m_nOnceHolds; }
+    // Closes `channel` if it is still the login-server connection and nothing waits on or holds it.
+    void closeLoginConnectionIfIdle(CTCPSocket* channel);
+    // Whether a login-server packet is the last one that answers a request: a login's success is
+    // followed by the room list, a level upgrade notice by the level record.
+    static bool endsLoginRequest(uint16_t main, uint16_t sub);
 
     void registerloadfunction(int main, CommandHandler handler);
     void unregisterloadfunction(int main);
@@ -101,8 +119,12 @@ private:
     void registerRoomMessages();
     void unregisterRoomMessages();
 
+    // The handler of a final reply has run.
+    void loginRequestAnswered(CTCPSocket* channel);
+
     CTCPSocket* m_pSocketData = nullptr;
     CTCPSocket* m_pSocketOnce = nullptr;
+    int m_nOnceHolds = 0;
     UserItemDelegate* m_pUserItemDelegate = nullptr;
     std::map<int, CommandHandler> m_loadFunctions;
     std::map<int, ServiceHandler> m_userFunctions;

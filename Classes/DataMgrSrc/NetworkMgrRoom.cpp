@@ -134,6 +134,7 @@ void NetworkMgr::OnUserEnter(const void* data, uint16_t size) {
     if (!head || head->cbUserStatus == kUserIgnored) return;
     HallDataMgr* s = HallDataMgr::getInstance();
     UserData* user = s->getOrAddUserData(head->dwUserID);
+    if (!user) return;
     user->UpdateData(data, size);
     s->wallet(head->dwUserID).report(head->lScore);
     if (head->dwUserID == s->m_dwUserID) {

@@ -168,6 +168,20 @@ void ModeLayer::WaitInit() {
     m_type = MODE_WAIT;
     addBackdrop();
     addSpinner(this, visibleCentre());
+    // Nothing on it lets the player out: an answer that never comes must not hold the screen for good.
+    runAction(eng::Sequence::create(eng::DelayTime::create(kWaitLimit),
+                                    eng::CallFunc::create([this] { waitTimedOut(); })));
+}
+
+void ModeLayer::waitTimedOut() {
+    eng::RefPtr<ModeLayer> keep(this);
+    eng::log(eng::Warn, "ModeLayer", "no answer within %.0f s; the wait ends", kWaitLimit);
+    if (Callback cb = m_timeoutCallback) cb();
+    HallDataMgr* session = HallDataMgr::getInstance();
+    if (session->m_popLayer == this)
+        session->AddpopLayer("系统提示", kWaitTimedOut, MODE_ENSURE);
+    else if (getParent())
+        removeFromParent();
 }
 
 void ModeLayer::WaitTextInit(const std::string& text) {
@@ -186,9 +200,7 @@ void ModeLayer::WaitTextInit(const std::string& text) {
     if (!close) close = eng::ui::Button::create();
     close->setPosition(fs.width - 20, fs.height - 20);
     close->addTouchEventListener([this](eng::Ref*, eng::ui::Widget::TouchEventType type) {
-        if (type != eng::ui::Widget::TouchEventType::ENDED) return;
-        eng::RefPtr<ModeLayer> keep(this);
-        removeFromParent();
+        if (type == eng::ui::Widget::TouchEventType::ENDED) buttonReleased(1);
     });
     m_pFrame->addChild(close);
     m_secondButton = close;
@@ -242,9 +254,8 @@ void ModeLayer::backKeyReleased() {
     } else if (m_type == MODE_ENSURE) {
         buttonReleased(0);
     } else if (m_secondButton) {
-        // The waiting text's close button: no callback.
-        eng::RefPtr<ModeLayer> keep(this);
-        removeFromParent();
+        // The waiting text's close button: the wait is given up.
+        buttonReleased(1);
     }
 }
 

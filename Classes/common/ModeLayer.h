@@ -5,8 +5,10 @@
 // -2, ahead of everything ordered by the scene graph including its own buttons, and hands touches to
 // its buttons itself. The back key goes the same way: whatever scene runs, the popup hears it before
 // the scene's panels do and answers as one of its buttons would — cancel where it has one, else its
-// ensure or close button; a wait spinner, which only the code that showed it may end, holds the key
-// and does nothing. The reminder lets the key through, as it does touches.
+// ensure or close button (a waiting text's close button gives the wait up: its cancel callback runs);
+// a wait spinner holds the key and does nothing. A spinner ends by the code that showed it or, when no
+// answer comes, by its time-out, which runs its time-out callback and shows kWaitTimedOut in its place.
+// The reminder lets the key through, as it does touches.
 #pragma once
 
 #include <functional>
@@ -38,6 +40,11 @@ class ModeLayer : public eng::Layer {
 public:
     using Callback = std::function<void()>;
 
+    // Seconds of frame time a spinner waits for its answer: longer than a connection's own connect
+    // and reply time-outs, so that their messages come first when they apply.
+    static constexpr float kWaitLimit = 40.0f;
+    static constexpr const char* kWaitTimedOut = "服务器没有响应，请稍后重试";
+
     static ModeLayer* create();
     static ModeLayer* createBytype(const std::string& title, const std::string& text, int type);
     bool init() override;
@@ -52,6 +59,9 @@ public:
 
     void setEnsureCallback(Callback callback) { m_ensureCallback = std::move(callback); }
     void setCancelCallback(Callback callback) { m_cancelCallback = std::move(callback); }
+    // Runs when a spinner's wait times out, before the message replaces it.
+    void setTimeoutCallback(Callback callback) { m_timeoutCallback = std::move(callback); }
+    void waitTimedOut();
 
     // Closes a reminder: runs 1.2 s after it was built.
     void RemindCallback();
@@ -100,4 +110,5 @@ private:
     int m_type = 0;
     Callback m_ensureCallback;
     Callback m_cancelCallback;
+    Callback m_timeoutCallback;
 };

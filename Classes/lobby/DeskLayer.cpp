@@ -8,6 +8,7 @@
 #include "DataMgrSrc/UserData.h"
 #include "common/ModeLayer.h"
 #include "engine/2d/Sprite.h"
+#include "engine/actions/Actions.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
@@ -28,6 +29,7 @@ using eng::ui::Widget;
 namespace {
 
 constexpr float kFade = 0.3f;
+constexpr float kRequestPopupSeconds = 1.0f;
 const char* const kEnteringGame = "正在进入游戏。。。";
 const char* const kPageShown = "room_res/im_page_0.png";
 const char* const kPageOther = "room_res/im_page_1.png";
@@ -158,7 +160,6 @@ void DeskLayer::queryResult(void* data, uint16_t size) {
         s->m_Bean = reply->beans;
         if (s->m_pRoomBottom) s->m_pRoomBottom->scorechange();
     }
-    NetworkMgr::getInstance()->Disconnect(Socket_Once);
 }
 
 DeskCell* DeskLayer::cellOfTable(int index) const {
@@ -257,14 +258,12 @@ void DeskLayer::pageViewEvent(eng::Ref*, int) {
 
 void DeskLayer::userinfoUpdate(float) {
     removeChildByTag(kTagRequestPopup);
-    eng::RefPtr<ModeLayer> popup(ModeLayer::createBytype("", "请求数据中。。。", MODE_WAIT_TEXT));
-    if (popup) {
-        addChild(popup.get(), 10, kTagRequestPopup);
-        scheduleOnce(
-            [popup](float) {
-                if (popup->getParent()) popup->removeFromParent();
-            },
-            1.0f, "user_request_popup");
+    if (ModeLayer* popup = ModeLayer::createBytype("", "请求数据中。。。", MODE_WAIT_TEXT)) {
+        addChild(popup, 10, kTagRequestPopup);
+        // Each request's popup times itself out: a page without users gets no answer at all, and a
+        // second request within the second must not lean on the first one's timer.
+        popup->runAction(
+            eng::Sequence::create(eng::DelayTime::create(kRequestPopupSeconds), eng::RemoveSelf::create()));
     }
     NetworkMgr::getInstance()->sendRequestUserInfo(0xFFFF,
                                                    static_cast<uint16_t>(m_nCurrentPage * kTablesPerPage));

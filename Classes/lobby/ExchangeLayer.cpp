@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "DataMgrSrc/HallDataMgr.h"
-#include "DataMgrSrc/LoginRequests.h"
 #include "DataMgrSrc/NetworkMgr.h"
 #include "DataMgrSrc/RoomMessages.h"
 #include "common/ModeLayer.h"
@@ -96,13 +95,17 @@ void ExchangeLayer::onEnterTransitionDidFinish() {
     LobbyPanel::onEnterTransitionDidFinish();
     if (m_bStarted) return;
     m_bStarted = true;
-    if (m_nMode == Data_Load) LoginRequests::connectLoginServer();
+    if (m_nMode == Data_Load) NetworkMgr::getInstance()->holdLoginConnection();
     sendExchangeParameter();
 }
 
 void ExchangeLayer::onExit() {
     LobbyPanel::onExit();
-    if (m_nMode == Data_Load && m_bStarted) NetworkMgr::getInstance()->Disconnect(Socket_Once);
+    // What still waits for its reply keeps the connection until the reply has come.
+    if (m_nMode == Data_Load && m_bStarted && !m_bReleased) {
+        m_bReleased = true;
+        NetworkMgr::getInstance()->releaseLoginConnection();
+    }
     // The coins tell the bar themselves (the wallet); the beans are the panel's to tell.
     int kind = RoomBottomLayer::kChangeBeans;
     eng::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(

@@ -63,6 +63,7 @@ private:
     int m_nMode = 0; // the session's connection mode when the panel was made
     bool m_bRequery = false;
     bool m_bStarted = false;
+    bool m_bReleased = false; // the login connection held from the start (mode 1)
 };
 
 // Installs the panel's maker for the bar's coins "+" button.

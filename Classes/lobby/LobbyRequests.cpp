@@ -16,21 +16,15 @@ void sendUserService(uint16_t sub, const std::vector<uint8_t>& payload) {
 }
 
 void sendOnUserConnection(uint16_t sub, const std::vector<uint8_t>& payload) {
-    NetworkMgr* net = NetworkMgr::getInstance();
-    if (!net->getSocketOnce()) LoginRequests::connectLoginServer();
-    net->sendData(loginmsg::MDM_GP_USER_SERVICE, sub, payload.data(), static_cast<uint16_t>(payload.size()),
-                  net->getSocketOnce());
+    sendUserService(sub, payload);
 }
 
 void closeUserConnectionLater(eng::Node* screen, float delay, const std::string& key) {
     // Only the connection that carried the reply: a request sent meanwhile has opened a new one.
     eng::RefPtr<CTCPSocket> channel(NetworkMgr::getInstance()->getSocketOnce());
     screen->scheduleOnce(
-        [channel](float) {
-            NetworkMgr* net = NetworkMgr::getInstance();
-            if (channel && net->getSocketOnce() == channel.get()) net->Disconnect(Socket_Once);
-        },
-        delay, key);
+        [channel](float) { NetworkMgr::getInstance()->closeLoginConnectionIfIdle(channel.get()); }, delay,
+        key);
 }
 
 } // namespace LobbyRequests

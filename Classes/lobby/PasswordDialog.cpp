@@ -7,6 +7,7 @@
 #include "engine/2d/Scale9Sprite.h"
 #include "engine/base/Director.h"
 #include "engine/ui/EditBox.h"
+#include "protocol/WireText.h"
 
 using eng::ui::Widget;
 
@@ -21,7 +22,10 @@ constexpr float kFontSize = 22;
 
 const char* passwordFault(const std::string& text, bool emptyAllowed) {
     if (text.empty()) return emptyAllowed ? nullptr : "密码为空，请输入密码";
-    if (strLength(text) > kMaxPasswordLength) return "密码过长，请重新输入";
+    // The dialogs' own count, and the wire's: a text its 33-unit field (terminator included) cannot
+    // carry whole would be cut without a word, or dropped by the service.
+    if (strLength(text) > kMaxPasswordLength || wire::toUtf16(text).size() > kMaxPasswordLength)
+        return "密码过长，请重新输入";
     if (text.find(' ') != std::string::npos) return "密码中不能有空格，请重新输入";
     return nullptr;
 }
@@ -66,7 +70,10 @@ bool PasswordDialog::init(const Layout& layout, EnsureHandler onEnsure) {
     m_pClose = eng::ui::Button::create("public_res/bt_close_0.png", "public_res/bt_close_1.png");
     m_pClose->setPosition(eng::Vec2(frameSize.width - 20, frameSize.height - 20));
     m_pClose->addTouchEventListener([this](eng::Ref*, Widget::TouchEventType type) {
-        if (type == Widget::TouchEventType::ENDED) removeFromParent();
+        if (type != Widget::TouchEventType::ENDED) return;
+        eng::RefPtr<PasswordDialog> hold(this);
+        if (std::function<void()> onClose = m_onClose) onClose();
+        removeFromParent();
     });
     frame->addChild(m_pClose, 1, kTagClose);
 

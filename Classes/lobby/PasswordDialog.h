@@ -14,8 +14,9 @@ class EditBox;
 }
 
 // The password rules of the lobby's dialogs, in the order they are checked: an empty text (unless it is
-// allowed: emptying the own table password unlocks the table), 33 or more characters, a space. The
-// message of the first rule the text breaks, or null when it passes.
+// allowed: emptying the own table password unlocks the table), 33 or more characters or UTF-16 units
+// (what the wire's field carries), a space. The message of the first rule the text breaks, or null
+// when it passes.
 const char* passwordFault(const std::string& text, bool emptyAllowed);
 // Shows that message in a MODE_ENSURE popup titled "提示"; true when the text passes.
 bool checkPassword(const std::string& text, bool emptyAllowed);
@@ -47,6 +48,8 @@ public:
     using EnsureHandler = std::function<void(PasswordDialog* dialog)>;
 
     static PasswordDialog* create(const Layout& layout, EnsureHandler onEnsure);
+    // Runs when the player closes the dialog with its close button, before it goes.
+    void setCloseHandler(std::function<void()> onClose) { m_onClose = std::move(onClose); }
     using eng::ui::Button::init;
     bool init(const Layout& layout, EnsureHandler onEnsure);
 
@@ -63,4 +66,5 @@ private:
     eng::ui::Button* m_pEnsure = nullptr;
     eng::ui::Button* m_pClose = nullptr;
     EnsureHandler m_onEnsure;
+    std::function<void()> m_onClose;
 };

@@ -426,7 +426,6 @@ void PersonDataLayer::sendAlterBankPass(const std::string& old, const std::strin
 }
 
 void PersonDataLayer::endRequest() {
-    NetworkMgr::getInstance()->Disconnect(Socket_Once);
     m_nPending = kNone;
 }
 

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "DataMgrSrc/HallDataMgr.h"
-#include "DataMgrSrc/LoginRequests.h"
 #include "DataMgrSrc/NetworkMgr.h"
 #include "common/ModeLayer.h"
 #include "engine/2d/Label.h"
@@ -109,14 +108,22 @@ bool RewardLayer::init() {
     relief->addTouchEventListener(handler);
     addChild(relief, 2, kTagReliefTab);
 
-    LoginRequests::connectLoginServer();
+    NetworkMgr::getInstance()->holdLoginConnection();
+    m_bHolding = true;
     checkininit();
     return true;
 }
 
+RewardLayer::~RewardLayer() {
+    // Built but never shown.
+    if (m_bHolding) NetworkMgr::getInstance()->releaseLoginConnection();
+}
+
 void RewardLayer::onExit() {
     LobbyPanel::onExit();
-    NetworkMgr::getInstance()->Disconnect(Socket_Once);
+    // What still waits for its reply keeps the connection until the reply has come.
+    if (m_bHolding) NetworkMgr::getInstance()->releaseLoginConnection();
+    m_bHolding = false;
 }
 
 eng::ui::Button* RewardLayer::checkinButton() const {

@@ -42,6 +42,7 @@ public:
     static RewardLayer* create();
     bool init() override;
     void onExit() override;
+    ~RewardLayer() override;
 
     void checkininit();
     void lowinit();
@@ -71,6 +72,7 @@ private:
 
     uint16_t m_wCount = 0;
     int64_t m_lThreshold = 0;
+    bool m_bHolding = false; // the login connection, from building to leaving
 };
 
 // Installs the panel's maker for the bar's rewards button.

@@ -416,9 +416,21 @@ void RoomBottomLayer::queryScore() {
     NetworkMgr* net = NetworkMgr::getInstance();
     const std::vector<uint8_t> payload = roommsg::buildScoreQueryRequest();
     m_nQueryMode = s->m_RoomType;
+    // No reply at all (a service that answers the keep-alives only): the spinner's time-out ends the
+    // query, so that the next press asks again.
+    auto wait = [this, s, mode = m_nQueryMode, alive = m_alive] {
+        ModeLayer* popup = s->AddpopLayer("", "", MODE_WAIT);
+        if (!popup) return;
+        popup->setTimeoutCallback([this, mode, alive] {
+            // A bar that went took its scene, and the spinner with it; its handler ends itself.
+            if (!*alive) return;
+            m_bQuerying = false;
+            endScoreQuery(mode);
+        });
+    };
     switch (s->m_RoomType) {
     case Data_Load:
-        s->AddpopLayer("", "", MODE_WAIT);
+        wait();
         net->registeruserfunction(roommsg::SUB_GP_QUERY_SCORE_RESULT,
                                   [this, alive = m_alive](void* d, uint16_t n) {
                                       if (*alive)
@@ -429,7 +441,7 @@ void RoomBottomLayer::queryScore() {
         LobbyRequests::sendUserService(roommsg::SUB_GP_QUERY_SCORE, payload);
         break;
     case Data_Room:
-        s->AddpopLayer("", "", MODE_WAIT);
+        wait();
         net->registerroomfunction(roommsg::MDM_GR_EXCHANGE,
                                   [this, alive = m_alive](uint16_t sub, void* d, uint16_t n) {
                                       if (*alive)
@@ -468,12 +480,11 @@ void RoomBottomLayer::queryScoreResult(void* data, uint16_t size) {
 
 void RoomBottomLayer::endScoreQuery(int mode) {
     NetworkMgr* net = NetworkMgr::getInstance();
-    if (mode == Data_Room) {
+    // The login connection of mode 1 closes after its reply by the manager's rule.
+    if (mode == Data_Room)
         net->unregisterroomfunction(roommsg::MDM_GR_EXCHANGE);
-    } else {
-        net->Disconnect(Socket_Once);
+    else
         net->unregisteruserfunction(roommsg::SUB_GP_QUERY_SCORE_RESULT);
-    }
 }
 
 void RoomBottomLayer::levelInfo(void* data, uint16_t size) {
@@ -482,7 +493,6 @@ void RoomBottomLayer::levelInfo(void* data, uint16_t size) {
         std::memcpy(s->m_levelData, data, sizeof s->m_levelData);
         levelchange();
     }
-    LobbyRequests::closeUserConnectionLater(this, 0.05f, "close_level_connection");
 }
 
 void RoomBottomLayer::levelUpgrade(void* data, uint16_t size) {
@@ -544,6 +554,8 @@ void RoomBottomLayer::onKeyReleased(eng::EventKeyboard::KeyCode key, eng::Event*
     eng::Director* director = eng::Director::getInstance();
     if (s->m_RoomType == Data_Load) {
         director->replaceScene(eng::TransitionFade::create(kFade, createLoginScene()));
+        // A room login given up on the way (its password dialog still up) has nothing left to do.
+        NetworkMgr::getInstance()->Disconnect(Socket_Data);
     } else if (s->m_RoomType == Data_Room) {
         director->replaceScene(eng::TransitionFade::create(kFade, RoomLayer::createScene()));
         NetworkMgr::getInstance()->Disconnect(Socket_Data);

@@ -124,7 +124,7 @@ private:
     void buildAvatar(eng::Node* panel);
     void buildLevel(eng::Node* panel);
     void buildFigures(eng::Node* panel);
-    // The score handler's registration ends, and in mode 1 the login connection with it.
+    // The score handler's registration ends.
     static void endScoreQuery(int mode);
 
     int m_nShopRequest = 0;

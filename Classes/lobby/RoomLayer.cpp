@@ -157,6 +157,8 @@ PasswordDialog* RoomLayer::getPassDialog() const {
 void RoomLayer::returnToLogin(eng::Ref*, Widget::TouchEventType type) {
     if (type != Widget::TouchEventType::ENDED) return;
     NetworkMgr::getInstance()->Disconnect(Socket_Once);
+    // A room login given up on the way (its password dialog or wait still up) has nothing left to do.
+    NetworkMgr::getInstance()->Disconnect(Socket_Data);
     eng::Director::getInstance()->replaceScene(eng::TransitionFade::create(kFade, createLoginScene()));
 }
 
@@ -175,7 +177,21 @@ void RoomLayer::touchEvent(eng::Ref* sender, Widget::TouchEventType type) {
         return;
     }
     sendRoomLogin("");
-    s->AddpopLayer("", kEnteringRoom, MODE_WAIT_TEXT);
+    showEnteringRoom();
+}
+
+void RoomLayer::showEnteringRoom() {
+    ModeLayer* wait = HallDataMgr::getInstance()->AddpopLayer("", kEnteringRoom, MODE_WAIT_TEXT);
+    if (wait) wait->setCancelCallback(dropGameConnectionOf(NetworkMgr::getInstance()->getSocketData()));
+}
+
+std::function<void()> RoomLayer::dropGameConnectionOf(CTCPSocket* channel) {
+    // Nothing else uses the connection opened for this room: left open, it would be silent until the
+    // 60 s rule ended the session. Only this one: a room chosen again meanwhile has its own.
+    return [held = eng::RefPtr<CTCPSocket>(channel)] {
+        NetworkMgr* net = NetworkMgr::getInstance();
+        if (held && net->getSocketData() == held.get()) net->Disconnect(Socket_Data);
+    };
 }
 
 void RoomLayer::roompassinit() {
@@ -183,7 +199,9 @@ void RoomLayer::roompassinit() {
     PasswordDialog* dialog =
         PasswordDialog::create(PasswordDialog::entryLayout("该房间已设置进入密码，请输入密码", "房间密码："),
                                [this](PasswordDialog* d) { passwordEnsure(d); });
-    if (dialog) addChild(dialog, 3, kTagPassDialog);
+    if (!dialog) return;
+    dialog->setCloseHandler(dropGameConnectionOf(NetworkMgr::getInstance()->getSocketData()));
+    addChild(dialog, 3, kTagPassDialog);
 }
 
 void RoomLayer::passwordEnsure(PasswordDialog* dialog) {
@@ -191,7 +209,7 @@ void RoomLayer::passwordEnsure(PasswordDialog* dialog) {
     if (!checkPassword(password, /*emptyAllowed=*/false)) return;
     dialog->removeFromParent();
     sendRoomLogin(password);
-    HallDataMgr::getInstance()->AddpopLayer("", kEnteringRoom, MODE_WAIT_TEXT);
+    showEnteringRoom();
 }
 
 void RoomLayer::sendRoomLogin(const std::string& password) {
@@ -231,17 +249,17 @@ void RoomLayer::roomLogonFinish() {
     if (!tablePass.empty() && !(s->m_dwServerRule & roommsg::kRuleNoTablePassword))
         net->sendEncrypt(tablePass);
     switch (s->m_cbStatus) {
-    case 0:
-    case roommsg::kUserStanding:
-        eng::Director::getInstance()->replaceScene(
-            eng::TransitionFade::create(kFade, DeskLayer::createScene()));
-        break;
     case 3:
     case 5:
         net->sendGameOption();
         s->m_bStartGame = true;
         break;
     default:
+        // Not in a running game, whether standing, seated, looking on or in a state this client does
+        // not know: the room is entered all the same, and the table list shows where the service has
+        // the player. Nothing else would end the wait.
+        eng::Director::getInstance()->replaceScene(
+            eng::TransitionFade::create(kFade, DeskLayer::createScene()));
         break;
     }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "DataMgrSrc/NetScreen.h"
@@ -17,6 +18,7 @@ class Button;
 class ListView;
 } // namespace eng::ui
 class PasswordDialog;
+class CTCPSocket;
 
 class RoomLayer : public NetScreen<eng::Layer> {
 public:
@@ -68,6 +70,10 @@ public:
 private:
     void roomLogonFinish();
     void closeGameConnectionLater(float delay);
+    // The "正在进入房间" wait; closing it gives the room login up.
+    void showEnteringRoom();
+    // Drops `channel` if it is still the game connection.
+    static std::function<void()> dropGameConnectionOf(CTCPSocket* channel);
     void returnToLogin(eng::Ref* sender, eng::ui::Widget::TouchEventType type);
     void passwordEnsure(PasswordDialog* dialog);
 

@@ -177,9 +177,14 @@ bool CFramList::addAccountListWithString(const std::string& account, const std::
                  account.size(), digest.size(), sizeof(Account::account));
         return false;
     }
-    // Every earlier entry of this account goes, so that it is listed once.
-    while (searchSameAccountList(account))
-        continue;
+    // Every earlier entry of this account goes, so that it is listed once. In one pass: a list with
+    // gaps (a damaged or hand-edited file) refills a cleared slot from behind, so removing and
+    // searching again need not end.
+    Account kept[kListSize] = {};
+    int count = 0;
+    for (int i = 0; i < kListSize; ++i)
+        if (!_slots[i].empty() && _slots[i].accountText() != account) kept[count++] = _slots[i];
+    std::copy(kept, kept + kListSize, _slots);
     Account entry;
     fillField(entry.account, sizeof(entry.account), account);
     fillField(entry.password, sizeof(entry.password), digest);

@@ -41,7 +41,8 @@ public:
     // Writes the slots through a temporary file that replaces the old one, so that an interrupted save
     // leaves the previous list intact. Returns whether the file was written.
     bool saveAccountList();
-    // Makes `account` the most recent entry (moving it if it is already listed) and saves. An account
+    // Makes `account` the most recent entry (moving it if it is already listed; the others keep their
+    // order, gaps closed) and saves. An account
     // or digest that does not fit its 33-byte field is not saved at all: cut, it would log in as
     // another account or not at all. Returns whether the entry was taken.
     bool addAccountListWithString(const std::string& account, const std::string& digest);

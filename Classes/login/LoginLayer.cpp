@@ -29,7 +29,6 @@
 #include "engine/ui/ScrollView.h"
 #include "login/CFramList.h"
 #include "login/LoginSceneFactory.h"
-#include "net/CTCPSocket.h"
 #include "net/NetAlert.h"
 
 using eng::ui::Widget;
@@ -79,6 +78,9 @@ bool LoginLayer::init() {
     m_overlayState = kOverlayNone;
     m_panelKind = kPanelBegin;
     m_bSavedPassword = false;
+    // Before any login or registration can add to it: one saved from a list never read would drop the
+    // accounts the file carries.
+    CFramList::getInstance()->readAccountList();
     eng::TextureCache::getInstance()->addImage("public_res/waiting.png");
 
     eng::Director* director = eng::Director::getInstance();
@@ -627,19 +629,6 @@ void LoginLayer::editBoxReturn(eng::ui::EditBox*) {}
 
 // --- replies ---
 
-void LoginLayer::closeLoginConnectionLater(float delay) {
-    // Only the connection that carried the reply: a login sent again meanwhile has opened a new one,
-    // which must not be cut.
-    eng::RefPtr<CTCPSocket> channel(NetworkMgr::getInstance()->getSocketOnce());
-    if (!channel) return;
-    scheduleOnce(
-        [channel](float) {
-            NetworkMgr* net = NetworkMgr::getInstance();
-            if (net->getSocketOnce() == channel.get()) net->Disconnect(Socket_Once);
-        },
-        delay, "close_login_connection");
-}
-
 void LoginLayer::endUnreadableLogin() {
     m_bLogonStored = false;
     // At once: whatever else this connection still brings belongs to the attempt that failed.
@@ -691,7 +680,6 @@ void LoginLayer::loginResult(uint16_t sub, void* data, uint16_t size) {
             endUnreadableLogin();
             return;
         }
-        closeLoginConnectionLater(0.1f);
         const bool method =
             s->m_loadtype == Load_Sina || s->m_loadtype == Load_KQ || s->m_loadtype == Load_P360;
         if (failure->code == loginmsg::kFailureNicknameTaken && method) {
@@ -705,7 +693,6 @@ void LoginLayer::loginResult(uint16_t sub, void* data, uint16_t size) {
     case loginmsg::SUB_GP_UPDATE_NOTICE:
         m_bLogonStored = false;
         popupEnsure("系统提示", "当前版本不是最新版本，请升级到最新版本");
-        closeLoginConnectionLater(0.1f);
         break;
     default:
         break;
@@ -725,9 +712,9 @@ void LoginLayer::roomlistResult(uint16_t sub, void* data, uint16_t size) {
             endUnreadableLogin();
             return;
         }
+        // The connection closes after this handler: the list was its last reply.
         scheduleOnce(
             [](float) {
-                NetworkMgr::getInstance()->Disconnect(Socket_Once);
                 eng::Director::getInstance()->replaceScene(
                     eng::TransitionFade::create(0.3f, createRoomScene()));
             },

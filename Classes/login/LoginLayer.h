@@ -138,7 +138,6 @@ private:
     bool storeLogonSuccess(const void* data, uint16_t size);
     // A login reply the client cannot read ends the attempt: connection closed, failure message.
     void endUnreadableLogin();
-    void closeLoginConnectionLater(float delay);
     void panelTouch(eng::Ref* sender, eng::ui::Widget::TouchEventType type);
 
     int m_panelKind = kPanelBegin;

@@ -230,6 +230,8 @@ bool CTCPSocket::socketConnect(const char* host, unsigned short port, int kind, 
     m_fHeartTime = 0;
     m_fNoMessageTime = 0;
     m_bSawConnected = false;
+    m_nAwaiting = 0;
+    m_fAwaitTime = 0;
     m_link = std::move(link);
     threadCreate();
     return true;
@@ -270,6 +272,7 @@ bool CTCPSocket::socketSend(void* bytes, uint16_t size) {
 void CTCPSocket::socketClose() {
     if (!m_link) return;
     m_link->running.store(false, std::memory_order_release);
+    m_link->traffic->reading.store(false, std::memory_order_release); // from now on, nothing is read
     m_link->socket.Shutdown(); // wakes a receive or connect in progress
     stopUpdate();
     m_link.reset(); // the thread keeps the link (and closes the descriptor) if it still runs
@@ -290,6 +293,17 @@ std::vector<CTCPSocket::Traffic> CTCPSocket::traffic() {
         out.push_back(v);
     }
     return out;
+}
+
+void CTCPSocket::awaitReply() {
+    ++m_nAwaiting;
+    m_fAwaitTime = 0;
+}
+
+int CTCPSocket::replyArrived() {
+    if (m_nAwaiting > 0) --m_nAwaiting;
+    m_fAwaitTime = 0;
+    return m_nAwaiting;
 }
 
 void CTCPSocket::sendKeepAlive() {
@@ -378,6 +392,24 @@ void CTCPSocket::RecvDataUpdate(float dt) {
         // that its thread never starts over.
         socketClose();
         return;
+    }
+
+    if (m_nAwaiting > 0) {
+        m_fAwaitTime += dt;
+        if (m_fAwaitTime > kReplyLimit) {
+            eng::log(eng::Warn, "CTCPSocket",
+                     "%s:%u: no answer to %d request(s) within %.0f s, connection closed", m_domain.c_str(),
+                     m_wPort, m_nAwaiting, kReplyLimit);
+            m_nAwaiting = 0;
+            NetworkMgr* net = NetworkMgr::getInstance();
+            if (net->getSocketOnce() == this)
+                net->Disconnect(Socket_Once);
+            else if (net->getSocketData() == this)
+                net->Disconnect(Socket_Data);
+            else
+                socketClose();
+            return;
+        }
     }
 
     std::vector<RecvData*> batch;

@@ -80,6 +80,16 @@ public:
     };
     static std::vector<Traffic> traffic();
 
+    // Requests sent here that wait for their final reply (the manager counts them on the login-server
+    // connection). A connected channel on which one waits kReplyLimit seconds with no final reply and
+    // no new request is closed, so that a server that answers keep-alives but not the request cannot
+    // keep it open for good.
+    static constexpr float kReplyLimit = 30.0f;
+    void awaitReply();
+    // One final reply has been handled; how many requests still wait.
+    int replyArrived();
+    int awaitingReplies() const { return m_nAwaiting; }
+
     struct Link;
 
 protected:
@@ -96,6 +106,8 @@ private:
     float m_fHeartTime = 0;
     float m_fNoMessageTime = 0;
     bool m_bSawConnected = false;
+    int m_nAwaiting = 0;
+    float m_fAwaitTime = 0;
     bool m_bUpdating = false;
     SocketTarget m_target;
     std::string m_domain;

@@ -26,6 +26,9 @@ LoginServer::LoginServer(AccountStore& store, LoginServiceConfig config, LoginLi
         _worker.drop(conn);
     });
     _packets.setDefaultHandler([this](PacketServer& s, const Packet& p) { onPacket(s, p); });
+    // The client counts the answer as traffic: a panel that holds its connection while the player reads
+    // it would otherwise be dropped after 60 s of silence.
+    _packets.setHandler(0, 1, [](PacketServer& s, const Packet& p) { s.send(p.conn, 0, 1); });
 }
 
 LoginServer::~LoginServer() {

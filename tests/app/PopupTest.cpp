@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -273,9 +274,9 @@ TEST_F(PopupTest, BackKeyGoesToThePopupBeforeTheSceneAndActsAsItsButtons) {
         bool sceneHears;
     };
     const std::vector<Case> cases = {
-        {MODE_WAIT, "", false, false},        // only the code that showed it ends a spinner
-        {MODE_WAIT_TEXT, "", true, false},    // its close button
-        {MODE_ENSURE, "ensure", true, false}, // its only button
+        {MODE_WAIT, "", false, false},           // a spinner ends by its answer or its time-out
+        {MODE_WAIT_TEXT, "cancel", true, false}, // its close button, which gives the wait up
+        {MODE_ENSURE, "ensure", true, false},    // its only button
         {MODE_ENSURE_CANCEL, "cancel", true, false},
         {MODE_REMIND, "", false, true}, // lets the key through as it lets touches through
     };
@@ -365,15 +366,40 @@ TEST_F(PopupTest, ReplacedReminderDoesNotCloseItsSuccessor) {
     EXPECT_EQ(msg->getParent(), scene);
 }
 
-TEST_F(PopupTest, WaitingTextClosesWithoutCallbacks) {
-    int calls = 0;
+TEST_F(PopupTest, AWaitingTextsCloseButtonGivesTheWaitUp) {
+    std::string ran;
     ModeLayer* p = session->AddpopLayer("", "正在连接", MODE_WAIT_TEXT);
-    p->setEnsureCallback([&] { ++calls; });
-    p->setCancelCallback([&] { ++calls; });
+    p->setEnsureCallback([&] { ran += "ensure"; });
+    p->setCancelCallback([&] { ran += "cancel"; });
     advance(0.5f);
     tap(screenPos(p->getSecondButton()));
     EXPECT_EQ(p->getParent(), nullptr);
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(ran, "cancel");
+}
+
+TEST_F(PopupTest, ASpinnerWithoutAnAnswerEndsWithItsMessage) {
+    int timedOut = 0;
+    ModeLayer* p = session->AddpopLayer("", "", MODE_WAIT);
+    p->setTimeoutCallback([&] { ++timedOut; });
+    advance(ModeLayer::kWaitLimit - 1);
+    EXPECT_EQ(session->m_popLayer, p) << "still waiting";
+    advance(1.5f);
+    EXPECT_EQ(timedOut, 1);
+    ASSERT_NE(session->m_popLayer, nullptr);
+    EXPECT_EQ(session->m_popLayer->getType(), MODE_ENSURE);
+    const auto texts = textsUnder(session->m_popLayer);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), ModeLayer::kWaitTimedOut), texts.end());
+    EXPECT_TRUE(logged(eng::Warn, "ModeLayer", "no answer"));
+
+    // One answered in time (replaced by what came next) times nothing out.
+    session->AddpopLayer("", "", MODE_CLOSE);
+    ModeLayer* answered = session->AddpopLayer("", "", MODE_WAIT);
+    answered->setTimeoutCallback([&] { ++timedOut; });
+    advance(1);
+    session->AddpopLayer("", "", MODE_CLOSE);
+    advance(ModeLayer::kWaitLimit + 1);
+    EXPECT_EQ(timedOut, 1);
+    EXPECT_EQ(session->m_popLayer, nullptr);
 }
 
 TEST_F(PopupTest, MessageTopEdgeStaysPut) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "AvatarFixture.h"
+#include "DataMgrSrc/NetworkMgr.h"
+#include "DataMgrSrc/RoomMessages.h"
+#include "lobby/LobbyRequests.h"
 #include "DataMgrSrc/HallDataMgr.h"
 #include "Pictures.h"
 #include "app/Settings.h"
@@ -131,6 +134,41 @@ TEST_F(AvatarTest, ThePlayersOwnPlatformAvatarBecomesHisCustomFace) {
     eng::RefPtr<HeaderRequest> custom(HeaderRequest::createwithFaceID(0, 1, a.userId));
     ASSERT_TRUE(settle());
     EXPECT_EQ(texel(custom.get(), 20, 20), kRed);
+    s->m_pAccountData = CAccountData{};
+}
+
+TEST_F(AvatarTest, TheOwnAvatarUploadFollowsAWaitingRequestAndItsConnectionClosesAfterBoth) {
+    startLogin();
+    server::AccountRecord a;
+    a.kind = server::AccountRecord::kMethod;
+    a.platform = 7;
+    a.platformUser = "kq-user";
+    a.nickname = "平台的人";
+    a.passwordMd5 = Settings::getInstance()->methodLoginPassword;
+    ASSERT_EQ(store.create(a), server::AccountStore::Result::kOk);
+    HallDataMgr* s = HallDataMgr::getInstance();
+    s->m_dwUserID = a.userId;
+    s->m_pAccountData.m_Password = a.passwordMd5;
+    // Logged in from this installation: the upload carries its machine ID.
+    s->m_pAccountData.m_MachineID = "MACHINE-AVATAR";
+    ASSERT_TRUE(store.setDynamicPassword(a.userId, "0123456789ABCDEF0123456789ABCDEF", "MACHINE-AVATAR"));
+    NetworkMgr* net = NetworkMgr::getInstance();
+
+    // The room list's level request goes out first; the picture arrives while it waits.
+    LobbyRequests::sendUserService(roommsg::SUB_GP_USER_LEVEL_INFO, roommsg::buildLevelInfoRequest());
+    stub.reply("/own.gif", 200, plainGif(48, 48));
+    eng::RefPtr<HeaderRequest> head(HeaderRequest::createwithUrl(stub.baseUrl() + "/own.gif", a.userId));
+    ASSERT_TRUE(settle());
+    // Both on the one connection, which no screen closes: the upload's reply (no panel listens) is its
+    // last, and the level reply was not lost to a second connect.
+    ASSERT_TRUE(stepUntil([&] { return net->getSocketOnce() == nullptr; }));
+    ASSERT_TRUE(stepUntil([&] { return store.loadCustomFace(a.userId, 1).has_value(); }));
+    EXPECT_EQ(login->packets().acceptedCount(), 1u);
+    EXPECT_FALSE(logged(eng::Info, "login", "closed before its request"));
+    // Nothing left open to end the session a minute later.
+    advance(65);
+    EXPECT_EQ(net->getSocketOnce(), nullptr);
+    EXPECT_FALSE(logged(eng::Warn, "NetAlert"));
     s->m_pAccountData = CAccountData{};
 }
 

@@ -140,7 +140,7 @@ protected:
     // The room list (mode 1) with the bank open and down.
     BankLayer* openInRooms() {
         runRooms();
-        EXPECT_TRUE(loginAwaits(3, 300)); // the level request
+        EXPECT_TRUE(answerLevelRequest());
         return open();
     }
     // The table list (mode 2) with the bank open and down.

@@ -46,6 +46,7 @@ protected:
     }
     ExchangeLayer* openInRooms() {
         runRooms();
+        EXPECT_TRUE(answerLevelRequest());
         ExchangeLayer* p = open();
         EXPECT_TRUE(loginAwaits(3, SUB_GP_EXCHANGE_PARAMETER));
         return p;

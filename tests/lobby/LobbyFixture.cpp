@@ -160,6 +160,17 @@ bool LobbyTest::toClientFromLogin(uint16_t main, uint16_t sub, const std::vector
     return login.send(login.connections().back(), main, sub, payload.data(), payload.size());
 }
 
+bool LobbyTest::answerLevelRequest() {
+    if (!loginAwaits(3, 300)) return false;
+    const uint8_t* level = HallDataMgr::getInstance()->m_levelData;
+    if (!toClientFromLogin(
+            3, 301, std::vector<uint8_t>(level, level + sizeof HallDataMgr::getInstance()->m_levelData)))
+        return false;
+    return stepUntil([&] {
+        return NetworkMgr::getInstance()->getSocketOnce() == nullptr && login.connectionCount() == 0;
+    });
+}
+
 int LobbyTest::popupType() const {
     ModeLayer* p = HallDataMgr::getInstance()->m_popLayer;
     return p && p->getParent() ? p->getType() : -1;

@@ -46,6 +46,9 @@ protected:
     // The game server's one connection; sends a packet to the client on it.
     bool toClient(uint16_t main, uint16_t sub, const std::vector<uint8_t>& payload = {});
     bool toClientFromLogin(uint16_t main, uint16_t sub, const std::vector<uint8_t>& payload);
+    // Answers the room list's level request with the level the session has (nothing on screen changes)
+    // and waits until its connection has closed on both sides, so that the next request opens its own.
+    bool answerLevelRequest();
 
     // The popup on screen: its kind (-1 without one) and every text it shows.
     int popupType() const;

@@ -36,6 +36,7 @@ protected:
     }
     RewardLayer* open() {
         runRooms();
+        EXPECT_TRUE(answerLevelRequest());
         tapNode(bar()->getButton(Bar::kTagRewards));
         advance(0.5f);
         EXPECT_TRUE(loginAwaits(3, SUB_GP_CHECKIN_QUERY));
@@ -230,12 +231,16 @@ TEST_F(RewardPanelTest, UnreadableRepliesAreDroppedWithALineAndTheFailureText) {
     EXPECT_EQ(HallDataMgr::getInstance()->ownCoins(), 1000);
 }
 
-TEST_F(RewardPanelTest, ClosingDropsTheConnectionAndItsHandlers) {
+TEST_F(RewardPanelTest, ClosingLetsGoOfTheConnectionOnceNothingWaitsAndDropsItsHandlers) {
     RewardLayer* p = open();
     p->close();
     advance(0.5f);
     EXPECT_EQ(panel(), nullptr);
-    EXPECT_EQ(NetworkMgr::getInstance()->getSocketOnce(), nullptr);
+    NetworkMgr* net = NetworkMgr::getInstance();
+    EXPECT_EQ(net->loginConnectionHolds(), 0);
+    ASSERT_NE(net->getSocketOnce(), nullptr) << "the check-in query still waits for its answer";
+    ASSERT_TRUE(info(2, 0));
+    ASSERT_TRUE(stepUntil([&] { return net->getSocketOnce() == nullptr; })) << "its answer closes it";
     // A reply handler left behind would be called for a panel that is gone.
     NetworkMgr::getInstance()->networkUserService(SUB_GP_CHECKIN_RESULT, nullptr, 0);
     EXPECT_FALSE(logged(eng::Warn, "protocol", "CheckinResultReply"));

@@ -284,6 +284,7 @@ TEST_F(RoomBottomLayerTest, EachButtonOpensItsPanelOnceAndABackKeySlidesItAway) 
 
 TEST_F(RoomBottomLayerTest, TheBeansPlusQueriesTheLoginServerThenOpensTheShop) {
     Bar* b = runRoomsBar();
+    ASSERT_TRUE(answerLevelRequest());
     tapNode(b->getButton(Bar::kTagBeansAdd));
     EXPECT_EQ(popupType(), MODE_WAIT);
     EXPECT_TRUE(b->isQueryInProgress());
@@ -314,6 +315,7 @@ TEST_F(RoomBottomLayerTest, AScoreReplyWithoutFiguresOrTooShortEndsTheWaitAndKee
     const Case cases[] = {{scoreReply(0, 5, 5), ""}, {std::vector<uint8_t>(24, 1), "ScoreQueryReply"}};
     for (const Case& c : cases) {
         Bar* b = runRoomsBar();
+        ASSERT_TRUE(answerLevelRequest());
         tapNode(b->getButton(Bar::kTagBeansAdd));
         ASSERT_TRUE(loginAwaits(3, 327));
         clearLog();
@@ -332,6 +334,8 @@ TEST_F(RoomBottomLayerTest, AScoreReplyWithoutFiguresOrTooShortEndsTheWaitAndKee
 
 TEST_F(RoomBottomLayerTest, AScoreReplyAfterTheBarHasGoneOnlyEndsTheExchange) {
     Bar* b = runRoomsBar();
+    // The room list's own level request is answered first: what still waits keeps the connection.
+    ASSERT_TRUE(answerLevelRequest());
     tapNode(b->getButton(Bar::kTagBeansAdd));
     ASSERT_TRUE(loginAwaits(3, 327));
     // A fatal network error or the host's session end replaces the scene while the query is out.
@@ -370,7 +374,7 @@ TEST_F(RoomBottomLayerTest, InTheTableListTheScoreQueryGoesToTheGameServer) {
     EXPECT_EQ(shops.size(), 1u);
 }
 
-TEST_F(RoomBottomLayerTest, TheLevelRecordIsKeptAsItCameAndTheConnectionClosedSoonAfter) {
+TEST_F(RoomBottomLayerTest, TheLevelRecordIsKeptAsItCameAndTheConnectionClosedWithItsHandling) {
     Bar* b = runRoomsBar();
     lobbymsg::LevelInfoReply r;
     r.level = 12, r.experience = 30, r.experienceNeeded = 120, r.nextReward = 900;
@@ -380,8 +384,7 @@ TEST_F(RoomBottomLayerTest, TheLevelRecordIsKeptAsItCameAndTheConnectionClosedSo
     ASSERT_TRUE(stepUntil([&] { return b->getLevelLabel()->getString() == "12"; }));
     EXPECT_EQ(std::memcmp(HallDataMgr::getInstance()->m_levelData, bytes.data(), 26), 0);
     EXPECT_FLOAT_EQ(b->getLevelBar()->getPercentage(), 25);
-    EXPECT_NE(NetworkMgr::getInstance()->getSocketOnce(), nullptr);
-    advance(0.1f);
+    // In the frame that handled it, on no timer of the bar's: a bar that leaves at once cannot keep it.
     EXPECT_EQ(NetworkMgr::getInstance()->getSocketOnce(), nullptr);
 }
 
@@ -391,7 +394,6 @@ TEST_F(RoomBottomLayerTest, AShortLevelRecordIsDroppedAndTheConnectionStillClose
     ASSERT_TRUE(stepUntil([&] { return logged(eng::Warn, "protocol", "LevelInfoReply"); }));
     EXPECT_EQ(b->getLevelLabel()->getString(), "0");
     EXPECT_EQ(HallDataMgr::getInstance()->levelExperienceNeeded(), 1u);
-    advance(0.1f);
     EXPECT_EQ(NetworkMgr::getInstance()->getSocketOnce(), nullptr);
 }
 

@@ -181,7 +181,7 @@ TEST_F(RoomLayerTest, ChoosingAnOpenRoomSendsTheRoomLoginAndWaits) {
     s->m_wRoomLoginWord = 0;
 }
 
-TEST_F(RoomLayerTest, APasswordRoomAsksFirstAndClosingTheDialogSendsNothing) {
+TEST_F(RoomLayerTest, APasswordRoomAsksFirstAndClosingTheDialogSendsNothingAndDropsTheConnection) {
     addRoom(1, RoomLayer::kPasswordFlag);
     RoomLayer* layer = runRooms();
     chooseRoom(0);
@@ -198,7 +198,9 @@ TEST_F(RoomLayerTest, APasswordRoomAsksFirstAndClosingTheDialogSendsNothing) {
     EXPECT_EQ(layer->getPassDialog(), nullptr);
     advance(0.2f);
     EXPECT_TRUE(gameGot(1, 2).empty());
-    EXPECT_NE(NetworkMgr::getInstance()->getSocketData(), nullptr) << "and stays open";
+    // Nothing else would use it: left open and silent, it ended the session a minute later.
+    EXPECT_EQ(NetworkMgr::getInstance()->getSocketData(), nullptr);
+    EXPECT_TRUE(stepUntil([&] { return game.connectionCount() == 0; }));
 }
 
 TEST_F(RoomLayerTest, RoomPasswordChecksKeepTheDialogUntilAPasswordPasses) {
@@ -280,8 +282,9 @@ TEST_F(RoomLayerTest, TheFinishedRoomLoginGoesOnByTheOwnStatus) {
         bool toTables;
         bool gameOption;
     };
-    const Case cases[] = {{0, true, false}, {1, true, false},  {2, false, false},
-                          {3, false, true}, {4, false, false}, {5, false, true}};
+    // Any status but a running game's enters the table list: a wait left up for 2, 4 or 6 had no end.
+    const Case cases[] = {{0, true, false}, {1, true, false}, {2, true, false}, {3, false, true},
+                          {4, true, false}, {5, false, true}, {6, true, false}, {9, true, false}};
     addRoom();
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.status));
@@ -320,7 +323,7 @@ TEST_F(RoomLayerTest, ASavedTablePasswordIsSentOnlyWhenTheRoomTakesIt) {
         runRooms();
         chooseRoom(0);
         ASSERT_TRUE(gameAwaits(1, 2));
-        s->m_cbStatus = 2; // stays on the room list
+        s->m_cbStatus = 5; // stays on the room list: the game follows
         ASSERT_TRUE(toClient(1, 102));
         ASSERT_TRUE(stepUntil([&] { return s->m_pAccountData.m_TablePass == "mytable1"; }));
         advance(0.2f);

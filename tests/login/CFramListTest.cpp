@@ -279,6 +279,44 @@ TEST_F(CFramListTest, ListsOfEarlierVersionsLoseCutAndRepeatedAccounts) {
     }
 }
 
+TEST_F(CFramListTest, LoggingInWithAnAccountListedAroundGapsEndsWithItOnceInFront) {
+    // A damaged or hand-edited file: each list slot holds A, B (at most once) or nothing. Removing one
+    // copy of A refilled the cleared slot from behind, and the search for the next copy never ended.
+    const char* const kinds[] = {"A", "B", ""};
+    int arrangements = 0;
+    for (int code = 0; code < 27; ++code) {
+        const std::vector<std::string> slots = {kinds[code % 3], kinds[code / 3 % 3], kinds[code / 9]};
+        if (std::count(slots.begin(), slots.end(), "B") > 1) continue;
+        ++arrangements;
+        std::vector<uint8_t> bytes(CFramList::kFileSize, 0);
+        for (size_t i = 0; i < slots.size(); ++i) {
+            if (slots[i].empty()) continue;
+            std::memcpy(bytes.data() + i * sizeof(Account), slots[i].data(), slots[i].size());
+            std::memset(bytes.data() + i * sizeof(Account) + 33, slots[i][0], 32);
+        }
+        std::memset(bytes.data() + 3 * sizeof(Account), 0x5A, 2 * sizeof(Account));
+        const std::vector<uint8_t> carried(bytes.begin() + 3 * sizeof(Account), bytes.end());
+        CFramList::AccountEncrypt(bytes.data(), CFramList::kFileSize);
+        writeFile(bytes);
+        list()->readAccountList();
+
+        ASSERT_TRUE(list()->addAccountListWithString("A", digestFor('N'))) << code;
+        const bool hasB = std::count(slots.begin(), slots.end(), "B") == 1;
+        const std::vector<std::string> expected = {"A", hasB ? "B" : "", ""};
+        EXPECT_EQ(accounts(), expected) << slots[0] << "|" << slots[1] << "|" << slots[2];
+        EXPECT_EQ(list()->getAccountListWithIndex(0).passwordText(), digestFor('N'));
+        if (hasB) {
+            EXPECT_EQ(list()->getAccountListWithIndex(1).passwordText(), digestFor('B'));
+        }
+        list()->readAccountList();
+        EXPECT_EQ(accounts(), expected) << "as saved";
+        std::vector<uint8_t> now = fileBytes();
+        CFramList::AccountDecrypt(now.data(), static_cast<int>(now.size()));
+        EXPECT_TRUE(std::equal(carried.begin(), carried.end(), now.begin() + 3 * sizeof(Account)));
+    }
+    EXPECT_EQ(arrangements, 20);
+}
+
 TEST_F(CFramListTest, AFileOfTheWrongSizeReadsAsAnEmptyList) {
     list()->addAccountListWithString("keep", digestFor('K'));
     std::vector<uint8_t> good = fileBytes();

@@ -53,14 +53,7 @@ protected:
         return stepUntil([&] { return popupType() == MODE_ENSURE && popupShows(text); });
     }
     void logIn() {
-        LoginLayer* l = runLoginScene();
-        l->logininit();
-        step();
-        l->getLoginAccountBox()->setText("");
-        l->getLoginPasswordBox()->setText("");
-        typeInto(l->getLoginAccountBox(), "player01");
-        typeInto(l->getLoginPasswordBox(), "secret1");
-        tapNode(findByTags({10, LoginLayer::kTagBottom, LoginLayer::kBtnLogin}));
+        ASSERT_NO_FATAL_FAILURE(loginWithPanel("player01", "secret1"));
         ASSERT_TRUE(stepUntil([&] { return onRoomScene(); }));
         advance(0.5f); // the fade into the room list
         // The room list's level request is answered and its connection closed.

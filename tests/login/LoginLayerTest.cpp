@@ -386,7 +386,18 @@ TEST_F(LoginFlowTest, AWrongPasswordShowsTheServersTextAndDropsTheConnection) {
     EXPECT_EQ(CFramList::getInstance()->AccountListCount(), 0);
 }
 
-TEST_F(LoginFlowTest, RegistrationLogsInAndSavesTheAccount) {
+TEST_F(LoginFlowTest, RegistrationLogsInAndSavesTheAccountInFrontOfTheCarriedOnes) {
+    // Five filled slots, and the account panel never opened: the registration is the first addition.
+    std::vector<uint8_t> file(CFramList::kFileSize, 0);
+    for (int i = 0; i < CFramList::kSlotCount; ++i) {
+        const std::string account = "saved0" + std::to_string(i);
+        std::memcpy(file.data() + i * sizeof(Account), account.data(), account.size());
+        std::memset(file.data() + i * sizeof(Account) + 33, 'A' + i, 32);
+    }
+    std::vector<uint8_t> onDisk = file;
+    CFramList::AccountEncrypt(onDisk.data(), CFramList::kFileSize);
+    ASSERT_TRUE(eng::FileUtils::getInstance()->writeFileAtomically(CFramList::getInstance()->getFilePaht(),
+                                                                   onDisk.data(), onDisk.size()));
     LoginLayer* l = runLoginScene();
     tapNode(findByTags({10, LoginLayer::kTagBottom, LoginLayer::kBtnRegister}));
     ASSERT_EQ(l->getPanelKind(), LoginLayer::kPanelRegister);
@@ -401,8 +412,16 @@ TEST_F(LoginFlowTest, RegistrationLogsInAndSavesTheAccount) {
     EXPECT_TRUE(store.checkPassword(*created, MD5Encrypt("secret1")));
     EXPECT_FALSE(store.checkPassword(*created, MD5Encrypt("secret2")));
     EXPECT_EQ(created->nickname, "newplayer");
-    CFramList::getInstance()->readAccountList();
-    EXPECT_EQ(CFramList::getInstance()->getAccountListWithIndex(0).accountText(), "newplayer");
+    CFramList* list = CFramList::getInstance();
+    list->clear();
+    list->readAccountList();
+    EXPECT_EQ(list->getAccountListWithIndex(0).accountText(), "newplayer");
+    EXPECT_EQ(list->getAccountListWithIndex(1).accountText(), "saved00");
+    EXPECT_EQ(list->getAccountListWithIndex(2).accountText(), "saved01");
+    for (int i = 3; i < CFramList::kSlotCount; ++i) {
+        const Account carried = list->getAccountListWithIndex(i);
+        EXPECT_EQ(std::memcmp(&carried, file.data() + i * sizeof(Account), sizeof(Account)), 0) << i;
+    }
 }
 
 TEST_F(LoginFlowTest, VisitorLoginTakesTheNicknameAsAccount) {

@@ -164,4 +164,16 @@ void LoginSceneTest::typeInto(eng::ui::EditBox* box, const std::string& text) {
     box->closeKeyboard();
 }
 
+void LoginSceneTest::loginWithPanel(const std::string& account, const std::string& password) {
+    LoginLayer* l = runLoginScene();
+    ASSERT_NE(l, nullptr);
+    l->logininit();
+    step();
+    l->getLoginAccountBox()->setText("");
+    l->getLoginPasswordBox()->setText("");
+    typeInto(l->getLoginAccountBox(), account);
+    typeInto(l->getLoginPasswordBox(), password);
+    tapNode(findByTags({LoginLayer::kLayerTag, LoginLayer::kTagBottom, LoginLayer::kBtnLogin}));
+}
+
 } // namespace logintest

@@ -62,6 +62,9 @@ protected:
     void tapNode(eng::Node* node);
     // Types into an edit box as the player would.
     void typeInto(eng::ui::EditBox* box, const std::string& text);
+    // On a fresh login scene: the account panel, these texts typed into its emptied boxes, the login
+    // button.
+    void loginWithPanel(const std::string& account, const std::string& password);
     // The room list scene's layer once the login has moved on, or null.
     bool onRoomScene() const;
     // From the room list (once it shows) into the first room's table list, then quick start.

@@ -256,6 +256,11 @@ TEST_F(LoginStallsTest, AConnectionThatSendsOnlyKeepAlivesIsClosed) {
     startLogin(limits);
     Peer quiet(login->port());
     quiet.send(0, 1, {});
+    // The keep-alive is answered, and still the connection counts as silent.
+    const auto answer = quiet.next();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->main, 0);
+    EXPECT_EQ(answer->sub, 1);
     EXPECT_FALSE(quiet.next()) << "the stream ends";
     EXPECT_EQ(log.count(eng::Warn, "PacketServer", "no request in 1 s, closing"), 1);
     EXPECT_TRUE(logsIn(kPassword));

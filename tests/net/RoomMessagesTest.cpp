@@ -268,6 +268,31 @@ TEST_F(RoomMessagesTest, UserEnterFillsTheTableAndThePlayersOwnFields) {
     EXPECT_TRUE(logged(eng::Warn, "protocol", "UserInfoHead: field wChairID is 6"));
 }
 
+TEST_F(RoomMessagesTest, TheUserTableHasABoundAndGoesWithTheRoom) {
+    HallDataMgr* s = HallDataMgr::getInstance();
+    NetworkMgr* net = NetworkMgr::getInstance();
+    // A server that announces users of ever new IDs.
+    const uint32_t sent = static_cast<uint32_t>(HallDataMgr::kMaxUsers) + 50;
+    for (uint32_t id = 1; id <= sent; ++id) {
+        std::vector<uint8_t> p = userEnter(id, 1, 0, 2);
+        net->networkGRUser(100, p.data(), static_cast<uint16_t>(p.size()));
+    }
+    EXPECT_EQ(s->m_UserList.size(), HallDataMgr::kMaxUsers);
+    EXPECT_EQ(loggedCount(eng::Warn, "HallDataMgr", "user table full"), 1);
+    EXPECT_EQ(s->getUserData(sent), nullptr);
+    // Those it holds are still kept up to date.
+    std::vector<uint8_t> again = userEnter(1, 3, 1, 2, "Again");
+    net->networkGRUser(100, again.data(), static_cast<uint16_t>(again.size()));
+    ASSERT_NE(s->getUserData(1), nullptr);
+    EXPECT_EQ(s->getUserData(1)->m_nickname, "Again");
+
+    // Leaving the room leaves its users behind.
+    net->Disconnect(Socket_Data);
+    EXPECT_TRUE(s->m_UserList.empty());
+    net->networkGRUser(100, again.data(), static_cast<uint16_t>(again.size()));
+    EXPECT_NE(s->getUserData(1), nullptr) << "the next room fills it again";
+}
+
 TEST_F(RoomMessagesTest, ScoreReportUpdatesUserAndSessionWithoutTellingTheDelegate) {
     HallDataMgr* s = HallDataMgr::getInstance();
     auto report = [](uint32_t id, int64_t score) {

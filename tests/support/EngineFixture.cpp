@@ -127,8 +127,9 @@ bool EngineFixture::settled() const {
             if (c.reading) return false;
             continue;
         }
-        if (s->second.consumed != c.sent) return false;
-        if (c.reading && s->second.written != c.received) return false;
+        // Closed by the client: the server reads the end of it soon and lets the connection go.
+        if (!c.reading) return false;
+        if (s->second.consumed != c.sent || s->second.written != c.received) return false;
     }
     return true;
 }
