@@ -45,6 +45,8 @@ protected:
             runScene(eng::Scene::create());
             step();
             GameDataMgr::getInstance()->initgameMessage();
+            // Sitting down again asks for the game again.
+            HallDataMgr::getInstance()->m_bStartGame = true;
             // It empties the frame and animation caches as it goes, too.
             GameLodingLayer::addSheetFrames();
             GameLodingLayer::readFishAniam();
