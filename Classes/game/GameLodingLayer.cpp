@@ -263,11 +263,12 @@ void GameLodingLayer::readFishAniam() {
     for (int type = 0; type < 18; ++type)
         readFishAnimation("fish_%d_die_%d.png", "fish_%d_die", type, 12, 0.05f);
     readAnimation("fish_19_die_%d.png", "fish_19_die", 12, 0.05f);
-    for (int type = 0; type < 7; ++type)
+    // The glow and the bomb of every fish that can be crowned or armed, up to type 12.
+    for (int type = 0; type <= kLastDecoratedType; ++type)
         readFishAnimation("fish_%d_yd_light_%d.png", "fish_%d_yd_light", type, type == 5 ? 36 : 12, 0.1f);
     for (int type = 0; type < 7; ++type)
         readFishAnimation("fish_%d_die_light_%d.png", "fish_%d_die_light", type, 12, 0.1f);
-    for (int type = 0; type < 7; ++type)
+    for (int type = 0; type <= kLastDecoratedType; ++type)
         readFishAnimation("fish_%d_bomb_%d.png", "fish_%d_bomb", type, 2, 0.1f);
     readAnimation("fish_btoq_yd_%d.png", "fish_btoq", 8, 0.1f);
     readAnimation("fish_qtob_yd_%d.png", "fish_qtob", 8, 0.1f);

@@ -22,6 +22,8 @@ public:
     static constexpr int kTagLight = 10;
     static constexpr int kSheetCount = 9;
     static constexpr float kBarY = 200;
+    // The highest fish type that can come crowned or with a bomb: its glow and bomb are animated.
+    static constexpr int kLastDecoratedType = 12;
 
     static eng::Scene* createScene();
     static GameLodingLayer* create();
