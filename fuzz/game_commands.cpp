@@ -107,7 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint16_t chair = size > at ? data[at++] % 6 : 4;
     HallDataMgr* s = HallDataMgr::getInstance();
     s->m_wChairID = chair;
-    s->getUserData(7001)->m_head.wChairID = chair;
+    UserData* me = s->getUserData(7001);
+    me->m_head.wChairID = chair;
+    me->m_head.lScore = 1000000;
     s->m_bStartGame = true;
     game->beginGame();
     game->m_bViewFlipped = chair <= 2;
