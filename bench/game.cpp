@@ -96,6 +96,8 @@ struct BusySea {
         s->m_dwUserID = kOwnUser;
         s->m_wTableID = 0;
         s->m_wChairID = 4;
+        // Seated in a game: a game scene without it goes back to the tables.
+        s->m_bStartGame = true;
         for (uint16_t chair = 0; chair < 6; ++chair)
             addUser(chair == 4 ? kOwnUser : 8000 + chair, chair);
         GameDataMgr* game = GameDataMgr::getInstance();

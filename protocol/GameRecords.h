@@ -4,7 +4,7 @@
 //
 // Indexes: the per-chair arrays have kMaxChairs rows and the catch tallies kFishTypes columns; the
 // current multiple indexes the bet table of kMultipleCount entries. A scene record whose multiple index
-// lies outside that table is dropped.
+// lies outside that table is dropped; the client holds its other values to what a table can use.
 #pragma once
 
 #include <array>
@@ -19,6 +19,13 @@ namespace gamemsg {
 constexpr size_t kMaxChairs = roommsg::kMaxChairs;
 constexpr size_t kFishTypes = 20;
 constexpr size_t kMultipleCount = 6;
+// What a table can use: bullet speed in thousandths of 25 points a second, the least time between two
+// shots in milliseconds, and the least bet of a shot. The reference service's settings keep to them.
+constexpr int32_t kMinBulletSpeed = 1000;
+constexpr int32_t kMaxBulletSpeed = 200000;
+constexpr int32_t kMinFireInterval = 50;
+constexpr int32_t kMaxFireInterval = 10000;
+constexpr int32_t kMinBet = 1;
 
 } // namespace gamemsg
 

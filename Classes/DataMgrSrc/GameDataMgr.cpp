@@ -2,8 +2,10 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
@@ -37,8 +39,12 @@ GameDataMgr::~GameDataMgr() {
 }
 
 void GameDataMgr::initgameMessage() {
-    // The old dispatcher unregisters main 200 when it goes, so it goes before the new one registers.
-    if (m_pGameMessage) m_pGameMessage->release();
+    // The game layer attaches itself once, when it has entered: a new dispatcher would have no layer,
+    // and every command that needs one would be dropped for the rest of the game.
+    if (m_pGameMessage) {
+        m_pGameMessage->sceneRecordArrived();
+        return;
+    }
     m_pGameMessage = GameMessage::create();
     m_pGameMessage->retain();
 }
@@ -47,8 +53,19 @@ void GameDataMgr::clearGameData() {
     clearFishes(m_waitFishes);
     clearFishes(m_fishList);
     m_bAutoShoot = m_bAutoLock = m_bViewFlipped = false;
+    m_nLockFishIndex = kNoFish;
+    // The dispatcher unregisters main 200 when it goes.
     if (m_pGameMessage) m_pGameMessage->release();
     m_pGameMessage = nullptr;
+}
+
+uint32_t GameDataMgr::beginGame() {
+    clearGameData();
+    return ++m_nGame;
+}
+
+void GameDataMgr::endGame(uint32_t number) {
+    if (number == m_nGame) clearGameData();
 }
 
 void GameDataMgr::putFish(std::map<int32_t, Fish*>& map, Fish* fish) {
@@ -66,9 +83,34 @@ void GameDataMgr::clearFishes(std::map<int32_t, Fish*>& map) {
         fish->release();
 }
 
+namespace {
+
+// A value of the scene record outside what a table can use, held to the nearest end of that range.
+int32_t held(int32_t value, int32_t least, int32_t most, const char* record, const char* field) {
+    const int32_t kept = std::clamp(value, least, most);
+    if (kept != value)
+        eng::log(eng::Warn, "GameDataMgr", "%s: %s %d outside %d..%d; held to %d", record, field, value,
+                 least, most, kept);
+    return kept;
+}
+
+} // namespace
+
 void GameDataMgr::setGameScene(const GameScene& scene) {
     m_sceneData = scene;
     m_sceneData.lSpent = 0;
+    // A bullet that never moves piles up on the layer; an interval of nothing fires a shot every frame.
+    m_sceneData.nBulletSpeed = held(scene.nBulletSpeed, gamemsg::kMinBulletSpeed, gamemsg::kMaxBulletSpeed,
+                                    "GameScene", "bullet speed");
+    m_sceneData.nFireInterval = held(scene.nFireInterval, gamemsg::kMinFireInterval,
+                                     gamemsg::kMaxFireInterval, "GameScene", "fire interval");
+    holdBets(m_sceneData.nMultiple, "GameScene");
+}
+
+void GameDataMgr::holdBets(std::array<int32_t, gamemsg::kMultipleCount>& bets, const char* record) {
+    // A shot must cost something: a bet of nothing or less would hand out coins with every shot.
+    for (int32_t& bet : bets)
+        bet = held(bet, gamemsg::kMinBet, std::numeric_limits<int32_t>::max(), record, "bet");
 }
 
 // --- guarded views of the scene record ---

@@ -5,7 +5,7 @@
 // y down) and the screen (the visible area, y up), and the angle every rotating object uses.
 //
 // One process-wide instance, used on the main thread only. The net colour and the outlines survive
-// from one game to the next; the rest is emptied when the game scene closes.
+// from one game to the next; the rest is emptied when a game begins and when its scenes are left.
 #pragma once
 
 #include <cstdint>
@@ -47,14 +47,24 @@ public:
     virtual int32_t getNetColorIndex() const { return m_nNetColorIndex; }
     virtual void setNetColorIndex(int32_t index) { m_nNetColorIndex = index; }
 
-    // Creates the game-command dispatcher (which registers itself for main 200), replacing any before.
+    // Creates the game-command dispatcher (which registers itself for main 200). A second scene record
+    // of the same game keeps the one there, which the game layer has attached itself to.
     void initgameMessage();
     GameMessage* getGameMessage() const { return m_pGameMessage; }
-    // Empties both fish maps, clears the three flags and drops the dispatcher.
+    // Empties both fish maps, clears the three flags and the lock target and drops the dispatcher.
     void clearGameData();
+    // A game at the table begins (the loading scene): whatever an earlier one left goes. Its number.
+    uint32_t beginGame();
+    uint32_t currentGame() const { return m_nGame; }
+    // The scenes of game `number` are gone: its state goes with them, unless a later game has begun
+    // meanwhile (a scene leaves only when the transition away from it ends).
+    void endGame(uint32_t number);
 
-    // The record as received; the spent total starts again at zero.
+    // The record as received, its spent total started again at zero and any value no table can use
+    // (bullet speed, fire interval, bets) held to the nearest that one can, with a log line.
     void setGameScene(const GameScene& scene);
+    // Bets below the least are held to it, each with a log line naming `record`.
+    static void holdBets(std::array<int32_t, gamemsg::kMultipleCount>& bets, const char* record);
     const GameScene& getGameScene() const { return m_sceneData; }
     GameScene& sceneData() { return m_sceneData; }
 
@@ -117,6 +127,7 @@ private:
 
     int64_t m_llEnterTime = 0;
     int32_t m_nNetColorIndex = 0;
+    uint32_t m_nGame = 0;
     GameMessage* m_pGameMessage = nullptr;
     GameScene m_sceneData;
     BodyMap m_bodyMap;

@@ -76,7 +76,9 @@ bool Bullet::initwithangle(float angle) {
 
 void Bullet::setType(int32_t kind) {
     m_nType = kind;
-    if (kind < kNormal || kind > kFast) return;
+    // Another seat's queued shots go on replaying while its laser is armed or firing (kinds 3 and 4):
+    // ordinary shots, they must show and hit like one.
+    if (kind < kNormal || kind > kLaserOn) return;
     if (eng::Sprite* look =
             eng::Sprite::create(kind == kFast ? "game_res/im_bullet_red.png" : "game_res/im_bullet.png")) {
         look->setPosition(getContentSize().width / 2, getContentSize().height / 2);

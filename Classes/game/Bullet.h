@@ -21,6 +21,8 @@ public:
     static constexpr int32_t kNormal = 0;
     static constexpr int32_t kBigNet = 1;
     static constexpr int32_t kFast = 2;
+    static constexpr int32_t kLaser = 3;   // laser armed
+    static constexpr int32_t kLaserOn = 4; // laser firing
     // The net's picture is scaled to this width.
     static constexpr float kNetWidth = 205;
     // Bullets move after the fish (whose per-frame step has the default priority 0).
@@ -32,7 +34,8 @@ public:
     ~Bullet() override;
 
     virtual int32_t getType() const { return m_nType; }
-    // Kinds 0 to 2: the bullet's picture, double speed for kind 2, and the body of a free bullet.
+    // Kinds 0 to 4: the bullet's picture, double speed for kind 2, and the body of a free bullet; the
+    // laser kinds 3 and 4 fly as kind 0.
     void setType(int32_t kind);
     virtual uint32_t getFishIndex() const { return m_nFishIndex; }
     // Any index but "none" makes a locked bullet: it loses its body and passes through other fish.

@@ -79,6 +79,7 @@ GameLayer* GameLayer::create() {
 
 bool GameLayer::init() {
     if (!eng::Layer::init()) return false;
+    m_nGame = GameDataMgr::getInstance()->currentGame();
     m_nPanelState = kPanelNone;
     const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
     const eng::Vec2 centre(visible.width / 2, visible.height / 2);
@@ -386,6 +387,10 @@ void GameLayer::onEnterTransitionDidFinish() {
         if (key == eng::EventKeyboard::KeyCode::KEY_BACK) onBackKey();
     };
     events->addEventListenerWithSceneGraphPriority(m_pKeyListener, this);
+
+    // The player stood up while the fade from the loading scene ran, and nobody heard of it: there is
+    // no game here. Not from inside the scene change that is ending now.
+    if (!session->m_bStartGame) scheduleOnce([this](float) { eventLeaveGame(); }, 0, "stoodup");
 }
 
 void GameLayer::playSceneMusic(int number) {
@@ -404,11 +409,11 @@ void GameLayer::onExit() {
     m_pKeyListener = nullptr;
 
     GameDataMgr* game = GameDataMgr::getInstance();
+    const bool stillCurrent = game->currentGame() == m_nGame;
     // The dispatcher may outlive this layer when someone else holds it: it must not call a layer gone.
     if (GameMessage* message = game->getGameMessage(); message && message->getLayer() == this)
         message->setLayer(nullptr);
-    game->clearGameData();
-    game->m_nLockFishIndex = GameDataMgr::kNoFish;
+    game->endGame(m_nGame);
     if (m_pContactListener) {
         if (eng::PhysicsWorld* world = eng::PhysicsWorld::forNode(this))
             world->removeContactListener(m_pContactListener);
@@ -418,13 +423,16 @@ void GameLayer::onExit() {
     for (eng::Node* tip : m_tips)
         tip->release();
     m_tips.clear();
-    HallDataMgr::getInstance()->m_bStartGame = false;
     // Coins still flying and shots still queued will not be shown: the wallets show them now.
     HallDataMgr::getInstance()->landAllWallets();
-
-    eng::AnimationCache::getInstance()->removeAllAnimations();
-    eng::SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
-    eng::TextureCache::getInstance()->removeUnusedTextures();
+    // A later game, whose loading scene has begun while this one faded out, keeps its flag and the
+    // animations it may have built already.
+    if (stillCurrent) {
+        HallDataMgr::getInstance()->m_bStartGame = false;
+        eng::AnimationCache::getInstance()->removeAllAnimations();
+        eng::SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
+        eng::TextureCache::getInstance()->removeUnusedTextures();
+    }
     eng::Layer::onExit();
 }
 
@@ -533,6 +541,10 @@ void GameLayer::messageFastMove() {
     for (Fish* fish : live)
         fish->release();
     if (Cannon* own = ownCannon()) own->fastDeal();
+}
+
+void GameLayer::messageGameScene() {
+    showBet();
 }
 
 void GameLayer::messageExchangeScene(int scene) {

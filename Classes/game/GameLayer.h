@@ -96,6 +96,8 @@ public:
     void messageFire(const CMD_S_Fire& fire);
     void messageFastMove();
     void messageExchangeScene(int scene);
+    // A new scene record during the game: the bar shows its bet.
+    void messageGameScene();
     void messageCatchFish(const std::vector<CMD_S_CatchFish>& catches);
     void messageLaster(const CMD_S_Laser& laser);
     void messageSupplyTip(uint16_t chair);
@@ -202,4 +204,6 @@ private:
     eng::EventListenerKeyboard* m_pKeyListener = nullptr;
     bool m_bEntered = false;
     bool m_bLeaving = false;
+    // The game this scene shows (GameDataMgr::beginGame).
+    uint32_t m_nGame = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "DataMgrSrc/GameDataMgr.h"
 #include "DataMgrSrc/HallDataMgr.h"
+#include "DataMgrSrc/UserItemDelegate.h"
 #include "common/QVHelpers.h"
 #include "engine/2d/Animation.h"
 #include "engine/2d/AnimationCache.h"
@@ -16,9 +17,11 @@
 #include "engine/actions/ProgressActions.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/events/EventDispatcher.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "game/GameLayer.h"
+#include "lobby/DeskLayer.h"
 
 namespace {
 
@@ -76,6 +79,8 @@ GameLodingLayer::~GameLodingLayer() {
 
 bool GameLodingLayer::init() {
     if (!eng::Layer::init()) return false;
+    // Fish announced and the view turned for a game given up must not reach this one.
+    m_nGame = GameDataMgr::getInstance()->beginGame();
     m_nLoadedCount = 0;
     const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
     const eng::Vec2 centre(visible.width / 2, visible.height / 2);
@@ -119,16 +124,65 @@ void GameLodingLayer::unbindPictures() {
         textures->unbindImageAsync(gameRes(picture));
 }
 
+void GameLodingLayer::onEnter() {
+    eng::Layer::onEnter();
+    // From the start of the fade in: the standing report that ends the game may come at any moment.
+    if (m_pLeaveListener) return;
+    m_pLeaveListener =
+        eng::EventListenerCustom::create(kRoomLeaveGameEvent, [this](eng::EventCustom*) { leaveToTables(); });
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(m_pLeaveListener,
+                                                                                          1);
+}
+
 void GameLodingLayer::onEnterTransitionDidFinish() {
     eng::Layer::onEnterTransitionDidFinish();
+    m_bEntered = true;
+    // A standing report between the game status and this scene's entering was told to nobody; it left
+    // the in-game flag down.
+    HallDataMgr* session = HallDataMgr::getInstance();
+    if (!session->m_bStartGame && !m_bLeaving) {
+        eng::log(eng::Info, "GameLodingLayer", "the player stood up before the game was loaded");
+        m_bLeaving = true;
+        m_pProgress->stopAllActions();
+    }
+    if (m_bLeaving) {
+        // Not from inside the scene change that is ending now.
+        scheduleOnce([this](float) { goToTables(); }, 0, "tables");
+        return;
+    }
     // Players on the upper chairs see the sea turned round, so that their cannon is at the bottom.
-    if (HallDataMgr::getInstance()->m_wChairID <= 2) GameDataMgr::getInstance()->m_bViewFlipped = true;
+    if (session->m_wChairID <= 2) GameDataMgr::getInstance()->m_bViewFlipped = true;
 }
 
 void GameLodingLayer::onExit() {
     // A scene that leaves before the pictures are in (back to the login scene) hears no more of them.
     unbindPictures();
+    if (m_pLeaveListener)
+        eng::Director::getInstance()->getEventDispatcher()->removeEventListener(m_pLeaveListener);
+    m_pLeaveListener = nullptr;
+    // Given up before its game scene was asked for: the game ends here. The game scene ends it otherwise.
+    if (!m_bHandedOver) GameDataMgr::getInstance()->endGame(m_nGame);
     eng::Layer::onExit();
+}
+
+void GameLodingLayer::leaveToTables() {
+    // Once its game scene is asked for, that scene finds the player standing when it has entered.
+    if (m_bLeaving || m_bHandedOver) return;
+    m_bLeaving = true;
+    m_pProgress->stopAllActions();
+    // A scene replaced while the fade into it still runs would come back when that fade ends: the
+    // table list follows once this scene is in.
+    if (m_bEntered) goToTables();
+}
+
+void GameLodingLayer::goToTables() {
+    eng::Director::getInstance()->replaceScene(eng::TransitionFade::create(kFade, DeskLayer::createScene()));
+}
+
+void GameLodingLayer::openGame() {
+    if (m_bLeaving) return;
+    m_bHandedOver = true;
+    eng::Director::getInstance()->replaceScene(eng::TransitionFade::create(kFade, GameLayer::createScene()));
 }
 
 void GameLodingLayer::update(float) {
@@ -145,6 +199,7 @@ void GameLodingLayer::loadingCallback(eng::Texture2D* texture) {
     eng::log(eng::Debug, "GameLodingLayer", "%d __%lld", texture ? static_cast<int>(texture->getName()) : 0,
              static_cast<long long>(getsystemtomillisecond()));
     ++m_nLoadedCount;
+    if (m_bLeaving) return;
     m_pProgress->stopAllActions();
     eng::ProgressTo* step = eng::ProgressTo::create(kBarStep, static_cast<float>(m_nLoadedCount * 10));
     if (m_nLoadedCount != kSheetCount) {
@@ -157,11 +212,8 @@ void GameLodingLayer::loadingCallback(eng::Texture2D* texture) {
     eng::log(eng::Debug, "GameLodingLayer", "%d __%lld", texture ? static_cast<int>(texture->getName()) : 0,
              static_cast<long long>(getsystemtomillisecond()));
     // The bar reaches 90 with the last sheet, then runs full, then the game scene follows.
-    m_pProgress->runAction(
-        eng::Sequence::create(step, eng::ProgressTo::create(kBarStep, 100), eng::CallFunc::create([] {
-                                  eng::Director::getInstance()->replaceScene(
-                                      eng::TransitionFade::create(kFade, GameLayer::createScene()));
-                              })));
+    m_pProgress->runAction(eng::Sequence::create(step, eng::ProgressTo::create(kBarStep, 100),
+                                                 eng::CallFunc::create([this] { openGame(); })));
 }
 
 void GameLodingLayer::addSheetFrames() {
@@ -211,11 +263,12 @@ void GameLodingLayer::readFishAniam() {
     for (int type = 0; type < 18; ++type)
         readFishAnimation("fish_%d_die_%d.png", "fish_%d_die", type, 12, 0.05f);
     readAnimation("fish_19_die_%d.png", "fish_19_die", 12, 0.05f);
-    for (int type = 0; type < 7; ++type)
+    // The glow and the bomb of every fish that can be crowned or armed, up to type 12.
+    for (int type = 0; type <= kLastDecoratedType; ++type)
         readFishAnimation("fish_%d_yd_light_%d.png", "fish_%d_yd_light", type, type == 5 ? 36 : 12, 0.1f);
     for (int type = 0; type < 7; ++type)
         readFishAnimation("fish_%d_die_light_%d.png", "fish_%d_die_light", type, 12, 0.1f);
-    for (int type = 0; type < 7; ++type)
+    for (int type = 0; type <= kLastDecoratedType; ++type)
         readFishAnimation("fish_%d_bomb_%d.png", "fish_%d_bomb", type, 2, 0.1f);
     readAnimation("fish_btoq_yd_%d.png", "fish_btoq", 8, 0.1f);
     readAnimation("fish_qtob_yd_%d.png", "fish_qtob", 8, 0.1f);

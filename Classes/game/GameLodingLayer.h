@@ -1,14 +1,18 @@
 // The scene between sitting down and playing: the game's nine sprite sheets load in the background
 // while a bar fills with a light riding on its front; then every frame animation of the game is built
 // into the animation cache and the game scene follows. Entering it decides whether the sea is turned
-// round for the player's chair.
+// round for the player's chair. It begins a game: what an earlier one left in the game state goes, and
+// a load given up (the player stood up, the connection went) takes its own with it. Standing up while
+// it loads leads back to the table list.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/2d/Scene.h"
 
 namespace eng {
+class EventListenerCustom;
 class ProgressTimer;
 class Texture2D;
 } // namespace eng
@@ -18,12 +22,15 @@ public:
     static constexpr int kTagLight = 10;
     static constexpr int kSheetCount = 9;
     static constexpr float kBarY = 200;
+    // The highest fish type that can come crowned or with a bomb: its glow and bomb are animated.
+    static constexpr int kLastDecoratedType = 12;
 
     static eng::Scene* createScene();
     static GameLodingLayer* create();
     bool init() override;
     ~GameLodingLayer() override;
 
+    void onEnter() override;
     void onEnterTransitionDidFinish() override;
     void onExit() override;
     void update(float dt) override;
@@ -48,11 +55,22 @@ public:
 
     int getLoadedCount() const { return m_nLoadedCount; }
     eng::ProgressTimer* getProgressBar() const { return m_pProgress; }
+    // The player stands again: no game scene follows, the table list does.
+    void leaveToTables();
+    bool isLeaving() const { return m_bLeaving; }
 
 private:
     void unbindPictures();
+    void openGame();
+    void goToTables();
 
     int m_nLoadedCount = 0;
     eng::ProgressTimer* m_pProgress = nullptr;
     bool m_bRequested = false;
+    // The game this scene loads (GameDataMgr::beginGame); whether its game scene has been asked for.
+    uint32_t m_nGame = 0;
+    bool m_bHandedOver = false;
+    bool m_bEntered = false;
+    bool m_bLeaving = false;
+    eng::EventListenerCustom* m_pLeaveListener = nullptr;
 };

@@ -52,6 +52,10 @@ void GameMessage::GameMessageResult(uint16_t sub, void* data, uint16_t size) {
         eng::log(eng::Debug, "GameMessage", "SubCmdID:%d before the game layer is shown; dropped", sub);
 }
 
+void GameMessage::sceneRecordArrived() {
+    if (m_pLayer) m_pLayer->messageGameScene();
+}
+
 void GameMessage::onFishCreate(const void* data, uint16_t size) {
     if (size % kFishCreate.size != 0) {
         eng::log(eng::Warn, "GameMessage", "%s", "创建鱼游戏消息数据不匹配");
@@ -76,6 +80,9 @@ void GameMessage::onGameConfig(const void* data, uint16_t size) {
     if (!config) return;
     GameScene& scene = GameDataMgr::getInstance()->sceneData();
     scene.nMultiple = config->nMultiple;
+    GameDataMgr::holdBets(scene.nMultiple, kGameConfig.name);
+    // The bar shows the bet a shot costs.
+    if (m_pLayer) m_pLayer->messageGameScene();
     scene.cbConfig = config->cbConfig;
     scene.cbUnlimitedBounce = config->cbUnlimitedBounce;
 }

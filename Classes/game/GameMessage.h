@@ -20,6 +20,8 @@ public:
     void setLayer(GameLayer* layer) { m_pLayer = layer; }
 
     void GameMessageResult(uint16_t sub, void* data, uint16_t size);
+    // Another scene record of the game has replaced the one the layer was built from.
+    void sceneRecordArrived();
 
 private:
     GameMessage();

@@ -40,9 +40,10 @@ TEST_F(ArtFolder, EveryAnimationFrameOfTheLoadingSceneIsInASheet) {
                                                                                : 12; }},
         {"fish_%d_die_%d.png", 0, 17, fixed12},
         {"fish_%d_die_%d.png", 19, 19, fixed12},
-        {"fish_%d_yd_light_%d.png", 0, 6, [](int t) { return t == 5 ? 36 : 12; }},
+        // The game service crowns and arms the ordinary fish up to type 12: their glow and bomb move.
+        {"fish_%d_yd_light_%d.png", 0, 12, [](int t) { return t == 5 ? 36 : 12; }},
         {"fish_%d_die_light_%d.png", 0, 6, fixed12},
-        {"fish_%d_bomb_%d.png", 0, 6, [](int) { return 2; }},
+        {"fish_%d_bomb_%d.png", 0, 12, [](int) { return 2; }},
         {"fish_btoq_yd_%d.png", -1, -1, [](int) { return 8; }},
         {"fish_qtob_yd_%d.png", -1, -1, [](int) { return 8; }},
         {"water_%d.png", -1, -1, fixed12},
@@ -55,7 +56,7 @@ TEST_F(ArtFolder, EveryAnimationFrameOfTheLoadingSceneIsInASheet) {
         {"bullet_%d.png", -1, -1, [](int) { return 10; }},
         {"light_%d.png", -1, -1, [](int) { return 16; }},
         {"fortlight_%d.png", -1, -1, [](int) { return 4; }},
-        {"fish_%d_yd_crown.png", 0, 6, [](int) { return 1; }},
+        {"fish_%d_yd_crown.png", 0, 12, [](int) { return 1; }},
     };
     int checked = 0;
     for (const auto& fam : families) {
@@ -70,18 +71,6 @@ TEST_F(ArtFolder, EveryAnimationFrameOfTheLoadingSceneIsInASheet) {
     }
     EXPECT_TRUE(frames.count("light.png"));
     EXPECT_GT(checked, 850);
-}
-
-// The game service crowns and arms the ordinary fish up to type 12, beyond the types with glow and
-// bomb animations; each of them still needs the first frame of its glow and its badge.
-TEST_F(ArtFolder, EveryFishThatCanBeCrownedOrArmedHasItsGlowAndBadges) {
-    std::set<std::string> frames;
-    for (const auto& s : manifest().sheets)
-        for (const auto& f : s.frames)
-            frames.insert(f.name);
-    for (int type = 0; type <= 12; ++type)
-        for (const char* pattern : {"fish_%d_yd_light_0.png", "fish_%d_yd_crown.png", "fish_%d_bomb_0.png"})
-            EXPECT_TRUE(frames.count(format(pattern, type))) << format(pattern, type);
 }
 
 TEST_F(ArtFolder, TheNineSheetsOfTheLoadingSceneHaveTheirPictureAndList) {

@@ -1,14 +1,18 @@
 // The game state: the two coordinate spaces on both sides of the table, the angle helper, the net
-// colours, the auto-lock target, the body outline reader and the guarded views of the scene record.
+// colours, the auto-lock target, the body outline reader, the guarded views of the scene record and the
+// values of a record no table can use.
 #include <fish_art/ArtDir.h>
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 #include "DataMgrSrc/GameDataMgr.h"
 #include "GameFixture.h"
 #include "engine/physics/PhysicsBody.h"
+#include "game/Bullet.h"
+#include "game/Cannon.h"
 #include "game/Fish.h"
 
 using gametest::GameTest;
@@ -181,6 +185,45 @@ TEST_F(GameStateTest, IndexesOutsideTheSceneRecordsArraysAreIgnored) {
     EXPECT_EQ(game->catchCount(5, 19), 2u);
     game->clearScoreOverride(5);
     EXPECT_EQ(game->scoreOverride(5), 0);
+}
+
+TEST_F(GameStateTest, ValuesOfTheSceneRecordNoTableCanUseAreHeldToTheNearestOneCanWithALine) {
+    constexpr int32_t kLow = std::numeric_limits<int32_t>::min(), kHigh = std::numeric_limits<int32_t>::max();
+    const struct {
+        int32_t speed, interval, bet;
+        int32_t heldSpeed, heldInterval, heldBet;
+        size_t lines;
+    } cases[] = {
+        {16000, 300, 10, 16000, 300, 10, 0},
+        {1000, 50, 1, 1000, 50, 1, 0},
+        {200000, 10000, kHigh, 200000, 10000, kHigh, 0},
+        {0, 0, 0, 1000, 50, 1, 3},
+        {-5, -1, -100, 1000, 50, 1, 3},
+        {kLow, kLow, kLow, 1000, 50, 1, 3},
+        {999, 49, 10, 1000, 50, 10, 2},
+        {200001, 10001, 10, 200000, 10000, 10, 2},
+        {kHigh, kHigh, 10, 200000, 10000, 10, 2},
+    };
+    GameDataMgr* game = GameDataMgr::getInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.speed << " " << c.interval << " " << c.bet);
+        GameScene scene;
+        scene.nBulletSpeed = c.speed;
+        scene.nFireInterval = c.interval;
+        scene.nMultiple = {10, 10, 10, 10, 10, c.bet};
+        clearLog();
+        game->setGameScene(scene);
+        EXPECT_EQ(game->getGameScene().nBulletSpeed, c.heldSpeed);
+        EXPECT_EQ(game->getGameScene().nFireInterval, c.heldInterval);
+        EXPECT_EQ(game->betOf(5), c.heldBet);
+        EXPECT_EQ(game->betOf(0), 10);
+        EXPECT_EQ(logLines().size(), c.lines);
+        // What the sea does with it: bullets fly, shots keep a pace.
+        eng::RefPtr<Bullet> bullet(Bullet::create(0));
+        EXPECT_FLOAT_EQ(bullet->getSpeed(), static_cast<float>(c.heldSpeed) / 1000 * 25);
+        eng::RefPtr<Cannon> cannon(Cannon::create());
+        EXPECT_FLOAT_EQ(cannon->ownShotPeriod(), static_cast<float>(c.heldInterval) / 1000);
+    }
 }
 
 // --- body outlines ---

@@ -25,7 +25,8 @@ void GameTest::SetUp() {
     NetworkMgr::getInstance()->setUserItemDelegate(nullptr);
     GameDataMgr* game = GameDataMgr::getInstance();
     game->clearGameData();
-    game->setGameScene(GameScene{});
+    // Emptied, not received: no value of it is held.
+    game->sceneData() = GameScene{};
     game->setNetColorIndex(0);
 }
 

@@ -1,11 +1,15 @@
 // The game commands of main 200: each size-checked before it is read, the time base and the announced
-// fish kept by the game state alone, the configuration replacing the scene record's copies, and the
-// commands that need the game scene dropped until it has entered.
+// fish kept by the game state alone, the configuration replacing the scene record's copies, the
+// commands that need the game scene dropped until it has entered, and a second scene record that does
+// not cut the scene off.
 #include "DataMgrSrc/GameDataMgr.h"
+#include "DataMgrSrc/NetworkMgr.h"
 #include "GameSceneFixture.h"
 #include "common/QVHelpers.h"
+#include "engine/2d/Label.h"
 #include "game/Fish.h"
 #include "game/GameLayer.h"
+#include "game/GameMessage.h"
 
 using gametest::GameSceneTest;
 using namespace gamemsg;
@@ -118,6 +122,48 @@ TEST_F(GameMessageTest, TheConfigurationReplacesTheBetsTheBlockAndTheBounceFlagW
     EXPECT_EQ(game->getGameScene().cbUnlimitedBounce, 1);
     // The rest of the record is its own.
     EXPECT_EQ(game->getGameScene().nFireInterval, 300);
+
+    // A shot must cost something.
+    config.nMultiple = {0, -20, 200, 2000, 20000, 200000};
+    clearLog();
+    command(SUB_S_GAME_CONFIG, wire::write(kGameConfig, config));
+    EXPECT_EQ(game->betOf(0), 1);
+    EXPECT_EQ(game->betOf(1), 1);
+    EXPECT_EQ(game->betOf(2), 200);
+    EXPECT_EQ(loggedCount(eng::Warn, "GameDataMgr", "CMD_S_GameConfig: bet"), 2);
+}
+
+TEST_F(GameMessageTest, ASecondSceneRecordDuringTheGameKeepsItsCommandsComingAndTheBarShowsItsBet) {
+    GameLayer* layer = runGame();
+    ASSERT_NE(layer, nullptr);
+    GameDataMgr* game = GameDataMgr::getInstance();
+    announce({fishRecord(40, 2, {300, 300}, {900, 500})});
+    step(1.0f / 60, 2);
+    ASSERT_EQ(game->m_fishList.count(40), 1u);
+    game->sceneData().nMultipleIndex = 3;
+    game->sceneData().lSpent = 5000;
+
+    GameScene again;
+    again.nBulletSpeed = 16000;
+    again.nFireInterval = 300;
+    again.nMultiple = {2, 20, 200, 2000, 20000, 200000};
+    again.nMultipleIndex = 1;
+    again.lSpent = 777;
+    std::vector<uint8_t> bytes = wire::write(kGameScene, again);
+    NetworkMgr::getInstance()->networkGRFrame(roommsg::SUB_GF_GAME_SCENE, bytes.data(),
+                                              static_cast<uint16_t>(bytes.size()));
+    ASSERT_NE(game->getGameMessage(), nullptr);
+    EXPECT_EQ(game->getGameMessage()->getLayer(), layer);
+    // The record is the server's: its bet is the one a shot costs there, its spent total starts again.
+    EXPECT_EQ(game->currentBet(), 20);
+    EXPECT_EQ(game->getGameScene().lSpent, 0);
+    EXPECT_EQ(layer->getBetLabel()->getString(), "20:");
+
+    // The game goes on: a catch after it kills the fish.
+    captureLog(eng::Debug);
+    command(SUB_S_CATCH_FISH, wire::write(kCatchFish, CMD_S_CatchFish{40, 4, 300, {}}));
+    EXPECT_EQ(loggedCount(eng::Debug, "GameLayer", "catch:"), 1);
+    EXPECT_EQ(game->m_fishList.count(40), 0u);
 }
 
 TEST_F(GameMessageTest, CatchListsOfBrokenSizeAndCommandsBeforeTheSceneAreDropped) {

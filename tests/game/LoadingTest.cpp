@@ -1,12 +1,14 @@
 // The loading scene over the generated art: the nine sheets arrive in the background while the bar
 // fills, every animation of the game is built, the bar stands at 90 before it runs to 100 and the game
 // scene follows, the view is turned round for the upper chairs, and the game status and scene record
-// of the room lead here.
+// of the room lead here. A load given up leaves nothing to the next game, and standing up while it
+// loads leads back to the table list.
 #include <fish_art/ArtDir.h>
 
 #include "DataMgrSrc/GameDataMgr.h"
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/NetworkMgr.h"
+#include "DataMgrSrc/UserData.h"
 #include "GameFixture.h"
 #include "common/QVHelpers.h"
 #include "engine/2d/Animation.h"
@@ -15,9 +17,13 @@
 #include "engine/2d/SpriteFrameCache.h"
 #include "engine/backend/OffscreenView.h"
 #include "engine/renderer/TextureCache.h"
+#include "game/Cannon.h"
+#include "game/CannonLayer.h"
+#include "game/GameLayer.h"
 #include "game/GameLodingLayer.h"
 #include "game/GameMessage.h"
-#include "game/GameLayer.h"
+#include "lobby/DeskLayer.h"
+#include "protocol/GameCommands.h"
 #include "protocol/GameRecords.h"
 
 using gametest::GameTest;
@@ -42,6 +48,63 @@ protected:
         for (eng::Node* child : running->getChildren())
             if (auto* layer = dynamic_cast<T*>(child)) return layer;
         return nullptr;
+    }
+
+    // --- the room's messages of a game, as the network manager hands them over ---
+    static constexpr uint32_t kOwnUser = 7001;
+    // The player sits at table 3, `chair`, in the user table and the session.
+    static void sitAt(uint16_t chair) {
+        HallDataMgr* s = HallDataMgr::getInstance();
+        s->m_dwUserID = kOwnUser;
+        s->m_wChairID = chair;
+        s->m_bStartGame = true;
+        UserData* me = s->getOrAddUserData(kOwnUser);
+        me->m_head.wTableID = s->m_wTableID;
+        me->m_head.wChairID = chair;
+        me->m_head.cbUserStatus = 5;
+        me->m_head.lScore = 5000;
+    }
+    static void frame(uint16_t sub, std::vector<uint8_t> bytes) {
+        NetworkMgr::getInstance()->networkGRFrame(sub, bytes.data(), static_cast<uint16_t>(bytes.size()));
+    }
+    // The game status and the scene record, as the game server sends them for a seat.
+    static void gameBegins() {
+        frame(roommsg::SUB_GF_GAME_STATUS, {0, 0});
+        GameScene scene;
+        scene.nBulletSpeed = 16000;
+        scene.nFireInterval = 300;
+        scene.nMultiple = {1, 10, 100, 500, 1000, 5000};
+        frame(roommsg::SUB_GF_GAME_SCENE, wire::write(gamemsg::kGameScene, scene));
+    }
+    static void standsUp() {
+        std::vector<uint8_t> bytes = wire::write(
+            roommsg::kUserStatus, roommsg::UserStatus{kOwnUser, roommsg::kNoTable, roommsg::kNoChair, 1});
+        NetworkMgr::getInstance()->networkGRUser(roommsg::SUB_GR_USER_STATUS, bytes.data(),
+                                                 static_cast<uint16_t>(bytes.size()));
+    }
+    // A fish announced and due at once.
+    static void announceFish(int32_t index) {
+        GameMessage* message = GameDataMgr::getInstance()->getGameMessage();
+        ASSERT_NE(message, nullptr);
+        CMD_S_FishCreate fish;
+        fish.nFishIndex = index;
+        fish.nFishType = 3;
+        fish.nBezierCount = 1;
+        fish.TBezierPoint[0] = {{100, 100}, {900, 500}, {300, 200}, {600, 400}, 60000};
+        std::vector<uint8_t> bytes = wire::write(gamemsg::kFishCreate, fish);
+        message->GameMessageResult(gamemsg::SUB_S_FISH_CREATE, bytes.data(),
+                                   static_cast<uint16_t>(bytes.size()));
+    }
+    // The scene that the running fade leads into holds a layer of this kind.
+    template <class T> static bool fadingInto() {
+        auto* fade = dynamic_cast<eng::TransitionScene*>(eng::Director::getInstance()->getRunningScene());
+        if (!fade) return false;
+        for (eng::Node* child : fade->getInScene()->getChildren())
+            if (dynamic_cast<T*>(child)) return true;
+        return false;
+    }
+    bool gameShown() {
+        return stepUntil([&] { return shownLayer<GameLayer>() != nullptr; }, std::chrono::seconds(20));
     }
 };
 
@@ -90,11 +153,13 @@ TEST_F(LoadingTest, EveryAnimationOfTheGameIsBuiltFromTheSheets) {
     for (int t = 0; t < 18; ++t)
         table.push_back({"fish_" + std::to_string(t) + "_die", 12, 0.05f});
     table.push_back({"fish_19_die", 12, 0.05f});
-    for (int t = 0; t < 7; ++t) {
+    // Every fish that can come crowned or armed, up to type 12, has a glow and a bomb that move.
+    for (int t = 0; t <= 12; ++t) {
         table.push_back({"fish_" + std::to_string(t) + "_yd_light", t == 5 ? 36u : 12u, 0.1f});
-        table.push_back({"fish_" + std::to_string(t) + "_die_light", 12, 0.1f});
         table.push_back({"fish_" + std::to_string(t) + "_bomb", 2, 0.1f});
     }
+    for (int t = 0; t < 7; ++t)
+        table.push_back({"fish_" + std::to_string(t) + "_die_light", 12, 0.1f});
     const Expected rest[] = {{"fish_btoq", 8, 0.1f}, {"fish_qtob", 8, 0.1f}, {"water", 12, 0.12f},
                              {"fort", 6, 0.02f},     {"fort_0", 6, 0.02f},   {"silver", 10, 0.05f},
                              {"gold", 10, 0.08f},    {"copper", 10, 0.05f},  {"bomb", 15, 0.12f},
@@ -120,7 +185,6 @@ TEST_F(LoadingTest, TheUpperChairsSeeTheSeaTurnedRound) {
         bool flipped;
     } cases[] = {{0, true}, {1, true}, {2, true}, {3, false}, {5, false}, {roommsg::kNoChair, false}};
     for (const auto& c : cases) {
-        GameDataMgr::getInstance()->clearGameData();
         HallDataMgr::getInstance()->m_wChairID = c.chair;
         ASSERT_NE(runLoading(), nullptr);
         step();
@@ -138,6 +202,74 @@ TEST_F(LoadingTest, ALoadingSceneLeftEarlyHearsNoMoreOfItsPictures) {
                           std::chrono::seconds(20)));
     advance(1.5f);
     EXPECT_EQ(shownLayer<GameLayer>(), nullptr);
+}
+
+TEST_F(LoadingTest, ALoadGivenUpLeavesNothingToTheNextGameAtAnotherChair) {
+    GameDataMgr* game = GameDataMgr::getInstance();
+    sitAt(1);
+    runScene(); // the table list
+    gameBegins();
+    advance(0.4f);
+    ASSERT_NE(shownLayer<GameLodingLayer>(), nullptr);
+    EXPECT_TRUE(game->m_bViewFlipped);
+    announceFish(77);
+    EXPECT_EQ(game->m_waitFishes.size(), 1u);
+
+    // The connection goes before the sea opens: the login scene follows, and the game ends with it.
+    runScene();
+    step();
+    EXPECT_FALSE(game->m_bViewFlipped);
+    EXPECT_TRUE(game->m_waitFishes.empty());
+    EXPECT_EQ(game->getGameMessage(), nullptr);
+
+    sitAt(4);
+    runScene();
+    gameBegins();
+    ASSERT_TRUE(gameShown());
+    step();
+    GameLayer* layer = shownLayer<GameLayer>();
+    EXPECT_FALSE(game->m_bViewFlipped);
+    EXPECT_FLOAT_EQ(layer->getFishLayer()->getRotation(), 0);
+    EXPECT_TRUE(game->m_waitFishes.empty()) << "the fish of the load given up";
+    ASSERT_NE(layer->ownCannon(), nullptr);
+    EXPECT_EQ(layer->ownCannon()->getPos(), 4u) << "on the lower edge";
+    EXPECT_EQ(game->getGameMessage()->getLayer(), layer);
+}
+
+TEST_F(LoadingTest, StandingUpWhileTheGameLoadsLeadsBackToTheTableList) {
+    GameDataMgr* game = GameDataMgr::getInstance();
+    const struct {
+        const char* when;
+        std::function<bool()> reach; // steps to the moment of the report
+    } cases[] = {
+        {"with the game status", [] { return true; }},
+        {"while the loading scene fades in",
+         [this] {
+             step();
+             return fadingInto<GameLodingLayer>();
+         }},
+        {"while the sheets load",
+         [this] {
+             advance(0.4f);
+             return shownLayer<GameLodingLayer>() != nullptr;
+         }},
+        {"while the game scene fades in",
+         [this] { return stepUntil([] { return fadingInto<GameLayer>(); }, std::chrono::seconds(20)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        sitAt(2);
+        runScene();
+        gameBegins();
+        ASSERT_TRUE(c.reach());
+        standsUp();
+        EXPECT_FALSE(HallDataMgr::getInstance()->m_bStartGame);
+        advance(1.5f);
+        EXPECT_NE(findByTags({DeskLayer::kLayerTag}), nullptr);
+        EXPECT_EQ(findByTags({GameLayer::kLayerTag}), nullptr);
+        EXPECT_EQ(game->getGameMessage(), nullptr);
+        EXPECT_FALSE(game->m_bViewFlipped);
+    }
 }
 
 // --- the room's frame messages ---

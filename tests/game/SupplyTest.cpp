@@ -14,7 +14,10 @@
 #include "engine/audio/NullAudio.h"
 #include "engine/backend/OffscreenView.h"
 #include "engine/base/Director.h"
+#include "engine/physics/PhysicsBody.h"
 #include "engine/renderer/Image.h"
+#include "engine/renderer/TextureCache.h"
+#include "game/Bullet.h"
 #include "game/Cannon.h"
 #include "game/CannonLayer.h"
 #include "game/Fish.h"
@@ -45,6 +48,8 @@ protected:
             runScene(eng::Scene::create());
             step();
             GameDataMgr::getInstance()->initgameMessage();
+            // Sitting down again asks for the game again.
+            HallDataMgr::getInstance()->m_bStartGame = true;
             // It empties the frame and animation caches as it goes, too.
             GameLodingLayer::addSheetFrames();
             GameLodingLayer::readFishAniam();
@@ -282,6 +287,43 @@ TEST_F(SupplyTest, AnotherSeatsLaserTurnsItsFortAndShowsItsBeamTheOwnAndEmptyCha
     EXPECT_EQ(cannon->getType(), kCannonNormal);
     EXPECT_EQ(gameLayer()->getCannonLayer()->getChildrenCount(), layerKids);
     EXPECT_TRUE(got(gamemsg::MDM_GF_GAME, gamemsg::SUB_C_LASER).empty()) << "only the own laser is reported";
+}
+
+TEST_F(SupplyTest, AnotherSeatsShotsReplayedDuringItsLaserShowAndHitLikeAnyShot) {
+    const struct {
+        const char* laser;
+        int32_t type;
+    } cases[] = {{"armed", kCannonLaser}, {"firing", kCannonLaserOn}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.laser);
+        ASSERT_NE(start(), nullptr);
+        Cannon* cannon = other();
+        gameLayer()->messageBeginLaster(kOtherChair);
+        if (c.type == kCannonLaserOn) laser(kOtherChair, 640, 400);
+        ASSERT_EQ(cannon->getType(), c.type);
+        CMD_S_Fire fire;
+        fire.nBet = 10;
+        fire.wChairID = kOtherChair;
+        fire.nAimX = 640;
+        fire.nAimY = 400;
+        command(gamemsg::SUB_S_FIRE, wire::write(gamemsg::kFire, fire));
+        advance(0.3f);
+        ASSERT_EQ(cannon->getType(), c.type);
+        int shown = 0;
+        for (eng::Node* n : gameLayer()->getCannonLayer()->getChildren()) {
+            auto* bullet = dynamic_cast<Bullet*>(n);
+            if (!bullet || bullet->getPos() != cannon->getPos()) continue;
+            ++shown;
+            EXPECT_NE(eng::getPhysicsBody(bullet), nullptr);
+            eng::Texture2D* picture = eng::TextureCache::getInstance()->addImage("game_res/im_bullet.png");
+            const auto& kids = bullet->getChildren();
+            EXPECT_TRUE(std::any_of(kids.begin(), kids.end(), [picture](eng::Node* kid) {
+                auto* sprite = dynamic_cast<eng::Sprite*>(kid);
+                return sprite && sprite->getTexture() == picture;
+            }));
+        }
+        EXPECT_EQ(shown, 2);
+    }
 }
 
 TEST_F(SupplyTest, ARecordForAChairWithoutACannonShowsNothing) {
