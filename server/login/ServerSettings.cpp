@@ -225,7 +225,7 @@ const std::vector<Entry>& table() {
         {"fire_interval_ms", "MS", "300", span(AT(game.fireInterval), 50, 10000), "the least time between two shots of a seat"},
         {"bullet_speed", "N", "24000", within(AT(game.bulletSpeed), 1000, 200000), "bullets fly this many thousandths of 25 points a second"},
         {"sea_fish", "N", "24", within(AT(game.seaFish), 1, 200), "fish that keep swimming in the sea of a table"},
-        {"sea_return_percent", "PERCENT", "90", within(AT(game.seaReturnPercent), 1, 1000), "what a net pays back on average, in percent of its bet"},
+        {"sea_return_percent", "PERCENT", "90", within(AT(game.seaReturnPercent), 1, 1000), "what a shot pays back on average over its nets, in percent of its bet"},
         {"sea_supply_percent", "PERCENT", "0", within(AT(game.seaSupplyPercent), 0, 100), "of the single fish, supply boxes beyond their share by type"},
         {"sea_bomb_fish_percent", "PERCENT", "2", within(AT(game.seaBombFishPercent), 0, 97), "of the single ordinary fish (types 0 to 12, not in a school), those that carry a bomb; 3 % more are crowned"},
         {"sea_supply_kind", "N", "0", within(AT(game.seaSupplyKind), 0, 8), "what every supply box holds (0: drawn; 2 laser, 3 bomb, 4 speed-up, 5 strengthening, 6 coins, 8 nothing)"},
