@@ -17,6 +17,7 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/renderer/SdlSurfaces.h"
 
 namespace eng {
 
@@ -477,6 +478,7 @@ void Label::renderTexture() {
     if (_vAlign == TextVAlignment::BOTTOM) top = static_cast<float>(h) - textH;
     for (size_t i = 0; i < _lines.size(); ++i) {
         if (_lines[i].empty()) continue;
+        std::lock_guard<std::mutex> lock(sdlSurfaceMutex());
         SDL_Surface* s = TTF_RenderUTF8_Blended(f, _lines[i].c_str(), SDL_Color{255, 255, 255, 255});
         if (!s) continue;
         SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);

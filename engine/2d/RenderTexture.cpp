@@ -9,6 +9,7 @@
 #include "engine/base/Log.h"
 #include "engine/renderer/Image.h"
 #include "engine/renderer/Texture2D.h"
+#include "engine/renderer/SdlSurfaces.h"
 
 namespace eng {
 
@@ -20,6 +21,7 @@ struct RenderTexture::Impl {
 
     ~Impl() {
         renderer.reset();
+        std::lock_guard<std::mutex> lock(sdlSurfaceMutex());
         if (surface) SDL_FreeSurface(surface);
         if (texture) texture->release();
     }
@@ -52,7 +54,10 @@ bool RenderTexture::initWithSize(int width, int height) {
         return false;
     }
     auto impl = std::make_unique<Impl>();
-    impl->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    {
+        std::lock_guard<std::mutex> lock(sdlSurfaceMutex());
+        impl->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    }
     if (!impl->surface) {
         log(Warn, "RenderTexture", "no surface: %s", SDL_GetError());
         return false;

@@ -6,6 +6,7 @@
 #include "engine/backend/SoftRenderer.h"
 #include "engine/base/Log.h"
 #include "engine/renderer/Image.h"
+#include "engine/renderer/SdlSurfaces.h"
 
 namespace eng {
 
@@ -50,12 +51,16 @@ struct OffscreenView::Impl {
     void release() {
         frames.reset();
         renderer.reset();
+        std::lock_guard<std::mutex> lock(sdlSurfaceMutex());
         if (surface) SDL_FreeSurface(surface);
         surface = nullptr;
     }
     bool make(int w, int h) {
         release();
-        surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        {
+            std::lock_guard<std::mutex> lock(sdlSurfaceMutex());
+            surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        }
         if (!surface) {
             log(Error, "OffscreenView", "no %d x %d surface: %s", w, h, SDL_GetError());
             return false;

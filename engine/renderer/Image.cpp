@@ -8,8 +8,14 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/renderer/SdlSurfaces.h"
 
 namespace eng {
+
+std::mutex& sdlSurfaceMutex() {
+    static std::mutex m;
+    return m;
+}
 
 namespace {
 
@@ -68,6 +74,7 @@ bool Image::decode(const uint8_t* data, size_t length, std::vector<uint8_t>& rgb
         return false;
     }
     initImageLibrary();
+    std::lock_guard<std::mutex> lock(sdlSurfaceMutex());
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(length));
     if (!rw) {
         error = SDL_GetError();
