@@ -267,7 +267,7 @@ public:
         RecordedEvent e;
         e.kind = Kind::Open;
         e.at = _now;
-        e.connection = static_cast<int>(_connections.size()) + 1;
+        e.connection = ++_opened;
         e.value = kind == 2 ? 2 : 1;
         e.port = port;
         e.host = host;
@@ -337,6 +337,8 @@ private:
     std::string _out;
     int64_t _now = 0;
     int _status = 0;
+    int _opened = 0;
+    // The channel's current connection (a channel object, or its address, may carry several in turn).
     std::map<CTCPSocket*, Connection> _connections;
 };
 
