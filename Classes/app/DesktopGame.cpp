@@ -97,8 +97,8 @@ int runDesktopGame(const DesktopOptions& given) {
     const eng::Size design =
         AppDelegate::designResolutionSize(AppDelegate::kTargetPlatform, o.window.width, o.window.height);
     if (!prepareDesktopRun(o, design)) return 2;
-    if (!session && explainNoDisplay(o)) return 0;
-    if (session) session->start();
+    if (explainNoDisplay(o)) return 0;
+    if (session && !session->start()) return 2;
 
     const std::string art = Settings::getInstance()->resolvedArtDir();
     std::error_code ec;

@@ -222,17 +222,22 @@ void useGameClock(const int64_t& nowUs) {
 
 class Recorder : public RunSession, public ChannelTap {
 public:
-    Recorder(int fd, std::string path, Recording header)
-        : _fd(fd), _path(std::move(path)), _rec(std::move(header)) {
+    Recorder(std::string path, Recording header) : _path(std::move(path)), _rec(std::move(header)) {
         _out = formatRecordingHeader(_rec);
     }
     ~Recorder() override {
         CTCPSocket::setTap(nullptr);
         eng::setInputTap(nullptr);
+        setMillisecondClock(nullptr);
         if (_fd >= 0) ::close(_fd);
     }
 
-    void start() override {
+    bool start() override {
+        _fd = ::open(_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (_fd < 0) {
+            std::fprintf(stderr, "fishgame: cannot write the recording %s\n", _path.c_str());
+            return false;
+        }
         srand48(_rec.seed);
         useGameClock(_now);
         CTCPSocket::setTap(this);
@@ -243,6 +248,7 @@ public:
             r.input = e;
             add(r);
         });
+        return true;
     }
 
     void frameStarts(double clock) override {
@@ -289,10 +295,10 @@ public:
         return reached;
     }
     void sent(CTCPSocket* channel, const uint8_t* p, uint16_t size) override {
-        packet(Kind::Send, channel, p, size, false);
+        addPacket(Kind::Send, channel, p, size, false);
     }
     void delivered(CTCPSocket* channel, const uint8_t* p, uint16_t size, bool inBackground) override {
-        packet(Kind::Recv, channel, p, size, inBackground);
+        addPacket(Kind::Recv, channel, p, size, inBackground);
     }
 
 private:
@@ -300,7 +306,7 @@ private:
         int number;
         int state;
     };
-    void packet(Kind kind, CTCPSocket* channel, const uint8_t* p, uint16_t size, bool inBackground) {
+    void addPacket(Kind kind, CTCPSocket* channel, const uint8_t* p, uint16_t size, bool inBackground) {
         auto it = _connections.find(channel);
         if (it == _connections.end()) return;
         RecordedEvent e;
@@ -331,7 +337,7 @@ private:
         _fd = -1;
     }
 
-    int _fd;
+    int _fd = -1;
     std::string _path;
     Recording _rec;
     std::string _out;
@@ -358,16 +364,25 @@ public:
         }
         if (_endAt < 0) _endAt = _lastAt;
     }
-    ~Replayer() override { CTCPSocket::setTap(nullptr); }
+    ~Replayer() override {
+        CTCPSocket::setTap(nullptr);
+        setMillisecondClock(nullptr);
+    }
 
-    void start() override {
+    bool start() override {
         srand48(_rec.seed);
         useGameClock(_now);
         CTCPSocket::setTap(this);
+        return true;
     }
 
     void frameStarts(double clock) override { _now = microseconds(clock); }
-    void runEnds(double) override {
+    void runEnds(double clock) override {
+        if (_status == 0 && microseconds(clock) < _endAt) {
+            std::printf("replay stopped at %s, before the recording's end at %s: it matched so far\n",
+                        seconds(microseconds(clock)).c_str(), seconds(_endAt).c_str());
+            return;
+        }
         for (size_t i = 0; i < _conns.size() && _status == 0; ++i) {
             const Conn& c = _conns[i];
             const std::string name = connectionName(static_cast<int>(i) + 1, c.open->value);
@@ -381,7 +396,7 @@ public:
             } else if (c.nextRecv < c.recvs.size()) {
                 const RecordedEvent& r = *c.recvs[c.nextRecv];
                 differ(name + ", received packet " + std::to_string(c.nextRecv + 1) + " (" +
-                       command(r.packet) + ") due at " + seconds(r.at) + ": the replay ended before it");
+                       command(r.packet) + ") due at " + seconds(r.at) + " was never delivered");
             }
         }
         if (_status == 0) std::printf("replay matched the recording: %zu connections\n", _conns.size());
@@ -673,11 +688,6 @@ bool prepareRunSession(DesktopOptions& o, std::unique_ptr<RunSession>& out) {
             continue;
         header.settings.emplace_back(def->key, value);
     }
-    const int fd = ::open(o.recordFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        std::fprintf(stderr, "fishgame: cannot write the recording %s\n", o.recordFile.c_str());
-        return false;
-    }
-    out = std::make_unique<Recorder>(fd, o.recordFile, std::move(header));
+    out = std::make_unique<Recorder>(o.recordFile, std::move(header));
     return true;
 }

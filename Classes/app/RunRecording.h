@@ -80,8 +80,9 @@ std::string formatRecordedEvent(const RecordedEvent& e);
 class RunSession {
 public:
     virtual ~RunSession() = default;
-    // Once the settings are applied and before the game starts: the clocks, the seed, the taps.
-    virtual void start() = 0;
+    // Once the settings are applied and before the game starts: the clocks, the seed, the taps (and
+    // the recording's file). False with the reason on stderr when the run cannot go on.
+    virtual bool start() = 0;
     // Before the frame's input, with the game time the frame starts at (seconds).
     virtual void frameStarts(double clock) = 0;
     // The loop ends after the frame that starts at `clock`.
@@ -95,6 +96,6 @@ public:
 };
 
 // For --record FILE or --replay FILE: false with the reason on stderr when the run cannot start (an
-// unreadable or malformed recording, a file that cannot be written, inputs given to a replay).
+// unreadable or malformed recording, inputs given to a replay).
 // Prepares the options (a replay takes the recorded settings before its own and runs off screen).
 bool prepareRunSession(DesktopOptions& o, std::unique_ptr<RunSession>& out);
