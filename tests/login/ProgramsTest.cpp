@@ -293,36 +293,19 @@ TEST_F(RecordReplayTest, ARecordedRoundReplaysWithoutServersAndAByteSentDifferen
     const std::string file = tempDir() + "round.rec";
     // Visitor login at launch; the room; quick start; three shots; the menu's settings panel opened
     // and closed with its own button; the menu's settlement panel and its leave button, back to the
-    // tables.
-    const std::vector<std::string> pictures = {"panel.png", "settlement.png", "tables.png"};
+    // tables. The pictures, each with its time, are taken by the recording and again by the replay.
+    const std::vector<std::string> pictures = {"panel.png@5.7", "settlement.png@7.4", "tables.png@8.5"};
     const std::string rec = tempDir() + "rec-";
-    const std::vector<std::string> script = {"--auto_login=visitor",
-                                             "--record",
-                                             file,
-                                             "--touch",
-                                             "190,350@1",
-                                             "--touch",
-                                             "155,393@2",
-                                             "--touch",
-                                             "576,400@4+0.6",
-                                             "--touch",
-                                             "1058,26@4.7",
-                                             "--touch",
-                                             "1060,212@5",
-                                             "--screenshot",
-                                             rec + "panel.png@5.4",
-                                             "--touch",
-                                             "891,544@5.8",
-                                             "--touch",
-                                             "1058,26@6.4",
-                                             "--touch",
-                                             "1060,128@7",
-                                             "--screenshot",
-                                             rec + "settlement.png@7.6",
-                                             "--touch",
-                                             "441,133@8",
-                                             "--screenshot",
-                                             rec + "tables.png@8.8"};
+    // The table list's request popup stays for a second unless users come; quick start waits for it.
+    const std::vector<std::string> steps = {"--touch 190,350@0.7",     "--touch 155,393@2.3",
+                                            "--touch 576,400@4.3+0.5", "--touch 1058,26@5",
+                                            "--touch 1060,212@5.3",    "--screenshot " + rec + pictures[0],
+                                            "--touch 891,544@6",       "--touch 1058,26@6.5",
+                                            "--touch 1060,128@6.9",    "--screenshot " + rec + pictures[1],
+                                            "--touch 441,133@7.7",     "--screenshot " + rec + pictures[2]};
+    std::vector<std::string> script = {"--auto_login=visitor", "--record", file};
+    for (const std::string& step : steps)
+        script.insert(script.end(), {step.substr(0, step.find(' ')), step.substr(step.find(' ') + 1)});
     const ProgramRun recorded = game("record", script);
     ASSERT_EQ(recorded.status, 0) << recorded.output;
     const std::string text = readAll(file);
@@ -340,11 +323,12 @@ TEST_F(RecordReplayTest, ARecordedRoundReplaysWithoutServersAndAByteSentDifferen
     ASSERT_FALSE(shots.empty()) << recorded.output;
 
     const std::string play = tempDir() + "play-";
-    const ProgramRun played = replay(
-        "replay", file, {play + "panel.png@5.4", play + "settlement.png@7.6", play + "tables.png@8.8"});
+    const ProgramRun played =
+        replay("replay", file, {play + pictures[0], play + pictures[1], play + pictures[2]});
     EXPECT_EQ(played.status, 0) << played.output;
     EXPECT_NE(played.output.find("replay matched the recording"), std::string::npos) << played.output;
-    for (const std::string& name : pictures) {
+    for (const std::string& picture : pictures) {
+        const std::string name = picture.substr(0, picture.find('@'));
         eng::Image *want = nullptr, *got = nullptr;
         ASSERT_TRUE(isPicture(rec + name, want)) << name;
         ASSERT_TRUE(isPicture(play + name, got)) << name << "\n" << played.output;
