@@ -138,19 +138,24 @@ protected:
 
 TEST_F(ProgramsTest, FishgameHelpAndRefusals) {
     const std::string shot = tempDir() + "never.png";
-    expectRuns(kFishgame,
-               {
-                   {{"--help"}, 0, "usage: fishgame"},
-                   {{"-h"}, 0, "--touch X,Y@T+H"},
-                   {{"--bogus"}, 2, "fishgame: unknown option --bogus"},
-                   {{"stray"}, 2, "unexpected argument \"stray\""},
-                   {{"--frames", "many"}, 2, "--frames many: needs a frame count"},
-                   {{"--login_port=99999", "--frames", "1"}, 2, "login_port \"99999\" refused"},
-                   {{"--screenshot", shot + "@0", "--touch", "5000,10@1"}, 2, "outside the design area"},
-                   {{"--screenshot", shot + "@2", "--key", "back@1"}, 2, "steps come in time order"},
-                   {{"--screenshot", shot + "@0", "--key", "home@1"}, 2, "unknown key \"home\""},
-                   {{"--demo", "--touch", "1153,10@1"}, 2, "outside the design area"},
-               });
+    expectRuns(
+        kFishgame,
+        {
+            {{"--help"}, 0, "usage: fishgame"},
+            {{"-h"}, 0, "--touch X,Y@T+H"},
+            {{"--bogus"}, 2, "fishgame: unknown option --bogus"},
+            {{"stray"}, 2, "unexpected argument \"stray\""},
+            {{"--frames", "many"}, 2, "--frames many: needs a frame count"},
+            {{"--login_port=99999", "--frames", "1"}, 2, "login_port \"99999\" refused"},
+            {{"--screenshot", shot + "@0", "--touch", "5000,10@1"}, 2, "outside the design area"},
+            {{"--screenshot", shot + "@2", "--key", "back@1"}, 2, "steps come in time order"},
+            {{"--screenshot", shot + "@0", "--key", "home@1"}, 2, "unknown key \"home\""},
+            {{"--demo", "--touch", "1153,10@1"}, 2, "outside the design area"},
+            {{"--record", "a.rec", "--replay", "b.rec"}, 2, "--record and --replay do not go together"},
+            {{"--replay", tempDir() + "none.rec"}, 2, "cannot read the recording"},
+            {{"--replay", kFishgame}, 2, "line 1: not a recording"},
+            {{"--replay", kFishgame, "--touch", "5,5@1"}, 2, "a replay plays the recorded input"},
+        });
     EXPECT_FALSE(std::filesystem::exists(shot)) << "a refused run starts nothing";
     // The engine demo takes the same script.
     const std::string demoShot = tempDir() + "demo.png";
