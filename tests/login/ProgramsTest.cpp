@@ -308,7 +308,8 @@ TEST_F(RecordReplayTest, ARecordedRoundReplaysWithoutServersAndAByteSentDifferen
                                             "--touch 891,544@6",       "--touch 1058,26@6.5",
                                             "--touch 1060,128@6.9",    "--screenshot " + rec + pictures[1],
                                             "--touch 441,133@7.7",     "--screenshot " + rec + pictures[2]};
-    std::vector<std::string> script = {"--auto_login=visitor", "--record", file};
+    // A small picture: every frame is drawn twice, and drawing is most of a run's time.
+    std::vector<std::string> script = {"--auto_login=visitor", "--window", "576x324", "--record", file};
     for (const std::string& step : steps)
         script.insert(script.end(), {step.substr(0, step.find(' ')), step.substr(step.find(' ') + 1)});
     const ProgramRun recorded = game("record", script);
@@ -334,14 +335,16 @@ TEST_F(RecordReplayTest, ARecordedRoundReplaysWithoutServersAndAByteSentDifferen
     EXPECT_NE(played.output.find("replay matched the recording"), std::string::npos) << played.output;
     for (const std::string& picture : pictures) {
         const std::string name = picture.substr(0, picture.find('@'));
-        eng::Image *want = nullptr, *got = nullptr;
-        ASSERT_TRUE(isPicture(rec + name, want)) << name;
-        ASSERT_TRUE(isPicture(play + name, got)) << name << "\n" << played.output;
+        eng::Image *want = eng::Image::create(), *got = eng::Image::create();
+        ASSERT_TRUE(want->initWithImageFile(rec + name)) << name;
+        ASSERT_TRUE(got->initWithImageFile(play + name)) << name << "\n" << played.output;
+        ASSERT_EQ(got->getWidth(), 576) << "the replay draws at the recording's size";
+        ASSERT_EQ(got->getHeight(), 324);
         int off = 0;
-        for (int y = 0; y < 648; y += 2)
-            for (int x = 0; x < 1152; x += 2)
+        for (int y = 0; y < 324; ++y)
+            for (int x = 0; x < 576; ++x)
                 off += !test::near(test::pixelAt(want, x, y), test::pixelAt(got, x, y), 8);
-        EXPECT_LT(off, 1152 * 648 / 4 / 1000) << name << ": points that differ, of every fourth";
+        EXPECT_LT(off, 576 * 324 / 1000) << name << ": pixels that differ";
     }
 
     // One byte of the first shot's payload changed: the replay sends the byte the game computes.
