@@ -583,6 +583,8 @@ bool parseRecording(std::string_view text, Recording& out, std::string& error) {
             continue;
         }
         if (line.empty() || line.front() == '#') continue;
+        // Only a line's end may carry one (a file saved on another system).
+        if (line.find('\r') != std::string_view::npos) return refuse("a carriage return inside the line");
         std::string why;
         if (line.front() < '0' || line.front() > '9') {
             if (!out.events.empty()) return refuse("header lines come before the events");

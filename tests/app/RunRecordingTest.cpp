@@ -75,6 +75,7 @@ TEST(RunRecordingTest, AnythingElseIsRefusedWithItsLine) {
         {kHead + "size 10x10\n", "line 5: WxH, each 64 to 8192"},
         {kHead + "setting =x\n", "line 5: KEY=VALUE"},
         {kHead + "volume 3\n", "line 5: unknown header line \"volume\""},
+        {kHead + "setting a=b\r\r\n", "line 5: a carriage return inside the line"},
     };
     for (const auto& c : cases) {
         Recording r;
