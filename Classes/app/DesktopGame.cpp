@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/AppDelegate.h"
+#include "app/RunRecording.h"
 #include "app/Settings.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
@@ -46,19 +47,24 @@ eng::GLView* createRunView(const DesktopOptions& o, const std::string& title) {
     return eng::createDesktopView(title, o.window, Settings::getInstance()->wantsWindow());
 }
 
-int runDesktopLoop(eng::GLView* view, const DesktopOptions& o, bool steppedClock) {
+int runDesktopLoop(eng::GLView* view, const DesktopOptions& o, bool steppedClock, RunSession* session) {
     eng::Director* director = eng::Director::getInstance();
-    ScriptPlayer player(o.script.steps());
-    const bool scripted = !o.script.steps().empty();
-    double clock = 0; // game seconds: the frame times the director advanced
+    const std::vector<ScriptStep> steps = session ? session->steps(o.script) : o.script.steps();
+    ScriptPlayer player(steps);
+    const bool scripted = !steps.empty();
+    const bool paced = !steppedClock || (session && session->paced());
+    double clock = 0;     // game seconds: the frame times the director advanced
+    double lastFrame = 0; // where the last frame started
     long frame = 0;
     using Wall = std::chrono::steady_clock;
     while (!director->isEnded()) {
         const auto start = Wall::now();
+        lastFrame = clock;
+        if (session) session->frameStarts(clock);
         view->pollEvents();
         player.play(clock, view);
         if (view->windowShouldClose() || (o.frames >= 0 && frame >= o.frames) ||
-            (scripted && player.finished()))
+            (scripted && player.finished()) || (session && session->status() != 0))
             director->end();
         const uint64_t drawn = director->getTotalFrames();
         if (steppedClock)
@@ -71,23 +77,28 @@ int runDesktopLoop(eng::GLView* view, const DesktopOptions& o, bool steppedClock
         }
         view->swapBuffers();
         ++frame;
-        if (steppedClock) continue;
+        if (!paced) continue;
         // Views without a paced present would spin: keep to the frame interval.
         const auto interval = std::chrono::duration<double>(director->getAnimationInterval());
         const auto spent = Wall::now() - start;
         if (spent < interval) std::this_thread::sleep_for(interval - spent);
     }
+    if (session) session->runEnds(lastFrame);
     // The picture loader's thread stops before the process's statics go (a run may end while the
     // game's sheets are still loading).
     eng::TextureCache::destroyInstance();
-    return player.failures() > 0 ? 1 : 0;
+    return player.failures() > 0 || (session && session->status() != 0) ? 1 : 0;
 }
 
-int runDesktopGame(const DesktopOptions& o) {
+int runDesktopGame(const DesktopOptions& given) {
+    DesktopOptions o = given;
+    std::unique_ptr<RunSession> session;
+    if (!prepareRunSession(o, session)) return 2;
     const eng::Size design =
         AppDelegate::designResolutionSize(AppDelegate::kTargetPlatform, o.window.width, o.window.height);
     if (!prepareDesktopRun(o, design)) return 2;
     if (explainNoDisplay(o)) return 0;
+    if (session && !session->start()) return 2;
 
     const std::string art = Settings::getInstance()->resolvedArtDir();
     std::error_code ec;
@@ -110,7 +121,9 @@ int runDesktopGame(const DesktopOptions& o) {
         else
             app.applicationWillEnterForeground();
     });
-    return runDesktopLoop(view, o, /*steppedClock=*/false);
+    // A recorded run and its replay step the clock by the frame interval, so that each frame is the
+    // same in both.
+    return runDesktopLoop(view, o, /*steppedClock=*/session != nullptr, session.get());
 }
 
 bool readDesktopCommandLine(int argc, char** argv, DesktopOptions& o, int& status) {

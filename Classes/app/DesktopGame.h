@@ -9,6 +9,7 @@
 namespace eng {
 class GLView;
 }
+class RunSession;
 
 // The command line: false when the program ends here with `status` (after --help, 0; after a refused
 // option, 2 with the message on stderr).
@@ -24,8 +25,11 @@ eng::GLView* createRunView(const DesktopOptions& o, const std::string& title);
 // Frames until the game ends, the window closes, the frame limit or the end of the script. A stepped
 // clock advances every frame by the frame interval at once (off-screen pictures that do not depend on
 // the machine's speed); otherwise frames follow real time. Returns the exit status: 1 when a
-// screenshot failed, else 0.
-int runDesktopLoop(eng::GLView* view, const DesktopOptions& o, bool steppedClock);
+// screenshot failed, else 0. A recorded or replayed run's session (app/RunRecording.h) sees every
+// frame start and the end, may pace the stepped frames to real time, gives the script's steps and adds
+// its status.
+int runDesktopLoop(eng::GLView* view, const DesktopOptions& o, bool steppedClock,
+                   RunSession* session = nullptr);
 
 // The game: the art folder, the application delegate with its surface, then the loop. The second form
 // parses a command line first (and answers --help).

@@ -62,6 +62,22 @@ const RunOption kRunOptions[] = {
          o.overrides.emplace_back("log_level", "debug");
          return true;
      }},
+    {"--record", "FILE",
+     "write the run's packets and input to FILE, with their game times (the frames keep the frame "
+     "interval; HTTP requests fail)",
+     [](DesktopOptions& o, const std::string& v, std::string& why) {
+         o.recordFile = v;
+         why = "needs a file name";
+         return !v.empty();
+     }},
+    {"--replay", "FILE",
+     "replay a recording off screen without servers; exit 1 at the first packet sent differently "
+     "(only --screenshot steps may be added)",
+     [](DesktopOptions& o, const std::string& v, std::string& why) {
+         o.replayFile = v;
+         why = "needs a file name";
+         return !v.empty();
+     }},
     {"--after", "S",
      "when --screenshot FILE is taken and --tap X,Y taps (halfway), in seconds of game "
      "time, 0 to 3600 (default 3)",
@@ -137,6 +153,10 @@ bool parseDesktopOptions(int argc, char** argv, DesktopOptions& out, std::string
             return false;
         }
     }
+    if (!out.recordFile.empty() && !out.replayFile.empty()) {
+        error = "--record and --replay do not go together";
+        return false;
+    }
     return out.script.finish(out.after, error);
 }
 
@@ -176,7 +196,8 @@ std::string desktopUsage() {
          "and underscores are the same):\n";
     u += Settings::helpText();
     u += "\n"
-         "Exit status: 0 when the run ended, 1 when a screenshot could not be written, 2 for a refused\n"
-         "command line or settings file (nothing was started).\n";
+         "Exit status: 0 when the run ended, 1 when a screenshot or the recording could not be written\n"
+         "or a replay differed from its recording, 2 for a refused command line, settings file or\n"
+         "recording (nothing was started).\n";
     return u;
 }

@@ -19,6 +19,8 @@ struct DesktopOptions {
     double after = 3;              // game seconds: when "--screenshot FILE" is taken
     InputScript script;            // finished: every step has its time
     std::string configFile;        // empty: the default settings file when it exists
+    std::string recordFile;        // --record: the run's recording (app/RunRecording.h)
+    std::string replayFile;        // --replay: the recording this run replays
     Settings::Overrides overrides; // in the order given; --verbose and --offscreen are two of them
 };
 

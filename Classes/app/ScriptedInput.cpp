@@ -314,6 +314,9 @@ void ScriptPlayer::start(const ScriptStep& step, eng::Director* d) {
         }
         break;
     }
+    case Kind::Recorded:
+        eng::playInput(step.input);
+        break;
     case Kind::Screenshot:
     case Kind::Quit:
         break;

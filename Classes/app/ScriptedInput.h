@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/InputTap.h"
 #include "engine/base/Types.h"
 #include "engine/events/Event.h"
 
@@ -28,7 +29,8 @@ class GLView;
 } // namespace eng
 
 struct ScriptStep {
-    enum class Kind { Touch, Drag, Key, Type, Screenshot, Quit };
+    // Recorded: one input as it entered the engine, from a run's recording (never from options).
+    enum class Kind { Touch, Drag, Key, Type, Screenshot, Quit, Recorded };
     // What --type delivers, piece by piece: text as an input method commits it, Return, Backspace.
     struct Typed {
         enum class What { Text, Return, Backspace };
@@ -43,7 +45,8 @@ struct ScriptStep {
     eng::EventKeyboard::KeyCode key = eng::EventKeyboard::KeyCode::KEY_NONE;
     std::vector<Typed> typed;
     std::string file;
-    std::string source; // the option as given, for messages
+    eng::InputEvent input; // Recorded
+    std::string source;    // the option as given, for messages
 };
 
 class InputScript {

@@ -82,9 +82,19 @@ std::string storeId(const std::string& path, const std::string& id, bool replace
     return out;
 }
 
+std::string& replayedId() {
+    static std::string id;
+    return id;
+}
+
 } // namespace
 
+void QVReplayMachineId(const std::string& id) {
+    replayedId() = id;
+}
+
 std::string QVMachineId() {
+    if (!replayedId().empty()) return replayedId();
     if (sodium_init() < 0) {
         eng::log(eng::Error, "MachineId", "libsodium could not be initialised");
         return {};

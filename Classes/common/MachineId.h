@@ -9,3 +9,6 @@
 // The identifier (32 upper-case hexadecimal digits), made and stored when there is none yet; empty,
 // with a log line, when it can be neither read nor made.
 std::string QVMachineId();
+// A replayed run sends what the recorded installation sent: its identifier stands in for this one's
+// until cleared with an empty text.
+void QVReplayMachineId(const std::string& id);

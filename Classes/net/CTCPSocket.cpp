@@ -4,6 +4,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -26,6 +27,7 @@ constexpr float kConnectTimeout = 30.0f;
 constexpr float kSilenceLimit = 60.0f;
 constexpr uint16_t kKeepAliveMain = 0;
 constexpr uint16_t kKeepAliveSub = 1;
+ChannelTap* s_tap = nullptr;
 } // namespace
 
 namespace {
@@ -62,6 +64,7 @@ struct CTCPSocket::Link {
     std::atomic<bool> running{false};
     std::atomic<int> state{Connect_None};
     std::atomic<int> connectError{0}; // the connect's system error, for connetfaildDeal
+    bool carried = false;             // by the tap: no socket, no thread
     const std::atomic<bool>* inBackground = nullptr;
     packet::PacketCutter cutter;
     std::shared_ptr<TrafficCounters> traffic;
@@ -195,11 +198,25 @@ CTCPSocket::~CTCPSocket() {
 }
 
 int CTCPSocket::getConnectType() const {
-    return m_link ? m_link->state.load(std::memory_order_acquire) : Connect_None;
+    if (!m_link) return Connect_None;
+    return s_tap ? m_tapState : m_link->state.load(std::memory_order_acquire);
 }
 
 void CTCPSocket::setConnectType(int type) {
     if (m_link) m_link->state.store(type, std::memory_order_release);
+    m_tapState = type;
+}
+
+void CTCPSocket::setTap(ChannelTap* tap) {
+    s_tap = tap;
+}
+
+void CTCPSocket::tapQueue(const uint8_t* packet, uint16_t size, bool inBackground) {
+    if (!m_link || size < packet::kHeaderSize) return;
+    auto* d = new RecvData(packet, size);
+    d->setdataType(Data_Recv);
+    d->setIsInBack(inBackground);
+    m_link->push(d);
 }
 
 size_t CTCPSocket::pendingCount() const {
@@ -218,7 +235,6 @@ bool CTCPSocket::socketConnect(const char* host, unsigned short port, int kind, 
     // A channel makes one connection: a second call replaces the first attempt.
     socketClose();
     auto link = std::make_shared<Link>();
-    link->socket.Create(AF_INET, SOCK_STREAM, 0);
     link->running.store(run, std::memory_order_release);
     link->host = host ? host : "";
     link->port = port;
@@ -232,7 +248,13 @@ bool CTCPSocket::socketConnect(const char* host, unsigned short port, int kind, 
     m_bSawConnected = false;
     m_nAwaiting = 0;
     m_fAwaitTime = 0;
+    m_tapState = Connect_None;
     m_link = std::move(link);
+    if (s_tap && s_tap->opened(this, kind, m_domain, port)) {
+        m_link->carried = true;
+        return true;
+    }
+    m_link->socket.Create(AF_INET, SOCK_STREAM, 0);
     threadCreate();
     return true;
 }
@@ -251,10 +273,18 @@ bool CTCPSocket::socketSend(void* bytes, uint16_t size) {
         eng::log(eng::Warn, "CTCPSocket", "发送长度%d无效", size);
         return false;
     }
-    const int state = m_link->state.load(std::memory_order_acquire);
+    const int state = getConnectType();
     if (state == Connect_Broken) return false;
     auto* data = static_cast<uint8_t*>(bytes);
     if (state == Connect_Connected) {
+        if (s_tap) {
+            // The header as it travels, the rest before the mapping.
+            std::vector<uint8_t> wire(data, data + size), plain(data, data + size);
+            packet::mapBuffer(wire.data(), size);
+            std::copy(wire.begin(), wire.begin() + 4, plain.begin());
+            s_tap->sent(this, plain.data(), size);
+            if (m_link->carried) return true;
+        }
         packet::mapBuffer(data, size);
         if (m_link->socket.Send(reinterpret_cast<const char*>(data), size) == -1) {
             Disconnettologin("网络异常，请重新登录");
@@ -357,6 +387,7 @@ void CTCPSocket::connetfaildDeal() {
 
 void CTCPSocket::RecvDataUpdate(float dt) {
     eng::RefPtr<CTCPSocket> self(this);
+    if (s_tap && m_link) m_tapState = s_tap->frameState(this, m_link->state.load(std::memory_order_acquire));
     switch (getConnectType()) {
     case Connect_None:
         return;
@@ -435,8 +466,10 @@ void CTCPSocket::RecvDataUpdate(float dt) {
         if (m_link) {
             if (d->getdataType() == Data_Send)
                 socketSend(d->getData(), d->getSize());
-            else if (m_target)
+            else if (m_target) {
+                if (s_tap) s_tap->delivered(this, d->getData(), d->getSize(), d->getIsInBack());
                 m_target(this, d->getData(), d->getSize(), d->getIsInBack());
+            }
         }
         d->release();
     }

@@ -28,8 +28,34 @@ enum ConnectType {
     Connect_Broken = 4,
 };
 
+class CTCPSocket;
+
+// Record and replay of a run (app/RunRecording.h). A tap sees every packet a channel sends and every
+// received packet it hands to its target, and it fixes the connection state each frame works with: the
+// state is read once, at the start of the per-frame update, so that what a frame does never depends on
+// the moment the receive thread got somewhere. A tap may also carry a connection itself: then no socket
+// and no thread exist, and the tap queues the received packets (CTCPSocket::tapQueue).
+class ChannelTap {
+public:
+    virtual ~ChannelTap() = default;
+    // A connection starts; true when the tap carries it.
+    virtual bool opened(CTCPSocket* channel, int kind, const std::string& host, unsigned short port) = 0;
+    // The state for this frame's update, given the state the receive thread reached (Connect_None for
+    // a carried connection).
+    virtual int frameState(CTCPSocket* channel, int reached) = 0;
+    // A packet goes to the server: plain bytes, the header filled in as it travels.
+    virtual void sent(CTCPSocket* channel, const uint8_t* packet, uint16_t size) = 0;
+    // A received packet (plain) goes to the target.
+    virtual void delivered(CTCPSocket* channel, const uint8_t* packet, uint16_t size, bool inBackground) = 0;
+};
+
 class CTCPSocket : public eng::Ref {
 public:
+    // The tap of every channel (null: none); set before any channel connects.
+    static void setTap(ChannelTap* tap);
+    // A received packet for a carried connection, queued as the receive thread would queue it.
+    void tapQueue(const uint8_t* packet, uint16_t size, bool inBackground);
+
     // (channel, packet bytes, packet size, in-background mark); the bytes are valid during the call.
     using SocketTarget = std::function<void(CTCPSocket*, const uint8_t*, uint16_t, bool)>;
 
@@ -112,4 +138,5 @@ private:
     SocketTarget m_target;
     std::string m_domain;
     unsigned short m_wPort = 0;
+    int m_tapState = 0; // with a tap: the state of this frame
 };

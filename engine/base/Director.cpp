@@ -5,6 +5,7 @@
 
 #include "engine/2d/Scene.h"
 #include "engine/actions/ActionManager.h"
+#include "engine/base/InputTap.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Scheduler.h"
@@ -147,6 +148,14 @@ void Director::mainLoop(float dt) {
 }
 
 void Director::touch(EventTouch::EventCode code, int id, const Vec2& p) {
+    InputEvent e;
+    e.kind = code == EventTouch::EventCode::BEGAN   ? InputEvent::Kind::TouchBegan
+             : code == EventTouch::EventCode::MOVED ? InputEvent::Kind::TouchMoved
+             : code == EventTouch::EventCode::ENDED ? InputEvent::Kind::TouchEnded
+                                                    : InputEvent::Kind::TouchCancelled;
+    e.id = id;
+    e.point = p;
+    tapInput(e);
     Touch* t;
     auto it = _touches.find(id);
     if (code == EventTouch::EventCode::BEGAN) {
@@ -186,9 +195,17 @@ void Director::touchCancelled(int id, const Vec2& p) {
     touch(EventTouch::EventCode::CANCELLED, id, p);
 }
 void Director::keyPressed(EventKeyboard::KeyCode key) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::KeyPressed;
+    e.key = key;
+    tapInput(e);
     _eventDispatcher->dispatchKey(key, true);
 }
 void Director::keyReleased(EventKeyboard::KeyCode key) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::KeyReleased;
+    e.key = key;
+    tapInput(e);
     _eventDispatcher->dispatchKey(key, false);
 }
 

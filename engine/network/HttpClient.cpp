@@ -117,6 +117,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     bool closed = false;
     size_t pending = 0;
     size_t maxSize = 16u << 20;
+    bool offline = false;
 
     void run();
     void start(const std::shared_ptr<Job>& job);
@@ -377,9 +378,11 @@ void HttpClient::send(HttpRequest request) {
     job->maxSize = _impl->maxSize;
     ++_impl->pending;
     g_transferring.fetch_add(1, std::memory_order_acq_rel);
-    if (job->request.getUrl().empty() || !_impl->multi) {
+    if (job->request.getUrl().empty() || !_impl->multi || _impl->offline) {
         job->result = CURLE_URL_MALFORMAT;
-        job->error = job->request.getUrl().empty() ? "empty URL" : "HTTP client not running";
+        job->error = job->request.getUrl().empty() ? "empty URL"
+                     : _impl->offline              ? "offline"
+                                                   : "HTTP client not running";
         _impl->deliver(job);
         return;
     }
@@ -392,6 +395,10 @@ void HttpClient::send(HttpRequest request) {
 
 size_t HttpClient::pendingCount() const {
     return _impl->pending;
+}
+
+void HttpClient::setOffline(bool on) {
+    _impl->offline = on;
 }
 
 void HttpClient::setMaxResponseSize(size_t bytes) {

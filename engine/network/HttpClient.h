@@ -27,6 +27,9 @@ public:
     static size_t transferringEverywhere();
     // Largest reply body accepted; a bigger one fails with an error text. Default 16 MiB.
     void setMaxResponseSize(size_t bytes);
+    // Every request sent from now on fails without a transfer, on the next frame, as one to an
+    // unreachable server would (a recorded run and its replay, whose frames must not wait on a network).
+    void setOffline(bool on);
 
     ~HttpClient();
 

@@ -1,9 +1,19 @@
 #include "engine/platform/TextInput.h"
 
 #include "engine/base/Director.h"
+#include "engine/base/InputTap.h"
 #include "engine/platform/GLView.h"
 
 namespace eng {
+
+namespace {
+void tapTyping(InputEvent::Kind kind, const std::string& text = {}) {
+    InputEvent e;
+    e.kind = kind;
+    e.text = text;
+    tapInput(e);
+}
+} // namespace
 
 TextInputDelegate::~TextInputDelegate() {
     TextInput::getInstance()->detach(this);
@@ -29,14 +39,17 @@ void TextInput::detach(TextInputDelegate* d) {
 }
 
 void TextInput::insertText(const std::string& utf8) {
+    tapTyping(InputEvent::Kind::Text, utf8);
     if (_delegate && !utf8.empty()) _delegate->insertText(utf8);
 }
 
 void TextInput::deleteBackward() {
+    tapTyping(InputEvent::Kind::Backspace);
     if (_delegate) _delegate->deleteBackward();
 }
 
 void TextInput::returnPressed() {
+    tapTyping(InputEvent::Kind::Return);
     if (_delegate) _delegate->returnPressed();
 }
 

@@ -38,6 +38,23 @@ std::vector<uint8_t> readWholeFile(const std::string& path) {
     if (!in) return {};
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+// Reads and decodes the request's file, then fills it in under `mutex`.
+void decode(TextureCache::Request& req, std::mutex& mutex, std::weak_ptr<int>& alive) {
+    std::vector<uint8_t> bytes = readWholeFile(req.key);
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    std::string error;
+    bool ok = Image::decode(bytes.data(), bytes.size(), rgba, w, h, error);
+    std::lock_guard<std::mutex> lock(mutex);
+    req.pixels = std::move(rgba);
+    req.width = w;
+    req.height = h;
+    req.failed = !ok;
+    req.error = error;
+    req.ready = true;
+    alive = s_alive;
+}
+
 } // namespace
 
 TextureCache* TextureCache::getInstance() {
@@ -118,9 +135,15 @@ void TextureCache::addImageAsync(const std::string& path, std::function<void(Tex
     req->key = keyFor(path);
     req->callback = std::move(callback);
     _inOrder.push_back(req);
-    bool decode = !req->key.empty() && !_textures.count(req->key);
+    bool toDecode = !req->key.empty() && !_textures.count(req->key);
     std::weak_ptr<int> alive = s_alive;
-    if (decode) {
+    if (toDecode && _decodeAtOnce) {
+        decode(*req, _mutex, alive);
+        toDecode = false;
+        Director::getInstance()->getScheduler()->performFunctionInMainThread([alive] {
+            if (alive.lock() && s_instance) s_instance->deliver();
+        });
+    } else if (toDecode) {
         std::lock_guard<std::mutex> lock(_mutex);
         _todo.push_back(req);
         g_decoding.fetch_add(1, std::memory_order_acq_rel);
@@ -133,7 +156,7 @@ void TextureCache::addImageAsync(const std::string& path, std::function<void(Tex
             if (alive.lock() && s_instance) s_instance->deliver();
         });
     }
-    if (decode) _wake.notify_one();
+    if (toDecode) _wake.notify_one();
 }
 
 void TextureCache::workerLoop() {
@@ -146,22 +169,8 @@ void TextureCache::workerLoop() {
             req = _todo.front();
             _todo.pop_front();
         }
-        std::vector<uint8_t> bytes = readWholeFile(req->key);
-        std::vector<uint8_t> rgba;
-        int w = 0, h = 0;
-        std::string error;
-        bool ok = Image::decode(bytes.data(), bytes.size(), rgba, w, h, error);
         std::weak_ptr<int> alive;
-        {
-            std::lock_guard<std::mutex> lock(_mutex);
-            req->pixels = std::move(rgba);
-            req->width = w;
-            req->height = h;
-            req->failed = !ok;
-            req->error = error;
-            req->ready = true;
-            alive = s_alive;
-        }
+        decode(*req, _mutex, alive);
         g_decoding.fetch_sub(1, std::memory_order_acq_rel);
         Director::getInstance()->getScheduler()->performFunctionInMainThread([alive] {
             if (alive.lock() && s_instance) s_instance->deliver();

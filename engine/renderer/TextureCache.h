@@ -35,6 +35,9 @@ public:
     // Forgets the callbacks of pending requests for `path` (the pictures are still loaded).
     void unbindImageAsync(const std::string& path);
     void unbindAllImageAsync();
+    // On: asynchronous loads decode at once on the calling thread; their callbacks still run at the
+    // start of the next frame, in order. A recorded run and its replay need them at the same frame.
+    void setDecodeAtOnce(bool on) { _decodeAtOnce = on; }
     // Requests whose callback has not run yet.
     size_t pendingAsyncCount() const;
     // Pictures of every cache still waiting for or in the loader thread (those decoded and waiting
@@ -49,9 +52,10 @@ public:
     void removeAllTextures();
     size_t getTextureCount() const { return _textures.size(); }
 
+    struct Request;
+
 private:
     TextureCache();
-    struct Request;
     void workerLoop();
     void deliver();
     std::string keyFor(const std::string& path) const;
@@ -66,6 +70,7 @@ private:
     std::thread _worker;
     // Main side: requests in order; the front ones are delivered as soon as they are decoded.
     std::deque<std::shared_ptr<Request>> _inOrder;
+    bool _decodeAtOnce = false;
 };
 
 } // namespace eng

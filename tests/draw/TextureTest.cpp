@@ -282,4 +282,17 @@ TEST_F(TextureTest, UnboundAsyncRequestsStayQuiet) {
     EXPECT_NE(TextureCache::getInstance()->getTextureForKey("sheet.png"), nullptr);
 }
 
+TEST_F(TextureTest, DecodedAtOnceTheCallbacksComeAtTheNextFrameWhateverTheWorkerDoes) {
+    TextureCache* cache = TextureCache::getInstance();
+    cache->setDecodeAtOnce(true);
+    std::vector<std::string> order;
+    for (const char* f : {"sheet.png", "missing.png", "tiny.jpg"})
+        cache->addImageAsync(f, [&order, f](Texture2D*) { order.push_back(f); });
+    EXPECT_TRUE(order.empty());
+    step(0);
+    cache->setDecodeAtOnce(false);
+    EXPECT_EQ(order, (std::vector<std::string>{"sheet.png", "missing.png", "tiny.jpg"}));
+    EXPECT_NE(cache->getTextureForKey("sheet.png"), nullptr);
+}
+
 } // namespace

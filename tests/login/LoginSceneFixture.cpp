@@ -78,14 +78,20 @@ void LoginSceneTest::startServers(int rooms, bool gameServices) {
         config.rooms.push_back(room);
     }
     if (gameServices) {
-        games = std::make_unique<server::GameServer>(store, config.rooms, gameSettings, clock);
-        ASSERT_TRUE(games->start("127.0.0.1", /*anyPort=*/true, /*ticking=*/false));
+        if (servicesOnRealTime) {
+            games = std::make_unique<server::GameServer>(store, config.rooms, gameSettings);
+            ASSERT_TRUE(games->start("127.0.0.1", /*anyPort=*/true));
+        } else {
+            games = std::make_unique<server::GameServer>(store, config.rooms, gameSettings, clock);
+            ASSERT_TRUE(games->start("127.0.0.1", /*anyPort=*/true, /*ticking=*/false));
+        }
         config.rooms = games->announcedRooms();
     }
     login = std::make_unique<server::LoginServer>(store, config);
     ASSERT_TRUE(login->start(0));
     web = std::make_unique<server::WebService>(store, noticeFile);
     ASSERT_TRUE(web->start("127.0.0.1", 0));
+    if (servicesOnRealTime) return;
     watchServers(test::everyPacketServer);
     watchIdle([] { return server::OrderedWorker::unfinishedEverywhere() == 0; });
     useSteppedClock([this](std::chrono::nanoseconds dt) {

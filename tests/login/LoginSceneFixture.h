@@ -78,6 +78,9 @@ protected:
     // The services' clock: once the servers run, every frame moves it with the client's (the fixture's
     // stepped clock), and the game services tick on it instead of on a thread of their own.
     server::ManualGameClock clock;
+    // For clients in other processes (the programs themselves), which this fixture cannot step: the
+    // services keep to real time on a ticking thread of their own.
+    bool servicesOnRealTime = false;
     std::unique_ptr<server::GameServer> games;
     std::string noticeFile;
 

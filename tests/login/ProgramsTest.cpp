@@ -23,6 +23,7 @@
 #include "server/login/AccountStore.h"
 #include "common/QVHelpers.h"
 #include "engine/renderer/Image.h"
+#include "support/Pixels.h"
 
 extern char** environ;
 
@@ -139,19 +140,24 @@ protected:
 
 TEST_F(ProgramsTest, FishgameHelpAndRefusals) {
     const std::string shot = tempDir() + "never.png";
-    expectRuns(kFishgame,
-               {
-                   {{"--help"}, 0, "usage: fishgame"},
-                   {{"-h"}, 0, "--touch X,Y@T+H"},
-                   {{"--bogus"}, 2, "fishgame: unknown option --bogus"},
-                   {{"stray"}, 2, "unexpected argument \"stray\""},
-                   {{"--frames", "many"}, 2, "--frames many: needs a frame count"},
-                   {{"--login_port=99999", "--frames", "1"}, 2, "login_port \"99999\" refused"},
-                   {{"--screenshot", shot + "@0", "--touch", "5000,10@1"}, 2, "outside the design area"},
-                   {{"--screenshot", shot + "@2", "--key", "back@1"}, 2, "steps come in time order"},
-                   {{"--screenshot", shot + "@0", "--key", "home@1"}, 2, "unknown key \"home\""},
-                   {{"--demo", "--touch", "1153,10@1"}, 2, "outside the design area"},
-               });
+    expectRuns(
+        kFishgame,
+        {
+            {{"--help"}, 0, "usage: fishgame"},
+            {{"-h"}, 0, "--touch X,Y@T+H"},
+            {{"--bogus"}, 2, "fishgame: unknown option --bogus"},
+            {{"stray"}, 2, "unexpected argument \"stray\""},
+            {{"--frames", "many"}, 2, "--frames many: needs a frame count"},
+            {{"--login_port=99999", "--frames", "1"}, 2, "login_port \"99999\" refused"},
+            {{"--screenshot", shot + "@0", "--touch", "5000,10@1"}, 2, "outside the design area"},
+            {{"--screenshot", shot + "@2", "--key", "back@1"}, 2, "steps come in time order"},
+            {{"--screenshot", shot + "@0", "--key", "home@1"}, 2, "unknown key \"home\""},
+            {{"--demo", "--touch", "1153,10@1"}, 2, "outside the design area"},
+            {{"--record", "a.rec", "--replay", "b.rec"}, 2, "--record and --replay do not go together"},
+            {{"--replay", tempDir() + "none.rec"}, 2, "cannot read the recording"},
+            {{"--replay", kFishgame}, 2, "line 1: not a recording"},
+            {{"--replay", kFishgame, "--touch", "5,5@1"}, 2, "a replay plays the recorded input"},
+        });
     EXPECT_FALSE(std::filesystem::exists(shot)) << "a refused run starts nothing";
     // The engine demo takes the same script.
     const std::string demoShot = tempDir() + "demo.png";
@@ -285,6 +291,126 @@ TEST_F(ScriptedLoginTest, RegisterThenLogInWithTypedTextAndReachTheRooms) {
         EXPECT_EQ(rooms->getPixelRGBA(1145, 5), roomBackground->getPixelRGBA(1145 + dx, 5 + dy));
     EXPECT_NE(filled->getPixelRGBA(1145, 5), rooms1->getPixelRGBA(1145, 5));
     EXPECT_EQ(rooms1->getPixels(), rooms2->getPixels()) << "the same account sees the same rooms";
+}
+
+// --- a recorded round and its replay ---
+
+class RecordReplayTest : public ScriptedLoginTest {
+protected:
+    // A replay in its own data directory: no servers, only the recording and the pictures asked for.
+    ProgramRun replay(const std::string& name, const std::string& recording, std::vector<std::string> shots) {
+        const std::string dir = tempDir() + name + "/";
+        std::filesystem::create_directories(dir + "data");
+        std::vector<std::string> args = {"--replay", recording};
+        for (const std::string& s : shots)
+            args.insert(args.end(), {"--screenshot", s});
+        return runProgram(kFishgame, args, dir);
+    }
+    // The recording's sent packets of main/sub (the header's bytes 4 to 7 in hex).
+    static std::vector<size_t> sentLines(const std::vector<std::string>& lines, const char* command) {
+        std::vector<size_t> found;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            std::istringstream in(lines[i]);
+            std::string at, what, connection, bytes;
+            if (in >> at >> what >> connection >> bytes && what == "send" && bytes.substr(8, 8) == command)
+                found.push_back(i);
+        }
+        return found;
+    }
+};
+
+TEST_F(RecordReplayTest, ARecordedRoundReplaysWithoutServersAndAByteSentDifferentlyEndsItWithOneLine) {
+    servicesOnRealTime = true; // the recording's client is a program of its own
+    startServers(1, /*gameServices=*/true);
+    const std::string file = tempDir() + "round.rec";
+    // Visitor login at launch; the room; quick start; three shots; the menu's settings panel opened
+    // and closed with its own button; the menu's settlement panel and its leave button, back to the
+    // tables. The pictures, each with its time, are taken by the recording and again by the replay.
+    const std::vector<std::string> pictures = {"panel.png@5.7", "settlement.png@7.4", "tables.png@8.5"};
+    const std::string rec = tempDir() + "rec-";
+    // The table list's request popup stays for a second unless users come; quick start waits for it.
+    const std::vector<std::string> steps = {"--touch 190,350@0.7",     "--touch 155,393@2.3",
+                                            "--touch 576,400@4.3+0.5", "--touch 1058,26@5",
+                                            "--touch 1060,212@5.3",    "--screenshot " + rec + pictures[0],
+                                            "--touch 891,544@6",       "--touch 1058,26@6.5",
+                                            "--touch 1060,128@6.9",    "--screenshot " + rec + pictures[1],
+                                            "--touch 441,133@7.7",     "--screenshot " + rec + pictures[2]};
+    // A small picture: every frame is drawn twice, and drawing is most of a run's time.
+    std::vector<std::string> script = {"--auto_login=visitor", "--window", "576x324", "--record", file};
+    for (const std::string& step : steps)
+        script.insert(script.end(), {step.substr(0, step.find(' ')), step.substr(step.find(' ') + 1)});
+    const ProgramRun recorded = game("record", script);
+    ASSERT_EQ(recorded.status, 0) << recorded.output;
+    const std::string text = readAll(file);
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::group_all,
+              std::filesystem::perms::none)
+        << "the file holds typed text as typed";
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    // The round happened: the room login, sitting down, shots and standing up were sent.
+    for (const char* command : {"01000200", "03000300", "c8006600", "03000400"})
+        EXPECT_FALSE(sentLines(lines, command).empty()) << command << "\n" << recorded.output;
+    const std::vector<size_t> shots = sentLines(lines, "c8006600");
+    ASSERT_FALSE(shots.empty()) << recorded.output;
+
+    const std::string play = tempDir() + "play-";
+    const ProgramRun played =
+        replay("replay", file, {play + pictures[0], play + pictures[1], play + pictures[2]});
+    EXPECT_EQ(played.status, 0) << played.output;
+    EXPECT_NE(played.output.find("replay matched the recording"), std::string::npos) << played.output;
+    for (const std::string& picture : pictures) {
+        const std::string name = picture.substr(0, picture.find('@'));
+        eng::Image *want = eng::Image::create(), *got = eng::Image::create();
+        ASSERT_TRUE(want->initWithImageFile(rec + name)) << name;
+        ASSERT_TRUE(got->initWithImageFile(play + name)) << name << "\n" << played.output;
+        ASSERT_EQ(got->getWidth(), 576) << "the replay draws at the recording's size";
+        ASSERT_EQ(got->getHeight(), 324);
+        int off = 0;
+        for (int y = 0; y < 324; ++y)
+            for (int x = 0; x < 576; ++x)
+                off += !test::near(test::pixelAt(want, x, y), test::pixelAt(got, x, y), 8);
+        EXPECT_LT(off, 576 * 324 / 1000) << name << ": pixels that differ";
+    }
+
+    // One byte of the first shot's payload changed: the replay sends the byte the game computes.
+    std::vector<std::string> edited = lines;
+    std::string& shot = edited[shots.front()];
+    const size_t at = shot.rfind(' ') + 1 + 2 * 10; // the payload's third byte
+    const std::string was = shot.substr(at, 2);
+    shot.replace(at, 2, was == "00" ? "01" : "00");
+    const std::string editedFile = tempDir() + "edited.rec";
+    {
+        std::ofstream out(editedFile, std::ios::binary);
+        for (const std::string& l : edited)
+            out << l << "\n";
+    }
+    const ProgramRun differs = replay("edited", editedFile, {});
+    EXPECT_EQ(differs.status, 1) << differs.output;
+    // Named by its connection, its number among that connection's sent packets, its command and time.
+    std::istringstream fields(shot);
+    std::string at0, send, connection;
+    fields >> at0 >> send >> connection;
+    int number = 0;
+    for (size_t i = 0; i <= shots.front(); ++i) {
+        std::istringstream l(lines[i]);
+        std::string t, w, c;
+        number += l >> t >> w >> c && w == "send" && c == connection;
+    }
+    char when[32];
+    std::snprintf(when, sizeof when, "%.3f s", std::stoll(at0) / 1e6);
+    const std::string line = "fishgame: replay differs: game server connection ";
+    const size_t found = differs.output.find(line);
+    ASSERT_NE(found, std::string::npos) << differs.output;
+    const std::string said = differs.output.substr(found, differs.output.find('\n', found) - found);
+    EXPECT_NE(said.find("game server connection " + connection + ", sent packet " + std::to_string(number) +
+                        " (main 200/sub 102) at " + when),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find(": byte 10 is 0x" + was + ", the recording's 0x" + (was == "00" ? "01" : "00")),
+              std::string::npos)
+        << said;
 }
 
 } // namespace

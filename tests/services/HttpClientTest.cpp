@@ -56,7 +56,8 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         _mainThread = std::this_thread::get_id();
-        _server.Get("/bytes", [](const httplib::Request&, httplib::Response& res) {
+        _server.Get("/bytes", [this](const httplib::Request&, httplib::Response& res) {
+            ++_bytesServed;
             res.set_content(allBytes(), "application/octet-stream");
         });
         _server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
@@ -151,6 +152,7 @@ protected:
     std::mutex _gateMutex;
     std::condition_variable _gate;
     bool _gateOpen = false;
+    std::atomic<int> _bytesServed{0};
 };
 
 TEST_F(HttpClientTest, GetPassesBinaryBodyThroughOnTheMainThread) {
@@ -166,6 +168,21 @@ TEST_F(HttpClientTest, GetPassesBinaryBodyThroughOnTheMainThread) {
     EXPECT_EQ(seen.body, allBytes());
     EXPECT_EQ(seen.tag, "avatar");
     EXPECT_EQ(seen.error, "");
+}
+
+TEST_F(HttpClientTest, OfflineRequestsFailAtTheNextFrameWithoutATransfer) {
+    struct Online {
+        ~Online() { HttpClient::getInstance()->setOffline(false); }
+    } online;
+    HttpClient::getInstance()->setOffline(true);
+    Seen seen;
+    HttpClient::getInstance()->send(request("/bytes", seen));
+    EXPECT_FALSE(seen.called);
+    step(0);
+    ASSERT_TRUE(seen.called);
+    EXPECT_FALSE(seen.succeed);
+    EXPECT_EQ(seen.error, "offline");
+    EXPECT_EQ(_bytesServed.load(), 0);
 }
 
 TEST_F(HttpClientTest, PostSendsBodyAndHeadersByteForByte) {
