@@ -80,8 +80,11 @@ public:
     // A chair's cannon in server space, as seen from a lower chair.
     static SeaPoint cannon(uint16_t chair);
 
-    // The two nets of a shot open together, the pair's spacing apart.
-    static constexpr double kPairReach = 80;
+    // The two nets of a shot open together, the pair's spacing apart, except where the pair meets a
+    // corner: one bullet bounces off the top, its twin off the side, each net opens 20 points ahead of
+    // its own bullet and the twin may still be a frame's flight behind. Some 140 points apart at the
+    // table's speed, 190 at frames of 80 points; wider only after frames the client seldom has.
+    static constexpr double kPairReach = 200;
     static constexpr uint32_t kPairTime = 500;
 
     struct Shot {

@@ -248,9 +248,10 @@ TEST_F(LaserEndToEndTest, ABoxCaughtArmsTheLaserWhoseBeamTheServiceAcceptsAndPay
         std::chrono::seconds(30));
     ASSERT_TRUE(armed) << "no laser after " << own->getShotCount() << " shots";
     // Any move or the end of that touch fires the armed laser: it waits, still, until the last nets
-    // have gone out and a fish is there to aim at.
-    ASSERT_TRUE(
-        playUntil([&] { return bulletsInFlight() == 0 && fishToAimAt(notBox); }, std::chrono::seconds(8)));
+    // have been answered (a box among them arms it anew) and a fish is there to aim at.
+    ASSERT_TRUE(playUntil([&] { return bulletsInFlight() == 0; }, std::chrono::seconds(8)));
+    playUntil([] { return false; }, std::chrono::milliseconds(200));
+    ASSERT_TRUE(playUntil([&] { return fishToAimAt(notBox) != nullptr; }, std::chrono::seconds(5)));
     ASSERT_EQ(own->getType(), kCannonLaser) << "the laser fired by itself";
 
     // The held finger, moved onto a fish, fires the beam at it; lifted, it fires nothing more.
