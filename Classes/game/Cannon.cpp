@@ -231,9 +231,11 @@ void Cannon::shoot(const eng::Vec2& point, bool began) {
     eng::log(eng::Debug, "Cannon", "%f", angle);
     // A point below the cannon's horizon does not turn the fort.
     if (angle < 90 && !game->m_bAutoLock && m_pFort) m_pFort->setRotation(angle);
-    if (m_nType == kCannonLaserOn) return;
-    if (m_nType == kCannonLaser) {
-        shootLaster();
+    if (m_nType == kCannonLaser || m_nType == kCannonLaserOn) {
+        // Whether a finger is down outlives the laser: a touch that ended meanwhile must not leave the
+        // cannon firing by itself once the beam has gone.
+        m_bHeld = began;
+        if (m_nType == kCannonLaser) shootLaster();
         return;
     }
     if (m_bAutoShoot || game->m_bAutoLock) return;

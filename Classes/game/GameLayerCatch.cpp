@@ -158,8 +158,15 @@ void GameLayer::messageCatchFish(const std::vector<CMD_S_CatchFish>& catches) {
         const int64_t score = c.lScore;
         const auto live = game->m_fishList.find(c.nFishIndex);
         if (live == game->m_fishList.end()) {
-            eng::log(eng::Debug, "GameLayer", "catch: fish %d, chair %d, %lld coins, no longer on screen",
-                     c.nFishIndex, chair, static_cast<long long>(score));
+            // The service may catch a fish a frame before it comes on here: it must never come on.
+            const auto waiting = game->m_waitFishes.find(c.nFishIndex);
+            const bool due = waiting != game->m_waitFishes.end();
+            if (due) {
+                waiting->second->release();
+                game->m_waitFishes.erase(waiting);
+            }
+            eng::log(eng::Debug, "GameLayer", "catch: fish %d, chair %d, %lld coins, %s", c.nFishIndex, chair,
+                     static_cast<long long>(score), due ? "not yet on screen" : "no longer on screen");
             // Nothing left to fly from: the winner has the coins at once.
             if (const uint32_t winner = winnerAt(chair)) session->wallet(winner).credit(score);
             continue;

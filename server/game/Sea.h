@@ -88,9 +88,12 @@ public:
     // A chair's cannon in server space, as seen from a lower chair.
     static SeaPoint cannon(uint16_t chair);
 
-    // The two nets of a shot open together, the pair's spacing apart; a net whose twin has not come
-    // within the pair's time is decided alone.
-    static constexpr double kPairReach = 80;
+    // The two nets of a shot open together, the pair's spacing apart, except where the pair meets a
+    // corner: one bullet bounces off the top, its twin off the side, each net opens 20 points ahead of
+    // its own bullet and the twin may still be a frame's flight behind. Some 140 points apart at the
+    // table's speed, 190 at frames of 80 points; wider only after frames the client seldom has. A net
+    // whose twin has not come within the pair's time is decided alone.
+    static constexpr double kPairReach = 200;
     static constexpr uint32_t kPairTime = 500;
     // A net may be dated this much before the server took its shot: the client's clock runs behind the
     // server's by the time its time base took to reach it, and the shot took time to arrive.

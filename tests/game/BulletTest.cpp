@@ -3,6 +3,7 @@
 // reported to the server in its own space from both sides of the table.
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,10 @@
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "game/Bullet.h"
+#include "game/Cannon.h"
+#include "game/CannonLayer.h"
 #include "game/Fish.h"
+#include "server/game/Sea.h"
 
 using gametest::ActorTest;
 
@@ -380,4 +384,50 @@ TEST_F(BulletTest, AFreeBulletTouchesAFishButALockedOnePassesThrough) {
         EXPECT_EQ(contacts, c.contacts) << "locked " << c.locked;
         world->removeContactListener(listener);
     }
+}
+
+// The service takes a shot's two nets as one pair only within its reach of each other. A pair that meets
+// a corner splits: one bullet bounces off the top, its twin off the side, each net opens ahead of its own
+// bullet, and the first to leave again opens both while the other is still a frame's flight behind.
+// Shots from every lower seat at every fifth of a degree, at the table's speed and twice it, fly to their
+// end: each pair's nets stay within the reach.
+TEST_F(BulletTest, TheNetsOfEveryFreeShotStayWithinTheServicesPairReach) {
+    GameDataMgr::getInstance()->sceneData().nBulletSpeed = 24000; // the service's own: 600 points a second
+    setViewSize(1152, 648); // a wide phone's screen: its height stretches the most into the service's
+    eng::Node* layer = sea();
+    double farthest = 0;
+    for (uint16_t chair = 3; chair <= 5; ++chair) {
+        Cannon* cannon = Cannon::create();
+        cannon->initwithUser(addUser(kOwnID + chair, chair, 1000000));
+        cannon->setPosition(CannonLayer::seatPosition(cannon->getPos()));
+        layer->addChild(cannon);
+        for (int32_t type : {Bullet::kNormal, Bullet::kFast})
+            for (int fifth = -449; fifth <= 449; ++fifth) {
+                const float angle = static_cast<float>(fifth) / 5;
+                cannon->setCannonType(type == Bullet::kFast ? kCannonFast : kCannonNormal, 60);
+                cannon->getFort()->setRotation(angle);
+                ASSERT_TRUE(cannon->productbullet(false, gamemsg::kNoFish, eng::Color3B::RED));
+                std::vector<Bullet*> flying;
+                for (eng::Node* child : layer->getChildren())
+                    if (auto* b = dynamic_cast<Bullet*>(child)) flying.push_back(b);
+                ASSERT_EQ(flying.size(), 2u);
+                for (int frame = 0; frame < 600 && flying[0]->getParent(); ++frame)
+                    for (Bullet* b : flying)
+                        if (b->getParent()) b->nomalupdate(1.0f / 60);
+                std::vector<eng::Vec2> nets;
+                for (eng::Node* child : std::vector<eng::Node*>(layer->getChildren()))
+                    if (child != cannon) {
+                        nets.push_back(GameDataMgr::convertCoordinateSystem(child->getPosition(),
+                                                                            GameDataMgr::kToServer, false));
+                        child->removeFromParent();
+                    }
+                ASSERT_EQ(nets.size(), 2u) << "chair " << chair << ", " << angle << "°";
+                const double apart = nets[0].distance(nets[1]);
+                farthest = std::max(farthest, apart);
+                EXPECT_LE(apart, server::Sea::kPairReach)
+                    << "chair " << chair << ", type " << type << ", " << angle << "°";
+            }
+        cannon->removeFromParent();
+    }
+    std::cout << "[ figures  ] nets of a pair at most " << farthest << " apart" << std::endl;
 }

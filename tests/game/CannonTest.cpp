@@ -510,3 +510,37 @@ TEST_F(CannonTest, ALaserWonDuringTheOwnBeamArmsAgainAfterIt) {
         cannon->setAutoShoot(false);
     }
 }
+
+// A held touch whose cannon arms a laser: the touch fires the beam, and once the beam has gone the cannon
+// fires on only if the finger is still down; a touch that ended while the laser was armed or its beam
+// showed leaves no shots behind (the service would take their bets).
+TEST_F(CannonTest, AfterTheBeamAHeldTouchFiresOnAndAnEndedOneDoesNot) {
+    loadSheets();
+    struct Case {
+        const char* how;
+        bool endsArmed;  // the touch's end fires the beam
+        bool endsInBeam; // moved to fire it, then ended while it shows
+        bool firesAfter;
+    } cases[] = {
+        {"ended while armed", true, false, false},
+        {"ended during the beam", false, true, false},
+        {"held through the beam", false, false, true},
+    };
+    for (const Case& c : cases) {
+        eng::Node* layer = sea();
+        Cannon* cannon = seat(layer, addUser(kOwnID, 4, 1000000));
+        const eng::Vec2 aim = cannon->getCannonPoint() + eng::Vec2(0, 100);
+        cannon->shoot(aim, true);
+        ASSERT_EQ(cannon->getShotCount(), 1) << c.how;
+        cannon->setCannonType(kCannonLaser, 30);
+        cannon->shoot(aim, !c.endsArmed);
+        ASSERT_EQ(cannon->getType(), kCannonLaserOn) << c.how << ": the touch fires the beam";
+        if (c.endsInBeam) cannon->shoot(aim, false);
+        advance(3);
+        ASSERT_EQ(cannon->getType(), kCannonNormal) << c.how;
+        EXPECT_EQ(cannon->isHeld(), c.firesAfter) << c.how;
+        EXPECT_EQ(cannon->getShotCount() > 1, c.firesAfter)
+            << c.how << ": " << cannon->getShotCount() << " shots";
+        cannon->shoot(aim, false);
+    }
+}

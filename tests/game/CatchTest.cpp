@@ -246,6 +246,23 @@ TEST_F(CatchTest, AFishAlreadyGoneCreditsAtOnceWithoutCoins) {
     EXPECT_EQ(coinsOf(7002), 825);
 }
 
+// The service may catch a fish a frame before its appear time here: the coins come at once and the fish
+// never comes on, where every net on it would be a net over nothing to the service.
+TEST_F(CatchTest, AFishCaughtBeforeItAppearsNeverComesOn) {
+    CMD_S_FishCreate later = fishAt(80, 3, {640, 400});
+    later.unAppearDelay = 500;
+    swim({fishAt(81, 3, {300, 400}), later});
+    ASSERT_TRUE(live(81));
+    ASSERT_FALSE(live(80));
+    catches({{80, kOwnChair, 40, {}}});
+    EXPECT_EQ(coinsOf(kOwnUser), kOwnCoins + 40);
+    advance(1);
+    EXPECT_FALSE(live(80)) << "the caught fish came on";
+    EXPECT_EQ(GameDataMgr::getInstance()->m_waitFishes.count(80), 0u);
+    EXPECT_TRUE(live(81));
+    EXPECT_EQ(coinsOf(kOwnUser), kOwnCoins + 40);
+}
+
 TEST_F(CatchTest, TwoBombFishInOneMessageStartTheChainOnce) {
     captureLog(eng::Debug, true);
     swim({fishAt(1, 8, {400, 300}, true), fishAt(2, 8, {700, 300}, true), fishAt(3, 8, {900, 500})});

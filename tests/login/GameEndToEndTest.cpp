@@ -233,7 +233,7 @@ TEST_F(LaserEndToEndTest, ABoxCaughtArmsTheLaserWhoseBeamTheServiceAcceptsAndPay
     auto isBox = [](const Fish& f) { return f.getFishType() == 19; };
     auto notBox = [](const Fish& f) { return f.getFishType() != 19; };
 
-    // Shots held on boxes until one opens with its laser.
+    // Shots held on boxes until one opens with its laser; the finger stays down.
     ASSERT_TRUE(playUntil([&] { return fishToAimAt(isBox) != nullptr; }, std::chrono::seconds(30)));
     const eng::Vec2 first =
         fishToAimAt(isBox)->getParent()->convertToWorldSpace(fishToAimAt(isBox)->getPosition());
@@ -246,22 +246,27 @@ TEST_F(LaserEndToEndTest, ABoxCaughtArmsTheLaserWhoseBeamTheServiceAcceptsAndPay
             return false;
         },
         std::chrono::seconds(30));
-    touchUp(first);
     ASSERT_TRUE(armed) << "no laser after " << own->getShotCount() << " shots";
-    ASSERT_TRUE(playUntil([&] { return bulletsInFlight() == 0; }, std::chrono::seconds(15)));
+    // Any move or the end of that touch fires the armed laser: it waits, still, until the last nets
+    // have been answered (a box among them arms it anew) and a fish is there to aim at.
+    ASSERT_TRUE(playUntil([&] { return bulletsInFlight() == 0; }, std::chrono::seconds(8)));
+    playUntil([] { return false; }, std::chrono::milliseconds(200));
+    ASSERT_TRUE(playUntil([&] { return fishToAimAt(notBox) != nullptr; }, std::chrono::seconds(5)));
+    ASSERT_EQ(own->getType(), kCannonLaser) << "the laser fired by itself";
 
-    // A touch on a fish fires the beam at it.
-    ASSERT_TRUE(playUntil([&] { return fishToAimAt(notBox) != nullptr; }, std::chrono::seconds(20)));
+    // The held finger, moved onto a fish, fires the beam at it; lifted, it fires nothing more.
     const int caughtBefore = catchLines();
+    const int shots = own->getShotCount();
     const Fish* target = fishToAimAt(notBox);
     const eng::Vec2 at = target->getParent()->convertToWorldSpace(target->getPosition());
-    touchDown(at);
+    touchMove(at);
+    EXPECT_EQ(own->getType(), kCannonLaserOn) << "the touch did not fire the laser";
     touchUp(at);
-    EXPECT_NE(own->getType(), kCannonLaser) << "the touch fired the laser";
-    EXPECT_TRUE(playUntil([&] { return catchLines() > caughtBefore; }, std::chrono::seconds(5)))
+    EXPECT_TRUE(playUntil([&] { return catchLines() > caughtBefore; }, std::chrono::seconds(2)))
         << "the beam caught nothing";
-    playUntil([&] { return own->getType() == kCannonNormal; }, std::chrono::seconds(5));
+    ASSERT_TRUE(playUntil([&] { return own->getType() == kCannonNormal; }, std::chrono::seconds(5)));
     playUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(own->getShotCount(), shots) << "the cannon fired by itself after the beam";
 
     const int64_t bet = GameDataMgr::getInstance()->currentBet();
     const int64_t expected = before->score - own->getShotCount() * bet + wonBy(chair);
@@ -276,8 +281,9 @@ TEST_F(LaserEndToEndTest, ABoxCaughtArmsTheLaserWhoseBeamTheServiceAcceptsAndPay
 namespace {
 
 // A sea of plenty: nets pay ten times their bet on average, half the single fish are supply boxes of
-// one content, and in one case many fish carry a bomb. The player shoots at the boxes, or the bomb
-// fish.
+// one content, and in one case every single ordinary fish carries a bomb. The player shoots at the
+// boxes, or the bomb fish: a sea of 24 renews only as fish leave it, and with fewer bombs half a minute
+// may pass without one in reach.
 struct PlentyCase {
     const char* name;
     uint32_t supplyKind; // what every box holds
@@ -380,7 +386,7 @@ TEST_P(PlentyEndToEndTest, OnceEveryCoinHasLandedTheBarAndTheSessionHoldTheStore
 INSTANTIATE_TEST_SUITE_P(Boxes, PlentyEndToEndTest,
                          ::testing::Values(PlentyCase{"Coins", 6, 2, false}, PlentyCase{"Laser", 2, 2, false},
                                            PlentyCase{"Bomb", 3, 2, false},
-                                           PlentyCase{"BombFish", 8, 40, true}),
+                                           PlentyCase{"BombFish", 8, 97, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A long run in a sea of plenty whose boxes hold anything (coins, lasers, bombs, speed-ups,
