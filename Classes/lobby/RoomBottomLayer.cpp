@@ -280,9 +280,13 @@ RoomBottomLayer::~RoomBottomLayer() {
 void RoomBottomLayer::onEnterTransitionDidFinish() {
     NetScreen::onEnterTransitionDidFinish();
     eng::EventDispatcher* events = eng::Director::getInstance()->getEventDispatcher();
-    if (!m_pDataListener)
+    if (!m_pDataListener) {
         m_pDataListener = events->addCustomEventListener(
             kUserDataChangeEvent, [this](eng::EventCustom* e) { notifyRefreshScore(e); });
+        // What changed while the scene faded in reached nobody (coins that landed as the game scene
+        // left, say): the figures are drawn anew from their owners once the bar listens.
+        scorechange();
+    }
     if (!m_pKeyListener) {
         m_pKeyListener = eng::EventListenerKeyboard::create();
         m_pKeyListener->onKeyReleased = [this](eng::EventKeyboard::KeyCode k, eng::Event* e) {

@@ -15,6 +15,7 @@
 #include "common/ModeLayer.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/ProgressTimer.h"
+#include "engine/2d/Scene.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/ui/Button.h"
@@ -330,6 +331,19 @@ TEST_F(RoomBottomLayerTest, AScoreReplyWithoutFiguresOrTooShortEndsTheWaitAndKee
         login.clearReceived();
     }
     EXPECT_EQ(shops.size(), 2u) << "the shop opens all the same";
+}
+
+// Coins that change while the table list fades in (the game scene, leaving, lands what still flew)
+// reach the bar before it listens: it draws them once the fade is over.
+TEST_F(RoomBottomLayerTest, CoinsThatChangeWhileTheSceneFadesInAreShownOnceItHasEntered) {
+    runRooms();
+    HallDataMgr* s = HallDataMgr::getInstance();
+    eng::Director::getInstance()->replaceScene(eng::TransitionFade::create(0.5f, DeskLayer::createScene()));
+    step();
+    s->ownWallet().report(4321);
+    advance(1.0f);
+    ASSERT_NE(bar(), nullptr);
+    EXPECT_EQ(bar()->getCoinsLabel()->getString(), Bar::coinsText(4321));
 }
 
 TEST_F(RoomBottomLayerTest, AScoreReplyAfterTheBarHasGoneOnlyEndsTheExchange) {
