@@ -63,9 +63,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Steps frames while real time passes until no download is pending; false after `timeout`, which
-    // only a hung download takes.
-    bool settle(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Steps frames while real time passes until no download is pending; false after `timeout`.
+    bool settle(std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     // A user with a custom face of these 9216 bytes in the reference store; returns its custom ID.
     uint16_t storeCustomFace(uint32_t& userID, const std::vector<uint8_t>& pixels,
