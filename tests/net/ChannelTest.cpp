@@ -376,11 +376,19 @@ TEST_F(ChannelTest, SplitWritesFromTheServerStillMakeWholePackets) {
     std::vector<uint8_t> big(300);
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<uint8_t>(i * 7);
-    ASSERT_TRUE(srv.send(srv.connections().at(0), kMainLogon, 5, big.data(), big.size()));
-    deliver(ch, 1);
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].payload, big);
-    EXPECT_GT(loggedCount(eng::Debug, "CTCPSocket", "接收长度"), 1);
+    // A receive thread that is not scheduled while the pieces come finds the packet whole: it is sent
+    // again until one comes in pieces.
+    bool inPieces = false;
+    for (int n = 0; n < 20 && !inPieces; ++n) {
+        const int reads = loggedCount(eng::Debug, "CTCPSocket", "接收长度");
+        ASSERT_TRUE(srv.send(srv.connections().at(0), kMainLogon, 5, big.data(), big.size()));
+        deliver(ch, 1);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].payload, big);
+        seen.clear();
+        inPieces = loggedCount(eng::Debug, "CTCPSocket", "接收长度") - reads > 1;
+    }
+    EXPECT_TRUE(inPieces);
 }
 
 TEST_F(ChannelTest, ServerThatClosesOnAcceptEndsTheChannelQuietly) {
