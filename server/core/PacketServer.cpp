@@ -239,6 +239,16 @@ void PacketServer::wake() {
     }
 }
 
+bool PacketServer::pokeTimers(std::chrono::milliseconds guard) {
+    if (!_running.load()) return false;
+    const uint64_t asked = _pokesAsked.fetch_add(1) + 1;
+    wake();
+    auto looked = [&] { return _pokesDone.load() >= asked; };
+    std::unique_lock<std::mutex> lock(_recvMutex);
+    _recvCv.wait_for(lock, guard, [&] { return looked() || !_running.load(); });
+    return looked();
+}
+
 void PacketServer::setHandler(uint16_t main, uint16_t sub, Handler handler) {
     std::lock_guard<std::mutex> lock(_handlerMutex);
     _handlers[handlerKey(main, sub)] = std::move(handler);
@@ -269,8 +279,14 @@ void PacketServer::run() {
     std::vector<ConnId> ids;
     Clock::time_point acceptPausedUntil{};
     while (!_stopping.load()) {
-        const Clock::time_point now = Clock::now();
+        // Taken before the clock is read: a poke asked by then finds the clock as it was moved.
+        const uint64_t pokes = _pokesAsked.load();
+        const Clock::time_point now = _now();
         std::chrono::milliseconds wait = std::min(kPollWait, closeIdle(now));
+        if (pokes != _pokesDone.load()) {
+            _pokesDone.store(pokes);
+            notifyWaiters();
+        }
         const bool accepting = now >= acceptPausedUntil;
         if (!accepting)
             wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(acceptPausedUntil - now));
@@ -299,7 +315,7 @@ void PacketServer::run() {
         if (_stopping.load()) break;
         for (ConnId id : ids)
             if (std::shared_ptr<Conn> c = findConn(id); c && c->abort.load()) dropConn(id);
-        if ((fds[1].revents & POLLIN) && !acceptPending()) acceptPausedUntil = Clock::now() + kAcceptPause;
+        if ((fds[1].revents & POLLIN) && !acceptPending()) acceptPausedUntil = _now() + kAcceptPause;
         for (size_t i = 0; i < ids.size(); ++i) {
             const short events = fds[i + 2].revents;
             if (!events) continue;
@@ -423,7 +439,7 @@ void PacketServer::acceptOne(int fd, uint32_t peer) {
             p.limitLogged = true;
         }
         if (!evictUnestablished(&peer) || open() >= limit) {
-            _waiting.push_back({fd, peer, Clock::now()});
+            _waiting.push_back({fd, peer, _now()});
             _waitingCount.store(_waiting.size());
             return;
         }
@@ -477,8 +493,9 @@ void PacketServer::admit(int fd, uint32_t peer) {
     c->peer = peer;
     sockaddr_in from{};
     socklen_t fromLen = sizeof from;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&from), &fromLen) == 0) c->peerPort = ntohs(from.sin_port);
-    c->accepted = c->lastPacket = Clock::now();
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&from), &fromLen) == 0)
+        c->peerPort = ntohs(from.sin_port);
+    c->accepted = c->lastPacket = _now();
     {
         std::lock_guard<std::mutex> lock(_connMutex);
         c->id = _nextId++;
@@ -522,7 +539,7 @@ bool PacketServer::readFrom(Conn& c) {
         p.payload.assign(plain + packet::kHeaderSize, plain + size);
         packets.push_back(std::move(p));
     });
-    if (!packets.empty()) c.lastPacket = Clock::now();
+    if (!packets.empty()) c.lastPacket = _now();
     // A keep-alive only says that the peer is there: it does not establish a connection.
     if (_requestsEstablish.load() &&
         std::any_of(packets.begin(), packets.end(), [](const Packet& p) { return !isKeepAlive(p); }))
@@ -714,7 +731,7 @@ void PacketServer::close(ConnId conn) {
         std::lock_guard<std::mutex> lock(c->writeMutex);
         if (!c->closing) {
             c->closing = true;
-            c->closeAsked = Clock::now();
+            c->closeAsked = _now();
             // With a backlog, the I/O thread shuts it down once the backlog has gone.
             if (c->sent == c->backlog.size()) ::shutdown(c->fd, SHUT_RDWR);
         }

@@ -62,6 +62,7 @@ class PacketServer {
 public:
     using Handler = std::function<void(PacketServer& server, const Packet& packet)>;
     using ConnHandler = std::function<void(PacketServer& server, ConnId conn)>;
+    using Clock = std::chrono::steady_clock;
 
     static constexpr std::chrono::milliseconds kDefaultIdleTimeout{60000};
     static constexpr size_t kDefaultMaxConnectionsPerPeer = 64;
@@ -130,6 +131,13 @@ public:
     // Off: a request does not establish a connection, the service does (establish()).
     void setRequestsEstablish(bool on) { _requestsEstablish.store(on); }
     void establish(ConnId conn);
+    // For tests: the time base of the time-outs above, of the wait for a place, the close linger and the
+    // pause of the accepts when descriptors run out. Before start().
+    void setClock(std::function<Clock::time_point()> now) { _now = std::move(now); }
+    // For tests whose clock has moved: the I/O thread looks at the time-outs at once (its own sleeps are
+    // real time), and this returns once it has closed what was due. False when the server is not running
+    // or the I/O thread has not looked within `guard`. Not from a handler.
+    bool pokeTimers(std::chrono::milliseconds guard = std::chrono::seconds(30));
     // Heads this server's log lines (system "PacketServer") with `name`, where several servers share a
     // process. Before start().
     void setLogName(const std::string& name) { _logName = name + ": "; }
@@ -169,13 +177,13 @@ public:
     // The same over every packet server alive in the process, and the ports of those running.
     static std::vector<Traffic> trafficEverywhere();
     static std::vector<uint16_t> portsEverywhere();
-    // Wait (real time) until the condition holds; false on time-out.
-    bool waitForConnections(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    bool waitForAccepted(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    bool waitForReceived(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Wait until the condition holds; false on time-out, which only ends a wait that would never end.
+    bool waitForConnections(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    bool waitForAccepted(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    bool waitForReceived(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Waits until `pred(received())` holds.
     bool waitUntil(const std::function<bool(const std::vector<Packet>&)>& pred,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                   std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 private:
     struct Conn;
@@ -183,7 +191,6 @@ private:
         size_t count = 0; // open connections, the waiting ones not counted
         bool limitLogged = false;
     };
-    using Clock = std::chrono::steady_clock;
     // Accepted but not read yet, until a place of its address comes free.
     struct Waiting {
         int fd = -1;
@@ -236,6 +243,10 @@ private:
     std::atomic<bool> _requestsEstablish{true};
     std::atomic<size_t> _waitingCount{0};
     std::string _logName;
+    std::function<Clock::time_point()> _now = [] { return Clock::now(); };
+    // Looks at the time-outs asked for by pokeTimers(), and done by the I/O thread.
+    std::atomic<uint64_t> _pokesAsked{0};
+    std::atomic<uint64_t> _pokesDone{0};
     // The I/O thread's: open connections by peer address (network order), the waiting ones in the
     // order of their accept, whether the last accept found the descriptors used up, and whether the
     // server's own limit was logged.

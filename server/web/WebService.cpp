@@ -147,30 +147,45 @@ void WebService::watch() {
     // stays the same.
     std::map<int, std::pair<uint64_t, std::chrono::steady_clock::time_point>> seen;
     std::unique_lock<std::mutex> lock(_watchMutex);
-    while (!_watchCv.wait_for(lock, std::chrono::seconds(1), [this] { return _stopWatching; })) {
-        const auto now = std::chrono::steady_clock::now();
-        std::map<int, std::pair<uint64_t, std::chrono::steady_clock::time_point>> still;
-        DIR* dir = ::opendir("/proc/self/fd");
-        if (!dir) continue;
-        while (const dirent* e = ::readdir(dir)) {
-            const int fd = std::atoi(e->d_name);
-            uint64_t peer = 0;
-            if (e->d_name[0] < '0' || e->d_name[0] > '9' || fd == ::dirfd(dir) ||
-                !servedPeer(fd, _port, peer))
-                continue;
-            const auto it = seen.find(fd);
-            const auto since = it != seen.end() && it->second.first == peer ? it->second.second : now;
-            if (now - since >= _requestTimeout) {
-                eng::log(eng::Warn, "web", "a request not answered in %lld s, cut off",
-                         static_cast<long long>(_requestTimeout.count()));
-                ::shutdown(fd, SHUT_RDWR);
-            } else {
-                still[fd] = {peer, since};
+    for (;;) {
+        _watchCv.wait_for(lock, std::chrono::seconds(1),
+                          [this] { return _stopWatching || _looksAsked != _looksDone; });
+        if (_stopWatching) break;
+        const uint64_t asked = _looksAsked;
+        const auto now = _now();
+        if (DIR* dir = ::opendir("/proc/self/fd")) {
+            std::map<int, std::pair<uint64_t, std::chrono::steady_clock::time_point>> still;
+            while (const dirent* e = ::readdir(dir)) {
+                const int fd = std::atoi(e->d_name);
+                uint64_t peer = 0;
+                if (e->d_name[0] < '0' || e->d_name[0] > '9' || fd == ::dirfd(dir) ||
+                    !servedPeer(fd, _port, peer))
+                    continue;
+                const auto it = seen.find(fd);
+                const auto since = it != seen.end() && it->second.first == peer ? it->second.second : now;
+                if (now - since >= _requestTimeout) {
+                    eng::log(eng::Warn, "web", "a request not answered in %lld s, cut off",
+                             static_cast<long long>(_requestTimeout.count()));
+                    ::shutdown(fd, SHUT_RDWR);
+                } else {
+                    still[fd] = {peer, since};
+                }
             }
+            ::closedir(dir);
+            seen.swap(still);
         }
-        ::closedir(dir);
-        seen.swap(still);
+        _looksDone = asked;
+        _watchCv.notify_all();
     }
+}
+
+bool WebService::lookNow(std::chrono::milliseconds guard) {
+    std::unique_lock<std::mutex> lock(_watchMutex);
+    if (!_watchdog.joinable() || _stopWatching) return false;
+    const uint64_t asked = ++_looksAsked;
+    _watchCv.notify_all();
+    return _watchCv.wait_for(lock, guard, [&] { return _looksDone >= asked || _stopWatching; }) &&
+           _looksDone >= asked;
 }
 
 void WebService::stop() {

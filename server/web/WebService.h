@@ -14,6 +14,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,6 +49,11 @@ public:
 
     // How long a connection may take from its accept to its answer. Before start().
     void setRequestTimeout(std::chrono::seconds timeout) { _requestTimeout = timeout; }
+    // For tests: the time base of the request time-out. Before start().
+    void setClock(std::function<std::chrono::steady_clock::time_point()> now) { _now = std::move(now); }
+    // For tests whose clock has moved: the watchdog looks at the connections at once, and this returns
+    // once it has cut off what was due. False when it is not running or has not looked within `guard`.
+    bool lookNow(std::chrono::milliseconds guard = std::chrono::seconds(30));
 
     // The notice board reply as served (public for tests and tools).
     std::string noticeReply() const;
@@ -58,6 +65,9 @@ private:
     AccountStore& _store;
     std::string _noticeFile;
     std::chrono::seconds _requestTimeout = kDefaultRequestTimeout;
+    std::function<std::chrono::steady_clock::time_point()> _now = [] {
+        return std::chrono::steady_clock::now();
+    };
     std::unique_ptr<httplib::Server> _http;
     std::thread _thread;
     int _port = 0;
@@ -65,6 +75,9 @@ private:
     std::mutex _watchMutex;
     std::condition_variable _watchCv;
     bool _stopWatching = false;
+    // Under _watchMutex: the looks lookNow() asked for, and the last one done.
+    uint64_t _looksAsked = 0;
+    uint64_t _looksDone = 0;
 };
 
 } // namespace server

@@ -202,13 +202,16 @@ TEST_F(AppDelegateTest, BackRunTimeOverReturnsToLoginAndClosesBothConnections) {
         net->doConnect("127.0.0.1", 9, Socket_Once);
         ASSERT_NE(net->getSocketData(), nullptr);
         ASSERT_NE(net->getSocketOnce(), nullptr);
-        // Let both receive threads finish their attempt, so that none of them logs while the test reads.
-        for (int i = 0; i < 2000; ++i) {
-            if (net->getSocketData()->getConnectType() == Connect_Failed &&
-                net->getSocketOnce()->getConnectType() == Connect_Failed)
-                break;
+        // Let both receive threads finish their attempt, so that none of them logs while the test reads
+        // (the bound only ends a hang).
+        auto failed = [net] {
+            return net->getSocketData()->getConnectType() == Connect_Failed &&
+                   net->getSocketOnce()->getConnectType() == Connect_Failed;
+        };
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!failed() && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        ASSERT_TRUE(failed());
 
         AppDelegate app;
         app.backruntimeover();

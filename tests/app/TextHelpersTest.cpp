@@ -3,7 +3,6 @@
 #include <cctype>
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/QVHelpers.h"
@@ -223,20 +222,19 @@ TEST_F(StrLengthTest, CountsWithTheThreeByteStep) {
     EXPECT_TRUE(logged(eng::Warn, "QVHelpers", "str is not string"));
 }
 
-TEST(MillisecondClock, MeasuresElapsedTime) {
-    const int64_t a = getsystemtomillisecond();
-    const auto wallA = std::chrono::system_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const int64_t b = getsystemtomillisecond();
-    const auto wallB = std::chrono::system_clock::now();
-    const int64_t wall = std::chrono::duration_cast<std::chrono::milliseconds>(wallB - wallA).count();
-    EXPECT_NEAR(static_cast<double>(b - a), static_cast<double>(wall), 2.0);
-    EXPECT_GE(b - a, 30);
-    // Readings are milliseconds since 1970, not a process-relative count.
-    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
-    EXPECT_NEAR(static_cast<double>(getsystemtomillisecond()), static_cast<double>(now), 50.0);
+// Milliseconds since 1970, as the system clock has them: each reading lies between two of its readings
+// taken around it.
+TEST(MillisecondClock, ReadsTheWallClockInMilliseconds) {
+    auto wallMs = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    const int64_t before = wallMs();
+    const int64_t reading = getsystemtomillisecond();
+    const int64_t after = wallMs();
+    EXPECT_LE(before, reading);
+    EXPECT_LE(reading, after);
 }
 
 } // namespace

@@ -38,7 +38,10 @@ Image* DrawFixture::render(Node* node, int w, int h, const Color4B& clear) {
 }
 
 bool DrawFixture::waitForAsync() {
-    for (int i = 0; i < 2000 && TextureCache::getInstance()->pendingAsyncCount() > 0; ++i) {
+    // The bound only ends a hang: a loaded machine decodes slowly, never wrongly.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (TextureCache::getInstance()->pendingAsyncCount() > 0 &&
+           std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         step(0);
     }

@@ -1,6 +1,7 @@
 // The game services on real sockets, next to the login and web services as fishserver runs them: a
 // bare client logs in at the login service, takes a room from its room list, enters it, sees the bots
-// seated and takes a seat; hostile streams are cut off without harm to the others.
+// seated and takes a seat; hostile streams are cut off without harm to the others. The rooms tick only
+// when the test says, on a clock of its own.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -30,6 +31,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// Waits that only a hung service takes.
+constexpr std::chrono::seconds kHung{30};
+
 struct Got {
     uint16_t main = 0, sub = 0;
     std::vector<uint8_t> payload;
@@ -56,9 +60,9 @@ public:
     void send(uint16_t main, uint16_t sub, const std::vector<uint8_t>& payload) {
         sendRaw(server::PacketServer::buildPacket(main, sub, payload.data(), payload.size()));
     }
-    // The next packet of this kind (others on the way are kept), or nullopt after `timeout`.
-    std::optional<Got> waitFor(uint16_t main, uint16_t sub,
-                               std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    // The next packet of this kind (others on the way are kept), or nullopt when the stream ends first
+    // (or after `timeout`, which only a hung service takes).
+    std::optional<Got> waitFor(uint16_t main, uint16_t sub, std::chrono::milliseconds timeout = kHung) {
         const auto end = Clock::now() + timeout;
         for (;;) {
             for (auto it = _got.begin(); it != _got.end(); ++it)
@@ -71,12 +75,8 @@ public:
             if (!readSome(end)) return std::nullopt;
         }
     }
-    // Every packet of this kind that has arrived so far, and those that come in `settle`.
-    std::vector<Got> all(uint16_t main, uint16_t sub,
-                         std::chrono::milliseconds settle = std::chrono::milliseconds(200)) {
-        const auto end = Clock::now() + settle;
-        while (readSome(end)) {
-        }
+    // Every packet of this kind read so far: those that came before a packet waited for.
+    std::vector<Got> readSoFar(uint16_t main, uint16_t sub) const {
         std::vector<Got> out;
         for (const Got& g : _seen)
             if (g.main == main && g.sub == sub) out.push_back(g);
@@ -84,8 +84,8 @@ public:
             if (g.main == main && g.sub == sub) out.push_back(g);
         return out;
     }
-    // Whether the server ends the stream within `timeout`.
-    bool closedWithin(std::chrono::milliseconds timeout) {
+    // Whether the server ends the stream (what it sends before is kept).
+    bool closes(std::chrono::milliseconds timeout = kHung) {
         const auto end = Clock::now() + timeout;
         while (!_ended && Clock::now() < end)
             readSome(end);
@@ -138,8 +138,8 @@ protected:
         locked.password = "门票";
         locked.locked = true;
         games = std::make_unique<server::GameServer>(store, std::vector<server::RoomConfig>{open, locked},
-                                                     settings);
-        ASSERT_TRUE(games->start("127.0.0.1", true));
+                                                     settings, clock);
+        ASSERT_TRUE(games->start("127.0.0.1", true, /*ticking=*/false));
         server::LoginServiceConfig config;
         config.rooms = games->announcedRooms();
         login = std::make_unique<server::LoginServer>(store, config);
@@ -177,6 +177,7 @@ protected:
     }
 
     test::LogCapture log{/*quiet=*/true}; // before the services: it outlives them
+    server::ManualGameClock clock;
     server::AccountStore store;
     server::GameSettings settings;
     std::unique_ptr<server::GameServer> games;
@@ -197,7 +198,7 @@ TEST_F(GameServiceTest, PlayerFromTheLoginServiceEntersARoomSeesTheBotsAndSitsDo
     ASSERT_TRUE(config);
     EXPECT_EQ(readAs(kConfigServer, *config).tableCount, 6);
     ASSERT_TRUE(c.waitFor(MDM_GR_LOGON, SUB_GR_LOGON_FINISH));
-    const auto enters = c.all(MDM_GR_USER, SUB_GR_USER_ENTER, std::chrono::milliseconds(0));
+    const auto enters = c.readSoFar(MDM_GR_USER, SUB_GR_USER_ENTER);
     ASSERT_EQ(enters.size(), 5u) << "himself and four bots";
     EXPECT_EQ(readAs(kUserInfoHead, enters[0]).dwUserID, me.userId);
     uint32_t botWithFace = 0;
@@ -255,7 +256,7 @@ TEST_F(GameServiceTest, ConnectionsThatOnlySendKeepAlivesMakeRoomForAPlayer) {
     ASSERT_TRUE(player.connect(rooms[0].wServerPort));
     player.send(MDM_GR_LOGON, SUB_GR_LOGON_USERID, roomLogon(me));
     EXPECT_TRUE(player.waitFor(MDM_GR_LOGON, SUB_GR_LOGON_FINISH));
-    EXPECT_TRUE(idle[0].closedWithin(std::chrono::seconds(5)));
+    EXPECT_TRUE(idle[0].closes());
 }
 
 // A player who never reads what the room sends him: the room's sends and ticks never wait for him; he
@@ -279,14 +280,17 @@ TEST_F(GameServiceTest, APlayerWhoReadsNothingIsResetAndTheRoomGoesOn) {
         const auto u = games->room(0).user(deafUser.userId);
         return u && u->online;
     };
-    for (int i = 0; i < 2000 && deafIn(); ++i) {
+    auto resetLogged = [&] { return log.has(eng::Warn, "PacketServer", "the peer reads nothing"); };
+    for (int i = 0; i < 2000 && !resetLogged(); ++i) {
         for (int m = 0; m < 8; ++m)
             games->systemMessage(std::string(3990, 'x'));
-        player.all(MDM_CM_SYSTEM, SUB_CM_SYSTEM_MESSAGE, std::chrono::milliseconds(20));
+        for (int m = 0; m < 8; ++m)
+            ASSERT_TRUE(player.waitFor(MDM_CM_SYSTEM, SUB_CM_SYSTEM_MESSAGE)) << "batch " << i;
     }
-    EXPECT_TRUE(log.has(eng::Warn, "PacketServer", "the peer reads nothing"));
+    EXPECT_TRUE(resetLogged());
     // The reset reaches the room through the I/O thread.
-    for (int i = 0; i < 5000 && deafIn(); ++i)
+    const auto end = Clock::now() + kHung;
+    while (deafIn() && Clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(deafIn());
     player.send(0, 1, {});
@@ -313,13 +317,14 @@ TEST_F(GameServiceTest, StreamWithABadCheckCodeIsCutOffAndTheRoomGoesOn) {
     std::vector<uint8_t> p = server::PacketServer::buildPacket(MDM_GR_USER, SUB_GR_USER_SITDOWN, nullptr, 0);
     p[1] = static_cast<uint8_t>(p[1] + 1);
     bad.sendRaw(p);
-    // At once, not by the login time-out of a second.
-    EXPECT_TRUE(bad.closedWithin(std::chrono::milliseconds(500)));
+    // At once: the room's clock stands still, so its login time-out cannot have closed it.
+    EXPECT_TRUE(bad.closes());
 
     RawClient garbage;
     ASSERT_TRUE(garbage.connect(games->service(0).port()));
     garbage.sendRaw({1, 0, 4, 0, 0, 0, 0, 0, 9, 9}); // a size field shorter than the header
-    EXPECT_TRUE(garbage.closedWithin(std::chrono::milliseconds(500)));
+    EXPECT_TRUE(garbage.closes());
+    EXPECT_EQ(log.count(eng::Warn, "PacketServer", "malformed packet"), 2);
 
     const auto [me, rooms] = visitorLogin();
     RawClient good;
@@ -331,9 +336,18 @@ TEST_F(GameServiceTest, StreamWithABadCheckCodeIsCutOffAndTheRoomGoesOn) {
 TEST_F(GameServiceTest, ConnectionWithoutARoomLoginIsClosedAfterTheLoginTimeout) {
     RawClient idle;
     ASSERT_TRUE(idle.connect(games->service(0).port()));
-    const auto start = Clock::now();
-    EXPECT_TRUE(idle.closedWithin(std::chrono::seconds(5)));
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(900));
+    // Keep-alives are answered, and do not count as a login; the answer also says the room has the
+    // connection.
+    idle.send(0, 1, {});
+    ASSERT_TRUE(idle.waitFor(0, 1));
+    clock.advance(settings.loginTimeout - std::chrono::milliseconds(1));
+    games->tick();
+    idle.send(0, 1, {});
+    EXPECT_TRUE(idle.waitFor(0, 1)) << "closed before the time-out";
+    clock.advance(std::chrono::milliseconds(1));
+    games->tick();
+    EXPECT_TRUE(idle.closes());
+    EXPECT_EQ(log.count(eng::Warn, "game", "no room login in 1 s, closing"), 1);
 }
 
 TEST_F(GameServiceTest, OperatorMessageReachesPlayersOfEveryRoom) {

@@ -56,9 +56,10 @@ protected:
         login->stop();
         EngineFixture::TearDown();
     }
-    // Steps frames (real time passes: the channel's thread does the I/O) until `n` replies are in.
+    // Steps frames (real time passes: the channel's thread does the I/O) until `n` replies are in; the
+    // bound only ends a hang.
     bool waitForReplies(size_t n) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (replies.size() < n && std::chrono::steady_clock::now() < deadline) {
             step();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -48,11 +48,15 @@ public:
         if (_fd != -1) ::close(_fd);
         _fd = -1;
     }
-    // The next reply; nullopt when the stream ends or nothing comes for a long while.
+    // The next reply; nullopt when the stream ends. Nothing at all for a minute is a hung server: a
+    // failure, not an end.
     std::optional<Reply> next() {
         while (_replies.empty()) {
             pollfd p{_fd, POLLIN, 0};
-            if (::poll(&p, 1, 10000) <= 0) return std::nullopt;
+            if (::poll(&p, 1, 60000) <= 0) {
+                ADD_FAILURE() << "neither a reply nor the end of the stream in 60 s";
+                return std::nullopt;
+            }
             const ssize_t n = ::recv(_fd, _cutter.space(), _cutter.room(), 0);
             if (n <= 0) return std::nullopt;
             _cutter.commit(static_cast<size_t>(n));

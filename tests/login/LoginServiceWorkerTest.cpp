@@ -74,6 +74,10 @@ protected:
         me = a.userId;
         ASSERT_TRUE(store.setWealth(me, 100, 0, 5000, 0));
         login = std::make_unique<server::LoginServer>(store, server::LoginServiceConfig{});
+        // The connections' time-outs on a clock that stands still: however slowly a test goes, none of
+        // its connections is closed for want of a request.
+        login->packets().setClock(
+            [] { return server::PacketServer::Clock::time_point{} + std::chrono::hours(1); });
         ASSERT_TRUE(login->start(0));
     }
     void TearDown() override { login->stop(); }
@@ -95,9 +99,11 @@ protected:
         t.machineId = "m";
         return wire::write(bankmsg::kInsureTakeGP, t);
     }
-    // Until the server has let go of every connection (a wait for the I/O thread, not a measure of time).
+    // Until the server has let go of every connection (a wait for the I/O thread, not a measure of time;
+    // the bound only ends a hang).
     void waitNoConnections() {
-        for (int i = 0; i < 1000 && login->packets().connectionCount() != 0; ++i)
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (login->packets().connectionCount() != 0 && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_EQ(login->packets().connectionCount(), 0u);
     }

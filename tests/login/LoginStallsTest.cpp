@@ -46,6 +46,7 @@ protected:
     void startLogin(server::LoginLimits limits = {}, server::LoginServiceConfig config = {}) {
         login = std::make_unique<server::LoginServer>(store, config, limits);
         login->setClock([this] { return now.load(); });
+        login->packets().setClock([this] { return now.load(); });
         ASSERT_TRUE(login->start(0));
     }
 
@@ -261,6 +262,11 @@ TEST_F(LoginStallsTest, AConnectionThatSendsOnlyKeepAlivesIsClosed) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->main, 0);
     EXPECT_EQ(answer->sub, 1);
+    now.store(now.load() + std::chrono::milliseconds(999));
+    ASSERT_TRUE(login->packets().pokeTimers());
+    EXPECT_EQ(login->packets().connectionCount(), 1u) << "closed before its time";
+    now.store(now.load() + std::chrono::milliseconds(1));
+    ASSERT_TRUE(login->packets().pokeTimers());
     EXPECT_FALSE(quiet.next()) << "the stream ends";
     EXPECT_EQ(log.count(eng::Warn, "PacketServer", "no request in 1 s, closing"), 1);
     EXPECT_TRUE(logsIn(kPassword));

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +16,7 @@
 
 #include "server/login/AccountStore.h"
 #include "server/web/WebService.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -157,9 +160,13 @@ TEST_F(WebServiceTest, ARequestBodyBeyondTheLimitIsRefused) {
 }
 
 // Clients that trickle their headers a byte at a time take every thread of the server; each is cut off
-// at the request time-out, and a player's request is answered.
+// at the request time-out (on the test's clock), and a player's request is answered.
 TEST_F(WebServiceTest, ConnectionsThatTrickleTheirRequestsAreCutOffAndOthersAreServed) {
+    test::LogCapture log(/*quiet=*/true); // before the service: it outlives it
     server::WebService web(store);
+    std::atomic<std::chrono::steady_clock::time_point> now{std::chrono::steady_clock::time_point{} +
+                                                           std::chrono::hours(1)};
+    web.setClock([&now] { return now.load(); });
     web.setRequestTimeout(std::chrono::seconds(1));
     ASSERT_TRUE(web.start("127.0.0.1", 0));
     store.addNotice("still here");
@@ -170,19 +177,27 @@ TEST_F(WebServiceTest, ConnectionsThatTrickleTheirRequestsAreCutOffAndOthersAreS
         ASSERT_NE(fds.back(), -1);
         ASSERT_TRUE(sendText(fds.back(), "POST /Mobile/GetMobileNotice/ HTTP/1.1\r\nX-Slow: "));
     }
-    // A byte each in well under the read time-out, until every one of them is cut off (or 60 s have
-    // gone, when the test has failed anyway).
+    auto cutOff = [&] { return log.count(eng::Warn, "web", "cut off"); };
+    ASSERT_TRUE(web.lookNow());
+    EXPECT_EQ(cutOff(), 0) << "before the time-out";
+    // A byte each and a second more on the watchdog's clock, until every one of them is cut off: each
+    // at the second look that finds it (the server takes some of them in only as others go). The
+    // bound only ends a hang.
     bool allCutOff = false;
-    for (int round = 0; round < 600 && !allCutOff; ++round) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!allCutOff && std::chrono::steady_clock::now() < giveUp) {
+        now.store(now.load() + std::chrono::seconds(1));
+        ASSERT_TRUE(web.lookNow());
         unsigned closed = 0;
         for (int fd : fds)
             closed += !sendText(fd, "a");
         allCutOff = closed == kTricklers;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!allCutOff) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     for (int fd : fds)
         ::close(fd);
     EXPECT_TRUE(allCutOff);
+    EXPECT_GT(cutOff(), 0);
     EXPECT_EQ(fetchNotices(web), std::vector<std::string>{"still here"});
 }
 

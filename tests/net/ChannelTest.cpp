@@ -2,9 +2,11 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <thread>
 
 #include "DataMgrSrc/HallDataMgr.h"
@@ -39,8 +41,10 @@ public:
             int b = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
             ::connect(b, reinterpret_cast<sockaddr*>(&a), sizeof a);
             _blockers.push_back(b);
+            // Writable once its handshake is through, so that it holds the queue's place.
+            pollfd p{b, POLLOUT, 0};
+            EXPECT_EQ(::poll(&p, 1, 30000), 1) << "the blocker never connected";
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ~HangingListener() {
         for (int b : _blockers)
@@ -60,12 +64,14 @@ public:
             ::close(c);
         _accepted.clear();
     }
-    // Accepts one more connection (waiting up to `ms`); its receives time out after 5 s.
-    int acceptOne(int ms) {
-        for (int i = 0; i < ms; ++i) {
+    // Accepts one more connection (waiting at most a time that only a hang takes); its receives time
+    // out after 30 s.
+    int acceptOne() {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < giveUp) {
             int c = ::accept(_fd, nullptr, nullptr);
             if (c >= 0) {
-                timeval tv{5, 0};
+                timeval tv{30, 0};
                 ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
                 return c;
             }
@@ -194,7 +200,7 @@ TEST_F(ChannelTest, RequestsSentBeforeTheConnectionLeaveInOrderAfterIt) {
     EXPECT_EQ(ch->getConnectType(), Connect_Connecting);
 
     listener.drain(); // the client's next SYN gets through (about 1 s)
-    int fd = listener.acceptOne(5000);
+    int fd = listener.acceptOne();
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(waitFor([&] { return ch->getConnectType() == Connect_Connected; }));
     step();
@@ -370,11 +376,19 @@ TEST_F(ChannelTest, SplitWritesFromTheServerStillMakeWholePackets) {
     std::vector<uint8_t> big(300);
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<uint8_t>(i * 7);
-    ASSERT_TRUE(srv.send(srv.connections().at(0), kMainLogon, 5, big.data(), big.size()));
-    deliver(ch, 1);
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].payload, big);
-    EXPECT_GT(loggedCount(eng::Debug, "CTCPSocket", "接收长度"), 1);
+    // A receive thread that is not scheduled while the pieces come finds the packet whole: it is sent
+    // again until one comes in pieces.
+    bool inPieces = false;
+    for (int n = 0; n < 20 && !inPieces; ++n) {
+        const int reads = loggedCount(eng::Debug, "CTCPSocket", "接收长度");
+        ASSERT_TRUE(srv.send(srv.connections().at(0), kMainLogon, 5, big.data(), big.size()));
+        deliver(ch, 1);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].payload, big);
+        seen.clear();
+        inPieces = loggedCount(eng::Debug, "CTCPSocket", "接收长度") - reads > 1;
+    }
+    EXPECT_TRUE(inPieces);
 }
 
 TEST_F(ChannelTest, ServerThatClosesOnAcceptEndsTheChannelQuietly) {

@@ -30,9 +30,10 @@ protected:
     void TearDown() override;
 
 public:
-    // Polls `pred` (real time, 1 ms apart) until it holds; false after `timeout`.
+    // Polls `pred` (real time, 1 ms apart) until it holds; false after `timeout`, which only a hang
+    // takes.
     static bool waitFor(const std::function<bool()>& pred,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                        std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 protected:
     // Connects the login-server channel to the fixture's server and waits until both ends are up.

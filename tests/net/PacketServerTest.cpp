@@ -153,16 +153,21 @@ TEST_F(PacketServerTest, MisbehaviourSwitches) {
     size_t accepted = 0;
     {
         SCOPED_TRACE("split writes");
-        srv.setSplitWrites(1, std::chrono::microseconds(300));
+        srv.setSplitWrites(1);
         Client c;
         ASSERT_TRUE(c.connect(srv.port()));
         ASSERT_TRUE(srv.waitForAccepted(++accepted));
-        // The writer pauses between pieces while the reader takes each as it comes.
-        std::thread writer([&] { srv.send(srv.connections().back(), 1, 2, "0123456789", 10); });
-        EXPECT_GT(c.readPackets(1), 1);
-        writer.join();
-        ASSERT_EQ(c.got.size(), 1u);
-        EXPECT_EQ(payloadOf(c.got[0]), "0123456789");
+        // The writer pauses between pieces while the reader takes each as it comes; a reader that is
+        // not scheduled meanwhile finds a packet whole, so it is sent again until one comes in pieces.
+        bool inPieces = false;
+        for (size_t n = 1; n <= 20 && !inPieces; ++n) {
+            std::thread writer([&] { srv.send(srv.connections().back(), 1, 2, "0123456789", 10); });
+            inPieces = c.readPackets(n) > 1;
+            writer.join();
+            ASSERT_EQ(c.got.size(), n);
+            EXPECT_EQ(payloadOf(c.got.back()), "0123456789");
+        }
+        EXPECT_TRUE(inPieces);
         srv.setSplitWrites(0);
     }
     // Earlier connections may still be listed until the server sees their end; the newest is last.
@@ -300,9 +305,11 @@ private:
 
 } // namespace
 
+// The time-outs run on a clock of the test's own, which moves only when told.
 class PacketServerGuardTest : public PacketServerTest {
 protected:
     void SetUp() override {
+        srv.setClock([this] { return now.load(); });
         PacketServerTest::SetUp();
         srv.setHandler(1, 1, [](PacketServer& s, const Packet& p) { s.send(p.conn, 1, 2, "served", 6); });
     }
@@ -312,9 +319,20 @@ protected:
             ::close(fd);
     }
     int logCount(const std::string& fragment) { return log.count(eng::Warn, "PacketServer", fragment); }
-    // Polls (real time) until `pred` holds; false after 5 s.
+    // Moves the server's clock and returns once the server has closed what was then due.
+    void advance(milliseconds d) {
+        now.store(now.load() + d);
+        ASSERT_TRUE(srv.pokeTimers());
+    }
+    // A keep-alive, once the server has read it.
+    void keepAlive(Client& c) {
+        const size_t before = srv.receivedCount();
+        c.send(0, 1, "");
+        ASSERT_TRUE(srv.waitForReceived(before + 1));
+    }
+    // Polls until `pred` holds; false after a wait that only a hung server takes.
     static bool eventually(const std::function<bool()>& pred) {
-        const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+        const Clock::time_point end = Clock::now() + kHung;
         while (!pred()) {
             if (Clock::now() > end) return false;
             std::this_thread::sleep_for(milliseconds(1));
@@ -329,6 +347,8 @@ protected:
         return c.got.size() == before + 1 && payloadOf(c.got.back()) == "served";
     }
 
+    static constexpr milliseconds kHung{30000};
+    std::atomic<Clock::time_point> now{Clock::time_point{} + std::chrono::hours(1)};
     std::vector<int> fds;
 };
 
@@ -336,7 +356,6 @@ TEST_F(PacketServerGuardTest, AConnectionThatCompletesNoPacketWithinTheTimeoutIs
     const milliseconds timeout(800);
     srv.setIdleTimeout(timeout);
     const auto kinds = hostileKinds();
-    const Clock::time_point start = Clock::now();
     for (const Hostile& h : kinds) {
         fds.push_back(rawConnect(srv.port()));
         ASSERT_NE(fds.back(), -1);
@@ -349,27 +368,19 @@ TEST_F(PacketServerGuardTest, AConnectionThatCompletesNoPacketWithinTheTimeoutIs
     // A client that completes a packet every 100 ms stays, however long it takes.
     Client good;
     ASSERT_TRUE(good.connect(srv.port()));
+    ASSERT_TRUE(srv.waitForAccepted(fds.size() + 1));
 
-    std::vector<Clock::duration> closedAfter(fds.size(), Clock::duration::max());
-    while (Clock::now() - start < 3 * timeout ||
-           std::count(closedAfter.begin(), closedAfter.end(), Clock::duration::max()) > 0) {
-        ASSERT_LT(Clock::now() - start, std::chrono::seconds(20)) << "a connection was never closed";
-        good.send(0, 1, "");
-        sendBytes(trickle, {0});
-        for (size_t i = 0; i < fds.size(); ++i)
-            if (closedAfter[i] == Clock::duration::max() && closedByServer(fds[i]))
-                closedAfter[i] = Clock::now() - start;
-        if (Clock::now() - start < timeout / 2) {
-            for (size_t i = 0; i < fds.size(); ++i)
-                EXPECT_EQ(closedAfter[i], Clock::duration::max()) << "closed early: connection " << i;
-        }
-        std::this_thread::sleep_for(milliseconds(100));
-    }
-    for (size_t i = 0; i < fds.size(); ++i) {
-        SCOPED_TRACE(i < kinds.size() ? kinds[i].name : "a trickle of bytes");
-        EXPECT_GE(closedAfter[i], timeout);
+    // A millisecond before the time-out, then at it.
+    for (const int step : {100, 100, 100, 100, 100, 100, 100, 99, 1}) {
+        keepAlive(good);
+        ASSERT_TRUE(sendBytes(trickle, {0}));
+        EXPECT_EQ(logCount("closing"), 0) << "closed early";
+        advance(milliseconds(step));
     }
     EXPECT_EQ(logCount("no packet completed in 0.8 s, closing"), static_cast<int>(fds.size()));
+    for (size_t i = 0; i < fds.size(); ++i)
+        EXPECT_TRUE(closedByServer(fds[i], kHung))
+            << (i < kinds.size() ? kinds[i].name : "a trickle of bytes");
     EXPECT_TRUE(served(good));
     EXPECT_EQ(srv.connectionCount(), 1u);
 }
@@ -395,7 +406,7 @@ TEST_F(PacketServerGuardTest, AThousandHostileConnectionsFromOneAddressLeaveWell
     EXPECT_EQ(srv.connectionCount(), kLimit);
     size_t closed = 0;
     for (size_t i = 0; i < kHostile; ++i)
-        closed += closedByServer(fds[i], i < kHostile - kLimit ? milliseconds(5000) : milliseconds(0));
+        closed += closedByServer(fds[i], i < kHostile - kLimit ? kHung : milliseconds(0));
     EXPECT_EQ(closed, kHostile - kLimit);
     EXPECT_EQ(logCount("is at its limit of 16 connections"), 1);
 
@@ -410,16 +421,13 @@ TEST_F(PacketServerGuardTest, AThousandHostileConnectionsFromOneAddressLeaveWell
 
     // The rest of the hostile ones go at the silence rule; the clients that talk stay.
     srv.setIdleTimeout(milliseconds(500));
-    const Clock::time_point start = Clock::now();
-    size_t open = kHostile;
-    while (open > 0 && Clock::now() - start < std::chrono::seconds(20)) {
-        a.send(0, 1, "");
-        b.send(0, 1, "");
-        open = 0;
-        for (int fd : fds)
-            open += !closedByServer(fd);
-        std::this_thread::sleep_for(milliseconds(100));
-    }
+    advance(milliseconds(250));
+    keepAlive(a);
+    keepAlive(b);
+    advance(milliseconds(250));
+    size_t open = 0;
+    for (int fd : fds)
+        open += !closedByServer(fd, kHung);
     EXPECT_EQ(open, 0u);
     EXPECT_EQ(logCount("no packet completed in 0.5 s"), static_cast<int>(kLimit - 2));
     EXPECT_TRUE(served(a));
@@ -463,7 +471,7 @@ TEST_F(PacketServerGuardTest, ConnectionsThatOnlySendKeepAlivesMakeRoomForAPlaye
     Client player;
     ASSERT_TRUE(player.connect(srv.port()));
     EXPECT_TRUE(served(player));
-    EXPECT_TRUE(closedByServer(fds[0], milliseconds(5000)));
+    EXPECT_TRUE(closedByServer(fds[0], kHung));
 }
 
 // A burst of logins behind one address (a NAT, or everybody back after a restart): the server takes
@@ -495,8 +503,13 @@ TEST_F(PacketServerGuardTest, AConnectionWithoutARequestInTheFirstRequestTimeIsC
     ASSERT_TRUE(served(talking));
     const int quiet = rawConnect(srv.port());
     fds.push_back(quiet);
+    const size_t before = srv.receivedCount();
     ASSERT_TRUE(sendBytes(quiet, PacketServer::buildPacket(0, 1, nullptr, 0)));
-    EXPECT_TRUE(closedByServer(quiet, milliseconds(20000)));
+    ASSERT_TRUE(srv.waitForReceived(before + 1));
+    advance(milliseconds(299));
+    EXPECT_EQ(logCount("closing"), 0);
+    advance(milliseconds(1));
+    EXPECT_TRUE(closedByServer(quiet, kHung));
     EXPECT_EQ(logCount("no request in 0.3 s, closing"), 1);
     // Older than the quiet one, and still served.
     EXPECT_TRUE(served(talking));
@@ -536,7 +549,7 @@ TEST_F(PacketServerGuardTest, TheServerHoldsAtMostItsLimitOverEveryAddress) {
     EXPECT_EQ(srv.connectionCount(), kLimit);
     const int refused = connectFrom(200);
     ASSERT_NE(refused, -1);
-    EXPECT_TRUE(closedByServer(refused, milliseconds(5000)));
+    EXPECT_TRUE(closedByServer(refused, kHung));
     EXPECT_EQ(logCount("at its limit of 8 connections (max_connections)"), 1);
     for (auto& p : players)
         EXPECT_TRUE(served(*p));
@@ -574,18 +587,24 @@ TEST_F(PacketServerGuardTest, WithNoDescriptorLeftConnectsWaitInTheQueueWhileOth
     int connected = 0;
     for (int fd : waiting)
         connected += ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+    const Clock::time_point end = Clock::now() + kHung;
     while (stalls() == 0 && Clock::now() < end)
         std::this_thread::sleep_for(milliseconds(1));
     const bool servedMeanwhile = served(talking);
-    std::this_thread::sleep_for(milliseconds(300));
+    // Past the pause of the accepts: the first look sends the I/O thread round to the listener again,
+    // which the second look follows.
+    now.store(now.load() + milliseconds(1000));
+    const bool retried = server.pokeTimers() && server.pokeTimers();
     const size_t acceptedMeanwhile = server.acceptedCount();
     ::setrlimit(RLIMIT_NOFILE, &saved);
 
     EXPECT_EQ(connected, 3);
+    EXPECT_TRUE(retried);
     EXPECT_EQ(stalls(), 1) << "one line for the whole shortage";
     EXPECT_TRUE(servedMeanwhile);
     EXPECT_EQ(acceptedMeanwhile, accepted);
+    now.store(now.load() + milliseconds(1000));
+    EXPECT_TRUE(server.pokeTimers());
     EXPECT_TRUE(server.waitForAccepted(accepted + 3));
     EXPECT_TRUE(served(talking));
 }

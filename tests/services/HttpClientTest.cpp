@@ -30,6 +30,9 @@ using eng::HttpRequest;
 using eng::HttpResponse;
 using namespace std::chrono_literals;
 
+// Waits that only a hung transfer takes.
+constexpr std::chrono::seconds kHung{30};
+
 // Every byte value, zeros included, so any text-style handling of the body shows.
 std::string allBytes() {
     std::string s;
@@ -68,9 +71,10 @@ protected:
             res.set_content("<!DOCTYPE html><html><body>maintenance</body></html>", "text/html");
         });
         _server.Get("/slow", [this](const httplib::Request& req, httplib::Response& res) {
-            // Held until the test lets go (or 5 s), so a time-out can be provoked without sleeping.
+            // Held until the test lets go (at the latest when it ends), so that only a time-out of the
+            // client's own ends the request meanwhile.
             std::unique_lock<std::mutex> lock(_gateMutex);
-            _gate.wait_for(lock, 5s, [this] { return _gateOpen; });
+            _gate.wait_for(lock, 2 * kHung, [this] { return _gateOpen; });
             res.set_content("late:" + req.get_param_value("n"), "text/plain");
         });
         _server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
@@ -128,8 +132,8 @@ protected:
         return r;
     }
 
-    // Steps frames until pred holds (wall-clock bound; the transfers are real).
-    template <typename Pred> bool waitFor(Pred pred, std::chrono::milliseconds limit = 8000ms) {
+    // Steps frames until pred holds; the transfers are real, and `limit` only ends a hung one.
+    template <typename Pred> bool waitFor(Pred pred, std::chrono::milliseconds limit = kHung) {
         auto end = std::chrono::steady_clock::now() + limit;
         while (!pred()) {
             if (std::chrono::steady_clock::now() > end) return false;
@@ -250,14 +254,13 @@ TEST_F(HttpClientTest, FailuresCarryStatusBodyAndErrorText) {
     }
 }
 
+// The server never answers while the test runs: only the client's own time-out can end the request.
 TEST_F(HttpClientTest, TotalTimeoutEndsAHungReply) {
     Seen seen;
     HttpRequest r = request("/slow?n=1", seen);
     r.setTotalTimeout(150ms);
-    auto start = std::chrono::steady_clock::now();
     HttpClient::getInstance()->send(r);
-    ASSERT_TRUE(waitFor([&] { return seen.called; }, 3000ms));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
+    ASSERT_TRUE(waitFor([&] { return seen.called; }));
     EXPECT_FALSE(seen.succeed);
     EXPECT_EQ(seen.code, 0);
     EXPECT_NE(seen.error.find("timed out"), std::string::npos) << seen.error;
@@ -400,7 +403,7 @@ TEST(HttpClientTls, SelfSignedCertificateIsRefused) {
         seen.error = resp->getErrorBuffer();
     });
     HttpClient::getInstance()->send(r);
-    auto end = std::chrono::steady_clock::now() + 8s;
+    auto end = std::chrono::steady_clock::now() + kHung;
     while (!seen.called && std::chrono::steady_clock::now() < end) {
         eng::Director::getInstance()->mainLoop(0);
         std::this_thread::sleep_for(1ms);

@@ -44,7 +44,8 @@ protected:
     void advance(float seconds);
     // Steps frames until `done` holds; false after `timeout`. On the stepped clock the time-out is game
     // time and each frame waits until client and services have heard each other; otherwise real time
-    // passes between frames so that network and HTTP threads work meanwhile.
+    // passes between frames so that network and HTTP threads work meanwhile, and the time-out, at least
+    // 30 s then, only ends a hang.
     bool stepUntil(const std::function<bool()>& done,
                    std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
