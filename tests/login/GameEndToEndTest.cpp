@@ -19,6 +19,7 @@
 #include "DataMgrSrc/NetworkMgr.h"
 #include "DataMgrSrc/UserData.h"
 #include "LoginSceneFixture.h"
+#include "SeaProbes.h"
 #include "common/QVHelpers.h"
 #include "game/Bullet.h"
 #include "game/Cannon.h"
@@ -82,13 +83,7 @@ protected:
     }
     // Well inside a net's reach: the motion of a frame or two, however the machine is loaded.
     static constexpr double kSameSpot = 25;
-    int bulletsInFlight() const {
-        int n = 0;
-        if (GameLayer* l = gameLayer())
-            for (eng::Node* child : l->getCannonLayer()->getChildren())
-                if (child->getTag() == Bullet::kTag) ++n;
-        return n;
-    }
+    int bulletsInFlight() const { return logintest::bulletsInFlight(gameLayer()); }
     // A visitor's road from the login scene into the game, up to a fish on screen to aim at; then the
     // player's chair, ID, account as it was and cannon. From the tap on quick start the frames keep to
     // the wall clock (playUntil): a fish moves by its frames' time and the service by the clock, so
@@ -130,28 +125,11 @@ protected:
         runLoginScene();
         tapNode(findByTags({LoginLayer::kLayerTag, LoginLayer::kTagBottom, LoginLayer::kBtnVisitor}));
     }
-    // A fish well above the cannons, where the player sees it; one that `wanted` takes.
     const Fish* fishToAimAt(const std::function<bool(const Fish&)>& wanted = {}) const {
-        const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
-        for (const auto& [index, fish] : GameDataMgr::getInstance()->m_fishList) {
-            if (wanted && !wanted(*fish)) continue;
-            const eng::Vec2 at = fish->getParent()->convertToWorldSpace(fish->getPosition());
-            if (at.x > 100 && at.x < visible.width - 100 && at.y > 200 && at.y < visible.height - 60)
-                return fish;
-        }
-        return nullptr;
+        return logintest::fishToAimAt(wanted);
     }
     // The coins of the catches the table was told about, for one chair.
-    int64_t wonBy(uint16_t chair) const {
-        static const std::regex line("catch: fish -?[0-9]+, chair ([0-9]+), (-?[0-9]+) coins");
-        int64_t sum = 0;
-        for (const eng::LogEntry& e : logEntries()) {
-            std::smatch m;
-            if (e.system == "GameLayer" && std::regex_search(e.text, m, line) && std::stoi(m[1]) == chair)
-                sum += std::stoll(m[2]);
-        }
-        return sum;
-    }
+    int64_t wonBy(uint16_t chair) const { return coinsWonBy(logEntries(), chair); }
 };
 
 } // namespace

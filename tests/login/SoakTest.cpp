@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <malloc.h>
 #include <numeric>
-#include <regex>
 
 #include "DataMgrSrc/GameDataMgr.h"
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/NetworkMgr.h"
 #include "LoginSceneFixture.h"
+#include "SeaProbes.h"
 #include "game/Bullet.h"
 #include "game/Cannon.h"
 #include "game/CannonLayer.h"
@@ -57,31 +57,8 @@ protected:
         eng::Ref::setDebugCheck(wasChecking);
     }
     GameLayer* gameLayer() const { return dynamic_cast<GameLayer*>(findByTags({GameLayer::kLayerTag})); }
-    const Fish* fishToAimAt() const {
-        const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
-        for (const auto& [index, fish] : GameDataMgr::getInstance()->m_fishList) {
-            const eng::Vec2 at = fish->getParent()->convertToWorldSpace(fish->getPosition());
-            if (at.x > 100 && at.x < visible.width - 100 && at.y > 200 && at.y < visible.height - 60)
-                return fish;
-        }
-        return nullptr;
-    }
-    int bulletsInFlight() const {
-        int n = 0;
-        for (eng::Node* child : gameLayer()->getCannonLayer()->getChildren())
-            n += child->getTag() == Bullet::kTag;
-        return n;
-    }
-    int64_t wonBy(uint16_t chair) const {
-        static const std::regex line("catch: fish -?[0-9]+, chair ([0-9]+), (-?[0-9]+) coins");
-        int64_t sum = 0;
-        for (const eng::LogEntry& e : logEntries()) {
-            std::smatch m;
-            if (e.system == "GameLayer" && std::regex_search(e.text, m, line) && std::stoi(m[1]) == chair)
-                sum += std::stoll(m[2]);
-        }
-        return sum;
-    }
+    int bulletsInFlight() const { return logintest::bulletsInFlight(gameLayer()); }
+    int64_t wonBy(uint16_t chair) const { return coinsWonBy(logEntries(), chair); }
     bool wasChecking = false;
 };
 
