@@ -20,7 +20,6 @@ constexpr int kHandlerCount = 4;
 
 } // namespace
 
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static RoomBottomLayer* bar = [] {
         eng::setLogHook([](const eng::LogEntry&) {}, /*quiet=*/true);

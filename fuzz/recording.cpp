@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (e.at < last) __builtin_trap();
         last = e.at;
         const bool carriesPacket = e.kind == RecordedEvent::Kind::Recv || e.kind == RecordedEvent::Kind::Send;
-        if (carriesPacket && (e.packet.size() < packet::kHeaderSize || e.packet.size() > packet::kMaxPacketSize))
+        if (carriesPacket &&
+            (e.packet.size() < packet::kHeaderSize || e.packet.size() > packet::kMaxPacketSize))
             __builtin_trap();
     }
     const std::string text = written(first);

@@ -238,9 +238,9 @@ inline constexpr auto kOperateReply = resultMessageRecord("OperateReply");
 
 static_assert(kLogonHead.valid() && kLogonAccountsRequest.valid() && kRegisterAccountsRequest.valid() &&
               kLogonMethodRequest.valid() && kLogonVisitorRequest.valid() &&
-              kLogonVisitorMachineRequest.valid() && kLogonSuccess.valid() &&
-              kLogonFailure.valid() && kGameServer.valid() && kCustomFaceRequest.valid() &&
-              kUserFaceInfoReply.valid() && kOperateReply.valid());
+              kLogonVisitorMachineRequest.valid() && kLogonSuccess.valid() && kLogonFailure.valid() &&
+              kGameServer.valid() && kCustomFaceRequest.valid() && kUserFaceInfoReply.valid() &&
+              kOperateReply.valid());
 
 // Every record above, replies first: for walks over all of them (the fuzz target, the tests).
 template <class Visit> void forEachRecord(Visit&& visit) {

@@ -21,7 +21,8 @@ std::optional<T> readReply(const wire::Record<T, F...>& table, const void* data,
 template <class T, class... F>
 std::optional<T> readReplyExact(const wire::Record<T, F...>& table, const void* data, size_t size) {
     if (size != table.size) {
-        eng::log(eng::Warn, "protocol", "%s: %zu bytes, exactly %zu accepted; dropped", table.name, size, table.size);
+        eng::log(eng::Warn, "protocol", "%s: %zu bytes, exactly %zu accepted; dropped", table.name, size,
+                 table.size);
         return std::nullopt;
     }
     return readReply(table, data, size);

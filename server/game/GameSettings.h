@@ -27,8 +27,9 @@ struct GameSettings {
     // The seed of the bots' choices; 0 draws one at start.
     uint32_t botSeed = 0;
     // The sea of every table: the fire interval and bullet speed of the scene record, the fish that keep
-    // swimming, what a shot pays back on average over its nets (percent of its bet) and how often the scene changes
-    // (0: never). The bets are the room's cannon multiple (its first figure) times 1, 2, 5, 10, 20, 50.
+    // swimming, what a shot pays back on average over its nets (percent of its bet) and how often the scene
+    // changes (0: never). The bets are the room's cannon multiple (its first figure) times 1, 2, 5, 10,
+    // 20, 50.
     std::chrono::milliseconds fireInterval{300};
     int32_t bulletSpeed = 24000;
     int seaFish = 24;
