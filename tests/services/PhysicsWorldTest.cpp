@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -368,3 +370,19 @@ TEST_F(PhysicsWorldTest, StandaloneWorldWithBodiesPlacedByHand) {
 }
 
 } // namespace
+
+// Debian's debug build of Chipmunk greets the first space of a process on stdout; a player's console
+// must not carry it. A process of its own, so that its first space is the one looked at.
+TEST(PhysicsWorldConsoleTest, TheFirstWorldOfAProcessPrintsNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            testing::internal::CaptureStdout();
+            eng::PhysicsWorld* world = eng::PhysicsWorld::create();
+            const std::string out = testing::internal::GetCapturedStdout();
+            std::fprintf(stderr, world && out.empty() ? "stdout clean\n" : "stdout got: %s\n", out.c_str());
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "stdout clean");
+}
