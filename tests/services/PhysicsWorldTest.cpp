@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Log.h"
 #include "engine/physics/PhysicsScene.h"
 #include "support/EngineFixture.h"
 
@@ -372,11 +373,12 @@ TEST_F(PhysicsWorldTest, StandaloneWorldWithBodiesPlacedByHand) {
 } // namespace
 
 // Debian's debug build of Chipmunk greets the first space of a process on stdout; a player's console
-// must not carry it. A process of its own, so that its first space is the one looked at.
+// must not carry it, the debug log does. A process of its own, so that its first space is the one looked at.
 TEST(PhysicsWorldConsoleTest, TheFirstWorldOfAProcessPrintsNothing) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            eng::setLogLevel(eng::Debug);
             testing::internal::CaptureStdout();
             eng::PhysicsWorld* world = eng::PhysicsWorld::create();
             const std::string out = testing::internal::GetCapturedStdout();
@@ -384,5 +386,5 @@ TEST(PhysicsWorldConsoleTest, TheFirstWorldOfAProcessPrintsNothing) {
             std::fflush(stderr);
             std::_Exit(0);
         },
-        testing::ExitedWithCode(0), "stdout clean");
+        testing::ExitedWithCode(0), "Physics: chipmunk: Initializing cpSpace.*stdout clean");
 }
