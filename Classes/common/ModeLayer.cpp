@@ -1,5 +1,7 @@
 #include "common/ModeLayer.h"
 
+#include <memory>
+
 #include "DataMgrSrc/HallDataMgr.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Scale9Sprite.h"
@@ -259,27 +261,30 @@ void ModeLayer::backKeyReleased() {
     }
 }
 
-void ModeLayer::listenForBackKey() {
+eng::EventListenerKeyboard* listenForBackKey(int priority, std::function<void()> onBack) {
     auto isBack = [](eng::EventKeyboard::KeyCode key) {
         return key == eng::EventKeyboard::KeyCode::KEY_BACK || key == eng::EventKeyboard::KeyCode::KEY_ESCAPE;
     };
-    m_backPressed = false;
-    m_keyListener = eng::EventListenerKeyboard::create();
-    m_keyListener->retain();
-    m_keyListener->onKeyPressed = [this, isBack](eng::EventKeyboard::KeyCode key, eng::Event* event) {
+    auto pressed = std::make_shared<bool>(false);
+    eng::EventListenerKeyboard* listener = eng::EventListenerKeyboard::create();
+    listener->retain();
+    listener->onKeyPressed = [pressed, isBack](eng::EventKeyboard::KeyCode key, eng::Event* event) {
         if (!isBack(key)) return;
-        m_backPressed = true;
+        *pressed = true;
         event->stopPropagation();
     };
-    m_keyListener->onKeyReleased = [this, isBack](eng::EventKeyboard::KeyCode key, eng::Event* event) {
+    listener->onKeyReleased = [pressed, isBack, onBack = std::move(onBack)](eng::EventKeyboard::KeyCode key,
+                                                                            eng::Event* event) {
         if (!isBack(key)) return;
         event->stopPropagation();
-        if (!m_backPressed) return;
-        m_backPressed = false;
-        backKeyReleased();
+        if (!*pressed) return;
+        *pressed = false;
+        // A copy: the handler may remove the owner, and with it this listener.
+        std::function<void()> run = onBack;
+        if (run) run();
     };
-    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(m_keyListener,
-                                                                                          kTouchPriority);
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, priority);
+    return listener;
 }
 
 void ModeLayer::onEnter() {
@@ -294,7 +299,7 @@ void ModeLayer::onEnter() {
     m_listener->onTouchCancelled = [this](eng::Touch* t, eng::Event* e) { onTouchCancelled(t, e); };
     eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(m_listener,
                                                                                           kTouchPriority);
-    listenForBackKey();
+    m_keyListener = listenForBackKey(kTouchPriority, [this] { backKeyReleased(); });
 }
 
 void ModeLayer::onExit() {

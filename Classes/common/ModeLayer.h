@@ -27,6 +27,12 @@ namespace eng::ui {
 class Button;
 }
 
+// A registered listener of the back key (Esc on the desktop) at this fixed priority, which holds every
+// back key event it hears; `onBack` runs on a release whose press it heard too (a release whose press
+// went elsewhere before the listener was up is held but not acted on). Retained: its owner removes and
+// releases it.
+eng::EventListenerKeyboard* listenForBackKey(int priority, std::function<void()> onBack);
+
 enum ModeType {
     MODE_WAIT = 0,          // dimmed screen, spinning wait icon, no buttons
     MODE_WAIT_TEXT = 1,     // framed text with a wait icon and a close button
@@ -88,8 +94,6 @@ private:
     void onTouchCancelled(eng::Touch* touch, eng::Event* event);
     // Runs the callback of button `tag` (0 ensure, 1 cancel), then takes the popup off the screen.
     void buttonReleased(int tag);
-    void listenForBackKey();
-
     void addBackdrop();
     // The nine-slice frame of the given size at `position`; an empty node of that size when the picture
     // is missing, so that the layout holds.
@@ -101,8 +105,6 @@ private:
 
     eng::EventListenerTouchOneByOne* m_listener = nullptr; // retained while registered
     eng::EventListenerKeyboard* m_keyListener = nullptr;   // retained while registered
-    // A release whose press went to the scene before this popup was up is held but not acted on.
-    bool m_backPressed = false;
     eng::ui::Button* m_ensureButton = nullptr;
     eng::ui::Button* m_secondButton = nullptr; // cancel (MODE_ENSURE_CANCEL) or close (MODE_WAIT_TEXT)
     eng::ui::Widget* m_touchTarget = nullptr;

@@ -358,7 +358,17 @@ void BankLayer::touchEvent(eng::Ref* sender, Widget::TouchEventType type) {
         if (const std::string fault = transferFault(receiver, m_nTargetKind, amount, password);
             !fault.empty())
             return showMessage("提示", fault);
-        sendTransferScore(parseAmount(amount), password, m_nTargetKind, receiver);
+        // Coins given away do not come back: the player sees what goes to whom before it is sent.
+        const int64_t value = parseAmount(amount);
+        const std::string question = "确认赠送" + std::to_string(value) + "游戏币给" +
+                                     (m_nTargetKind == kByGameId ? "ID为" + receiver + "的玩家" : receiver) +
+                                     "？";
+        ModeLayer* ask = s->AddpopLayer("提示", question, MODE_ENSURE_CANCEL);
+        if (!ask) break;
+        ask->setEnsureCallback(
+            [hold = eng::RefPtr<BankLayer>(this), value, password, kind = m_nTargetKind, receiver] {
+                if (hold->isRunning()) hold->sendTransferScore(value, password, kind, receiver);
+            });
         break;
     }
     default:

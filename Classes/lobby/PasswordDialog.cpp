@@ -6,6 +6,7 @@
 #include "engine/2d/Label.h"
 #include "engine/2d/Scale9Sprite.h"
 #include "engine/base/Director.h"
+#include "engine/events/EventDispatcher.h"
 #include "engine/ui/EditBox.h"
 #include "protocol/WireText.h"
 
@@ -17,6 +18,9 @@ constexpr float kFrameWidth = 500;
 constexpr int kMaxPasswordLength = 32;
 const char* const kFont = "Arial-BoldMT";
 constexpr float kFontSize = 22;
+// After the popups' back key (they may stand over the dialog), before the scene graph's listeners (the
+// lobby bar's back key leaves the screen).
+constexpr int kBackKeyPriority = -1;
 
 } // namespace
 
@@ -70,10 +74,7 @@ bool PasswordDialog::init(const Layout& layout, EnsureHandler onEnsure) {
     m_pClose = eng::ui::Button::create("public_res/bt_close_0.png", "public_res/bt_close_1.png");
     m_pClose->setPosition(eng::Vec2(frameSize.width - 20, frameSize.height - 20));
     m_pClose->addTouchEventListener([this](eng::Ref*, Widget::TouchEventType type) {
-        if (type != Widget::TouchEventType::ENDED) return;
-        eng::RefPtr<PasswordDialog> hold(this);
-        if (std::function<void()> onClose = m_onClose) onClose();
-        removeFromParent();
+        if (type == Widget::TouchEventType::ENDED) close();
     });
     frame->addChild(m_pClose, 1, kTagClose);
 
@@ -111,4 +112,24 @@ bool PasswordDialog::init(const Layout& layout, EnsureHandler onEnsure) {
 
 std::string PasswordDialog::getText() const {
     return m_pEditBox ? m_pEditBox->getText() : std::string();
+}
+
+void PasswordDialog::close() {
+    eng::RefPtr<PasswordDialog> hold(this);
+    if (std::function<void()> onClose = m_onClose) onClose();
+    removeFromParent();
+}
+
+void PasswordDialog::onEnter() {
+    eng::ui::Button::onEnter();
+    if (!m_keyListener) m_keyListener = listenForBackKey(kBackKeyPriority, [this] { close(); });
+}
+
+void PasswordDialog::onExit() {
+    if (m_keyListener) {
+        eng::Director::getInstance()->getEventDispatcher()->removeEventListener(m_keyListener);
+        m_keyListener->release();
+        m_keyListener = nullptr;
+    }
+    eng::ui::Button::onExit();
 }

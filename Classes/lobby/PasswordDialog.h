@@ -2,6 +2,8 @@
 // own table password. Each is a transparent full-screen button that takes every touch beneath it,
 // holding a framed panel with a close button (which removes the whole dialog), a line of text, a
 // caption with a masked edit box beside it, and an ensure button whose handler the screen gives.
+// The back key closes the dialog as its close button does, before the screen beneath hears it; a
+// popup over the dialog still hears it first.
 #pragma once
 
 #include <functional>
@@ -9,6 +11,9 @@
 
 #include "engine/ui/Button.h"
 
+namespace eng {
+class EventListenerKeyboard;
+}
 namespace eng::ui {
 class EditBox;
 }
@@ -60,11 +65,18 @@ public:
     // The text typed so far.
     std::string getText() const;
 
+    void onEnter() override;
+    void onExit() override;
+
 private:
+    // What the close button and the back key do: the close handler, then the dialog goes.
+    void close();
+
     eng::Node* m_pFrame = nullptr;
     eng::ui::EditBox* m_pEditBox = nullptr;
     eng::ui::Button* m_pEnsure = nullptr;
     eng::ui::Button* m_pClose = nullptr;
     EnsureHandler m_onEnsure;
     std::function<void()> m_onClose;
+    eng::EventListenerKeyboard* m_keyListener = nullptr; // retained while registered
 };

@@ -44,10 +44,11 @@ RewardTakeRequest sessionTake() {
 }
 
 // The reply of a check-in or a relief when it succeeded; otherwise its refusal, or the panel's failure
-// text for one that cannot be read, is shown.
+// text for one that cannot be read, is shown. Coins that arrive are announced too (the service's text,
+// or `doneText` when it sends none): the figure on the bar alone is easily missed.
 template <class Table>
 std::optional<RewardResultReply> succeeded(const Table& table, const void* data, uint16_t size,
-                                           const char* failureText) {
+                                           const char* failureText, const char* doneText) {
     HallDataMgr* s = HallDataMgr::getInstance();
     auto result = readReply(table, data, size);
     if (!result)
@@ -55,8 +56,8 @@ std::optional<RewardResultReply> succeeded(const Table& table, const void* data,
     else if (!result->success)
         s->AddpopLayer("系统提示", result->message, MODE_ENSURE);
     else
-        return result;
-    return std::nullopt;
+        s->AddpopLayer("系统提示", result->message.empty() ? doneText : result->message, MODE_ENSURE);
+    return result && result->success ? result : std::nullopt;
 }
 
 // A tab's view: a panel of `size` centred `fromTop` below the top of the visible area.
@@ -277,7 +278,7 @@ void RewardLayer::checkininfo(void* data, uint16_t size) {
 }
 
 void RewardLayer::checkinresult(void* data, uint16_t size) {
-    const auto result = succeeded(kCheckinResultReply, data, size, kFailureText);
+    const auto result = succeeded(kCheckinResultReply, data, size, kFailureText, "签到成功");
     if (!result || !checkinView()) return;
     HallDataMgr* s = HallDataMgr::getInstance();
     showDay(m_wCount, true, true);
@@ -348,11 +349,10 @@ void RewardLayer::baseensureparamter(void* data, uint16_t size) {
 }
 
 void RewardLayer::baseensureresult(void* data, uint16_t size) {
-    const auto result = succeeded(kBaseEnsureResultReply, data, size, kFailureText);
+    const auto result = succeeded(kBaseEnsureResultReply, data, size, kFailureText, "领取成功");
     if (!result || !reliefView()) return;
-    HallDataMgr* s = HallDataMgr::getInstance();
-    if (s->ownCoins() < m_lThreshold) setLive(takeButton(), true);
-    s->ownWallet().report(result->score);
+    // The take button stays off: a second press at once would only be refused.
+    HallDataMgr::getInstance()->ownWallet().report(result->score);
 }
 
 void registerRewardPanel() {

@@ -240,6 +240,7 @@ void LoginLayer::logininit() {
     m_pAccountEdit->setText(first.accountText());
     m_pPasswordEdit->setText(first.passwordText());
     m_bSavedPassword = list->AccountListCount() >= 1;
+    m_savedDigest = first.passwordText();
 }
 
 void LoginLayer::registerinit() {
@@ -621,8 +622,21 @@ void LoginLayer::registertouchEvent(eng::Ref* sender, Widget::TouchEventType typ
     s->m_cbGender = male ? 1 : 0;
 }
 
-void LoginLayer::editBoxTextChanged(eng::ui::EditBox* box, const std::string&) {
-    if (box && box == m_pPasswordEdit) m_bSavedPassword = false;
+void LoginLayer::editBoxTextChanged(eng::ui::EditBox* box, const std::string& text) {
+    if (!box || !m_bSavedPassword || !m_pPasswordEdit) return;
+    if (box == m_pPasswordEdit) {
+        m_bSavedPassword = false;
+        // Typing only appends and erases at the end: after the digest is what the player typed, a part
+        // of it is an erase. Anything else was put there in place of the digest and stays.
+        if (text.starts_with(m_savedDigest))
+            box->setText(text.substr(m_savedDigest.size()));
+        else if (m_savedDigest.starts_with(text))
+            box->setText("");
+    } else if (box == m_pAccountEdit) {
+        // The digest belongs to the saved account: sent for another, it could only fail.
+        m_bSavedPassword = false;
+        m_pPasswordEdit->setText("");
+    }
 }
 
 void LoginLayer::editBoxReturn(eng::ui::EditBox*) {}

@@ -98,7 +98,8 @@ public:
     // The back key (on release).
     void onKeyReleased(eng::EventKeyboard::KeyCode key, eng::Event* event);
 
-    // Edit box delegate: typing in the login panel's password box drops the saved digest.
+    // Edit box delegate: the first edit of a saved password box starts it afresh (the stars stand for the
+    // digest, not for what the player once typed), and another account name drops the saved digest.
     void editBoxTextChanged(eng::ui::EditBox* box, const std::string& text) override;
     void editBoxReturn(eng::ui::EditBox* box) override;
 
@@ -143,6 +144,7 @@ private:
     int m_panelKind = kPanelBegin;
     int m_overlayState = kOverlayNone;
     bool m_bSavedPassword = false;
+    std::string m_savedDigest;
     // A LogonSuccess of the current attempt has been stored: only then may the room list move on.
     bool m_bLogonStored = false;
     eng::ui::EditBox* m_pAccountEdit = nullptr;

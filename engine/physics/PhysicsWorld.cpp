@@ -1,7 +1,13 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <string>
 
 #include "engine/2d/Node.h"
 #include "engine/base/Log.h"
@@ -147,6 +153,43 @@ void PhysicsInternals::requestSync(PhysicsWorld* world, PhysicsBody* body) {
 
 // ---------------------------------------------------------------- the world
 
+namespace {
+
+// Debian's Chipmunk is built with its debug checks, and its first space of every process prints two
+// lines about it to stdout (printf, not its redirectable message function). They tell a player
+// nothing: that first space is made with stdout on a pipe, and what it wrote goes to the debug log.
+cpSpace* newSpaceQuietly() {
+    static std::once_flag first;
+    cpSpace* space = nullptr;
+    std::call_once(first, [&space] {
+        int ends[2];
+        std::fflush(stdout);
+        const int saved = dup(STDOUT_FILENO);
+        if (saved < 0 || pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) {
+            if (saved >= 0) close(saved);
+            return;
+        }
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[1]);
+        space = cpSpaceNew();
+        std::fflush(stdout);
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+        std::string said;
+        char buf[512];
+        for (ssize_t n; (n = read(ends[0], buf, sizeof buf)) > 0;)
+            said.append(buf, static_cast<size_t>(n));
+        close(ends[0]);
+        size_t from = 0;
+        for (size_t end; (end = said.find('\n', from)) != std::string::npos; from = end + 1)
+            log(Debug, "Physics", "chipmunk: %s", said.substr(from, end - from).c_str());
+        if (from < said.size()) log(Debug, "Physics", "chipmunk: %s", said.substr(from).c_str());
+    });
+    return space ? space : cpSpaceNew();
+}
+
+} // namespace
+
 PhysicsWorld::PhysicsWorld() : _impl(std::make_unique<Impl>()) {}
 
 PhysicsWorld* PhysicsWorld::create() {
@@ -160,7 +203,7 @@ PhysicsWorld* PhysicsWorld::create() {
 }
 
 bool PhysicsWorld::init() {
-    cpSpace* space = cpSpaceNew();
+    cpSpace* space = newSpaceQuietly();
     if (!space) return false;
     _impl->space = space;
     cpSpaceSetUserData(space, this);

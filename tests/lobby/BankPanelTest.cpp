@@ -166,12 +166,15 @@ protected:
         step();
     }
     void tapPart(int view, int tag) { tapNode(bank()->part(view, tag)); }
-    // Fills the transfer view and taps the ensure button.
-    void give(const std::string& receiver, const std::string& amount) {
+    // Fills the transfer view, taps the ensure button and answers the question it asks.
+    void give(const std::string& receiver, const std::string& amount, bool confirm = true) {
         type(BankLayer::kTagPresentedView, BankLayer::kTagReceiver, receiver);
         type(BankLayer::kTagPresentedView, BankLayer::kTagGiveAmount, amount);
         type(BankLayer::kTagPresentedView, BankLayer::kTagGivePassword, "bank01");
         tapPart(BankLayer::kTagPresentedView, BankLayer::kTagEnsure);
+        ModeLayer* ask = HallDataMgr::getInstance()->m_popLayer;
+        ASSERT_EQ(popupType(), MODE_ENSURE_CANCEL);
+        tapNode(confirm ? ask->getEnsureButton() : ask->getSecondButton());
     }
     std::string labelText(int view, int tag) const {
         eng::Node* n = bank()->part(view, tag);
@@ -459,6 +462,27 @@ TEST_F(BankPanelTest, GivingByGameIdAsksForTheReceiverFirstAndGivesByTheNickname
     EXPECT_EQ(textAt(sent, 142, 33), "M-1");
     EXPECT_EQ(textAt(sent, 208, 32), "");
     EXPECT_FALSE(b->hasPendingTransfer());
+}
+
+TEST_F(BankPanelTest, AGiftSaysWhatGoesToWhomAndACancelSendsNothing) {
+    BankLayer* b = openInRooms();
+    ASSERT_NE(b, nullptr);
+    tapNode(b->view(BankLayer::kTagPresentedTab));
+    give("100002", "120", /*confirm=*/false);
+    EXPECT_EQ(popupType(), -1);
+    give("100002", "120", /*confirm=*/false);
+    step(0.1f, 3);
+    EXPECT_TRUE(loginGot(3, SUB_GP_QUERY_USER_INFO_REQUEST).empty());
+    EXPECT_FALSE(b->hasPendingTransfer());
+
+    type(BankLayer::kTagPresentedView, BankLayer::kTagGiveAmount, "120");
+    tapPart(BankLayer::kTagPresentedView, BankLayer::kTagEnsure);
+    EXPECT_TRUE(popupShows("确认赠送120游戏币给ID为100002的玩家？"));
+    closePopup();
+    tapPart(BankLayer::kTagPresentedView, BankLayer::kTagByNickname);
+    type(BankLayer::kTagPresentedView, BankLayer::kTagReceiver, "Bob");
+    tapPart(BankLayer::kTagPresentedView, BankLayer::kTagEnsure);
+    EXPECT_TRUE(popupShows("确认赠送120游戏币给Bob？"));
 }
 
 TEST_F(BankPanelTest, AReceiverTheServerDoesNotKnowEndsTheGift) {

@@ -392,6 +392,27 @@ TEST_F(DeskLayerTest, TheOwnTablePasswordMayBeChangedOrEmptiedAndIsSaved) {
     EXPECT_EQ(s->m_pAccountData.m_TablePass, "");
 }
 
+TEST_F(DeskLayerTest, TheBackKeyClosesTheTablePasswordDialogWithoutLeavingTheRoom) {
+    connectGame();
+    HallDataMgr::getInstance()->m_pAccountData.m_TablePass = "before1";
+    DeskLayer* layer = runDesk(3);
+    advance(1.1f);
+    tapNode(layer->getChildByTag(DeskLayer::kTagEncrypt));
+    ASSERT_NE(layer->getEncryptDialog(), nullptr);
+    layer->getEncryptDialog()->getEditBox()->setText("after22");
+
+    pressKey(eng::EventKeyboard::KeyCode::KEY_BACK);
+    EXPECT_EQ(layer->getEncryptDialog(), nullptr);
+    EXPECT_EQ(deskLayer(), layer) << "still in the table list";
+    EXPECT_NE(NetworkMgr::getInstance()->getSocketData(), nullptr);
+    advance(0.2f);
+    EXPECT_TRUE(gameGot(3, 1).empty());
+    EXPECT_EQ(HallDataMgr::getInstance()->m_pAccountData.m_TablePass, "before1");
+
+    pressKey(eng::EventKeyboard::KeyCode::KEY_BACK);
+    EXPECT_EQ(NetworkMgr::getInstance()->getSocketData(), nullptr) << "the next one leaves the room";
+}
+
 TEST_F(DeskLayerTest, TheScoreQueryOnEntryRefreshesTheFiguresAndClosesTheConnection) {
     HallDataMgr* s = HallDataMgr::getInstance();
     s->m_pAccountData.m_MachineID = "M1";

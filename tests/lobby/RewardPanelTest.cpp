@@ -114,6 +114,7 @@ TEST_F(RewardPanelTest, CountThreeWithTodayOpenThenACheckIn) {
     ASSERT_TRUE(stepUntil([&] { return counter() == "4"; }));
     EXPECT_EQ(dayState(3), 2);
     EXPECT_TRUE(dead(p->checkinButton()));
+    EXPECT_TRUE(popupShows("签到成功")) << "the coins are announced";
     EXPECT_EQ(HallDataMgr::getInstance()->ownCoins(), 1400);
     EXPECT_EQ(bar()->getCoinsLabel()->getString(), "1400") << "the bar redraws at once";
 }
@@ -183,7 +184,8 @@ TEST_F(RewardPanelTest, TheReliefTabAtAndBelowItsThresholdAndEachQueryOnce) {
     EXPECT_EQ(loginGot(3, SUB_GP_CHECKIN_QUERY).size(), 1u);
     EXPECT_EQ(loginGot(3, SUB_GP_BASEENSURE_QUERY).size(), 1u);
 
-    // One coin below: the button is live; taking it sends the password and comes back live.
+    // One coin below: the button is live; taking it sends the password, and once it is paid it stays
+    // dead (a second press would only be refused).
     HallDataMgr::getInstance()->ownWallet().report(999);
     ASSERT_TRUE(reply(SUB_GP_BASEENSURE_PARAMETER, wire::write(kBaseEnsureParameterReply, {1000, 2000, 3})));
     ASSERT_TRUE(stepUntil([&] { return live(p->takeButton()); }));
@@ -195,10 +197,14 @@ TEST_F(RewardPanelTest, TheReliefTabAtAndBelowItsThresholdAndEachQueryOnce) {
     EXPECT_EQ(u32At(req, 0), 7001u);
     ASSERT_TRUE(reply(SUB_GP_BASEENSURE_RESULT, wire::write(kBaseEnsureResultReply, {1, 2999, "领取成功"})));
     ASSERT_TRUE(stepUntil([&] { return HallDataMgr::getInstance()->ownCoins() == 2999; }));
-    EXPECT_TRUE(live(p->takeButton()));
+    EXPECT_TRUE(dead(p->takeButton()));
+    EXPECT_TRUE(popupShows("领取成功"));
     EXPECT_EQ(bar()->getCoinsLabel()->getString(), "2999");
-    // A refusal shows the text and leaves the button dead.
-    tapNode(p->takeButton());
+    // A success without a text still says so; a refusal shows the text; the button stays dead.
+    ASSERT_TRUE(reply(SUB_GP_BASEENSURE_RESULT, wire::write(kBaseEnsureResultReply, {1, 4999, ""})));
+    ASSERT_TRUE(stepUntil([&] { return HallDataMgr::getInstance()->ownCoins() == 4999; }));
+    EXPECT_TRUE(popupShows("领取成功"));
+    EXPECT_TRUE(dead(p->takeButton()));
     ASSERT_TRUE(
         reply(SUB_GP_BASEENSURE_RESULT, wire::write(kBaseEnsureResultReply, {0, 0, "今天的领取次数已用完"})));
     ASSERT_TRUE(stepUntil([&] { return popupShows("今天的领取次数已用完"); }));

@@ -203,6 +203,34 @@ TEST_F(RoomLayerTest, APasswordRoomAsksFirstAndClosingTheDialogSendsNothingAndDr
     EXPECT_TRUE(stepUntil([&] { return game.connectionCount() == 0; }));
 }
 
+TEST_F(RoomLayerTest, TheBackKeyClosesThePasswordDialogFirstAndOnlyThenLeavesForTheLoginScene) {
+    addRoom(1, RoomLayer::kPasswordFlag);
+    RoomLayer* layer = runRooms();
+    chooseRoom(0);
+    ASSERT_TRUE(gameConnected());
+    ASSERT_NE(layer->getPassDialog(), nullptr);
+
+    // A popup over the dialog hears it before the dialog.
+    layer->getPassDialog()->getEditBox()->setText("");
+    tapNode(layer->getPassDialog()->getEnsureButton());
+    ASSERT_EQ(popupType(), MODE_ENSURE);
+    pressKey(eng::EventKeyboard::KeyCode::KEY_BACK);
+    EXPECT_EQ(popupType(), -1);
+    ASSERT_NE(layer->getPassDialog(), nullptr);
+
+    pressKey(eng::EventKeyboard::KeyCode::KEY_BACK);
+    step();
+    EXPECT_EQ(layer->getPassDialog(), nullptr);
+    EXPECT_FALSE(fading()) << "the player is still logged in";
+    EXPECT_EQ(NetworkMgr::getInstance()->getSocketData(), nullptr) << "closed as by the close button";
+    advance(0.2f);
+    EXPECT_TRUE(gameGot(1, 2).empty());
+
+    pressKey(eng::EventKeyboard::KeyCode::KEY_BACK);
+    step();
+    EXPECT_TRUE(fading());
+}
+
 TEST_F(RoomLayerTest, RoomPasswordChecksKeepTheDialogUntilAPasswordPasses) {
     addRoom(1, RoomLayer::kPasswordFlag);
     RoomLayer* layer = runRooms();

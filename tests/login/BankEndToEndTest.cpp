@@ -5,6 +5,7 @@
 #include "LoginSceneFixture.h"
 
 #include "DataMgrSrc/HallDataMgr.h"
+#include "common/ModeLayer.h"
 #include "DataMgrSrc/NetworkMgr.h"
 #include "common/QVHelpers.h"
 #include "engine/ui/Button.h"
@@ -67,7 +68,10 @@ protected:
     }
     // Taps a button of a view and waits for the popup that answers it.
     bool tapAndAwait(int view, int tag, const std::string& text) {
-        tapNode(bank()->part(view, tag));
+        return tapAndAwait(bank()->part(view, tag), text);
+    }
+    bool tapAndAwait(eng::Node* node, const std::string& text) {
+        tapNode(node);
         const bool shown = stepUntil([&] { return popupShows(text); });
         closePopup();
         return shown;
@@ -128,7 +132,9 @@ TEST_F(BankEndToEndTest, DepositWithdrawWithTheFeeAndGiveByGameIdFromTheRoomList
     type(BankLayer::kTagPresentedView, BankLayer::kTagReceiver, std::to_string(receiver));
     type(BankLayer::kTagPresentedView, BankLayer::kTagGiveAmount, "500");
     type(BankLayer::kTagPresentedView, BankLayer::kTagGivePassword, "bank01");
-    ASSERT_TRUE(tapAndAwait(BankLayer::kTagPresentedView, BankLayer::kTagEnsure, "赠送成功"));
+    tapNode(b->part(BankLayer::kTagPresentedView, BankLayer::kTagEnsure));
+    ASSERT_TRUE(popupShows("确认赠送500游戏币给ID为" + std::to_string(receiver) + "的玩家？"));
+    ASSERT_TRUE(tapAndAwait(HallDataMgr::getInstance()->m_popLayer->getEnsureButton(), "赠送成功"));
     EXPECT_EQ(wealth(giver), std::make_pair(int64_t{6990}, int64_t{2500}));
     EXPECT_EQ(wealth(receiver), std::make_pair(int64_t{0}, int64_t{500}));
     EXPECT_EQ(dynamic_cast<eng::ui::Text*>(b->part(BankLayer::kTagPresentedView, BankLayer::kTagInsureText))

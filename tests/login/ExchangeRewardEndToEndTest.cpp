@@ -87,11 +87,16 @@ TEST_F(ExchangeRewardEndToEndTest, ReliefCheckInAndExchangesOnBothServices) {
     ASSERT_TRUE(stepUntil([&] { return HallDataMgr::getInstance()->ownCoins() == 2500; }));
     EXPECT_EQ(stored().score, 2500);
     EXPECT_EQ(bar()->getCoinsLabel()->getString(), "2500");
+    EXPECT_TRUE(waitForPopup("领取成功，获得2000游戏币"));
+    EXPECT_FALSE(rewards->takeButton()->isTouchEnabled()) << "taken";
+    ensure();
 
     // The check-in pays the track's first day and marks it.
     tapNode(rewards->tab(RewardLayer::kTagCheckinTab));
     tapNode(rewards->checkinButton());
     ASSERT_TRUE(stepUntil([&] { return HallDataMgr::getInstance()->ownCoins() == 3500; }));
+    EXPECT_TRUE(waitForPopup("签到成功，获得1000游戏币"));
+    ensure();
     EXPECT_EQ(stored().score, 3500);
     EXPECT_FALSE(rewards->checkinButton()->isTouchEnabled());
     rewards->close();

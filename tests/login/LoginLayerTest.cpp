@@ -374,6 +374,55 @@ TEST_F(LoginFlowTest, ASavedDigestIsSentUnchangedUntilThePasswordIsTyped) {
               static_cast<int>(account.userId & 0xFFFF));
 }
 
+TEST_F(LoginFlowTest, TheFirstEditOfASavedPasswordOrAnotherAccountNameDropsTheWholeDigest) {
+    registered("saved01", "secret1");
+    registered("other02", "secret2");
+    CFramList::getInstance()->addAccountListWithString("saved01", MD5Encrypt("secret1"));
+    struct Case {
+        const char* what;
+        bool inAccountBox;
+        std::string typed;
+        int backspaces;
+        std::string account, password; // the boxes afterwards
+    };
+    const Case cases[] = {
+        {"a backspace empties the box", false, "", 1, "saved01", ""},
+        {"a typed character is all the box holds", false, "s", 0, "saved01", "s"},
+        {"another account name empties the password", true, "x", 0, "saved01x", ""},
+        {"a backspace in the account name too", true, "", 1, "saved0", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoginLayer* l = runLoginScene();
+        l->logininit();
+        step();
+        ASSERT_TRUE(l->isSavedPassword());
+        eng::ui::EditBox* box = c.inAccountBox ? l->getLoginAccountBox() : l->getLoginPasswordBox();
+        box->openKeyboard();
+        for (int i = 0; i < c.backspaces; ++i)
+            box->pressBackspace();
+        if (!c.typed.empty()) box->typeText(c.typed);
+        box->closeKeyboard();
+        EXPECT_FALSE(l->isSavedPassword());
+        EXPECT_EQ(l->getLoginAccountBox()->getText(), c.account);
+        EXPECT_EQ(l->getLoginPasswordBox()->getText(), c.password);
+    }
+
+    // Another account typed with its own password logs in with that password's digest.
+    login->packets().clearReceived();
+    LoginLayer* l = runLoginScene();
+    l->logininit();
+    step();
+    l->getLoginAccountBox()->setText("");
+    typeInto(l->getLoginAccountBox(), "other02");
+    typeInto(l->getLoginPasswordBox(), "secret2");
+    tapNode(findByTags({10, LoginLayer::kTagBottom, LoginLayer::kBtnLogin}));
+    ASSERT_TRUE(stepUntil([&] { return onRoomScene(); }));
+    const auto requests = loginRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(QVConverUnicodeBytesToUtf8(requests[0].payload.data() + 7, 66), MD5Encrypt("secret2"));
+}
+
 TEST_F(LoginFlowTest, AWrongPasswordShowsTheServersTextAndDropsTheConnection) {
     registered("player01", "secret1");
     LoginLayer* l = runLoginScene();

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "engine/base/Log.h"
 #include "engine/physics/PhysicsScene.h"
 #include "support/EngineFixture.h"
 
@@ -368,3 +371,20 @@ TEST_F(PhysicsWorldTest, StandaloneWorldWithBodiesPlacedByHand) {
 }
 
 } // namespace
+
+// Debian's debug build of Chipmunk greets the first space of a process on stdout; a player's console
+// must not carry it, the debug log does. A process of its own, so that its first space is the one looked at.
+TEST(PhysicsWorldConsoleTest, TheFirstWorldOfAProcessPrintsNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            eng::setLogLevel(eng::Debug);
+            testing::internal::CaptureStdout();
+            eng::PhysicsWorld* world = eng::PhysicsWorld::create();
+            const std::string out = testing::internal::GetCapturedStdout();
+            std::fprintf(stderr, world && out.empty() ? "stdout clean\n" : "stdout got: %s\n", out.c_str());
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "Physics: chipmunk: Initializing cpSpace.*stdout clean");
+}
