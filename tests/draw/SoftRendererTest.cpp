@@ -52,7 +52,7 @@ void drawPicture(Renderer& r, Texture2D* tex, const Rect& at, const Color4B& col
 class SoftRendererTest : public DrawFixture {};
 
 TEST_F(SoftRendererTest, SamplingTintAndBlending) {
-    const Color4B red(255, 0, 0, 255), green(0, 255, 0, 255), blue(0, 0, 255, 255), white(255, 255, 255, 255);
+    const Color4B red(255, 0, 0, 255), green(0, 255, 0, 255), white(255, 255, 255, 255);
     struct Case {
         const char* what;
         std::function<void(Renderer&)> draw;

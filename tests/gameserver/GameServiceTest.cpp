@@ -276,8 +276,8 @@ TEST_F(GameServiceTest, APlayerWhoReadsNothingIsResetAndTheRoomGoesOn) {
     ASSERT_TRUE(player.waitFor(MDM_GR_LOGON, SUB_GR_LOGON_FINISH));
     // Messages of 4000 bytes to everyone in the room, far more than the deaf one's buffers hold; the
     // player reads his as they come.
-    auto deafIn = [&] {
-        const auto u = games->room(0).user(deafUser.userId);
+    auto deafIn = [&, deafId = deafUser.userId] {
+        const auto u = games->room(0).user(deafId);
         return u && u->online;
     };
     auto resetLogged = [&] { return log.has(eng::Warn, "PacketServer", "the peer reads nothing"); };
