@@ -101,21 +101,28 @@ TEST_F(AvatarTest, ACachedPlatformAvatarIsShownWithoutADownload) {
     EXPECT_EQ(stub.hits("/me.gif"), 1);
 }
 
-TEST_F(AvatarTest, ThePlayersOwnPlatformAvatarBecomesHisCustomFace) {
-    startLogin();
-    server::AccountRecord a;
+// A platform player in the store, logged in from this installation as the session: his uploads carry
+// the machine ID his login was bound to.
+void logInPlatformPlayer(server::AccountStore& store, int platform, const std::string& user,
+                         const std::string& nickname, server::AccountRecord& a) {
     a.kind = server::AccountRecord::kMethod;
-    a.platform = 6;
-    a.platformUser = "p360-user";
-    a.nickname = "平台玩家";
+    a.platform = platform;
+    a.platformUser = user;
+    a.nickname = nickname;
     a.passwordMd5 = Settings::getInstance()->methodLoginPassword;
     ASSERT_EQ(store.create(a), server::AccountStore::Result::kOk);
     HallDataMgr* s = HallDataMgr::getInstance();
     s->m_dwUserID = a.userId;
     s->m_pAccountData.m_Password = a.passwordMd5;
-    // Logged in from this installation: the upload carries its machine ID.
     s->m_pAccountData.m_MachineID = "MACHINE-AVATAR";
     ASSERT_TRUE(store.setDynamicPassword(a.userId, "0123456789ABCDEF0123456789ABCDEF", "MACHINE-AVATAR"));
+}
+
+TEST_F(AvatarTest, ThePlayersOwnPlatformAvatarBecomesHisCustomFace) {
+    startLogin();
+    server::AccountRecord a;
+    ASSERT_NO_FATAL_FAILURE(logInPlatformPlayer(store, 6, "p360-user", "平台玩家", a));
+    HallDataMgr* s = HallDataMgr::getInstance();
 
     stub.reply("/avatar.gif", 200, plainGif(48, 48));
     eng::RefPtr<HeaderRequest> head(HeaderRequest::createwithUrl(stub.baseUrl() + "/avatar.gif", a.userId));
@@ -140,18 +147,8 @@ TEST_F(AvatarTest, ThePlayersOwnPlatformAvatarBecomesHisCustomFace) {
 TEST_F(AvatarTest, TheOwnAvatarUploadFollowsAWaitingRequestAndItsConnectionClosesAfterBoth) {
     startLogin();
     server::AccountRecord a;
-    a.kind = server::AccountRecord::kMethod;
-    a.platform = 7;
-    a.platformUser = "kq-user";
-    a.nickname = "平台的人";
-    a.passwordMd5 = Settings::getInstance()->methodLoginPassword;
-    ASSERT_EQ(store.create(a), server::AccountStore::Result::kOk);
+    ASSERT_NO_FATAL_FAILURE(logInPlatformPlayer(store, 7, "kq-user", "平台的人", a));
     HallDataMgr* s = HallDataMgr::getInstance();
-    s->m_dwUserID = a.userId;
-    s->m_pAccountData.m_Password = a.passwordMd5;
-    // Logged in from this installation: the upload carries its machine ID.
-    s->m_pAccountData.m_MachineID = "MACHINE-AVATAR";
-    ASSERT_TRUE(store.setDynamicPassword(a.userId, "0123456789ABCDEF0123456789ABCDEF", "MACHINE-AVATAR"));
     NetworkMgr* net = NetworkMgr::getInstance();
 
     // The room list's level request goes out first; the picture arrives while it waits.

@@ -129,14 +129,7 @@ TEST_F(GameBankEndToEndTest, AnAccountAtATableSetsItsBankPasswordAndWithdrawsInt
     r.score = 2000;
     ASSERT_EQ(store.create(r), server::AccountStore::Result::kOk);
 
-    LoginLayer* l = runLoginScene();
-    l->logininit();
-    step();
-    l->getLoginAccountBox()->setText("");
-    l->getLoginPasswordBox()->setText("");
-    typeInto(l->getLoginAccountBox(), "player01");
-    typeInto(l->getLoginPasswordBox(), "secret1");
-    tapNode(findByTags({10, LoginLayer::kTagBottom, LoginLayer::kBtnLogin}));
+    ASSERT_NO_FATAL_FAILURE(loginWithPanel("player01", "secret1"));
     sitDown();
     ASSERT_EQ(HallDataMgr::getInstance()->m_loadtype, Load_Normal);
     setPasswordAndWithdraw(r.userId);

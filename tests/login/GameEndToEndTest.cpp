@@ -389,14 +389,7 @@ protected:
         ASSERT_EQ(store.create(r), server::AccountStore::Result::kOk);
         ASSERT_TRUE(store.setBankPassword(r.userId, MD5Encrypt("bank01")));
         ASSERT_TRUE(store.setWealth(r.userId, r.score, 0, 5000, 0));
-        LoginLayer* l = runLoginScene();
-        l->logininit();
-        step();
-        l->getLoginAccountBox()->setText("");
-        l->getLoginPasswordBox()->setText("");
-        typeInto(l->getLoginAccountBox(), "player01");
-        typeInto(l->getLoginPasswordBox(), "secret1");
-        tapNode(findByTags({LoginLayer::kLayerTag, LoginLayer::kTagBottom, LoginLayer::kBtnLogin}));
+        loginWithPanel("player01", "secret1");
     }
 };
 
