@@ -15,7 +15,7 @@
 namespace avatartest {
 namespace {
 
-constexpr uint32_t kRed = 0xff0000ffu;
+constexpr uint32_t kRedTexel = 0xff0000ffu;
 
 // A single-frame GIF of one colour filling its screen.
 std::vector<uint8_t> plainGif(int w, int h) {
@@ -39,8 +39,8 @@ TEST_F(AvatarTest, AWideGifIsScaledToTheAvatarWidthWithItsTopTransparent) {
     for (int x : {0, 24, 47}) {
         EXPECT_EQ(texel(head.get(), x, 0) & 0xff, 0u) << x;
         EXPECT_EQ(texel(head.get(), x, 14) & 0xff, 0u) << x;
-        EXPECT_EQ(texel(head.get(), x, 18), kRed) << x;
-        EXPECT_EQ(texel(head.get(), x, 47), kRed) << x;
+        EXPECT_EQ(texel(head.get(), x, 18), kRedTexel) << x;
+        EXPECT_EQ(texel(head.get(), x, 47), kRedTexel) << x;
     }
     EXPECT_EQ(HallDataMgr::getInstance()->getHeadTexture(42), head->getTexture());
     // Not the player's own avatar: shown, never uploaded.
@@ -70,7 +70,7 @@ TEST_F(AvatarTest, PngAndJpegAvatarsAreScaledToTheAvatarWidth) {
         EXPECT_EQ(texel(head.get(), 10, c.firstRow + 1) & 0xff, 255u);
         EXPECT_EQ(texel(head.get(), 40, 47) & 0xff, 255u);
     }
-    EXPECT_EQ(texel(HeaderRequest::createwithUrl(stub.baseUrl() + "/tall.png", 301), 5, 5), kRed);
+    EXPECT_EQ(texel(HeaderRequest::createwithUrl(stub.baseUrl() + "/tall.png", 301), 5, 5), kRedTexel);
 }
 
 TEST_F(AvatarTest, PlatformRepliesThatAreNoPictureKeepThePlaceholder) {
@@ -140,24 +140,27 @@ TEST_F(AvatarTest, ThePlayersOwnPlatformAvatarBecomesHisCustomFace) {
     clearFaceCache();
     eng::RefPtr<HeaderRequest> custom(HeaderRequest::createwithFaceID(0, 1, a.userId));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(texel(custom.get(), 20, 20), kRed);
+    EXPECT_EQ(texel(custom.get(), 20, 20), kRedTexel);
     s->m_pAccountData = CAccountData{};
 }
 
-TEST_F(AvatarTest, TheOwnAvatarUploadFollowsAWaitingRequestAndItsConnectionClosesAfterBoth) {
+TEST_F(AvatarTest, ARequestMadeWhileTheOwnAvatarUploadWaitsSharesItsConnectionWhichClosesAfterBoth) {
     startLogin();
     server::AccountRecord a;
     ASSERT_NO_FATAL_FAILURE(logInPlatformPlayer(store, 7, "kq-user", "平台的人", a));
     HallDataMgr* s = HallDataMgr::getInstance();
     NetworkMgr* net = NetworkMgr::getInstance();
 
-    // The room list's level request goes out first; the picture arrives while it waits.
-    LobbyRequests::sendUserService(roommsg::SUB_GP_USER_LEVEL_INFO, roommsg::buildLevelInfoRequest());
+    // The upload goes out in the frame its picture arrives in, the frame that ends the settling; its
+    // reply cannot be handled before the next frame, so the room list's level request made now finds
+    // the upload waiting. (Asking first and fetching the picture second raced the level reply.)
     stub.reply("/own.gif", 200, plainGif(48, 48));
     eng::RefPtr<HeaderRequest> head(HeaderRequest::createwithUrl(stub.baseUrl() + "/own.gif", a.userId));
     ASSERT_TRUE(settle());
-    // Both on the one connection, which no screen closes: the upload's reply (no panel listens) is its
-    // last, and the level reply was not lost to a second connect.
+    ASSERT_NE(net->getSocketOnce(), nullptr);
+    LobbyRequests::sendUserService(roommsg::SUB_GP_USER_LEVEL_INFO, roommsg::buildLevelInfoRequest());
+    // Both on the one connection, which no screen closes: the last final reply closes it, and neither
+    // request was lost to a second connect.
     ASSERT_TRUE(stepUntil([&] { return net->getSocketOnce() == nullptr; }));
     ASSERT_TRUE(stepUntil([&] { return store.loadCustomFace(a.userId, 1).has_value(); }));
     EXPECT_EQ(login->packets().acceptedCount(), 1u);

@@ -21,6 +21,9 @@ using drawtest::pixel;
 using drawtest::RGBA;
 using Key = EventKeyboard::KeyCode;
 
+// Its own namespace: test files of a program are compiled together.
+namespace windowview {
+
 namespace {
 
 struct Box : TextInputDelegate {
@@ -394,3 +397,5 @@ TEST_F(WindowViewTest, WithoutAGraphicsProcessorTheRasteriserDrawsAStillScreenOn
 }
 
 } // namespace
+
+} // namespace windowview

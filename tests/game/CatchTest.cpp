@@ -26,6 +26,9 @@
 using gametest::GameSceneTest;
 using namespace gamemsg;
 
+// Its own namespace: test files of a program are compiled together.
+namespace catchtest {
+
 namespace {
 
 constexpr uint16_t kOwnChair = 4;
@@ -621,3 +624,5 @@ TEST_F(CatchPictureTest, CoinsFlyToTheCannonUnderTheAwardPlate) {
     const test::Px sea = test::pixelAt(shot.get(), 20, 330);
     EXPECT_TRUE(test::differs(test::pixelAt(shot.get(), plateAt.x, plateAt.y), sea)) << path;
 }
+
+} // namespace catchtest

@@ -27,6 +27,9 @@
 
 using gametest::GameSceneTest;
 
+// Its own namespace: test files of a program are compiled together.
+namespace supplytest {
+
 namespace {
 
 constexpr uint32_t kOtherUser = 7002;
@@ -455,3 +458,5 @@ TEST_F(SupplyTest, TwoBombFishCaughtInOneMessageChainOnce) {
     EXPECT_EQ(childrenTagged(GameLayer::kTagBombBall), 6u) << "one chain: from the first to the other two";
     EXPECT_EQ(childrenTagged(GameLayer::kTagBombLight), 4u);
 }
+
+} // namespace supplytest

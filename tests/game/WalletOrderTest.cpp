@@ -32,6 +32,9 @@
 using gametest::GameSceneTest;
 using namespace gamemsg;
 
+// Its own namespace: test files of a program are compiled together.
+namespace walletorder {
+
 namespace {
 
 constexpr uint16_t kOwnChair = 4;
@@ -341,3 +344,5 @@ INSTANTIATE_TEST_SUITE_P(Orders, WalletOrderTest, ::testing::ValuesIn(kRows),
                          });
 
 } // namespace
+
+} // namespace walletorder

@@ -18,6 +18,9 @@ using server::AccountRecord;
 using server::LoginService;
 using server::OutPacket;
 
+// Its own namespace: test files of a program are compiled together.
+namespace persondataservice {
+
 namespace {
 
 const std::string kMethodPassword = "0123456789ABCDEF0123456789ABCDEF";
@@ -250,3 +253,5 @@ TEST_F(PersonDataServiceTest, ShortRequestsAreRefused) {
 }
 
 } // namespace
+
+} // namespace persondataservice
