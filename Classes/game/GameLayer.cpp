@@ -41,6 +41,10 @@ constexpr float kNewBackgroundFade = 5.0f;
 constexpr uint8_t kWaterOpacity = 120;
 constexpr float kWaterWidth = 512;
 constexpr float kBarDesignWidth = 1136;
+// The lock marker's width on its fish, and half the period of its pulse.
+constexpr float kLockMarkerMin = 72;
+constexpr float kLockMarkerMax = 160;
+constexpr float kLockPulse = 0.4f;
 constexpr const char* kAutoChangeEvent = "qvNd_Auto_Change";
 constexpr const char* kCheckOn = "game_res/bt_check_yes.png";
 constexpr const char* kCheckOff = "game_res/bt_check_no.png";
@@ -423,6 +427,11 @@ void GameLayer::onExit() {
     for (eng::Node* tip : m_tips)
         tip->release();
     m_tips.clear();
+    if (m_pLockMarker) {
+        m_pLockMarker->removeFromParent();
+        m_pLockMarker->release();
+        m_pLockMarker = nullptr;
+    }
     // Coins still flying and shots still queued will not be shown: the wallets show them now.
     HallDataMgr::getInstance()->landAllWallets();
     // A later game, whose loading scene has begun while this one faded out, keeps its flag and the
@@ -452,6 +461,7 @@ void GameLayer::eventScoreChange() {
 void GameLayer::eventAutoChange() {
     setAutoShoot(true);
     setAutoLock(true);
+    showLockMarker();
 }
 
 // --- the frame ---
@@ -460,6 +470,7 @@ void GameLayer::update(float dt) {
     (void)dt;
     bringFishOn();
     keepLockTarget();
+    showLockMarker();
 }
 
 void GameLayer::bringFishOn() {
@@ -493,6 +504,43 @@ void GameLayer::keepLockTarget() {
     if (live == game->m_fishList.end() ||
         !onScreen(live->second->getPosition(), eng::Director::getInstance()->getVisibleSize()))
         game->m_nLockFishIndex = game->selectMaxFish();
+}
+
+eng::Node* GameLayer::getLockMarker() const {
+    return m_pLockMarker;
+}
+
+void GameLayer::showLockMarker() {
+    GameDataMgr* game = GameDataMgr::getInstance();
+    Fish* target = nullptr;
+    if (game->m_bAutoLock) {
+        const auto live = game->m_fishList.find(game->m_nLockFishIndex);
+        if (live != game->m_fishList.end()) target = live->second;
+    }
+    if (!target) {
+        if (m_pLockMarker && m_pLockMarker->getParent()) m_pLockMarker->removeFromParent();
+        return;
+    }
+    if (m_pLockMarker && m_pLockMarker->getParent() == target) return;
+    if (!m_pLockMarker) {
+        m_pLockMarker = eng::Sprite::create(kLockMarkerPicture);
+        if (!m_pLockMarker) return;
+        m_pLockMarker->retain();
+    }
+    // A child of the fish follows it in the same frame, wherever the fish layer is turned, and leaves the
+    // sea with it.
+    m_pLockMarker->removeFromParent();
+    const eng::Size fish = target->getContentSize();
+    const float markerWidth = m_pLockMarker->getContentSize().width;
+    // About as wide as the fish is long and broad together, but never lost on a small fish nor
+    // covering the sea around a whale.
+    const float across = std::clamp((fish.width + fish.height) / 2, kLockMarkerMin, kLockMarkerMax);
+    const float scale = markerWidth > 0 ? across / markerWidth : 1;
+    m_pLockMarker->setScale(scale);
+    m_pLockMarker->setPosition(eng::Vec2(fish.width / 2, fish.height / 2));
+    target->addChild(m_pLockMarker, kZLockMarker, kTagLockMarker);
+    m_pLockMarker->runAction(eng::RepeatForever::create(eng::Sequence::create(
+        eng::ScaleTo::create(kLockPulse, scale * 1.15f), eng::ScaleTo::create(kLockPulse, scale))));
 }
 
 bool GameLayer::onContactBegin(eng::PhysicsContact& contact) {

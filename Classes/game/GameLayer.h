@@ -1,10 +1,10 @@
 // The fishing game's scene: the sea (background and water), the fish layer, the cannon layer and the
 // bottom bar with the player's coins, the bet, the multiple button, the aiming switches and the menu.
-// Each frame it brings at most ten announced fish on screen, keeps the auto-lock target and shows the
-// coins the server's score reports set; physics contacts between bullets and fish open the nets; the
-// game commands reach it through GameMessage once its entering transition has finished. The in-game panels
-// open over it through makeGamePanel, and it returns to the table list when the server reports that the
-// player stands again.
+// Each frame it brings at most ten announced fish on screen, keeps the auto-lock target (marked on the
+// fish) and shows the coins the server's score reports set; physics contacts between bullets and fish
+// open the nets; the game commands reach it through GameMessage once its entering transition has
+// finished. The in-game panels open over it through makeGamePanel, and it returns to the table list when
+// the server reports that the player stands again.
 #pragma once
 
 #include <cstdint>
@@ -76,6 +76,10 @@ public:
     static constexpr int kZMenu = 7;
     static constexpr int kZUI = 8;
     static constexpr int kZPanel = 9;
+    // The auto-lock's mark, a child of the locked fish at its centre (above the fish's own badge).
+    static constexpr const char* kLockMarkerPicture = "game_res/im_lock_target.png";
+    static constexpr int kTagLockMarker = 61;
+    static constexpr int kZLockMarker = 5;
     // Fish brought on screen per frame at most.
     static constexpr size_t kFishPerFrame = 10;
     static constexpr float kMenuSlide = 0.17f;
@@ -169,6 +173,8 @@ public:
     // The coins as the bar shows them: longer than 11 characters, the first 9 and "::".
     static std::string scoreText(int64_t coins);
 
+    // The auto-lock's mark, on the locked fish while auto-lock is on; null before it was first shown.
+    eng::Node* getLockMarker() const;
     eng::Layer* getFishLayer() const { return m_pFishLayer; }
     eng::Layer* getUILayer() const { return m_pUILayer; }
     CannonLayer* getCannonLayer() const { return m_pCannonLayer; }
@@ -188,6 +194,7 @@ private:
     void redrawSwitch(int tag, bool on);
     void bringFishOn();
     void keepLockTarget();
+    void showLockMarker();
     bool onContactBegin(eng::PhysicsContact& contact);
     void playSceneMusic(int number);
 
@@ -196,7 +203,8 @@ private:
     CannonLayer* m_pCannonLayer = nullptr;
     eng::Node* m_pMenuPanel = nullptr;
     eng::EventListenerPhysicsContact* m_pContactListener = nullptr;
-    std::vector<eng::Node*> m_tips; // each retained
+    std::vector<eng::Node*> m_tips;       // each retained
+    eng::Sprite* m_pLockMarker = nullptr; // retained: it moves from fish to fish, which die under it
     int m_nPanelState = kPanelNone;
 
     eng::ui::Button* m_pBar = nullptr;

@@ -76,7 +76,8 @@ bool ExchangeLayer::init() {
     if (!LobbyPanel::init()) return false;
     m_bRequery = false;
     m_nMode = HallDataMgr::getInstance()->m_RoomType;
-    buildFrame();
+    // Titled like the other lobby panels, so the player knows where the "+" has brought him.
+    buildFrame(kTitle, 120);
     if (m_nMode == Data_Load) {
         listenUserService(SUB_GP_EXCHANGE_PARAMETER_RESULT,
                           [this](void* d, uint16_t n) { ExchangeParameterResult(d, n); });

@@ -21,6 +21,7 @@ class Label;
 class ExchangeLayer : public LobbyPanel {
 public:
     // Children, by tag: the bean view; inside it the two figures, and the offer buttons by their beans.
+    static constexpr const char* kTitle = "exchange_res/txt_exchange.png";
     static constexpr int kTagBeanView = 10;
     static constexpr int kTagBeansLabel = 4;
     static constexpr int kTagCoinsLabel = 5;

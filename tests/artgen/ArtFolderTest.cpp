@@ -9,6 +9,7 @@
 
 #include <fish_art/ArtDir.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -54,6 +55,55 @@ TEST_F(ArtFolder, SceneBackdropsCarryNoLettering) {
             << "text is drawn into " << a.path;
     }
     EXPECT_EQ(backdrops, 2);
+}
+
+TEST_F(ArtFolder, FishCarryNoLetteringOnlyTheSupplyBoxIsLabelled) {
+    // Players read a figure on a fish as what it is worth. Drawn without a font, a fish's frame loses
+    // nothing; the supply box loses its label.
+    artgen::TextRenderer font, noFont;
+    std::string error;
+    ASSERT_TRUE(font.open(artgen::GenerateOptions{}.fontPath, error)) << error;
+    std::set<std::string> seen;
+    for (const auto& sheet : manifest().sheets)
+        for (const auto& f : sheet.frames) {
+            if ((f.draw != "swim" && f.draw != "die") || f.index != 0) continue;
+            seen.insert(f.name);
+            const bool same = artgen::drawFrame(f, manifest(), font).toRGBA8() ==
+                              artgen::drawFrame(f, manifest(), noFont).toRGBA8();
+            EXPECT_EQ(same, f.fishType != 19) << f.name;
+        }
+    EXPECT_GE(seen.size(), 38u) << "every fish type's first swimming and dying frame";
+}
+
+TEST_F(ArtFolder, GlowsKnotsAndMarksFadeOutInsideTheirPictures) {
+    // Ink on a picture's edge shows the picture's square wherever the game draws it.
+    int checked = 0;
+    for (const auto& a : manifest().images) {
+        if (a.style != "glow" && a.style != "knot" && a.style != "reticle") continue;
+        ++checked;
+        Picture p;
+        std::string error;
+        ASSERT_TRUE(readPngFile(path(a.path), p, error)) << error;
+        int edge = 0;
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x)
+                if (x == 0 || y == 0 || x == p.w - 1 || y == p.h - 1)
+                    edge =
+                        std::max(edge, static_cast<int>(p.rgba[(static_cast<size_t>(y) * p.w + x) * 4 + 3]));
+        EXPECT_LE(edge, 2) << a.path;
+    }
+    EXPECT_EQ(checked, 4) << "the net's knot, the loading light, the particle star, the lock mark";
+}
+
+TEST_F(ArtFolder, TheGameBarIsSolidDownToItsLowerCorners) {
+    // It stands on the screen's lower edge: a round lower corner lets the sea's sand show beneath it.
+    Picture p;
+    std::string error;
+    ASSERT_TRUE(readPngFile(path("game_res/game_buttom.png"), p, error)) << error;
+    auto alpha = [&](int x, int y) { return p.rgba[(static_cast<size_t>(y) * p.w + x) * 4 + 3]; };
+    EXPECT_EQ(alpha(0, p.h - 1), 255);
+    EXPECT_EQ(alpha(p.w - 1, p.h - 1), 255);
+    EXPECT_LT(alpha(0, 0), 255) << "its upper corners stay round";
 }
 
 TEST_F(ArtFolder, PressedPicturesAreDarkerThanTheirNormalPicture) {

@@ -1,6 +1,6 @@
-// The game scene: fish brought on screen at most ten a frame, the auto-lock target kept on screen, the
-// bottom bar's bet, switches and score, the back key with the panels, the music, and the way back to
-// the table list once the server has stood the player up.
+// The game scene: fish brought on screen at most ten a frame, the auto-lock target kept on screen and
+// marked on its fish, the bottom bar's bet, switches and score, the back key with the panels, the music,
+// and the way back to the table list once the server has stood the player up.
 #include "DataMgrSrc/GameDataMgr.h"
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/NetworkMgr.h"
@@ -80,6 +80,44 @@ TEST_F(GameLayerTest, AutoLockChoosesAnotherFishWhenTheLockedOneSwimsOffTheScree
     EXPECT_EQ(game->m_nLockFishIndex, 1);
     advance(1.5f);
     EXPECT_EQ(game->m_nLockFishIndex, 2);
+}
+
+TEST_F(GameLayerTest, TheLockMarkSitsOnTheLockedFishFollowsItAndGoesWithTheLock) {
+    GameLayer* layer = runGame();
+    ASSERT_NE(layer, nullptr);
+    // The big fish crosses the sea to the left and leaves it after some 2.4 s; the small one stays.
+    announce({fishRecord(1, 5, {1200, 400}, {-2800, 400}, 8000), fishRecord(2, 3, {300, 300}, {310, 300})});
+    step();
+    GameDataMgr* game = GameDataMgr::getInstance();
+    EXPECT_EQ(layer->getLockMarker(), nullptr) << "no mark without the lock";
+    press(GameLayer::kTagAutoLock);
+    step();
+    ASSERT_EQ(game->m_nLockFishIndex, 1);
+    eng::Node* mark = layer->getLockMarker();
+    ASSERT_NE(mark, nullptr);
+    auto onScreen = [](eng::Node* n) { return n->getParent()->convertToWorldSpace(n->getPosition()); };
+    Fish* big = game->m_fishList.at(1);
+    eng::Vec2 before = onScreen(big);
+    for (int frame = 0; frame < 5; ++frame) {
+        ASSERT_EQ(mark->getParent(), big) << frame;
+        EXPECT_EQ(mark->getTag(), GameLayer::kTagLockMarker);
+        EXPECT_TRUE(mark->isVisible());
+        const eng::Vec2 at = onScreen(mark);
+        EXPECT_NEAR(at.x, onScreen(big).x, 0.5f) << frame;
+        EXPECT_NEAR(at.y, onScreen(big).y, 0.5f) << frame;
+        if (frame > 0) {
+            EXPECT_LT(at.x, before.x - 2) << "the fish swims on, the mark with it";
+        }
+        before = at;
+        advance(0.2f);
+    }
+    advance(2.0f);
+    ASSERT_EQ(game->m_nLockFishIndex, 2) << "the big fish has left the sea";
+    EXPECT_EQ(mark->getParent(), game->m_fishList.at(2));
+    press(GameLayer::kTagAutoLock);
+    EXPECT_EQ(mark->getParent(), nullptr) << "the lock is off";
+    step();
+    EXPECT_EQ(mark->getParent(), nullptr);
 }
 
 TEST_F(GameLayerTest, SixPressesOfTheMultipleButtonComeBackToTheFirstBetAndSendSixRecords) {

@@ -2,6 +2,7 @@
 // the one score query per refused press, unreadable replies, and what closing it leaves behind.
 #include "LobbyFixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "DataMgrSrc/HallDataMgr.h"
@@ -104,6 +105,27 @@ TEST_F(ExchangePanelTest, InTheRoomListItAsksTheLoginServerAndShowsTheFiguresAnd
     EXPECT_TRUE(p->beanView()->isVisible());
     p->updateScore();
     EXPECT_EQ(p->beansLabel()->getString(), "1234567890..") << "cut after an update";
+}
+
+TEST_F(ExchangePanelTest, ItIsTitledAndEachExchangeButtonStaysInsideItsRow) {
+    ExchangeLayer* p = openInRooms();
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(shows(p->getChildByTag(LobbyPanel::kTagTitle), ExchangeLayer::kTitle));
+    std::vector<eng::Rect> rows;
+    for (eng::Node* child : p->beanView()->getChildren())
+        if (shows(child, "exchange_res/exchange_item.png")) rows.push_back(child->getBoundingBox());
+    ASSERT_EQ(rows.size(), std::size(ExchangeLayer::kOffers));
+    for (int v : ExchangeLayer::kOffers) {
+        const eng::Rect button = offer(v)->getBoundingBox();
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const eng::Rect& r) {
+            return r.containsPoint(eng::Vec2(button.getMidX(), button.getMidY()));
+        });
+        ASSERT_NE(row, rows.end()) << v;
+        EXPECT_GE(button.getMinX(), row->getMinX()) << v;
+        EXPECT_LE(button.getMaxX(), row->getMaxX()) << v;
+        EXPECT_GE(button.getMinY(), row->getMinY()) << v;
+        EXPECT_LE(button.getMaxY(), row->getMaxY()) << v;
+    }
 }
 
 TEST_F(ExchangePanelTest, AnExchangeSendsTheOffersBeansAndStoresTheResult) {

@@ -3,6 +3,8 @@
 // query sent once, refusals and unreadable replies, and the connection it keeps while shown.
 #include "LobbyFixture.h"
 
+#include <algorithm>
+
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/NetworkMgr.h"
 #include "common/ModeLayer.h"
@@ -117,6 +119,26 @@ TEST_F(RewardPanelTest, CountThreeWithTodayOpenThenACheckIn) {
     EXPECT_TRUE(popupShows("签到成功")) << "the coins are announced";
     EXPECT_EQ(HallDataMgr::getInstance()->ownCoins(), 1400);
     EXPECT_EQ(bar()->getCoinsLabel()->getString(), "1400") << "the bar redraws at once";
+}
+
+TEST_F(RewardPanelTest, EachDaysCoinStandsBesideItsRewardWithoutCoveringIt) {
+    RewardLayer* p = open();
+    ASSERT_NE(p, nullptr);
+    std::vector<eng::Rect> coins;
+    for (eng::Node* child : p->checkinView()->getChildren())
+        if (shows(child, "checkin_res/im_gold.png")) coins.push_back(child->getBoundingBox());
+    ASSERT_EQ(coins.size(), static_cast<size_t>(RewardLayer::kTrackDays));
+    std::sort(coins.begin(), coins.end(),
+              [](const eng::Rect& a, const eng::Rect& b) { return a.getMinX() < b.getMinX(); });
+    for (int d = 0; d < RewardLayer::kTrackDays; ++d) {
+        eng::Node* reward = p->checkinView()->getChildByTag(RewardLayer::kTagReward + d);
+        ASSERT_NE(reward, nullptr) << d;
+        const eng::Rect label = reward->getBoundingBox();
+        const eng::Rect& coin = coins[static_cast<size_t>(d)];
+        EXPECT_LE(coin.getMaxX(), label.getMinX()) << "day " << d << ": the coin covers the \"+\"";
+        EXPECT_GT(coin.getMaxX(), label.getMinX() - 5) << "day " << d << ": the coin stands apart";
+        EXPECT_FLOAT_EQ(coin.getMidY(), label.getMidY()) << d;
+    }
 }
 
 TEST_F(RewardPanelTest, TodayDoneOrATrackPastSevenDays) {

@@ -79,7 +79,15 @@ bool GameHelpLayer::init() {
         addButton(m_pShield, kPageButtons[page][0], kPageButtons[page][1],
                   centre + eng::Vec2(kPageButtonX[page], kPageButtonY), kTagPageButtonFirst + page,
                   [this, page](eng::Ref*) { showPage(page); });
+    markTab(m_nVisiblePage, true);
     return true;
+}
+
+void GameHelpLayer::markTab(int page, bool chosen) {
+    auto* tab = dynamic_cast<eng::ui::Button*>(m_pShield->getChildByTag(kTagPageButtonFirst + page));
+    if (!tab) return;
+    // The tab of the page shown wears its pressed picture, so that the player sees which page he reads.
+    tab->loadTextures(kPageButtons[page][chosen ? 1 : 0], kPageButtons[page][1]);
 }
 
 void GameHelpLayer::writeMultiples(eng::Node* page) {
@@ -111,6 +119,8 @@ void GameHelpLayer::showPage(int page) {
     eng::Node* next = getPage(page);
     if (!next || page == m_nVisiblePage) return;
     if (eng::Node* shown = getPage(m_nVisiblePage)) shown->setVisible(false);
+    markTab(m_nVisiblePage, false);
     next->setVisible(true);
+    markTab(page, true);
     m_nVisiblePage = page;
 }

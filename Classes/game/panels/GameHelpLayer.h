@@ -1,6 +1,6 @@
 // The help popup of the fishing game: three pages (operation, fish types, supply), one shown at a time,
-// chosen by three buttons. The fish-type page carries the payout multiple of every fish type the
-// catalogue shows, written over its picture from the table below.
+// chosen by three buttons, the one of the page shown marked. The fish-type page carries the payout
+// multiple of every fish type the catalogue shows, written over its picture from the table below.
 #pragma once
 
 #include <array>
@@ -35,13 +35,15 @@ public:
     static GameHelpLayer* create();
     bool init() override;
 
-    // A page button released: that page, unless it is already the one shown, replaces the one shown.
+    // A page button released: that page, unless it is already the one shown, replaces the one shown, and
+    // its button shows its pressed picture while the others show their normal one.
     void showPage(int page);
     int getVisiblePage() const { return m_nVisiblePage; }
     eng::Node* getPage(int page) const;
 
 private:
     void writeMultiples(eng::Node* page);
+    void markTab(int page, bool chosen);
 
     eng::Node* m_pShield = nullptr;
     int m_nVisiblePage = kPageOperation;

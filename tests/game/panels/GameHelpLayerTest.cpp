@@ -48,6 +48,31 @@ TEST_F(HelpPanelTest, OnePageAtATimeAndItsOwnButtonChangesNothing) {
     EXPECT_EQ(visiblePages(panel), std::vector<int>{GameHelpLayer::kPageSupply});
 }
 
+TEST_F(HelpPanelTest, OnlyTheTabOfThePageShownWearsItsPressedPicture) {
+    runScene();
+    GameHelpLayer* panel = open();
+    ASSERT_NE(panel, nullptr);
+    const char* const tabs[GameHelpLayer::kPageCount] = {"game_res/bt_operation", "game_res/bt_fishtype",
+                                                         "game_res/bt_supply"};
+    auto chosen = [&] {
+        std::vector<int> marked;
+        for (int page = 0; page < GameHelpLayer::kPageCount; ++page) {
+            eng::Node* tab = onShield(panel, GameHelpLayer::kTagPageButtonFirst + page);
+            if (shows(tab, std::string(tabs[page]) + "_1.png"))
+                marked.push_back(page);
+            else
+                EXPECT_TRUE(shows(tab, std::string(tabs[page]) + "_0.png")) << page;
+        }
+        return marked;
+    };
+    EXPECT_EQ(chosen(), std::vector<int>{GameHelpLayer::kPageOperation});
+    for (int page : {GameHelpLayer::kPageSupply, GameHelpLayer::kPageSupply, GameHelpLayer::kPageFishType,
+                     GameHelpLayer::kPageOperation}) {
+        tapNode(onShield(panel, GameHelpLayer::kTagPageButtonFirst + page));
+        EXPECT_EQ(chosen(), std::vector<int>{page}) << "after the button of page " << page;
+    }
+}
+
 TEST_F(HelpPanelTest, TheButtonsStandWhereThePlayerLooksForThem) {
     runScene();
     GameHelpLayer* panel = open();

@@ -90,15 +90,6 @@ void drawTail(Painter& p, float w, float h, float top, float wig, Color fin, boo
               fin);
 }
 
-void drawNumber(Painter& p, TextRenderer* text, int type, const Body& b, float opacity) {
-    if (!text) return;
-    float bw = b.rx * 1.3f, bh = std::min(b.ry * 0.9f, b.rx * 1.1f);
-    P c = p.xf.apply({b.cx, b.cy});
-    float k = p.xf.unitScale();
-    text->draw(p.canvas, std::to_string(type), c.x - bw * k / 2, c.y - bh * k / 2, bw * k, bh * k,
-               rgba(1, 1, 1, 0.95f * opacity), 1.5f);
-}
-
 } // namespace
 
 void drawFish(Canvas& canvas, const Xf& xfIn, const FishSpec& f, float phase, FishMode mode, float opacity,
@@ -289,7 +280,6 @@ void drawFish(Canvas& canvas, const Xf& xfIn, const FishSpec& f, float phase, Fi
         float eyeY = s == "sword" ? h * 0.34f : (s == "puffer" ? b.cy - b.ry * 0.5f : b.cy - b.ry * 0.72f);
         drawEyes(p, b.cx, eyeY, b.rx * 0.5f, std::max(1.5f, b.rx * 0.2f), dead);
     }
-    drawNumber(p, text, f.type, b, opacity);
 }
 
 std::vector<std::vector<P>> fishOutline(const std::string& s, int wi, int hi) {

@@ -11,7 +11,8 @@ namespace artgen {
 enum class FishMode { Swim, Die };
 
 // Draws fish `f` into the box (0, 0, f.w, f.h) of local space placed by `xf`. `phase` in [0, 1) moves
-// the tail and fins; `text` (may be null) writes the type number on the body.
+// the tail and fins. Fish carry no lettering: players read a figure on a fish as its worth. `text` (may
+// be null) labels only the supply box, which is no fish.
 void drawFish(Canvas& canvas, const Xf& xf, const FishSpec& f, float phase, FishMode mode, float opacity,
               TextRenderer* text);
 

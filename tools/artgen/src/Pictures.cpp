@@ -185,6 +185,17 @@ Canvas drawPicture(const ImageAsset& a, const Manifest& m, TextRenderer& t) {
         } else {
             caption(t, c, a.caption, 4, 2, w - 8, h - 4, white, 2);
         }
+    } else if (s == "tab") {
+        // A tab's pressed picture is also how the tab whose page is shown stands among the others: sunk
+        // in, with a gold rim and gold lettering.
+        bool chosen = a.state == "pressed";
+        float r = h * 0.3f;
+        Color body = chosen ? darker(col, 0.5f) : col;
+        Color gold = rgba(1, 0.84f, 0.3f);
+        panelRect(p, 1, 1, w - 2, h - 2, r, lighter(body, 0.35f), darker(body, 0.75f),
+                  chosen ? gold : darker(col, 0.45f), chosen ? 4.f : 2.5f);
+        if (!chosen) gloss(p, 1, 1, w - 2, h - 2, r);
+        caption(t, c, a.caption, 4, 2, w - 8, h - 4, chosen ? gold : white, 2);
     } else if (s == "round" || s == "icon") {
         float r = mn / 2 - 1;
         p.circle({w / 2, h / 2}, r, darker(col, 0.45f));
@@ -269,8 +280,34 @@ Canvas drawPicture(const ImageAsset& a, const Manifest& m, TextRenderer& t) {
             p.circle(q, mn * 0.07f, withAlpha(col, 0.15f + 0.85f * k / 11.f));
         }
     } else if (s == "glow") {
-        p.glow({w / 2, h / 2}, mn * 0.12f, col, mn * 0.36f);
+        // The light fades out before the picture's edge (core + 1.5 × soft < half the side), else its
+        // square outline shows wherever the picture is drawn.
+        p.glow({w / 2, h / 2}, mn * 0.1f, col, mn * 0.25f);
         p.circle({w / 2, h / 2}, mn * 0.1f, rgba(1, 1, 1));
+    } else if (s == "knot") {
+        // The knot in the middle of a net, white for the game to tint with the net's colour: a round
+        // bead with a rim and a short halo, all well inside the picture.
+        P q{w / 2, h / 2};
+        p.glow(q, mn * 0.16f, withAlpha(col, 0.5f), mn * 0.2f);
+        p.circle(q, mn * 0.24f, darker(col, 0.55f));
+        p.circle(q, mn * 0.2f, col);
+        p.circle(q + P{-mn * 0.06f, -mn * 0.06f}, mn * 0.06f, lighter(col, 0.6f));
+    } else if (s == "reticle") {
+        // The auto-lock's mark on its fish: a ring with four ticks pointing in, edged dark so that it reads
+        // over water and fish alike.
+        P q{w / 2, h / 2};
+        float r = mn * 0.34f, hw = mn * 0.03f;
+        Color edge = rgba(0.08f, 0.04f, 0.04f, 0.75f);
+        for (int pass = 0; pass < 2; ++pass) {
+            Color ink = pass == 0 ? edge : col;
+            float grow = pass == 0 ? 1.5f : 0.f;
+            p.ring(q, r, hw + grow, ink);
+            for (int k = 0; k < 4; ++k) {
+                P d{std::cos(k * kPi / 2), std::sin(k * kPi / 2)};
+                p.segment(q + d * (r + mn * 0.1f), q + d * (r - mn * 0.12f), hw + grow, ink);
+            }
+            p.circle(q, mn * 0.035f + grow, ink);
+        }
     } else if (s == "dot") {
         p.circle({w / 2, h / 2}, mn * 0.38f, darker(col, 0.6f));
         p.circle({w / 2, h / 2}, mn * 0.3f, col);
@@ -345,7 +382,10 @@ Canvas drawPicture(const ImageAsset& a, const Manifest& m, TextRenderer& t) {
         p.circle({44, h - 65}, 40, darker(col2, 0.5f));
         p.circle({44, h - 65}, 34, lighter(col, 0.3f));
     } else if (s == "gamebar") {
-        panelRect(p, 0, 0, w, h, h * 0.35f, lighter(col, 0.2f), darker(col, 0.7f), col2, 2);
+        // The bar stands on the screen's lower edge: its lower corners lie below the picture, or the sea's
+        // sand would show beneath them.
+        float r = h * 0.35f;
+        panelRect(p, 0, 0, w, h + r + 2, r, lighter(col, 0.2f), darker(col, 0.7f), col2, 2);
         for (float x : {260.f, 460.f, 600.f, 780.f, 980.f})
             p.segment({x, 8}, {x, h - 8}, 1, withAlpha(col2, 0.5f));
         caption(t, c, "自动", 540, 6, 60, h - 12, rgba(1, 1, 1, 0.85f), 1);
@@ -448,7 +488,7 @@ Canvas drawPicture(const ImageAsset& a, const Manifest& m, TextRenderer& t) {
         caption(t, c, a.caption.empty() ? a.path : a.caption, 2, 2, w - 4, h - 4, white, 1);
     }
 
-    if (a.state == "pressed") c.darken(0.72f);
+    if (a.state == "pressed" && s != "tab") c.darken(0.72f);
     return c;
 }
 
