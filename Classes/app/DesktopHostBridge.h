@@ -32,10 +32,12 @@ public:
     static constexpr const char* kShopText =
         "桌面版没有商城：在手机上，这里会打开商城购买珠豆。本地服务器的控制台可用 beans 命令发放珠豆。";
     static std::string shareText(const std::string& target);
-    // The path prompt of the photo picker: a child of the running scene, in front of the lobby's panels.
+    // The path prompt of the photo picker: a child of the running scene, in front of the lobby's panels
+    // and behind the popups, which tell what is wrong with a path.
     static constexpr int kTagPhotoPrompt = 7301;
-    static constexpr int kPhotoPromptZ = 100;
-    static constexpr const char* kPhotoPromptText = "桌面版没有相册：请输入头像图片（PNG或JPEG）文件的路径。";
+    static constexpr int kPhotoPromptZ = 10;
+    static constexpr const char* kPhotoPromptText =
+        "桌面版没有相册：请输入头像图片的文件路径，PNG或JPEG图片均可。";
     // "~" and "~/..." in the home directory.
     static std::string expandHome(const std::string& path);
 

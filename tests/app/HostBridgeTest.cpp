@@ -257,6 +257,7 @@ TEST_F(DesktopHostTest, PhotoPickerWithoutAPictureAsksForItsPath) {
         if (c.told) {
             ASSERT_TRUE(popup && popup->getParent()) << c.typed;
             EXPECT_EQ(textsUnder(popup).back(), c.told);
+            EXPECT_GT(popup->getLocalZOrder(), prompt()->getLocalZOrder()) << "the popup is seen in front";
             HallDataMgr::getInstance()->AddpopLayer("", "", MODE_CLOSE);
             ASSERT_NE(prompt(), nullptr) << "the prompt stays for another path";
             EXPECT_TRUE(faces.empty());

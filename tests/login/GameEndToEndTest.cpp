@@ -121,6 +121,16 @@ protected:
         own = gameLayer()->ownCannon();
         ASSERT_NE(own, nullptr);
     }
+    // The account "player01" (password "secret1") in the store, for the cases that need one.
+    server::AccountRecord player01(const std::string& nickname, int64_t score) {
+        server::AccountRecord r;
+        r.account = "player01";
+        r.nickname = nickname;
+        r.passwordMd5 = MD5Encrypt("secret1");
+        r.score = score;
+        EXPECT_EQ(store.create(r), server::AccountStore::Result::kOk);
+        return r;
+    }
     // As a visitor, unless a case needs an account.
     virtual void logIn() {
         runLoginScene();
@@ -382,12 +392,7 @@ protected:
     }
     // An account with a bank password and coins in the bank (visitors have no bank).
     void logIn() override {
-        server::AccountRecord r;
-        r.account = "player01";
-        r.nickname = "玩家一";
-        r.passwordMd5 = MD5Encrypt("secret1");
-        r.score = 100000;
-        ASSERT_EQ(store.create(r), server::AccountStore::Result::kOk);
+        const server::AccountRecord r = player01("玩家一", 100000);
         ASSERT_TRUE(store.setBankPassword(r.userId, MD5Encrypt("bank01")));
         ASSERT_TRUE(store.setWealth(r.userId, r.score, 0, 5000, 0));
         loginWithPanel("player01", "secret1");
@@ -565,12 +570,7 @@ class LevelEndToEndTest : public GameEndToEndTest {
 protected:
     void configure() override { gameSettings.experiencePer1000Coins = 1000000; } // a coin bet: 1000
     void logIn() override {
-        server::AccountRecord r;
-        r.account = "player01";
-        r.nickname = "升级的";
-        r.passwordMd5 = MD5Encrypt("secret1");
-        r.score = 100000;
-        ASSERT_EQ(store.create(r), server::AccountStore::Result::kOk);
+        player01("升级的", 100000); // visitors have no level
         loginWithPanel("player01", "secret1");
     }
 };
