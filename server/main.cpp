@@ -16,6 +16,7 @@
 //   say TEXT    a system message to every player in every room
 //   rooms       the players and bots of each room
 //   ledger      the ledger check of --check-ledger, while the services run
+//   beans ID N  grants N beans to the player of game ID ID (for the exchange, there being no shop)
 #include <poll.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -25,8 +26,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -55,6 +58,12 @@ void usage() {
         "Settings (in the settings file as key = value, here as overrides after it):\n"
         "%s"
         "\n"
+        "Console (standard input, one command a line):\n"
+        "  say TEXT                      a system message to every player in every room\n"
+        "  rooms                         the players and bots of each room\n"
+        "  ledger                        the ledger check of --check-ledger\n"
+        "  beans ID N                    grant N beans to the player of game ID ID\n"
+        "\n"
         "Exit status: 0 after SIGINT or SIGTERM, 1 when a service cannot start, 2 for a refused\n"
         "command line or settings file (nothing was started).\n",
         server::ServerSettings::helpText().c_str());
@@ -72,6 +81,22 @@ bool checkLedger(server::AccountStore& store) {
     return check.ok;
 }
 
+// "ID N": N beans more for the player of that game ID.
+void grantBeans(server::AccountStore& store, const std::string& args) {
+    unsigned long long id = 0;
+    double beans = 0;
+    char rest = 0;
+    if (std::sscanf(args.c_str(), "%llu %lf %c", &id, &beans, &rest) != 2 || id == 0 || id > UINT32_MAX) {
+        std::printf("fishserver: beans ID N, with the player's game ID and a number of beans\n");
+        return;
+    }
+    const std::optional<double> after = store.grantBeans(static_cast<uint32_t>(id), beans);
+    if (!after)
+        std::printf("fishserver: no beans granted (no such player, or N not from 0 to 1000000000000)\n");
+    else
+        std::printf("fishserver: player %llu has %.2f beans\n", id, *after);
+}
+
 void command(server::GameServer& games, server::AccountStore& store, const std::string& line) {
     if (line.rfind("say ", 0) == 0 && line.size() > 4) {
         games.systemMessage(line.substr(4));
@@ -82,8 +107,10 @@ void command(server::GameServer& games, server::AccountStore& store, const std::
                         games.room(i).playerCount(), games.room(i).bots().size());
     } else if (line == "ledger") {
         checkLedger(store);
+    } else if (line.rfind("beans ", 0) == 0) {
+        grantBeans(store, line.substr(6));
     } else if (!line.empty()) {
-        std::printf("commands: say TEXT | rooms | ledger\n");
+        std::printf("commands: say TEXT | rooms | ledger | beans ID N\n");
     }
     std::fflush(stdout);
 }

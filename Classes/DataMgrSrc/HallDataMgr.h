@@ -30,6 +30,8 @@ enum LoadType : int32_t {
     Load_KQ = 5,
     Load_P360 = 6,
 };
+// What a visitor is told wherever a bank would open, before anything is typed.
+inline constexpr const char* kVisitorBankRefusal = "游客禁止操作银行，请注册帐号";
 
 // Connection modes (HallDataMgr::m_RoomType): which server the lobby panels talk to.
 enum RoomConnectMode : int32_t {

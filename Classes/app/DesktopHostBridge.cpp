@@ -9,6 +9,8 @@
 #include "app/HostCallbacks.h"
 #include "app/Settings.h"
 #include "common/ModeLayer.h"
+#include "engine/2d/Scene.h"
+#include "lobby/PasswordDialog.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/renderer/Image.h"
@@ -101,14 +103,9 @@ void DesktopHostBridge::doUserId(double userID, int64_t score) {
     eng::log(eng::Info, "host", "user %.0f logged in with %lld coins", userID, static_cast<long long>(score));
 }
 
-bool DesktopHostBridge::openPhoto() {
-    const std::string path = Settings::getInstance()->photoFile;
-    if (path.empty()) {
-        eng::log(eng::Warn, "host", "no photo to pick (set photo_file in the settings or --photo-file)");
-        return false;
-    }
+bool DesktopHostBridge::deliverPhoto(const std::string& path) {
     eng::RefPtr<eng::Image> image(eng::Image::create());
-    if (!image->initWithImageFile(path) || image->isEmpty()) {
+    if (path.empty() || !image->initWithImageFile(path) || image->isEmpty()) {
         eng::log(eng::Warn, "host", "photo %s cannot be read", path.c_str());
         return false;
     }
@@ -117,16 +114,70 @@ bool DesktopHostBridge::openPhoto() {
     return true;
 }
 
+std::string DesktopHostBridge::expandHome(const std::string& path) {
+    if (path != "~" && path.rfind("~/", 0) != 0) return path;
+    const char* home = std::getenv("HOME");
+    return home && *home ? std::string(home) + path.substr(1) : path;
+}
+
+bool DesktopHostBridge::openPhoto() {
+    const std::string configured = Settings::getInstance()->photoFile;
+    if (!configured.empty()) return deliverPhoto(configured);
+    // No photo album on the desktop: the player names the picture's file.
+    eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+    if (!scene) {
+        eng::log(eng::Warn, "host", "no photo to pick (set photo_file in the settings or --photo-file)");
+        return false;
+    }
+    scene->removeChildByTag(kTagPhotoPrompt);
+    PasswordDialog::Layout layout;
+    layout.frameHeight = 300;
+    layout.text = kPhotoPromptText;
+    layout.textFromTop = 80;
+    layout.textBox = eng::Size(380, 55);
+    layout.caption = "图片路径：";
+    layout.captionFromTop = 150;
+    layout.ensureFromTop = 240;
+    layout.initialText = m_lastPhotoPath;
+    layout.masked = false;
+    layout.fontSize = 20;
+    PasswordDialog* prompt = PasswordDialog::create(layout, [this](PasswordDialog* dialog) {
+        const std::string typed = dialog->getText();
+        m_lastPhotoPath = typed;
+        if (typed.empty()) {
+            HallDataMgr::getInstance()->AddpopLayer("提示", "请输入图片文件的路径", MODE_ENSURE);
+            return;
+        }
+        if (!deliverPhoto(expandHome(typed))) {
+            HallDataMgr::getInstance()->AddpopLayer("提示", "无法读取这个图片文件，请换一个PNG或JPEG图片",
+                                                    MODE_ENSURE);
+            return;
+        }
+        dialog->removeFromParent();
+    });
+    if (!prompt) return false;
+    scene->addChild(prompt, kPhotoPromptZ, kTagPhotoPrompt);
+    return true;
+}
+
 void DesktopHostBridge::shop(const std::string& account, double beans) {
     eng::log(eng::Info, "host", "the shop would open for %s with %f beans", account.c_str(), beans);
     char figure[400];
     std::snprintf(figure, sizeof figure, "%f", beans);
     m_calls.push_back("shop " + account + " " + figure);
+    if (eng::Director::getInstance()->getRunningScene())
+        HallDataMgr::getInstance()->AddpopLayer("商城", kShopText, MODE_ENSURE);
 }
 
 void DesktopHostBridge::share(const std::string& target) {
     eng::log(eng::Info, "host", "sharing to %s would open", target.c_str());
     m_calls.push_back("share " + target);
+    if (eng::Director::getInstance()->getRunningScene())
+        HallDataMgr::getInstance()->AddpopLayer("分享", shareText(target), MODE_ENSURE);
+}
+
+std::string DesktopHostBridge::shareText(const std::string& target) {
+    return "桌面版不能分享：在手机上，这里会打开分享到" + target + "的界面。";
 }
 
 std::vector<uint8_t> DesktopHostBridge::scaleTo48(const uint8_t* rgba, int width, int height) {

@@ -181,8 +181,10 @@ std::string desktopUsage() {
     u += helpColumn("--drag X1,Y1:X2,Y2@T+H",
                     "a touch moved from the first point to the second over H seconds");
     u += helpColumn("--key back@T", "the back key");
+    u += helpColumn("--wheel X,Y:N@T",
+                    "the mouse wheel turned N steps over the point (positive: away from you)");
     u += helpColumn("--type TEXT@T", "TEXT into the focused edit box as an input method commits it (Chinese "
-                                     "too); \\n is Return, \\b Backspace, \\\\ a backslash");
+                                     "too); \\n is Return, \\t Tab, \\b Backspace, \\\\ a backslash");
     u += helpColumn("--screenshot FILE@T", "a PNG picture of the frame at T");
     u += helpColumn("--quit@T", "end the run at T");
     u += helpColumn("--screenshot FILE", "a PNG picture at --after seconds");

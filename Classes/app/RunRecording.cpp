@@ -46,6 +46,8 @@ constexpr InputWord kInputWords[] = {
     {InputKind::Text, "text"},
     {InputKind::Backspace, "backspace"},
     {InputKind::Return, "return"},
+    {InputKind::Tab, "tab"},
+    {InputKind::Wheel, "wheel"},
 };
 
 bool isTouch(InputKind k) {
@@ -160,6 +162,10 @@ bool parseEvent(std::string_view line, int connections, RecordedEvent& e, std::s
             int code = 0;
             if (!number(line, 0, kLastKey, code)) return why = "a key code", false;
             e.input.key = static_cast<eng::EventKeyboard::KeyCode>(code);
+        } else if (w.kind == InputKind::Wheel) {
+            const std::string_view x = word(line), y = word(line);
+            if (!point(x, y, e.input.point) || !number(line, -1e4f, 1e4f, e.input.notches))
+                return why = "a point X Y and the wheel's steps", false;
         } else if (w.kind == InputKind::Text) {
             std::vector<uint8_t> bytes;
             if (!unhex(line, bytes) || bytes.empty()) return why = "typed text in hex", false;
@@ -653,6 +659,10 @@ std::string formatRecordedEvent(const RecordedEvent& e) {
             out += buf;
         } else if (e.input.kind == InputKind::KeyPressed || e.input.kind == InputKind::KeyReleased) {
             out += " " + std::to_string(static_cast<int>(e.input.key));
+        } else if (e.input.kind == InputKind::Wheel) {
+            std::snprintf(buf, sizeof buf, " %.9g %.9g %.9g", e.input.point.x, e.input.point.y,
+                          e.input.notches);
+            out += buf;
         } else if (e.input.kind == InputKind::Text) {
             out += " " + hex(reinterpret_cast<const uint8_t*>(e.input.text.data()), e.input.text.size());
         }

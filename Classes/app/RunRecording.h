@@ -1,8 +1,8 @@
 // A recorded run of the game (fishgame --record FILE) and its replay (fishgame --replay FILE).
 //
 // The recording holds what came into the client from outside: every packet received on either
-// connection and every input (touches, keys, typed text), each with the game-clock time of the frame
-// it entered in; and what went out: every packet sent. A replay runs without any server: its channels
+// connection and every input (touches, the wheel, keys, typed text), each with the game-clock time of the
+// frame it entered in; and what went out: every packet sent. A replay runs without any server: its channels
 // open no sockets, the received packets are queued at their times as the receive thread would have
 // queued them and delivered by the channel's per-frame update, the inputs are played at their times,
 // and every packet the client sends is compared with the recorded one, byte for byte and time for
@@ -31,7 +31,8 @@
 //   T touch-began|touch-moved|touch-ended|touch-cancelled ID X Y     a touch at a design point
 //   T key-pressed|key-released CODE   a key (eng::EventKeyboard::KeyCode as a number)
 //   T text HEX                        typed text (UTF-8 as hex)
-//   T backspace | T return            the typing keys
+//   T wheel X Y N                     the mouse wheel turned N steps (positive: away) over a point
+//   T backspace | T return | T tab    the typing keys
 //   T end                             the last frame of the run
 //
 // Packets are whole packets in hexadecimal: the 8-byte header as it travels (kind byte, check code,

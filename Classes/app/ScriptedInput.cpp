@@ -96,6 +96,8 @@ bool parseTyped(std::string_view text, std::vector<Typed>& out, std::string& why
         const char c = text[i];
         if (c == '\n' || c == '\r') {
             add(Typed::What::Return);
+        } else if (c == '\t') {
+            add(Typed::What::Tab);
         } else if (c != '\\') {
             add(Typed::What::Text, std::string(1, c));
         } else if (i + 1 == text.size()) {
@@ -109,12 +111,15 @@ bool parseTyped(std::string_view text, std::vector<Typed>& out, std::string& why
             case 'b':
                 add(Typed::What::Backspace);
                 break;
+            case 't':
+                add(Typed::What::Tab);
+                break;
             case '\\':
                 add(Typed::What::Text, "\\");
                 break;
             default:
                 why = std::string("unknown escape \\") + text[i] +
-                      " (\\n Return, \\b Backspace, \\\\ a backslash)";
+                      " (\\n Return, \\t Tab, \\b Backspace, \\\\ a backslash)";
                 return false;
             }
         }
@@ -150,6 +155,19 @@ bool parseWhat(std::string_view option, std::string_view what, ScriptStep& step,
             why = "unknown key \"" + std::string(what) + "\" (known: back)";
             return false;
         }
+    } else if (option == "--wheel") {
+        // The wheel has no step of its own: it plays as the input a recording would hold.
+        step.kind = Kind::Recorded;
+        double notches = 0;
+        if (!takePoint(what, step.from) || !takeChar(what, ':') || !takeNumber(what, notches) ||
+            !what.empty() || notches == 0 || std::fabs(notches) > 100) {
+            why = "X,Y:N, a design point and the wheel's steps (from -100 to 100, not 0; positive: away)";
+            return false;
+        }
+        step.to = step.from;
+        step.input.kind = eng::InputEvent::Kind::Wheel;
+        step.input.point = step.from;
+        step.input.notches = static_cast<float>(notches);
     } else if (option == "--type") {
         step.kind = Kind::Type;
         if (!parseTyped(what, step.typed, why)) return false;
@@ -176,7 +194,7 @@ std::string seconds(double t) {
 } // namespace
 
 bool InputScript::isStepOption(std::string_view option) {
-    for (const char* name : {"--touch", "--tap", "--drag", "--key", "--type", "--screenshot"})
+    for (const char* name : {"--touch", "--tap", "--drag", "--key", "--wheel", "--type", "--screenshot"})
         if (option == name) return true;
     return option.rfind("--quit@", 0) == 0;
 }
@@ -309,6 +327,8 @@ void ScriptPlayer::start(const ScriptStep& step, eng::Director* d) {
                 input->insertText(t.text);
             else if (t.what == Typed::What::Return)
                 input->returnPressed();
+            else if (t.what == Typed::What::Tab)
+                input->tabPressed();
             else
                 input->deleteBackward();
         }

@@ -12,6 +12,7 @@
 //   --touch X,Y@T             tap at T            --touch X,Y@T+H   touch held for H seconds
 //   --drag X1,Y1:X2,Y2@T+H    a touch moved from one point to the other over H seconds
 //   --key back@T              the back key        --type TEXT@T     text into the focused edit box
+//   --wheel X,Y:N@T           the mouse wheel turned N steps over a point (positive: away)
 //   --screenshot FILE@T       a picture of the frame at T       --quit@T   the run ends at T
 #pragma once
 
@@ -31,9 +32,9 @@ class GLView;
 struct ScriptStep {
     // Recorded: one input as it entered the engine, from a run's recording (never from options).
     enum class Kind { Touch, Drag, Key, Type, Screenshot, Quit, Recorded };
-    // What --type delivers, piece by piece: text as an input method commits it, Return, Backspace.
+    // What --type delivers, piece by piece: text as an input method commits it, Return, Tab, Backspace.
     struct Typed {
-        enum class What { Text, Return, Backspace };
+        enum class What { Text, Return, Tab, Backspace };
         What what = What::Text;
         std::string text;
         bool operator==(const Typed&) const = default;

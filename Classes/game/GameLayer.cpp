@@ -8,6 +8,7 @@
 #include "DataMgrSrc/NetworkMgr.h"
 #include "DataMgrSrc/UserData.h"
 #include "DataMgrSrc/UserItemDelegate.h"
+#include "common/ModeLayer.h"
 #include "engine/2d/Animation.h"
 #include "engine/2d/AnimationCache.h"
 #include "engine/2d/Label.h"
@@ -312,7 +313,13 @@ void GameLayer::menutouchEvent(eng::Ref* sender, eng::ui::Widget::TouchEventType
     if (!node) return;
     switch (node->getTag()) {
     case kTagMenuBank:
-        openPanel(kPanelBank);
+        // As in the lobby: a visitor has no bank, and hears so before typing any password.
+        if (HallDataMgr::getInstance()->m_loadtype == Load_Visitor) {
+            closeMenu();
+            HallDataMgr::getInstance()->AddpopLayer("系统提示", kVisitorBankRefusal, MODE_ENSURE);
+        } else {
+            openPanel(kPanelBank);
+        }
         break;
     case kTagMenuSetting:
         openPanel(kPanelSetting);

@@ -208,13 +208,15 @@ void DeskLayer::encryptinit() {
     removeChildByTag(kTagEncryptDialog);
     PasswordDialog::Layout layout;
     layout.frameHeight = 300;
-    layout.text = "你已设置了桌子密码，如要更改，请输入密码！如要解锁，请清空密码。";
+    const std::string& current = HallDataMgr::getInstance()->m_pAccountData.m_TablePass;
+    // Only a table that has a password can be told how to change or clear it.
+    layout.text = current.empty() ? kNoTablePasswordText : kTablePasswordSetText;
     layout.textFromTop = 80;
     layout.textBox = eng::Size(380, 55);
     layout.caption = "桌子密码：";
     layout.captionFromTop = 140;
     layout.ensureFromTop = 240;
-    layout.initialText = HallDataMgr::getInstance()->m_pAccountData.m_TablePass;
+    layout.initialText = current;
     layout.ensureTag = kTagEncryptEnsure;
     PasswordDialog* dialog = PasswordDialog::create(layout, [this](PasswordDialog* d) { encryptEnsure(d); });
     if (!dialog) return;

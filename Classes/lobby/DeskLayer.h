@@ -35,6 +35,10 @@ public:
     static constexpr int kTagReturn = 6;
     static constexpr int kTagBottom = 7;
     static constexpr int kTagFirstIndicator = 20; // page i's indicator: kTagFirstIndicator + i
+    // The own table password dialog's text, with a password set and without.
+    static constexpr const char* kTablePasswordSetText =
+        "你已设置了桌子密码，如要更改，请输入密码！如要解锁，请清空密码。";
+    static constexpr const char* kNoTablePasswordText = "你还没有设置桌子密码，输入密码即可为桌子加密。";
     static constexpr int kTablesPerPage = 3;
 
     static eng::Scene* createScene();

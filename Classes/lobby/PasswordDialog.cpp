@@ -92,22 +92,31 @@ bool PasswordDialog::init(const Layout& layout, EnsureHandler onEnsure) {
     m_pEditBox = eng::ui::EditBox::create(eng::Size(250, 59), "login_res/register_frame.png");
     m_pEditBox->setAnchorPoint(eng::Vec2(0, 0.5f));
     m_pEditBox->setPosition(eng::Vec2(captionAt.x + 100, captionAt.y));
-    m_pEditBox->setInputFlag(eng::ui::EditBox::InputFlag::PASSWORD);
-    m_pEditBox->setFontSize(28);
+    if (layout.masked) m_pEditBox->setInputFlag(eng::ui::EditBox::InputFlag::PASSWORD);
+    m_pEditBox->setFontSize(layout.fontSize);
     m_pEditBox->setText(layout.initialText);
+    m_pEditBox->setDelegate(this);
     frame->addChild(m_pEditBox, 1, kTagEditBox);
 
     m_pEnsure = eng::ui::Button::create("login_res/bt_ensure_0.png", "login_res/bt_ensure_1.png");
     m_pEnsure->setPosition(eng::Vec2(frameSize.width / 2, frameSize.height - layout.ensureFromTop));
     m_pEnsure->addTouchEventListener([this](eng::Ref*, Widget::TouchEventType type) {
-        if (type != Widget::TouchEventType::ENDED || !m_onEnsure) return;
-        // The handler may remove the dialog: it stays alive until the handler is done.
-        eng::RefPtr<PasswordDialog> hold(this);
-        EnsureHandler handler = m_onEnsure;
-        handler(this);
+        if (type == Widget::TouchEventType::ENDED) ensure();
     });
     frame->addChild(m_pEnsure, 1, layout.ensureTag);
     return true;
+}
+
+void PasswordDialog::ensure() {
+    if (!m_onEnsure || !isRunning()) return;
+    // The handler may remove the dialog: it stays alive until the handler is done.
+    eng::RefPtr<PasswordDialog> hold(this);
+    EnsureHandler handler = m_onEnsure;
+    handler(this);
+}
+
+void PasswordDialog::editBoxReturn(eng::ui::EditBox*) {
+    ensure();
 }
 
 std::string PasswordDialog::getText() const {

@@ -1,21 +1,19 @@
 // The password dialogs of the lobby: the entry passwords of rooms and locked tables, and the player's
-// own table password. Each is a transparent full-screen button that takes every touch beneath it,
-// holding a framed panel with a close button (which removes the whole dialog), a line of text, a
-// caption with a masked edit box beside it, and an ensure button whose handler the screen gives.
-// The back key closes the dialog as its close button does, before the screen beneath hears it; a
-// popup over the dialog still hears it first.
+// own table password (and, unmasked, the desktop's prompt for a picture file). Each is a transparent
+// full-screen button that takes every touch beneath it, holding a framed panel with a close button (which
+// removes the whole dialog), a line of text, a caption with a masked edit box beside it, and an ensure button
+// whose handler the screen gives; Return in the box is the ensure button. The back key closes the dialog as
+// its close button does, before the screen beneath hears it; a popup over the dialog still hears it first.
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "engine/ui/Button.h"
+#include "engine/ui/EditBox.h"
 
 namespace eng {
 class EventListenerKeyboard;
-}
-namespace eng::ui {
-class EditBox;
 }
 
 // The password rules of the lobby's dialogs, in the order they are checked: an empty text (unless it is
@@ -26,7 +24,7 @@ const char* passwordFault(const std::string& text, bool emptyAllowed);
 // Shows that message in a MODE_ENSURE popup titled "提示"; true when the text passes.
 bool checkPassword(const std::string& text, bool emptyAllowed);
 
-class PasswordDialog : public eng::ui::Button {
+class PasswordDialog : public eng::ui::Button, public eng::ui::EditBoxDelegate {
 public:
     // Children of the frame, by tag.
     static constexpr int kTagClose = 1;
@@ -43,6 +41,8 @@ public:
         float ensureFromTop = 220;
         std::string initialText;
         int ensureTag = kTagEnsure;
+        bool masked = true; // false for a text that is no secret (the desktop's picture path)
+        float fontSize = 28;
     };
 
     // The entry password dialog of a room ("房间密码：") or of a locked table ("桌子密码："): `text` says
@@ -67,8 +67,11 @@ public:
 
     void onEnter() override;
     void onExit() override;
+    void editBoxReturn(eng::ui::EditBox* box) override;
 
 private:
+    // What the ensure button and Return do: the screen's handler.
+    void ensure();
     // What the close button and the back key do: the close handler, then the dialog goes.
     void close();
 

@@ -391,8 +391,39 @@ void PersonDataLayer::toggleGender(uint8_t gender) {
     s->AddpopLayer("", kWaitText, MODE_WAIT_TEXT);
 }
 
+namespace {
+const char* const kLeftNicknameSchedule = "nickname left";
+} // namespace
+
+void PersonDataLayer::editBoxEditingDidEnd(EditBox* box) {
+    if (!box || box->getTag() != kTagNickname || isClosing()) return;
+    if (box->getText() == HallDataMgr::getInstance()->m_pAccountData.m_Nickname) return;
+    // Return, which follows at once when it ended the editing, saves without waiting.
+    if (!isScheduled(kLeftNicknameSchedule))
+        schedule([this](float) { saveLeftNickname(); }, kLeftNicknameSchedule);
+}
+
+void PersonDataLayer::saveLeftNickname() {
+    // A press on the return button leaves the box first; released there, it closes the panel, and the
+    // change goes with it rather than waiting on a panel that is gone.
+    auto* back = dynamic_cast<Widget*>(getChildByTag(kTagReturn));
+    if (!isClosing() && back && back->isHighlighted()) return;
+    // The press may have sent a change of its own (a gender toggle): one request at a time.
+    if (!isClosing() && m_nPending != kNone) return;
+    unschedule(kLeftNicknameSchedule);
+    eng::Node* view = getChildByTag(kTagInfoView);
+    auto* box = view ? dynamic_cast<EditBox*>(view->getChildByTag(kTagNickname)) : nullptr;
+    if (isClosing() || !box || box->isEditing()) return;
+    saveNickname(box);
+}
+
 void PersonDataLayer::editBoxReturn(EditBox* box) {
     if (!box || box->getTag() != kTagNickname || isClosing()) return;
+    unschedule(kLeftNicknameSchedule);
+    saveNickname(box);
+}
+
+void PersonDataLayer::saveNickname(EditBox* box) {
     HallDataMgr* s = HallDataMgr::getInstance();
     const std::string typed = box->getText();
     const Decision d = decideNickname(s->m_loadtype, typed, s->m_pAccountData.m_Nickname);

@@ -80,6 +80,9 @@ public:
     void passinit();
     void touchEvent(eng::Ref* sender, eng::ui::Widget::TouchEventType type);
     void editBoxReturn(eng::ui::EditBox* box) override;
+    // Leaving the nickname box (a touch elsewhere, Tab) saves the change as Return does, once the press
+    // that left it is over, unless that press closed the panel.
+    void editBoxEditingDidEnd(eng::ui::EditBox* box) override;
 
     void sendAlterIndividual(const std::string& nickname, uint8_t gender);
     void sendAlterloginPass(const std::string& old, const std::string& next);
@@ -103,6 +106,8 @@ private:
     // middle) and returned, an existing one gives null.
     eng::Node* showView(int tag, int otherTag, const eng::Size& size);
     void toggleGender(uint8_t gender);
+    void saveNickname(eng::ui::EditBox* box);
+    void saveLeftNickname();
     void showToggles(uint8_t gender);
     // Shows the decision's refusal; true when the request is to be sent.
     static bool goAhead(const Decision& d);

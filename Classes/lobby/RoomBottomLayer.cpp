@@ -381,8 +381,7 @@ void RoomBottomLayer::touchEvent(eng::Ref* sender, Widget::TouchEventType type) 
         const int panel = bank ? kPanelBank : kPanelRewards;
         if (getChildByTag(panel)) break;
         if (visitor)
-            s->AddpopLayer("系统提示", bank ? "游客禁止操作银行，请注册帐号" : "游客禁止操作，请注册帐号",
-                           MODE_ENSURE);
+            s->AddpopLayer("系统提示", bank ? kVisitorBankRefusal : "游客禁止操作，请注册帐号", MODE_ENSURE);
         else
             openPanel(panel);
         break;

@@ -639,7 +639,29 @@ void LoginLayer::editBoxTextChanged(eng::ui::EditBox* box, const std::string& te
     }
 }
 
-void LoginLayer::editBoxReturn(eng::ui::EditBox*) {}
+void LoginLayer::editBoxReturn(eng::ui::EditBox* box) {
+    // Return submits the form the box is in, as its button does; from the account box with no password
+    // yet it goes on to the password box instead.
+    if (!box || !box->getParent()) return;
+    const bool login = box == m_pAccountEdit || box == m_pPasswordEdit;
+    const bool registration = box == m_pRegAccountEdit || box == m_pRegPasswordEdit;
+    if (box == m_pNickEdit) {
+        nicknameEnsure();
+        return;
+    }
+    if (!login && !registration) return;
+    eng::ui::EditBox* password = login ? m_pPasswordEdit : m_pRegPasswordEdit;
+    if (box != password && password && password->getText().empty()) {
+        password->openKeyboard();
+        return;
+    }
+    eng::Node* button = box->getParent()->getChildByTag(login ? kBtnLogin : kBtnRegister);
+    if (!button) return;
+    if (login)
+        touchEvent(button, Widget::TouchEventType::ENDED);
+    else
+        registertouchEvent(button, Widget::TouchEventType::ENDED);
+}
 
 // --- replies ---
 

@@ -366,6 +366,20 @@ void WindowView::pollEvents() {
                               windowToDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
             }
             break;
+        case SDL_MOUSEWHEEL: {
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+            float notches = e.wheel.preciseY;
+#else
+            auto notches = static_cast<float>(e.wheel.y);
+#endif
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            // The wheel acts where the pointer is, pressed or not.
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            if (notches != 0)
+                d->mouseScrolled(windowToDesign(static_cast<float>(x), static_cast<float>(y)), notches);
+            break;
+        }
         case SDL_TEXTINPUT:
             input->insertText(e.text.text);
             break;
@@ -373,9 +387,11 @@ void WindowView::pollEvents() {
         case SDL_KEYUP: {
             bool down = e.type == SDL_KEYDOWN;
             SDL_Keycode k = e.key.keysym.sym;
-            if (input->isActive() && (k == SDLK_BACKSPACE || k == SDLK_RETURN || k == SDLK_KP_ENTER)) {
+            if (input->isActive() &&
+                (k == SDLK_BACKSPACE || k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_TAB)) {
                 if (down && k == SDLK_BACKSPACE) input->deleteBackward();
-                if (down && k != SDLK_BACKSPACE && !e.key.repeat) input->returnPressed();
+                if (down && k == SDLK_TAB) input->tabPressed();
+                if (down && (k == SDLK_RETURN || k == SDLK_KP_ENTER) && !e.key.repeat) input->returnPressed();
                 break;
             }
             if (e.key.repeat) break;

@@ -209,6 +209,15 @@ void Director::keyReleased(EventKeyboard::KeyCode key) {
     _eventDispatcher->dispatchKey(key, false);
 }
 
+void Director::mouseScrolled(const Vec2& p, float notches) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Wheel;
+    e.point = p;
+    e.notches = notches;
+    tapInput(e);
+    _eventDispatcher->dispatchMouseScroll(p, notches);
+}
+
 void Director::reset() {
     purgeScenes();
     for (auto& [id, t] : _touches)

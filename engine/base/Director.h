@@ -83,6 +83,8 @@ public:
     void touchCancelled(int id, const Vec2& p);
     void keyPressed(EventKeyboard::KeyCode key);
     void keyReleased(EventKeyboard::KeyCode key);
+    // The mouse wheel turned by `notches` steps (positive: away from the player) over a design point.
+    void mouseScrolled(const Vec2& p, float notches);
 
     // Tears everything down to a fresh state (tests): scenes, listeners, schedules, actions, pool.
     void reset();

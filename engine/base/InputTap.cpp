@@ -52,6 +52,12 @@ void playInput(const InputEvent& e) {
     case Kind::Return:
         input->returnPressed();
         break;
+    case Kind::Tab:
+        input->tabPressed();
+        break;
+    case Kind::Wheel:
+        d->mouseScrolled(e.point, e.notches);
+        break;
     }
 }
 

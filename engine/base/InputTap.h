@@ -1,5 +1,5 @@
-// One watcher of the input as it enters the engine: touches and keys at the director, typed text at
-// the text input, whoever delivered them (a window, a script, a test). A run's recording keeps them to
+// One watcher of the input as it enters the engine: touches, the wheel and keys at the director, typed text
+// at the text input, whoever delivered them (a window, a script, a test). A run's recording keeps them to
 // play them again at the same frames. Main thread only.
 #pragma once
 
@@ -21,11 +21,14 @@ struct InputEvent {
         KeyReleased,
         Text,
         Backspace,
-        Return
+        Return,
+        Tab,
+        Wheel
     };
     Kind kind = Kind::TouchBegan;
-    int id = 0; // touches
-    Vec2 point; // touches, in design points
+    int id = 0;        // touches
+    Vec2 point;        // touches and the wheel, in design points
+    float notches = 0; // the wheel: positive away from the player
     EventKeyboard::KeyCode key = EventKeyboard::KeyCode::KEY_NONE;
     std::string text; // Text: committed UTF-8
 };

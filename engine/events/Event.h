@@ -184,6 +184,11 @@ public:
     std::function<void(Touch*, Event*)> onTouchMoved;
     std::function<void(Touch*, Event*)> onTouchEnded;
     std::function<void(Touch*, Event*)> onTouchCancelled;
+    // The mouse wheel turned by `notches` (positive: away from the player, towards the content's top or
+    // left) with the pointer at `point`. Answer true when the listener stands there: it took the turn,
+    // or it would take a touch there and so hides what lies behind it. Without it, a listener that
+    // swallows touches stops the wheel (a modal shield), one that does not lets it go on.
+    std::function<bool(const Vec2& point, float notches)> onMouseScroll;
 
 private:
     friend class EventDispatcher;

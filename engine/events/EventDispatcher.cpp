@@ -310,6 +310,14 @@ void EventDispatcher::dispatchTouch(EventTouch::EventCode code, Touch* touch) {
     });
 }
 
+void EventDispatcher::dispatchMouseScroll(const Vec2& point, float notches) {
+    if (!_enabled || notches == 0) return;
+    forEachListener(kTouchKey, [&](EventListener* base) {
+        auto* l = static_cast<EventListenerTouchOneByOne*>(base);
+        return l->onMouseScroll ? l->onMouseScroll(point, notches) : l->_swallow;
+    });
+}
+
 void EventDispatcher::dispatchKey(EventKeyboard::KeyCode key, bool pressed) {
     if (!_enabled) return;
     EventKeyboard event(key, pressed);

@@ -1,4 +1,4 @@
-// Delivers touches, keys and custom events to listeners.
+// Delivers touches, the mouse wheel, keys and custom events to listeners.
 // Order: fixed priorities below 0 (lowest first), then scene-graph listeners (front-most node first),
 // then fixed priorities above 0. Scene-graph listeners of nodes that are not running or are paused
 // are skipped. Listeners added or removed during a dispatch take effect after it.
@@ -34,6 +34,8 @@ public:
     void dispatchCustomEvent(const std::string& name, void* userData = nullptr);
     void dispatchTouch(EventTouch::EventCode code, Touch* touch);
     void dispatchKey(EventKeyboard::KeyCode key, bool pressed);
+    // The mouse wheel, to the touch listeners in touch order until one stands at the point.
+    void dispatchMouseScroll(const Vec2& point, float notches);
 
     // Switched off while a scene transition runs.
     void setEnabled(bool on) { _enabled = on; }

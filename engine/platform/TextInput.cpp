@@ -53,4 +53,9 @@ void TextInput::returnPressed() {
     if (_delegate) _delegate->returnPressed();
 }
 
+void TextInput::tabPressed() {
+    tapTyping(InputEvent::Kind::Tab);
+    if (_delegate) _delegate->tabPressed();
+}
+
 } // namespace eng

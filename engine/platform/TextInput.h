@@ -1,6 +1,6 @@
 // Typed text for edit boxes. A widget that starts editing attaches itself as the delegate; the window
 // backend then opens text input (so an input method can compose Chinese) and forwards committed text,
-// Backspace and Return here while a delegate is attached. Tests type through the same calls.
+// Backspace, Return and Tab here while a delegate is attached. Tests type through the same calls.
 //
 //   class MyBox : public eng::TextInputDelegate { void insertText(const std::string& utf8) override; ...};
 //   eng::TextInput::getInstance()->attach(box);   // start editing
@@ -23,6 +23,8 @@ public:
     virtual void deleteBackward() = 0;
     // Return / Enter.
     virtual void returnPressed() {}
+    // Tab: on to the next field.
+    virtual void tabPressed() {}
     // Another delegate took over, or the engine ended editing.
     virtual void detachedFromTextInput() {}
 };
@@ -42,6 +44,7 @@ public:
     void insertText(const std::string& utf8);
     void deleteBackward();
     void returnPressed();
+    void tabPressed();
 
 private:
     TextInput() = default;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <vector>
 
 #include "engine/2d/Scale9Sprite.h"
 #include "engine/base/Director.h"
@@ -347,6 +349,50 @@ void EditBox::returnPressed() {
     endEditing(true, true);
 }
 
+void EditBox::tabPressed() {
+    RefPtr<EditBox> hold(this);
+    // Opening the next one ends this one's editing, as a touch on it would.
+    if (EditBox* next = nextBox()) next->openKeyboard();
+}
+
+namespace {
+
+bool takesTouches(const EditBox* box) {
+    return box->isRunning() && box->isTouchEnabled() && box->isEnabled() && box->isAncestorsVisible() &&
+           box->isAncestorsEnabled();
+}
+
+void collectBoxes(Node* node, std::vector<EditBox*>& out) {
+    for (Node* child : node->getChildren()) {
+        if (auto* box = dynamic_cast<EditBox*>(child); box && takesTouches(box)) out.push_back(box);
+        collectBoxes(child, out);
+    }
+}
+
+} // namespace
+
+EditBox* EditBox::nextBox() const {
+    std::vector<EditBox*> boxes;
+    for (Node* around = getParent(); around && boxes.size() < 2; around = around->getParent()) {
+        boxes.clear();
+        collectBoxes(around, boxes);
+    }
+    if (boxes.size() < 2) return nullptr;
+    // Reading order by the boxes' centres on the screen; boxes of one row may sit a little apart.
+    auto centre = [](const EditBox* b) {
+        return b->convertToWorldSpace(Vec2(b->getContentSize().width / 2, b->getContentSize().height / 2));
+    };
+    constexpr float kSameRow = 8;
+    std::stable_sort(boxes.begin(), boxes.end(), [&](const EditBox* a, const EditBox* b) {
+        const Vec2 pa = centre(a), pb = centre(b);
+        if (std::fabs(pa.y - pb.y) > kSameRow) return pa.y > pb.y;
+        return pa.x < pb.x;
+    });
+    const auto self = std::find(boxes.begin(), boxes.end(), this);
+    if (self == boxes.end()) return nullptr;
+    return std::next(self) == boxes.end() ? boxes.front() : *std::next(self);
+}
+
 void EditBox::detachedFromTextInput() {
     // Another box took the keyboard (TextInput has already let go of this one).
     endEditing(false, true);
@@ -359,6 +405,10 @@ void EditBox::typeText(const std::string& utf8Text) {
 
 void EditBox::pressBackspace() {
     deleteBackward();
+}
+
+void EditBox::pressTab() {
+    tabPressed();
 }
 
 void EditBox::pressReturn() {

@@ -1,8 +1,9 @@
 // A one-line text field on a nine-slice background. Releasing a press over it starts editing: it
 // becomes the receiver of the engine's text input (the window opens text input, so an input method can
 // compose Chinese) until Return is pressed, a touch lands outside it, another box takes over, or
-// closeKeyboard() is called. The delegate hears, in this order: editing began, every text change made
-// by typing, editing ended, and — only when it ended with Return — the return.
+// closeKeyboard() is called; Tab moves the editing on to the next box of its form. The delegate hears,
+// in this order: editing began, every text change made by typing, editing ended, and — only when it
+// ended with Return — the return.
 //
 // Rules for typed text: the maximum length counts characters (a Chinese character is one), control
 // characters are dropped, and the input mode filters what may be typed:
@@ -112,6 +113,7 @@ public:
     void typeText(const std::string& utf8);
     void pressBackspace();
     void pressReturn();
+    void pressTab();
 
     Label* getTextLabel() const { return _textLabel; }
     Label* getPlaceholderLabel() const { return _placeholderLabel; }
@@ -121,7 +123,14 @@ public:
     void insertText(const std::string& utf8) override;
     void deleteBackward() override;
     void returnPressed() override;
+    // Tab: editing goes on in the next box of the same form (see nextBox).
+    void tabPressed() override;
     void detachedFromTextInput() override;
+
+    // The box after this one in reading order (rows from the top, then left to right; after the last
+    // comes the first) among the boxes that take touches now in the smallest part of the scene around
+    // this one that holds another: the form it belongs to. Null when it is alone.
+    EditBox* nextBox() const;
 
     void onExit() override;
 

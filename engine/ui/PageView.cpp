@@ -153,6 +153,14 @@ void PageView::scrollToPage(ssize_t index) {
     slideTo(std::clamp<ssize_t>(index, 0, static_cast<ssize_t>(_pages.size()) - 1));
 }
 
+bool PageView::scrollByWheel(float notches) {
+    // One page a turn: the steps that come while a page slides (a touchpad's many) turn no further.
+    if (_pages.empty() || _touching || _sliding) return true;
+    const ssize_t next = _current + (notches > 0 ? -1 : 1);
+    if (next >= 0 && next < static_cast<ssize_t>(_pages.size())) scrollToPage(next);
+    return true;
+}
+
 void PageView::slideTo(ssize_t index) {
     _current = index;
     _slideFrom = _holder->getPositionX();

@@ -55,6 +55,8 @@ public:
     bool isBounceEnabled() const { return _bounce; }
     bool isScrolling() const { return _touching || _sliding; }
 
+    // A wheel step turns to the page before (away from the player) or after.
+    bool scrollByWheel(float notches) override;
     bool onTouchBegan(Touch* touch, Event* event) override;
     void onTouchMoved(Touch* touch, Event* event) override;
     void onTouchEnded(Touch* touch, Event* event) override;

@@ -217,6 +217,19 @@ void ScrollView::stopAutoScroll() {
     _velocity = Vec2();
 }
 
+bool ScrollView::scrollByWheel(float notches) {
+    // Away from the player shows what lies above (or to the left): the container goes down (or right).
+    Vec2 to = _inner->getPosition();
+    if (movesY())
+        to.y -= kWheelStep * notches;
+    else if (movesX())
+        to.x += kWheelStep * notches;
+    if (_touching) return true; // a finger holds it
+    stopAutoScroll();
+    moveInner(clampToBounds(to));
+    return true;
+}
+
 bool ScrollView::isScrolling() const {
     return _touching || _gliding || _springing || _autoScrolling;
 }

@@ -6,7 +6,8 @@
 // Dragging moves the container; with bounce on it may be pulled past its bounds (at half speed) and
 // springs back when released; with inertia on a flick keeps it gliding and slowing down. A press that
 // starts on a child control and then moves further than a few points becomes a drag: the child's
-// press is cancelled, so releasing does not click it.
+// press is cancelled, so releasing does not click it. The mouse wheel over the view, or over a control
+// inside it, scrolls it too.
 #pragma once
 
 #include <functional>
@@ -90,6 +91,10 @@ public:
     void onTouchEnded(Touch* touch, Event* event) override;
     void onTouchCancelled(Touch* touch, Event* event) override;
     void interceptTouchEvent(TouchEventType type, Widget* sender, Touch* touch) override;
+    // A wheel step moves the content by kWheelStep points, kept between its bounds: vertical views
+    // (and those of both directions) up and down, horizontal ones left and right.
+    static constexpr float kWheelStep = 60;
+    bool scrollByWheel(float notches) override;
 
     void onEnter() override;
     void onExit() override;

@@ -42,6 +42,9 @@ void Widget::setTouchEnabled(bool enabled) {
         _touchListener->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
         _touchListener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
         _touchListener->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
+        _touchListener->onMouseScroll = [this](const Vec2& p, float notches) {
+            return onMouseScroll(p, notches);
+        };
         dispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
     } else if (_touchListener) {
         dispatcher->removeEventListener(_touchListener);
@@ -137,6 +140,16 @@ bool Widget::onTouchBegan(Touch* touch, Event* event) {
     propagateTouchEvent(TouchEventType::BEGAN, touch);
     pushDownEvent();
     return true;
+}
+
+bool Widget::onMouseScroll(const Vec2& worldPoint, float notches) {
+    if (!_touchEnabled || !_enabled || !isRunning() || !isAncestorsVisible() || !isAncestorsEnabled())
+        return false;
+    if (!hitTest(worldPoint) || !isClippingParentContainsPoint(worldPoint)) return false;
+    RefPtr<Widget> hold(this);
+    for (Widget* w = this; w; w = w->getWidgetParent())
+        if (w->scrollByWheel(notches)) return true;
+    return _swallowTouches;
 }
 
 void Widget::onTouchMoved(Touch* touch, Event* event) {

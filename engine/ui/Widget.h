@@ -69,6 +69,15 @@ public:
     virtual void onTouchMoved(Touch* touch, Event* event);
     virtual void onTouchEnded(Touch* touch, Event* event);
     virtual void onTouchCancelled(Touch* touch, Event* event);
+    // The mouse wheel over a world point: a widget that would take a touch there hands the turn to
+    // the nearest of itself and its widget ancestors that scrolls (as a control inside a list hands
+    // it a drag); true when it stands there (see EventListenerTouchOneByOne::onMouseScroll).
+    virtual bool onMouseScroll(const Vec2& worldPoint, float notches);
+    // Scrolls by `notches` wheel steps; false for a widget that does not scroll.
+    virtual bool scrollByWheel(float notches) {
+        (void)notches;
+        return false;
+    }
 
     const Vec2& getTouchBeganPosition() const { return _touchBeganPosition; }
     const Vec2& getTouchMovePosition() const { return _touchMovePosition; }

@@ -165,6 +165,8 @@ private:
         int64_t score = 0;
         int64_t ingots = 0;
         double beans = 0;
+        // Bet coins times experience_per_1000_coins not yet worth a whole point of experience.
+        uint64_t experienceCarry = 0;
         std::string tablePassword; // the password the player's own table gets
         // The machine ID of his room login when it is the one his login was bound to, else empty: the
         // requests here that carry a machine ID and move coins must carry this one (sameMachine).

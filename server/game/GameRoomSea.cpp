@@ -193,16 +193,20 @@ void GameRoom::userFire(User& u, const uint8_t* p, size_t n) {
                           std::to_string(seat->lastBullet));
     if (!sea.allowShot(*seat, t)) return refuse(u, seat, "shots faster than the fire interval");
     const int32_t bet = sea.settings().bets[seat->multipleIndex];
+    // Play earns level experience: the thousandths are carried over from shot to shot.
+    const uint64_t earned = u.experienceCarry + static_cast<uint64_t>(bet) * _settings.experiencePer1000Coins;
+    const auto experience = static_cast<uint32_t>(std::min<uint64_t>(earned / 1000, UINT32_MAX));
     std::string storeError;
     const std::optional<int64_t> balance =
         _store.changeScore(u.userId, -static_cast<int64_t>(bet), LedgerKind::kShot,
-                           "bullet " + std::to_string(req->unBulletIndex), &storeError);
+                           "bullet " + std::to_string(req->unBulletIndex), &storeError, experience);
     // A store that failed is no fault of the player's: his shot is not taken, his seat still trusted.
     if (!balance && !storeError.empty())
         return log(eng::Error, "user " + std::to_string(u.userId) + ": a shot of " + std::to_string(bet) +
                                    " not stored: " + storeError);
     if (!balance) return refuse(u, seat, "a shot of " + std::to_string(bet) + " without the coins");
     u.score = *balance;
+    u.experienceCarry = earned % 1000;
     seat->lastBullet = req->unBulletIndex;
     sea.addShot(*seat, req->unBulletIndex, bet, t,
                 SeaPoint{static_cast<double>(req->nAimX), static_cast<double>(req->nAimY)},

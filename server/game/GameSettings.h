@@ -40,6 +40,8 @@ struct GameSettings {
     int seaSupplyPercent = 0;
     int seaBombFishPercent = 2;
     uint32_t seaSupplyKind = 0;
+    // Experience towards the player's level for every 1000 coins of his shots (bots earn none).
+    uint32_t experiencePer1000Coins = 10;
     // Shown to every player shortly after he enters a room; empty for none.
     std::string systemMessage;
     // The bank's withdrawal fee, per mille of the amount taken (0..1000); the login service's setting.

@@ -383,7 +383,8 @@ bool AccountStore::setWealth(uint32_t userId, int64_t score, int64_t ingots, int
 }
 
 std::optional<int64_t> AccountStore::changeScore(uint32_t userId, int64_t delta, LedgerKind kind,
-                                                 const std::string& reference, std::string* error) {
+                                                 const std::string& reference, std::string* error,
+                                                 uint32_t experience) {
     std::lock_guard<std::mutex> lock(_mutex);
     if (!_db) return std::nullopt;
     // Read and write in one immediate transaction: no other writer, in this process or another one on
@@ -419,8 +420,32 @@ std::optional<int64_t> AccountStore::changeScore(uint32_t userId, int64_t delta,
         st.bind(2, static_cast<int64_t>(userId));
         if (st.step() != SQLITE_DONE || sqlite3_changes(_db) != 1) return fail();
     }
-    if (!appendLedger(_db, userId, Purse::kCoins, delta, kind, reference) || !exec("COMMIT")) return fail();
+    if (!appendLedger(_db, userId, Purse::kCoins, delta, kind, reference)) return fail();
+    if (experience > 0 && !addExperienceLocked(userId, experience)) return fail();
+    if (!exec("COMMIT")) return fail();
     return next;
+}
+
+std::optional<double> AccountStore::grantBeans(uint32_t userId, double beans) {
+    if (!(beans > 0) || beans > 1e12) return std::nullopt;
+    std::optional<double> after;
+    const bool ok = inTransaction([&] {
+        {
+            Statement st(_db, "UPDATE accounts SET beans = beans + ?1 WHERE user_id = ?2 AND kind <> ?3");
+            if (!st) return false;
+            st.bind(1, beans);
+            st.bind(2, static_cast<int64_t>(userId));
+            st.bind(3, static_cast<int64_t>(AccountRecord::kBot));
+            if (st.step() != SQLITE_DONE || sqlite3_changes(_db) != 1) return false;
+        }
+        Statement read(_db, "SELECT beans FROM accounts WHERE user_id = ?1");
+        if (!read) return false;
+        read.bind(1, static_cast<int64_t>(userId));
+        if (read.step() != SQLITE_ROW) return false;
+        after = sqlite3_column_double(read.get(), 0);
+        return appendLedgerBeans(_db, userId, beans, LedgerKind::kAdjust, "granted");
+    });
+    return ok ? after : std::nullopt;
 }
 
 std::optional<AccountRecord> AccountStore::ensureBot(const std::string& nickname, uint16_t faceId,
@@ -489,6 +514,10 @@ std::optional<uint16_t> AccountStore::saveCustomFace(uint32_t userId, const std:
 bool AccountStore::addExperience(uint32_t userId, uint32_t amount) {
     std::lock_guard<std::mutex> lock(_mutex);
     if (!_db) return false;
+    return addExperienceLocked(userId, amount);
+}
+
+bool AccountStore::addExperienceLocked(uint32_t userId, uint32_t amount) {
     Statement st(_db, "INSERT INTO levels (user_id, experience) SELECT user_id, min(?2, 4294967295) FROM "
                       "accounts WHERE user_id = ?1 ON CONFLICT (user_id) DO UPDATE SET experience = "
                       "min(experience + ?2, 4294967295)");

@@ -85,6 +85,7 @@ struct BankResult {
         kShortBank,
         kOverflow, // a balance would leave the 64-bit range
         kNoReceiver,
+        kVisitorReceiver, // a visitor has no bank to receive a gift in
         kSelf,
         kFailed, // the store failed; nothing changed
     };
@@ -196,9 +197,14 @@ public:
     // Adds `delta` to the game coins of `userId` in one transaction, with its ledger row, and returns
     // the new balance; nullopt (and nothing changed) for an unknown user, a balance that would go
     // below zero, or one that would leave the 64-bit range. When the store itself failed (a full disk,
-    // say), `error` receives its message; for a refusal it is left empty.
+    // say), `error` receives its message; for a refusal it is left empty. `experience` is what the
+    // change earns towards the player's level, added in the same transaction.
     std::optional<int64_t> changeScore(uint32_t userId, int64_t delta, LedgerKind kind,
-                                       const std::string& reference = {}, std::string* error = nullptr);
+                                       const std::string& reference = {}, std::string* error = nullptr,
+                                       uint32_t experience = 0);
+    // Adds beans by hand (an operator's grant), with its ledger row; the beans after it, or nullopt for
+    // an unknown user, a bot, or an amount that is not a positive figure.
+    std::optional<double> grantBeans(uint32_t userId, double beans);
 
     // Every balance against its opening figure plus its ledger rows (AccountStoreLedger.cpp).
     LedgerCheck checkLedger();
@@ -289,6 +295,7 @@ private:
     bool existsLocked(const char* sql, const std::string& value);
     Result createLocked(AccountRecord& record, const std::string& passwordStored,
                         const std::string& bankStored);
+    bool addExperienceLocked(uint32_t userId, uint32_t amount);
     std::optional<AccountRecord> createVisitorOf(const std::string& machineStored, int64_t startScore);
     Result insertLocked(AccountRecord& record, const std::string& passwordStored,
                         const std::string& bankStored);

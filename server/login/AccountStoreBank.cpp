@@ -166,7 +166,9 @@ BankResult AccountStore::bankTransfer(uint32_t userId, const std::string& receiv
             if (!st) return BankResult::kFailed;
             st.bind(1, receiverNickname);
             if (receiverNickname.empty() || st.step() != SQLITE_ROW) return BankResult::kNoReceiver;
-            if (!hasBank(sqlite3_column_int(st.get(), 1))) return BankResult::kNoReceiver;
+            const int kind = sqlite3_column_int(st.get(), 1);
+            if (kind == AccountRecord::kVisitor) return BankResult::kVisitorReceiver;
+            if (!hasBank(kind)) return BankResult::kNoReceiver;
             out.receiverId = static_cast<uint32_t>(sqlite3_column_int64(st.get(), 0));
             receiverInsure = sqlite3_column_int64(st.get(), 2);
         }

@@ -41,6 +41,8 @@ const char* BankDesk::refusalText(BankResult::Refusal refusal) {
         return "金额超出上限，请重新输入";
     case BankResult::kNoReceiver:
         return "赠送的玩家不存在，请重新输入";
+    case BankResult::kVisitorReceiver:
+        return "游客帐号不能接收赠送，请重新输入";
     case BankResult::kSelf:
         return "不能赠送给自己";
     case BankResult::kFailed:
@@ -112,6 +114,8 @@ BankAnswer BankDesk::findReceiver(const std::string& gameIdText) {
         ok = ok && c >= '0' && c <= '9' && ((id = id * 10 + static_cast<uint64_t>(c - '0')), true);
     std::optional<AccountRecord> receiver;
     if (ok && id > 0 && id <= UINT32_MAX) receiver = _store.findById(static_cast<uint32_t>(id));
+    if (receiver && receiver->kind == AccountRecord::kVisitor)
+        return BankAnswer::failure(refusalText(BankResult::kVisitorReceiver));
     if (!receiver || (receiver->kind != AccountRecord::kAccount && receiver->kind != AccountRecord::kMethod))
         return BankAnswer::failure(refusalText(BankResult::kNoReceiver));
     BankAnswer a;

@@ -202,6 +202,7 @@ std::vector<OutPacket> LoginService::registerAccount(const uint8_t* p, size_t n,
     a.account = req->account;
     a.nickname = req->nickname;
     a.score = _config.newAccountScore;
+    a.beans = _config.newAccountBeans;
     const size_t units = countUnits(a.account);
     if (units < 6 || units > 32 || a.account.find(' ') != std::string::npos)
         return failure(kFailureGeneric, "帐号须为6-32位且不能有空格");
@@ -238,6 +239,7 @@ std::vector<OutPacket> LoginService::methodLogin(const uint8_t* p, size_t n) {
     a.nickname = nickname;
     a.gender = gender ? 1 : 0;
     a.score = _config.newAccountScore;
+    a.beans = _config.newAccountBeans;
     if (a.nickname.empty()) return failure(kFailureNicknameTaken, "昵称不能为空");
     switch (_store.create(a)) {
     case AccountStore::Result::kOk:

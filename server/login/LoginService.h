@@ -56,6 +56,8 @@ struct LoginServiceConfig {
     // Requests whose version word is below this get the update notice.
     uint16_t minClientVersion = 0x0607;
     int64_t newAccountScore = 10000;
+    // Beans of a new account (registered or platform), so that the exchange can be used without a shop.
+    double newAccountBeans = 0;
     int64_t visitorScore = 5000;
     // The bank's withdrawal fee, per mille of the amount taken (0..1000).
     uint16_t bankFeePerMille = 10;

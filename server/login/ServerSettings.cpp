@@ -178,6 +178,8 @@ const std::vector<Entry>& table() {
         {"min_client_version", "N", "0x0607", whole(AT(login.minClientVersion)), "older clients get the update notice"},
         {"new_account_score", "N", "10000", whole(AT(login.newAccountScore)), "game coins of a new account"},
         {"visitor_score", "N", "5000", whole(AT(login.visitorScore)), "game coins of a new visitor"},
+        {"new_account_beans", "N", "0", within(AT(login.newAccountBeans), 0, 1000000),
+         "beans of a new account, for the exchange (the console's beans command grants more)"},
         {"bank_fee_per_mille", "N", "10", bankFee, "the bank's withdrawal fee, per mille of the amount taken"},
         {"checkin_rewards", "N,N,N,N,N,N,N", "1000,2000,3000,4000,5000,6000,8000", checkinRewards,
          "game coins each day of the seven-day check-in track pays"},
@@ -230,6 +232,9 @@ const std::vector<Entry>& table() {
         {"sea_bomb_fish_percent", "PERCENT", "2", within(AT(game.seaBombFishPercent), 0, 97), "of the single ordinary fish (types 0 to 12, not in a school), those that carry a bomb; 3 % more are crowned"},
         {"sea_supply_kind", "N", "0", within(AT(game.seaSupplyKind), 0, 8), "what every supply box holds (0: drawn; 2 laser, 3 bomb, 4 speed-up, 5 strengthening, 6 coins, 8 nothing)"},
         {"scene_seconds", "SECONDS", "300", span(AT(game.sceneTime), 0, 86400), "how often the sea changes its scene (0: never)"},
+        {"experience_per_1000_coins", "N", "10", within(AT(game.experiencePer1000Coins), 0, 1000000),
+         "level experience a player earns for every 1000 coins he bets (0: none; level L starts at 100 x L x L "
+         "and pays 1000 x L coins)"},
         {"system_message", "TEXT", "", text(AT(game.systemMessage), true),
          "shown to every player shortly after he enters a room"},
     };

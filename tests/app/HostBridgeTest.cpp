@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,7 +10,11 @@
 #include "app/HostCallbacks.h"
 #include "app/Settings.h"
 #include "common/ModeLayer.h"
+#include "engine/2d/Scene.h"
+#include "engine/base/Director.h"
 #include "engine/renderer/Image.h"
+#include "engine/ui/EditBox.h"
+#include "lobby/PasswordDialog.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -166,6 +172,26 @@ TEST_F(DesktopHostTest, ServicesWithoutADesktopCounterpartLog) {
     EXPECT_TRUE(logged(eng::Info, "host", "sharing to Orbly"));
 }
 
+// The player hears what the shop and sharing would do on a phone.
+TEST_F(DesktopHostTest, ShopAndShareSayWhatTheyWouldOpen) {
+    const struct {
+        std::function<void()> call;
+        std::vector<std::string> popup;
+    } cases[] = {
+        {[&] { host.shop("acc", 3); }, {"商城", DesktopHostBridge::kShopText}},
+        {[&] { host.share("Orbly"); }, {"分享", "桌面版不能分享：在手机上，这里会打开分享到Orbly的界面。"}},
+    };
+    for (const auto& c : cases) {
+        c.call();
+        ModeLayer* popup = HallDataMgr::getInstance()->m_popLayer;
+        ASSERT_TRUE(popup && popup->getParent());
+        EXPECT_EQ(popup->getType(), MODE_ENSURE);
+        EXPECT_EQ(textsUnder(popup), c.popup);
+        HallDataMgr::getInstance()->AddpopLayer("", "", MODE_CLOSE);
+    }
+    EXPECT_EQ(host.recordedCalls(), (std::vector<std::string>{"shop acc 3.000000", "share Orbly"}));
+}
+
 TEST_F(DesktopHostTest, PhotoPickerDeliversTheConfiguredPictureAt48) {
     // 96 x 96: left half red, right half blue.
     std::vector<uint8_t> px(96 * 96 * 4);
@@ -196,14 +222,63 @@ TEST_F(DesktopHostTest, PhotoPickerDeliversTheConfiguredPictureAt48) {
     EXPECT_EQ(HallDataMgr::getInstance()->m_customFacePath, path);
 }
 
-TEST_F(DesktopHostTest, PhotoPickerWithoutAPicture) {
-    EXPECT_FALSE(host.openPhoto());
-    EXPECT_TRUE(logged(eng::Warn, "host", "no photo to pick"));
+// Without a configured picture the picker asks for a file's path, says what is wrong with an empty or
+// unreadable one and stays, and delivers a readable one as the configured picture would be.
+TEST_F(DesktopHostTest, PhotoPickerWithoutAPictureAsksForItsPath) {
     Settings::getInstance()->set("photo_file", tempDir() + "missing.png");
     EXPECT_FALSE(host.openPhoto());
-    step();
-    EXPECT_TRUE(faces.empty());
-    EXPECT_TRUE(HallDataMgr::getInstance()->m_customFacePath.empty());
+    EXPECT_TRUE(logged(eng::Warn, "host", "missing.png cannot be read"));
+    Settings::getInstance()->set("photo_file", "");
+
+    eng::RefPtr<eng::Image> img(eng::Image::create());
+    ASSERT_TRUE(img->initWithPixels(std::vector<uint8_t>(60 * 30 * 4, 200), 60, 30));
+    const std::string good = tempDir() + "picked.png";
+    ASSERT_TRUE(img->saveToFile(good));
+    EXPECT_TRUE(host.openPhoto());
+    eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+    auto prompt = [&] {
+        return dynamic_cast<PasswordDialog*>(scene->getChildByTag(DesktopHostBridge::kTagPhotoPrompt));
+    };
+    ASSERT_NE(prompt(), nullptr);
+    EXPECT_EQ(textsUnder(prompt())[0], DesktopHostBridge::kPhotoPromptText);
+    EXPECT_EQ(prompt()->getEditBox()->getDisplayedText(), "") << "a path is no secret";
+    const struct {
+        std::string typed;
+        const char* told; // null: delivered
+    } cases[] = {{"", "请输入图片文件的路径"},
+                 {tempDir() + "missing.png", "无法读取这个图片文件，请换一个PNG或JPEG图片"},
+                 {good, nullptr}};
+    for (const auto& c : cases) {
+        prompt()->getEditBox()->setText(c.typed);
+        prompt()->getEditBox()->openKeyboard();
+        prompt()->getEditBox()->pressReturn(); // Return is the ensure button
+        step();
+        ModeLayer* popup = HallDataMgr::getInstance()->m_popLayer;
+        if (c.told) {
+            ASSERT_TRUE(popup && popup->getParent()) << c.typed;
+            EXPECT_EQ(textsUnder(popup).back(), c.told);
+            EXPECT_GT(popup->getLocalZOrder(), prompt()->getLocalZOrder()) << "the popup is seen in front";
+            HallDataMgr::getInstance()->AddpopLayer("", "", MODE_CLOSE);
+            ASSERT_NE(prompt(), nullptr) << "the prompt stays for another path";
+            EXPECT_TRUE(faces.empty());
+        } else {
+            EXPECT_EQ(prompt(), nullptr);
+            ASSERT_EQ(faces.size(), 1u);
+            EXPECT_EQ(HallDataMgr::getInstance()->m_customFacePath, good);
+        }
+    }
+    // Asked again, it offers the path typed last.
+    EXPECT_TRUE(host.openPhoto());
+    EXPECT_EQ(prompt()->getText(), good);
+}
+
+TEST(DesktopHostPaths, TheHomeDirectoryIsSpelledOut) {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) GTEST_SKIP() << "no HOME";
+    EXPECT_EQ(DesktopHostBridge::expandHome("~/face.png"), std::string(home) + "/face.png");
+    EXPECT_EQ(DesktopHostBridge::expandHome("~"), std::string(home));
+    for (const char* kept : {"/tmp/face.png", "face.png", "~other/face.png", ""})
+        EXPECT_EQ(DesktopHostBridge::expandHome(kept), kept);
 }
 
 TEST(AvatarScaling, AveragesOrRepeats) {

@@ -24,6 +24,8 @@ TEST(RunRecordingTest, EveryEventIsReadBackAsWritten) {
                                "50000 text e6b5b7e8b19a\n"
                                "50000 backspace\n"
                                "50000 return\n"
+                               "50000 tab\n"
+                               "50000 wheel 300 420.5 -1.5\n"
                                "66667 end\n";
     Recording r;
     std::string error;
@@ -33,13 +35,15 @@ TEST(RunRecordingTest, EveryEventIsReadBackAsWritten) {
     EXPECT_EQ(r.height, 600);
     ASSERT_EQ(r.settings.size(), 1u);
     EXPECT_EQ(r.settings[0], (std::pair<std::string, std::string>("auto_login", "visitor")));
-    ASSERT_EQ(r.events.size(), 14u);
+    ASSERT_EQ(r.events.size(), 16u);
     EXPECT_EQ(r.events[0].host, "127.0.0.1");
     EXPECT_EQ(r.events[0].value, 2);
     EXPECT_EQ(r.events[3].packet.size(), 8u);
     EXPECT_EQ(r.events[3].value, 1);
     EXPECT_EQ(r.events[4].input.point, eng::Vec2(576.5f, 78.25f));
     EXPECT_EQ(r.events[10].input.text, "海豚");
+    EXPECT_EQ(r.events[14].input.point, eng::Vec2(300, 420.5f));
+    EXPECT_EQ(r.events[14].input.notches, -1.5f);
     std::string written = formatRecordingHeader(r);
     for (const RecordedEvent& e : r.events)
         written += formatRecordedEvent(e);
@@ -69,6 +73,8 @@ TEST(RunRecordingTest, AnythingElseIsRefusedWithItsLine) {
         {kHead + "1 touch-began 1 nan 3\n", "line 5: a touch id and a point X Y"},
         {kHead + "1 touch-began 1 5\n", "line 5: a touch id and a point X Y"},
         {kHead + "1 key-pressed 999\n", "line 5: a key code"},
+        {kHead + "1 wheel 3 4\n", "line 5: a point X Y and the wheel's steps"},
+        {kHead + "1 wheel 3 4 1e9\n", "line 5: a point X Y and the wheel's steps"},
         {kHead + "1 text zz\n", "line 5: typed text in hex"},
         {kHead + "1 jump 3\n", "line 5: unknown event \"jump\""},
         {kHead + "1 return\nseed 3\n", "line 6: header lines come before the events"},

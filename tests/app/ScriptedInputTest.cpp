@@ -34,6 +34,7 @@ TEST(ScriptSteps, GoodStepsAndWhatTheyMean) {
         {"--drag", "10,20:300,400@1+2", Kind::Drag, 1, 2, {10, 20}, {300, 400}},
         {"--drag", "10,20:300,400@1", Kind::Drag, 1, 0, {10, 20}, {300, 400}},
         {"--key", "back@4", Kind::Key, 4, 0, {}, {}},
+        {"--wheel", "300,200:-2.5@4", Kind::Recorded, 4, 0, {300, 200}, {300, 200}},
         {"--type", "player01@5", Kind::Type, 5, 0, {}, {}},
         {"--screenshot", "/tmp/a.png@6", Kind::Screenshot, 6, 0, {}, {}},
         {"--screenshot", "/tmp/shot@2x.png@6", Kind::Screenshot, 6, 0, {}, {}}, // the last '@' counts
@@ -48,6 +49,11 @@ TEST(ScriptSteps, GoodStepsAndWhatTheyMean) {
         EXPECT_EQ(s.kind, c.kind) << c.value;
         EXPECT_DOUBLE_EQ(s.at, c.at) << c.value;
         EXPECT_DOUBLE_EQ(s.hold, c.hold) << c.value;
+        if (c.kind == Kind::Recorded) { // the wheel
+            EXPECT_EQ(s.input.kind, eng::InputEvent::Kind::Wheel);
+            EXPECT_EQ(s.input.point, c.from);
+            EXPECT_FLOAT_EQ(s.input.notches, -2.5f);
+        }
         if (c.kind == Kind::Touch || c.kind == Kind::Drag) {
             EXPECT_EQ(s.from, c.from) << c.value;
             EXPECT_EQ(s.to, c.to) << c.value;
@@ -72,6 +78,8 @@ TEST(ScriptSteps, TypedTextComesInPiecesAsAnInputMethodDeliversIt) {
         {"a@b.c@1", {{What::Text, "a@b.c"}}},
         {"\\n@1", {{What::Return, ""}}},
         {"secret1\\n@1", {{What::Text, "secret1"}, {What::Return, ""}}},
+        {"player01\\tsecret1\\n@1",
+         {{What::Text, "player01"}, {What::Tab, ""}, {What::Text, "secret1"}, {What::Return, ""}}},
         {"ab\\b\\bcd@1",
          {{What::Text, "ab"}, {What::Backspace, ""}, {What::Backspace, ""}, {What::Text, "cd"}}},
         {"back\\\\slash@1", {{What::Text, "back\\slash"}}},
@@ -110,6 +118,9 @@ TEST(ScriptSteps, BadStepsAreRefusedWithTheirReason) {
         {"--key", "home@1", "unknown key \"home\""},
         {"--key", "back@1+2", "unexpected \"+2\""},
         {"--key", "back", "needs @T"},
+        {"--wheel", "1,2@1", "X,Y:N"},
+        {"--wheel", "1,2:0@1", "X,Y:N"},
+        {"--wheel", "1,2:500@1", "X,Y:N"},
         {"--type", "@1", "nothing to type"},
         {"--type", "abc\\q@1", "unknown escape \\q"},
         {"--type", "abc\\@1", "a lone \\"},

@@ -6,6 +6,7 @@
 #include "DataMgrSrc/NetworkMgr.h"
 #include "DataMgrSrc/UserData.h"
 #include "GameSceneFixture.h"
+#include "common/ModeLayer.h"
 #include "engine/2d/Label.h"
 #include "engine/audio/NullAudio.h"
 #include "engine/renderer/TextureCache.h"
@@ -13,6 +14,7 @@
 #include "game/Cannon.h"
 #include "game/CannonLayer.h"
 #include "game/Fish.h"
+#include "common/ModeLayer.h"
 #include "game/GameLayer.h"
 #include "game/GameMessage.h"
 #include "game/GamePanels.h"
@@ -322,6 +324,19 @@ TEST_F(GameLayerTest, TheMenuSlidesUpAndEachOfItsButtonsOpensItsPanel) {
         pressKey(eng::EventKeyboard::KeyCode::KEY_BACK);
         EXPECT_EQ(layer->getChildByTag(c.panel), nullptr) << c.panel;
     }
+    // A visitor has no bank: he is told so at once, as in the lobby, and gets no panel to type into.
+    HallDataMgr::getInstance()->m_loadtype = Load_Visitor;
+    press(GameLayer::kTagMenu);
+    advance(0.2f);
+    tapNode(layer->getMenuPanel()->getChildByTag(GameLayer::kTagMenuBank));
+    EXPECT_EQ(layer->getChildByTag(GameLayer::kPanelBank), nullptr);
+    EXPECT_EQ(layer->getMenuPanel(), nullptr);
+    ModeLayer* refusal = HallDataMgr::getInstance()->m_popLayer;
+    ASSERT_TRUE(refusal && refusal->getParent());
+    EXPECT_EQ(textsUnder(refusal), (std::vector<std::string>{"系统提示", kVisitorBankRefusal}));
+    HallDataMgr::getInstance()->AddpopLayer("", "", MODE_CLOSE);
+    HallDataMgr::getInstance()->m_loadtype = Load_Normal;
+    step();
     // A panel that cannot be built gets a stand-in, which closes by its button.
     layer->addChild(makePlaceholderPanel(GameLayer::kPanelBank), GameLayer::kZPanel, GameLayer::kPanelBank);
     tapNode(findByTags({GameLayer::kLayerTag, GameLayer::kPanelBank, kTagPanelFrame, kTagPanelClose}));

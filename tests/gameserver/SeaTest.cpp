@@ -331,6 +331,28 @@ TEST_F(SeaTest, TheShooterHearsHisCoinsAfterEveryShot) {
     EXPECT_TRUE(caught);
 }
 
+// Play earns level experience by the coins bet: the thousandths a shot leaves over count towards the
+// next, so the experience is what all the shots bet, times the setting, in whole points.
+TEST_F(SeaTest, ShotsEarnLevelExperienceByTheirBets) {
+    config.firstFigure = 3; // bets 3, 6, 15, 30, 75, 150
+    for (const uint32_t perThousand : {0u, 3u, 1000u}) {
+        settings.experiencePer1000Coins = perThousand;
+        makeRoom(4, 4, 0);
+        const uint32_t id = account("练级的" + std::to_string(perThousand), 100000);
+        const server::ConnId c = play(id, 0, 0);
+        bet(c, 5);
+        for (uint32_t bullet = 1; bullet <= 9; ++bullet) {
+            fire(c, bullet);
+            run(c, 500);
+        }
+        const int64_t spent = 100000 - coins(id);
+        EXPECT_EQ(spent, 9 * 150) << "every shot at the largest bet, no net opened";
+        const auto level = store.settleLevel(id);
+        ASSERT_TRUE(level);
+        EXPECT_EQ(level->experience, static_cast<uint32_t>(spent * perThousand / 1000)) << perThousand;
+    }
+}
+
 TEST_F(SeaTest, HostileClaimsAreRefusedAndNoCoinMoves) {
     settings.seaFish = 1;
     struct Case {

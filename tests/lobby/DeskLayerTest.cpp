@@ -357,6 +357,11 @@ TEST_F(DeskLayerTest, TheOwnTablePasswordMayBeChangedOrEmptiedAndIsSaved) {
     EXPECT_EQ(dialog->getFrame()->getContentSize(), eng::Size(500, 300));
     EXPECT_EQ(dialog->getEditBox()->getText(), "before1");
     EXPECT_NE(dialog->getFrame()->getChildByTag(DeskLayer::kTagEncryptEnsure), nullptr);
+    auto says = [&](const char* text) {
+        const std::vector<std::string> texts = textsUnder(layer->getEncryptDialog());
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    EXPECT_TRUE(says(DeskLayer::kTablePasswordSetText));
 
     for (const auto& [typed, message] :
          {std::pair<std::string, const char*>{std::string(33, 'o'), "密码过长，请重新输入"},
@@ -390,6 +395,10 @@ TEST_F(DeskLayerTest, TheOwnTablePasswordMayBeChangedOrEmptiedAndIsSaved) {
     s->m_pAccountData.m_TablePass = "x";
     s->readTablepass();
     EXPECT_EQ(s->m_pAccountData.m_TablePass, "");
+    // Without a password the dialog does not claim that one is set.
+    tapNode(layer->getChildByTag(DeskLayer::kTagEncrypt));
+    EXPECT_TRUE(says(DeskLayer::kNoTablePasswordText));
+    EXPECT_FALSE(says(DeskLayer::kTablePasswordSetText));
 }
 
 TEST_F(DeskLayerTest, TheBackKeyClosesTheTablePasswordDialogWithoutLeavingTheRoom) {

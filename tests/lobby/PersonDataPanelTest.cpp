@@ -340,6 +340,42 @@ TEST_F(PersonDataPanelTest, AnUnchangedOrEmptiedNicknameSendsNothing) {
     EXPECT_TRUE(login.received().empty());
 }
 
+// Leaving the nickname box saves a change as Return does, once the press that left it is over; a press
+// that leaves it on the panel's return button closes the panel and sends nothing.
+TEST_F(PersonDataPanelTest, LeavingTheNicknameBoxSavesItUnlessThePressClosesThePanel) {
+    Panel* p = open();
+    ASSERT_NE(p, nullptr);
+    nicknameBox()->openKeyboard();
+    nicknameBox()->setText("离开也会保存");
+    const eng::Vec2 beside(576, 40); // the backdrop, below the view
+    touchDown(beside);
+    EXPECT_FALSE(nicknameBox()->isEditing());
+    step();
+    EXPECT_EQ(p->getPending(), Panel::kNickname);
+    touchUp(beside);
+    ASSERT_TRUE(loginAwaits(3, 152));
+    wire::Drop drop;
+    const auto sent = loginGot(3, 152)[0].payload;
+    EXPECT_EQ(personmsg::readAlterIndividual(sent.data(), sent.size(), drop)->nickname, "离开也会保存");
+    reply(500, operate("个人资料修改成功"));
+    EXPECT_EQ(HallDataMgr::getInstance()->m_pAccountData.m_Nickname, "离开也会保存");
+    closePopup();
+
+    nicknameBox()->openKeyboard();
+    nicknameBox()->setText("这个不会保存");
+    eng::Node* back = p->getChildByTag(LobbyPanel::kTagReturn);
+    const eng::Vec2 onBack = back->convertToWorldSpace(
+        eng::Vec2(back->getContentSize().width / 2, back->getContentSize().height / 2));
+    touchDown(onBack);
+    step(1.0f / 60, 5);
+    EXPECT_EQ(p->getPending(), Panel::kNone) << "waits while the return button is held";
+    touchUp(onBack);
+    EXPECT_TRUE(p->isClosing());
+    step(1.0f / 60, 10);
+    EXPECT_TRUE(login.received().empty());
+    EXPECT_EQ(HallDataMgr::getInstance()->m_pAccountData.m_Nickname, "离开也会保存");
+}
+
 TEST_F(PersonDataPanelTest, ALoginPasswordChangeUpdatesTheSessionAndTheSavedAccountList) {
     Panel* p = open();
     ASSERT_NE(p, nullptr);

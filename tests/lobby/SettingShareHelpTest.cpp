@@ -12,6 +12,7 @@
 
 #include "DataMgrSrc/HallDataMgr.h"
 #include "app/DesktopHostBridge.h"
+#include "common/ModeLayer.h"
 #include "engine/2d/Label.h"
 #include "engine/audio/NullAudio.h"
 #include "engine/platform/FileUtils.h"
@@ -267,8 +268,12 @@ TEST_F(BarPopupsTest, SharingCallsTheHostEveryTimeAndStaysOpen) {
     ASSERT_NE(layer, nullptr);
     eng::Node* bg = layer->getChildByTag(LobbyPopup::kTagBackground);
     ASSERT_NE(bg, nullptr);
-    for (int tag : {ShareLayout::kTagKQ, ShareLayout::kTagKQ, ShareLayout::kTagOrbly})
+    for (int tag : {ShareLayout::kTagKQ, ShareLayout::kTagKQ, ShareLayout::kTagOrbly}) {
         tapNode(bg->getChildByTag(tag));
+        // The desktop's stand-in says what a phone would open.
+        EXPECT_TRUE(popupShows(DesktopHostBridge::shareText(ShareLayout::targetOf(tag))));
+        HallDataMgr::getInstance()->AddpopLayer("", "", MODE_CLOSE);
+    }
     EXPECT_EQ(host->recordedCalls(), (std::vector<std::string>{"share KQ", "share KQ", "share Orbly"}));
     EXPECT_EQ(bar->getChildByTag(Bar::kPanelShare), layer) << "the popup stays";
     EXPECT_TRUE(logged(eng::Info, "host", "sharing to Orbly would open"));
@@ -340,6 +345,14 @@ TEST_F(HelpTest, ShowsTheFileAndScrollsOnlyALongText) {
         const float top = area->convertToWorldSpace(eng::Vec2(0, HelpLayer::kTextHeight)).y;
         EXPECT_NEAR(label->convertToWorldSpace(eng::Vec2(0, height)).y, top, 0.5f) << c.name;
         if (c.scrolls) {
+            // The wheel over the text scrolls it, the panel's own way down and up.
+            const eng::Vec2 over = area->convertToWorldSpace(eng::Vec2(20, HelpLayer::kTextHeight / 2));
+            const float startY = area->getInnerContainerPosition().y;
+            wheel(over, -2);
+            EXPECT_FLOAT_EQ(area->getInnerContainerPosition().y,
+                            startY + 2 * eng::ui::ScrollView::kWheelStep);
+            wheel(over, 5);
+            EXPECT_FLOAT_EQ(area->getInnerContainerPosition().y, startY) << "back at the top";
             area->jumpToBottom();
             EXPECT_NEAR(label->convertToWorldSpace(eng::Vec2(0, 0)).y,
                         area->convertToWorldSpace(eng::Vec2(0, 0)).y, 0.5f)

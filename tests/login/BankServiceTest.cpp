@@ -104,7 +104,7 @@ TEST_F(BankStoreTest, SaveTakeAndTransferChecksInOrderMoveNothingWhenRefused) {
         {"give: zero", BankResult::kBadAmount, store.bankTransfer(me, "other", 0)},
         {"give: nobody of that name", BankResult::kNoReceiver, store.bankTransfer(me, "nobody", 10)},
         {"give: no name", BankResult::kNoReceiver, store.bankTransfer(me, "", 10)},
-        {"give: to a visitor", BankResult::kNoReceiver, store.bankTransfer(me, "visitor", 10)},
+        {"give: to a visitor", BankResult::kVisitorReceiver, store.bankTransfer(me, "visitor", 10)},
         {"give: to a bot", BankResult::kNoReceiver, store.bankTransfer(me, "bot", 10)},
         {"give: to oneself", BankResult::kSelf, store.bankTransfer(me, "me", 10)},
         {"give: above the bank", BankResult::kShortBank, store.bankTransfer(me, "other", 501)},
@@ -337,10 +337,13 @@ TEST_F(BankLoginServiceTest, TheReceiverIsNamedByGameIdOnlyForPlayersWithABank) 
     EXPECT_EQ(named.userId, bob);
     EXPECT_EQ(named.nickname, "Bob");
     const std::string noOne = BankDeskText(BankResult::kNoReceiver);
-    for (const std::string& text : {std::string(""), std::string("Bob"), std::string("12a"), std::string("0"),
-                                    std::string("99999999999"), std::to_string(visitor),
-                                    std::string("4294967297"), std::to_string(bob) + " "})
+    for (const std::string& text :
+         {std::string(""), std::string("Bob"), std::string("12a"), std::string("0"),
+          std::string("99999999999"), std::string("4294967297"), std::to_string(bob) + " "})
         EXPECT_EQ(failureOf(who(text)), noOne) << '"' << text << '"';
+    // A visitor is there, but has no bank: the giver is told so rather than that nobody has the ID.
+    EXPECT_EQ(failureOf(who(std::to_string(visitor))), BankDeskText(BankResult::kVisitorReceiver));
+    EXPECT_EQ(BankDeskText(BankResult::kVisitorReceiver), "游客帐号不能接收赠送，请重新输入");
 }
 
 TEST_F(BankLoginServiceTest, ShortRequestsAreAnsweredOnTheSubTheClientWaitsFor) {

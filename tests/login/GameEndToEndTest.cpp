@@ -34,6 +34,7 @@
 #include "lobby/RoomBottomLayer.h"
 #include "lobby/RoomLayer.h"
 #include "server/game/Sea.h"
+#include "server/login/LevelTable.h"
 
 using namespace logintest;
 
@@ -119,6 +120,16 @@ protected:
         ASSERT_TRUE(before);
         own = gameLayer()->ownCannon();
         ASSERT_NE(own, nullptr);
+    }
+    // The account "player01" (password "secret1") in the store, for the cases that need one.
+    server::AccountRecord player01(const std::string& nickname, int64_t score) {
+        server::AccountRecord r;
+        r.account = "player01";
+        r.nickname = nickname;
+        r.passwordMd5 = MD5Encrypt("secret1");
+        r.score = score;
+        EXPECT_EQ(store.create(r), server::AccountStore::Result::kOk);
+        return r;
     }
     // As a visitor, unless a case needs an account.
     virtual void logIn() {
@@ -381,12 +392,7 @@ protected:
     }
     // An account with a bank password and coins in the bank (visitors have no bank).
     void logIn() override {
-        server::AccountRecord r;
-        r.account = "player01";
-        r.nickname = "玩家一";
-        r.passwordMd5 = MD5Encrypt("secret1");
-        r.score = 100000;
-        ASSERT_EQ(store.create(r), server::AccountStore::Result::kOk);
+        const server::AccountRecord r = player01("玩家一", 100000);
         ASSERT_TRUE(store.setBankPassword(r.userId, MD5Encrypt("bank01")));
         ASSERT_TRUE(store.setWealth(r.userId, r.score, 0, 5000, 0));
         loginWithPanel("player01", "secret1");
@@ -554,4 +560,59 @@ TEST_F(GameEndToEndTest, QuitOnTheLeavePanelReturnsToTheTableListWithTheStoresCo
         << s->ownCoins() << ", bar " << bar->getCoinsLabel()->getString() << ", store " << now();
     EXPECT_NE(now(), before->score);
     EXPECT_FALSE(s->m_bStartGame);
+}
+
+namespace {
+
+// Play earns experience at the service; the room list, asked for the level again, shows it with the
+// reward of every level reached.
+class LevelEndToEndTest : public GameEndToEndTest {
+protected:
+    void configure() override { gameSettings.experiencePer1000Coins = 1000000; } // a coin bet: 1000
+    void logIn() override {
+        player01("升级的", 100000); // visitors have no level
+        loginWithPanel("player01", "secret1");
+    }
+};
+
+} // namespace
+
+TEST_F(LevelEndToEndTest, ShotsFiredInAGameRaiseTheLevelTheRoomListShows) {
+    enterGame();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
+    const eng::Vec2 sea(visible.width / 2, visible.height * 0.75f);
+    touchDown(sea);
+    touchUp(sea);
+    ASSERT_TRUE(
+        playUntil([&] { return store.findById(me)->score != before->score; }, std::chrono::seconds(10)));
+    const int64_t bet = before->score - store.findById(me)->score;
+    const auto expected = static_cast<uint32_t>(bet * 1000);
+    const uint16_t level = server::levels::levelOf(expected);
+    ASSERT_GT(level, 0) << "a shot of " << bet;
+
+    tapNode(
+        findByTags({GameLayer::kLayerTag, GameLayer::kTagUILayer, GameLayer::kTagBar, GameLayer::kTagMenu}));
+    advance(GameLayer::kMenuSlide + 0.1f);
+    tapNode(gameLayer()->getMenuPanel()->getChildByTag(GameLayer::kTagMenuLeave));
+    advance(0.5f);
+    tapNode(findByTags({GameLayer::kLayerTag, GameLayer::kPanelLeave, GameClearLayer::kTagBackground,
+                        GameClearLayer::kTagQuit}));
+    ASSERT_TRUE(
+        stepUntil([&] { return findByTags({DeskLayer::kLayerTag}) != nullptr; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(stepUntil([&] { return popupType() < 0; }));
+    // The user query's popup takes the touches for a moment.
+    ASSERT_TRUE(stepUntil([&] { return !findByTags({DeskLayer::kLayerTag, DeskLayer::kTagRequestPopup}); }));
+    tapNode(findByTags({DeskLayer::kLayerTag, DeskLayer::kTagReturn}));
+    auto bar = [&] {
+        return dynamic_cast<RoomBottomLayer*>(findByTags({RoomLayer::kLayerTag, RoomLayer::kTagBottom}));
+    };
+    ASSERT_TRUE(stepUntil([&] {
+        return bar() && bar()->getLevelLabel()->getString() == std::to_string(level);
+    })) << "the room list's level";
+    HallDataMgr* s = HallDataMgr::getInstance();
+    EXPECT_TRUE(stepUntil([&] {
+        return popupShows(server::levels::upgradeMessage(level, server::levels::rewardsBetween(0, level)));
+    }));
+    EXPECT_EQ(s->levelExperienceNeeded(), server::levels::levelRecord(level, expected).experienceNeeded);
 }

@@ -53,6 +53,21 @@ protected:
     AccountStore store;
 };
 
+// The console's grant: beans for players only, a positive figure only, each grant a ledger row.
+TEST_F(LedgerTest, GrantedBeansAreExplainedByTheirRows) {
+    const uint32_t a = make("granted", 100, 0, 1.5);
+    const auto bot = store.ensureBot("机器人", 0, 0, 100);
+    ASSERT_TRUE(bot);
+    EXPECT_EQ(store.grantBeans(a, 30), 31.5);
+    EXPECT_EQ(store.grantBeans(a, 0.25), 31.75);
+    for (const double refused : {0.0, -5.0, 2e12})
+        EXPECT_FALSE(store.grantBeans(a, refused)) << refused;
+    EXPECT_FALSE(store.grantBeans(bot->userId, 30)) << "bots are no players";
+    EXPECT_FALSE(store.grantBeans(a + 1000, 30)) << "no such player";
+    EXPECT_EQ(store.findById(a)->beans, 31.75);
+    EXPECT_TRUE(store.checkLedger().ok) << faults();
+}
+
 TEST_F(LedgerTest, EveryWayCoinsMoveAtOnceLeavesEveryBalanceExplained) {
     const uint32_t a = make("alice", 100000, 50000, 40);
     const uint32_t b = make("bob", 0, 50000, 40);

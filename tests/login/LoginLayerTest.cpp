@@ -16,7 +16,9 @@
 #include "app/Settings.h"
 #include "common/ModeLayer.h"
 #include "common/QVHelpers.h"
+#include "engine/platform/TextInput.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/EditBox.h"
 #include "engine/ui/ScrollView.h"
 #include "login/CFramList.h"
 #include "lobby/RoomLayer.h"
@@ -337,6 +339,34 @@ TEST_F(LoginFlowTest, AccountLoginMovesOnWithExactlyTheRoomsTheServiceSent) {
     CFramList::getInstance()->readAccountList();
     EXPECT_EQ(CFramList::getInstance()->getAccountListWithIndex(0).accountText(), "player01");
     EXPECT_EQ(CFramList::getInstance()->getAccountListWithIndex(0).passwordText(), MD5Encrypt("secret1"));
+}
+
+// The keyboard alone, as at a desk: Return in the account box with no password yet goes on to the
+// password box, Tab goes back to the account box and on again, Return in the password box logs in.
+TEST_F(LoginFlowTest, TheKeyboardAloneFillsTheFormAndLogsIn) {
+    const server::AccountRecord account = registered("keyboard1", "secret1");
+    LoginLayer* l = runLoginScene();
+    l->logininit();
+    step();
+    eng::ui::EditBox* name = l->getLoginAccountBox();
+    eng::ui::EditBox* password = l->getLoginPasswordBox();
+    name->setText("");
+    password->setText("");
+    tapNode(name);
+    eng::TextInput* keys = eng::TextInput::getInstance();
+    keys->insertText("keyboard1");
+    keys->returnPressed();
+    EXPECT_TRUE(password->isEditing()) << "no password yet: on to its box";
+    EXPECT_TRUE(loginRequests().empty());
+    keys->tabPressed();
+    EXPECT_TRUE(name->isEditing()) << "after the last box comes the first";
+    keys->tabPressed();
+    ASSERT_TRUE(password->isEditing());
+    keys->insertText("secret1");
+    keys->returnPressed();
+    ASSERT_TRUE(stepUntil([&] { return onRoomScene(); }));
+    EXPECT_EQ(HallDataMgr::getInstance()->m_dwUserID, account.userId);
+    EXPECT_EQ(loginRequests().size(), 1u);
 }
 
 TEST_F(LoginFlowTest, ASavedDigestIsSentUnchangedUntilThePasswordIsTyped) {

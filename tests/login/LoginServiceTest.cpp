@@ -33,6 +33,7 @@ protected:
         config.methodLoginPassword = kMethodPassword;
         config.newAccountScore = 777;
         config.visitorScore = 55;
+        config.newAccountBeans = 12.5;
         server::RoomConfig a;
         a.host = "127.0.0.1";
         a.port = 8500;
@@ -95,6 +96,7 @@ TEST_F(LoginServiceTest, RegisteredAccountsLogInWithTheirDigestOnly) {
     EXPECT_EQ(reg.account, "player01");
     EXPECT_EQ(reg.nickname, "player01");
     EXPECT_EQ(reg.score, 777);
+    EXPECT_EQ(reg.beans, 12.5) << "a new account's beans, for the exchange";
     EXPECT_EQ(reg.moduleId, reg.userId); // the game ID shown in personal data and used by gifts
     EXPECT_EQ(reg.dynamicPassword.size(), 32u);
 
@@ -188,6 +190,7 @@ TEST_F(LoginServiceTest, VisitorsAreNewAccountsWhoseAccountIsTheNickname) {
     EXPECT_EQ(a.account, a.nickname);
     EXPECT_FALSE(a.nickname.empty());
     EXPECT_EQ(a.score, 55);
+    EXPECT_EQ(a.beans, 0) << "a visitor has no exchange";
 }
 
 TEST_F(LoginServiceTest, ALoginWhoseTokenTheStoreDidNotKeepFails) {
@@ -396,7 +399,7 @@ TEST_F(LoginServiceTest, RepliesAreLaidOutAtTheOffsetsTheClientReads) {
     EXPECT_EQ(le(s, 153, 8), 777u);
     EXPECT_EQ(le(s, 161, 8), 0u);
     EXPECT_EQ(le(s, 169, 8), 0u);
-    EXPECT_EQ(le(s, 177, 8), 0u); // 0.0 beans
+    EXPECT_EQ(le(s, 177, 8), 0x4029000000000000u); // 12.5 beans, a new account's, as an IEEE double
     EXPECT_EQ(le(s, 185, 1), 0u);
     EXPECT_EQ(textAt(s, 186, 18), "layout01");
     EXPECT_EQ(le(s, 202, 2), 0u) << "the account is zero-terminated";

@@ -60,11 +60,11 @@ std::string readAll(const std::string& path) {
 }
 
 // Runs `program` with its output (stdout and stderr) in a file of `dir`, no display, a dummy sound
-// driver and its data directory in `dir`. Once the output holds `stopWhen` the child gets SIGTERM; a
-// child still running after `timeout` is killed.
+// driver and its data directory in `dir`, and `input` as its standard input when given. Once the output
+// holds `stopWhen` the child gets SIGTERM; a child still running after `timeout` is killed.
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::string& dir, std::chrono::seconds timeout = std::chrono::seconds(90),
-                      const std::string& stopWhen = "") {
+                      const std::string& stopWhen = "", const std::string& input = "") {
     auto replaced = [](const std::string& v) {
         for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_DATA_HOME=", "SDL_AUDIODRIVER="})
             if (v.rfind(name, 0) == 0) return true;
@@ -90,6 +90,11 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const std::string inFile = dir + "input.txt";
+    if (!input.empty()) {
+        std::ofstream(inFile, std::ios::binary) << input;
+        posix_spawn_file_actions_addopen(&actions, 0, inFile.c_str(), O_RDONLY, 0);
+    }
     pid_t pid = 0;
     ProgramRun run;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -217,6 +222,41 @@ TEST_F(ProgramsTest, FishserverChecksTheLedgerOfItsDatabaseAndStartsNothing) {
     EXPECT_EQ(tampered.status, 1) << tampered.output;
     EXPECT_NE(tampered.output.find("coins 9999, opening and rows 5000"), std::string::npos)
         << tampered.output;
+}
+
+// The console's grant of beans: to a player by his game ID, with a ledger row, and a line for a
+// command it cannot carry out.
+TEST_F(ProgramsTest, FishserverGrantsBeansFromItsConsole) {
+    const std::string db = tempDir() + "beans.db";
+    uint32_t player = 0;
+    {
+        server::AccountStore store;
+        ASSERT_TRUE(store.open(db));
+        const auto v = store.createVisitor(5000);
+        ASSERT_TRUE(v);
+        player = v->userId;
+    }
+    const std::string id = std::to_string(player);
+    const ProgramRun run = runProgram(
+        kFishserver,
+        {"--login_port=0", "--web_port=0", "--database=" + db, "--room=port=" + std::to_string(freePort())},
+        tempDir(), std::chrono::seconds(30), "beans ID N, with",
+        "beans " + id + " 30\nbeans " + id + " 2.5\nbeans 999999 1\nbeans " + id + " -1\nbeans " + id + "\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const std::string& said : {"player " + id + " has 30.00 beans", "player " + id + " has 32.50 beans",
+                                    std::string("no beans granted")})
+        EXPECT_NE(run.output.find(said), std::string::npos) << said << "\n" << run.output;
+    {
+        server::AccountStore store;
+        ASSERT_TRUE(store.open(db));
+        EXPECT_EQ(store.findById(player)->beans, 32.5);
+    }
+    const ProgramRun ledger = runProgram(kFishserver, {"--database=" + db, "--check-ledger"}, tempDir());
+    EXPECT_EQ(ledger.status, 0) << ledger.output;
+    EXPECT_NE(ledger.output.find("every balance agrees"), std::string::npos) << ledger.output;
+    const ProgramRun help = runProgram(kFishserver, {"--help"}, tempDir());
+    for (const char* line : {"beans ID N", "--new_account_beans=N", "--experience_per_1000_coins=N"})
+        EXPECT_NE(help.output.find(line), std::string::npos) << line;
 }
 
 // --- a whole login through the command line ---

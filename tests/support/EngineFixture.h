@@ -77,6 +77,8 @@ protected:
         touchUp(p, id);
     }
     void pressKey(eng::EventKeyboard::KeyCode k);
+    // The mouse wheel over a design point (positive steps: away from the player), as the window says it.
+    void wheel(const eng::Vec2& p, float notches) { eng::Director::getInstance()->mouseScrolled(p, notches); }
 
     // Log lines captured since SetUp (or the last clearLog()), at the info threshold unless
     // captureLog() chose another. Receive threads log too, so these take a copy under the capture's lock.

@@ -72,6 +72,45 @@ TEST_F(EditBoxTest, TouchElsewhereOrAnotherBoxEndsEditingWithoutReturn) {
     EXPECT_EQ(other.heard, (std::vector<std::string>{"begin", "end"}));
 }
 
+// Tab goes on in reading order within the box's own form (not to a box elsewhere), the last box back
+// to the first, past boxes that take no touches; the box left hears its end without a return.
+TEST_F(EditBoxTest, TabMovesToTheNextBoxOfItsForm) {
+    runScene();
+    Node* form = Node::create();
+    Node* elsewhere = Node::create();
+    Director::getInstance()->getRunningScene()->addChild(form);
+    Director::getInstance()->getRunningScene()->addChild(elsewhere);
+    auto boxAt = [&](Node* parent, const Vec2& at) {
+        EditBox* box = makeBox(at);
+        box->removeFromParent();
+        parent->addChild(box);
+        return box;
+    };
+    // Added out of reading order; the middle row has two boxes, one of them a little lower.
+    EditBox* bottom = boxAt(form, Vec2(300, 100));
+    EditBox* right = boxAt(form, Vec2(700, 297));
+    EditBox* top = boxAt(form, Vec2(300, 500));
+    EditBox* left = boxAt(form, Vec2(300, 300));
+    EditBox* hidden = boxAt(form, Vec2(300, 200));
+    hidden->setVisible(false);
+    EditBox* other = boxAt(elsewhere, Vec2(300, 400));
+
+    top->openKeyboard();
+    recorder.heard.clear();
+    std::vector<EditBox*> visited;
+    for (int i = 0; i < 5; ++i) {
+        TextInput::getInstance()->tabPressed();
+        for (EditBox* b : {top, left, right, bottom, hidden, other})
+            if (b->isEditing()) visited.push_back(b);
+    }
+    EXPECT_EQ(visited, (std::vector<EditBox*>{left, right, bottom, top, left}));
+    EXPECT_EQ(std::count(recorder.heard.begin(), recorder.heard.end(), "return"), 0);
+    hidden->setVisible(true);
+    EXPECT_EQ(left->nextBox(), right);
+    EXPECT_EQ(right->nextBox(), hidden);
+    EXPECT_NE(other->nextBox(), nullptr) << "alone in its part, it looks further out";
+}
+
 TEST_F(EditBoxTest, MaxLengthCountsCharactersNotBytes) {
     struct Case {
         const char* name;

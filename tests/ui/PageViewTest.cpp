@@ -69,6 +69,24 @@ TEST_F(PageViewTest, DragPastTheThresholdTurnsOnceShorterSnapsBack) {
     }
 }
 
+TEST_F(PageViewTest, TheWheelTurnsOnePageAStep) {
+    wheel(Vec2(576, 324), -1);
+    wheel(Vec2(576, 324), -1);
+    EXPECT_EQ(pages->getCurrentPageIndex(), 1) << "no further while the page slides";
+    advance(1);
+    wheel(Vec2(576, 324), -0.2f);
+    advance(1);
+    wheel(Vec2(576, 324), -3);
+    advance(1);
+    EXPECT_EQ(pages->getCurrentPageIndex(), 2) << "none after the last";
+    wheel(Vec2(576, 324), 1);
+    advance(1);
+    wheel(Vec2(100, 324), 1);
+    advance(1);
+    EXPECT_EQ(pages->getCurrentPageIndex(), 1) << "away from the player: back; beside the view: nothing";
+    EXPECT_EQ(turns, (std::vector<ssize_t>{1, 2, 1}));
+}
+
 TEST_F(PageViewTest, TheEventComesWhenTheTurnHasSettled) {
     drag(900, -250);
     EXPECT_EQ(pages->getCurrentPageIndex(), 1);

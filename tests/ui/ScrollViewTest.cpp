@@ -48,6 +48,49 @@ protected:
     std::vector<ET> events;
 };
 
+// The wheel scrolls the view under the pointer by steps, between its bounds, also over a control inside
+// it (which is not pressed); a widget that takes touches in front of it, or a modal shield, keeps it.
+TEST_F(ScrollViewTest, TheWheelScrollsTheViewUnderThePointerOnly) {
+    makeView(false, false);
+    Probe probe;
+    probeButton(view, Vec2(150, 500), probe); // at (550, 300) while the top is shown
+    const float step = ScrollView::kWheelStep;
+    wheel(Vec2(450, 380), -1);
+    EXPECT_FLOAT_EQ(innerY(), -400 + step) << "towards the player: further down the content";
+    wheel(Vec2(550, 300 + step), -2);
+    EXPECT_FLOAT_EQ(innerY(), -400 + 3 * step) << "over the button inside";
+    EXPECT_EQ(probe.clicks, 0);
+    EXPECT_TRUE(probe.phases.empty());
+    wheel(Vec2(450, 380), 10);
+    EXPECT_FLOAT_EQ(innerY(), -400) << "kept to the top";
+    wheel(Vec2(350, 380), -1);
+    wheel(Vec2(450, 150), -1);
+    EXPECT_FLOAT_EQ(innerY(), -400) << "beside the view, below it";
+
+    auto* cover = Layout::create();
+    cover->setContentSize(Size(100, 100));
+    cover->setPosition(Vec2(400, 300));
+    cover->setTouchEnabled(true);
+    Director::getInstance()->getRunningScene()->addChild(cover, 1);
+    wheel(Vec2(450, 350), -1);
+    EXPECT_FLOAT_EQ(innerY(), -400) << "a widget in front that takes touches";
+    cover->setSwallowTouches(false);
+    wheel(Vec2(450, 350), -1);
+    EXPECT_FLOAT_EQ(innerY(), -400 + step) << "one that lets touches through lets the wheel through";
+    cover->removeFromParent();
+
+    for (const bool swallow : {true, false}) {
+        EventListenerTouchOneByOne* shield = EventListenerTouchOneByOne::create();
+        shield->setSwallowTouches(swallow);
+        shield->onTouchBegan = [](Touch*, Event*) { return true; };
+        Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(shield, -2);
+        const float before = innerY();
+        wheel(Vec2(450, 350), -1);
+        EXPECT_FLOAT_EQ(innerY(), swallow ? before : before + step) << "a modal shield keeps it: " << swallow;
+        Director::getInstance()->getEventDispatcher()->removeEventListener(shield);
+    }
+}
+
 TEST_F(ScrollViewTest, StartsAtTheTopAndClampsWithoutBounce) {
     makeView(false, false);
     EXPECT_EQ(view->getInnerContainerSize(), Size(300, 600));
