@@ -583,6 +583,12 @@ void Label::setLineBreakWithoutSpace(bool on) {
     relayout();
 }
 
+void Label::setFitToBox(bool on) {
+    if (on == _fitToBox) return;
+    _fitToBox = on;
+    relayout();
+}
+
 void Label::setEllipsis(bool on) {
     if (on == _ellipsis) return;
     _ellipsis = on;
@@ -661,14 +667,19 @@ void Label::layoutFont() {
 }
 
 void Label::layoutCharMap() {
+    _glyphScale = 1;
     _lineHeight = static_cast<float>(_itemHeight);
     if (!_charMap || _itemWidth <= 0 || _itemHeight <= 0) {
         setContentSize(Size(_boxWidth, _boxHeight));
         return;
     }
     if (!_text.empty()) {
+        const float natural = static_cast<float>(getStringLength() * _itemWidth);
+        if (_fitToBox && _boxWidth > 0 && _boxHeight > 0 && natural > 0)
+            _glyphScale = std::min(_boxHeight / static_cast<float>(_itemHeight), _boxWidth / natural);
+        _lineHeight = static_cast<float>(_itemHeight) * _glyphScale;
         _lines.push_back(_text);
-        _lineWidths.push_back(static_cast<float>(getStringLength() * _itemWidth));
+        _lineWidths.push_back(natural * _glyphScale);
     }
     float w = _boxWidth > 0 ? _boxWidth : (_lineWidths.empty() ? 0 : _lineWidths[0]);
     float h = _boxHeight > 0 ? _boxHeight : (_lines.empty() ? 0 : _lineHeight);
@@ -741,21 +752,22 @@ void Label::draw(Renderer* renderer, const AffineTransform& transform) {
     float x = 0, y = 0;
     if (_hAlign == TextHAlignment::CENTER) x = (_contentSize.width - lineW) / 2;
     if (_hAlign == TextHAlignment::RIGHT) x = _contentSize.width - lineW;
-    if (_vAlign == TextVAlignment::TOP) y = _contentSize.height - _itemHeight;
-    if (_vAlign == TextVAlignment::CENTER) y = (_contentSize.height - _itemHeight) / 2;
+    if (_vAlign == TextVAlignment::TOP) y = _contentSize.height - _lineHeight;
+    if (_vAlign == TextVAlignment::CENTER) y = (_contentSize.height - _lineHeight) / 2;
     std::vector<Vertex>& v = _glyphVertices;
     std::vector<uint16_t>& idx = _glyphIndices;
     v.clear();
     idx.clear();
-    float iw = static_cast<float>(_itemWidth), ih = static_cast<float>(_itemHeight);
+    const float cellW = static_cast<float>(_itemWidth), cellH = static_cast<float>(_itemHeight);
+    const float iw = cellW * _glyphScale, ih = _lineHeight;
     for (size_t i = 0; i < _text.size();) {
         size_t l;
         uint32_t cp = decodeAt(_text, i, l);
         i += l;
         long index = static_cast<long>(cp) - _startChar;
         if (index >= 0 && index < static_cast<long>(cols) * rows && v.size() < 65000) {
-            float u0 = static_cast<float>(index % cols) * iw / tw, u1 = u0 + iw / tw;
-            float v0 = static_cast<float>(index / cols) * ih / th, v1 = v0 + ih / th;
+            float u0 = static_cast<float>(index % cols) * cellW / tw, u1 = u0 + cellW / tw;
+            float v0 = static_cast<float>(index / cols) * cellH / th, v1 = v0 + cellH / th;
             auto base = static_cast<uint16_t>(v.size());
             v.push_back(Vertex{{x, y}, color, {u0, v1}});
             v.push_back(Vertex{{x + iw, y}, color, {u1, v1}});

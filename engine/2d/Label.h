@@ -74,6 +74,13 @@ public:
     float getMaxLineWidth() const { return _boxWidth; }
     // Wrap anywhere, not only at spaces.
     void setLineBreakWithoutSpace(bool on);
+    // Digit picture in a box: the glyphs are scaled to the box's height, less when the text would be
+    // wider than the box, so that a figure fills the space it is given whatever its length.
+    void setFitToBox(bool on);
+    bool getFitToBox() const { return _fitToBox; }
+    // The scale the glyphs are drawn at (1 unless fitted) and the width they take.
+    float getGlyphScale() const { return _glyphScale; }
+    float getTextWidth() const { return _lineWidths.empty() ? 0 : _lineWidths[0]; }
     // One line: a text wider than the box's width shows its start and "…" (system font / TTF).
     void setEllipsis(bool on);
     bool getEllipsis() const { return _ellipsis; }
@@ -136,6 +143,8 @@ protected:
     // Char map.
     Texture2D* _charMap = nullptr;
     int _itemWidth = 0, _itemHeight = 0, _startChar = 0;
+    bool _fitToBox = false;
+    float _glyphScale = 1;
     // Kept between frames so that drawing a score every frame does not allocate.
     std::vector<Vertex> _glyphVertices;
     std::vector<uint16_t> _glyphIndices;

@@ -346,4 +346,44 @@ TEST_F(LabelTest, DigitPicturesMapCharactersToGlyphCells) {
     EXPECT_NE(render(none, 4, 4), nullptr);
 }
 
+TEST_F(LabelTest, DigitPicturesFittedToABoxFillItsHeightWithinItsWidth) {
+    struct Case {
+        const char* text;
+        float scale; // 10 x 13 glyphs in a 170 x 30 box
+    } cases[] = {
+        {"5", 30.f / 13}, {"5000", 30.f / 13}, {"1234567", 30.f / 13}, {"123456789012", 170.f / 120}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Label* l = Label::createWithCharMap("digits.png", 10, 13, '0');
+        l->setDimensions(170, 30);
+        l->setAlignment(TextHAlignment::CENTER, TextVAlignment::CENTER);
+        l->setFitToBox(true);
+        l->setString(c.text);
+        EXPECT_EQ(l->getContentSize(), Size(170, 30));
+        EXPECT_FLOAT_EQ(l->getGlyphScale(), c.scale);
+        EXPECT_LE(l->getTextWidth(), 170.01f);
+        l->setAnchorPoint(Vec2());
+        Image* img = render(l, 170, 30);
+        int left = 170, right = -1, top = 30, bottom = -1;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 170; ++x)
+                if (drawtest::pixel(img, x, y).a > 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        // The test picture's cells are solid: the ink is the glyphs' own rectangle, centred.
+        EXPECT_NEAR(right - left + 1, l->getTextWidth(), 1.5f);
+        EXPECT_NEAR((left + right + 1) / 2.f, 85, 1.5f);
+        EXPECT_NEAR(bottom - top + 1, 13 * c.scale, 1.5f);
+    }
+    // Without a box the glyphs keep their size.
+    Label* plain = Label::createWithCharMap("digits.png", 10, 13, '0');
+    plain->setFitToBox(true);
+    plain->setString("12");
+    EXPECT_EQ(plain->getContentSize(), Size(20, 13));
+    EXPECT_FLOAT_EQ(plain->getGlyphScale(), 1);
+}
+
 } // namespace
