@@ -81,6 +81,8 @@ public:
     // The seat's user's coins, as his wallet has them, on the score label (other seats).
     void showScore();
     void setMultiple(int32_t bet);
+    // The own seat's bet: the table's current multiple.
+    void showOwnBet();
 
     // Touch aiming and firing of the own cannon: `began` for a touch that begins or moves, false when
     // it ends.
