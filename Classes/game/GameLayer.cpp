@@ -135,9 +135,7 @@ void GameLayer::buildBottomBar() {
     // The figures fill the bar's fields (0 to 260 and 260 to 460) whatever their length.
     auto figure = [this](const char* file, int w, int h, const eng::Size& box, const eng::Vec2& at, int tag) {
         eng::Label* label = eng::Label::createWithCharMap(file, w, h, '0');
-        label->setDimensions(box.width, box.height);
-        label->setAlignment(eng::TextHAlignment::CENTER, eng::TextVAlignment::CENTER);
-        label->setFitToBox(true);
+        label->fitToBox(box);
         label->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
         label->setPosition(at);
         m_pBar->addChild(label, 1, tag);

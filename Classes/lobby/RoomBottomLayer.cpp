@@ -82,9 +82,7 @@ lobbymsg::LevelInfoReply storedLevel() {
 // A figure that fills `box` (centred) whatever its length.
 eng::Label* digits(const char* file, int w, int h, const eng::Size& box) {
     eng::Label* label = eng::Label::createWithCharMap(file, w, h, '0');
-    label->setDimensions(box.width, box.height);
-    label->setAlignment(eng::TextHAlignment::CENTER, eng::TextVAlignment::CENTER);
-    label->setFitToBox(true);
+    label->fitToBox(box);
     return label;
 }
 

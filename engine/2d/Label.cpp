@@ -589,6 +589,12 @@ void Label::setFitToBox(bool on) {
     relayout();
 }
 
+void Label::fitToBox(const Size& box, TextHAlignment h) {
+    setAlignment(h, TextVAlignment::CENTER);
+    _fitToBox = true;
+    setDimensions(box.width, box.height);
+}
+
 void Label::setEllipsis(bool on) {
     if (on == _ellipsis) return;
     _ellipsis = on;

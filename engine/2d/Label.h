@@ -77,6 +77,8 @@ public:
     // Digit picture in a box: the glyphs are scaled to the box's height, less when the text would be
     // wider than the box, so that a figure fills the space it is given whatever its length.
     void setFitToBox(bool on);
+    // The same with the box and its alignment: `h` across, centred from top to bottom.
+    void fitToBox(const Size& box, TextHAlignment h = TextHAlignment::CENTER);
     bool getFitToBox() const { return _fitToBox; }
     // The scale the glyphs are drawn at (1 unless fitted) and the width they take.
     float getGlyphScale() const { return _glyphScale; }

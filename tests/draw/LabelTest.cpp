@@ -355,9 +355,7 @@ TEST_F(LabelTest, DigitPicturesFittedToABoxFillItsHeightWithinItsWidth) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Label* l = Label::createWithCharMap("digits.png", 10, 13, '0');
-        l->setDimensions(170, 30);
-        l->setAlignment(TextHAlignment::CENTER, TextVAlignment::CENTER);
-        l->setFitToBox(true);
+        l->fitToBox(Size(170, 30));
         l->setString(c.text);
         EXPECT_EQ(l->getContentSize(), Size(170, 30));
         EXPECT_FLOAT_EQ(l->getGlyphScale(), c.scale);
