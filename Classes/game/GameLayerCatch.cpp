@@ -40,6 +40,8 @@ constexpr float kFountainGap = 0.016f;
 constexpr float kCoinWidth = 50;
 constexpr int kCoinsPerRow = 5;
 constexpr int kMaxCoins = 10;
+constexpr float kFigureGap = 4; // between the figures of neighbouring catches
+constexpr int kFigureTries = 4; // places tried above and below
 constexpr float kTipGap = 60;
 constexpr float kTipTop = 120;
 constexpr float kTipGrow = 0.17f;
@@ -303,8 +305,9 @@ void GameLayer::showCoin(int64_t score, int chair, const eng::Vec2& point, int t
     eng::Label* figure = eng::Label::createWithCharMap("game_res/num_game_gold.png", 37, 34, '0');
     figure->setString(scoreOf(static_cast<long long>(score)));
     figure->setPosition(eng::Vec2(box.width / 2, box.height - 20));
-    coins->addChild(figure);
+    coins->addChild(figure, 0, kTagCoinFigure);
     figure->runAction(eng::Sequence::create(eng::DelayTime::create(1), eng::RemoveSelf::create()));
+    placeApart(coins);
 
     addCoinRow(coins, kind, std::min(kind.count, kCoinsPerRow), box.width / 2, 25);
     if (twoRows) addCoinRow(coins, kind, kind.count - kCoinsPerRow, box.width / 2, 75);
@@ -313,6 +316,47 @@ void GameLayer::showCoin(int64_t score, int chair, const eng::Vec2& point, int t
     coins->runAction(eng::Sequence::create(eng::MoveBy::create(1, eng::Vec2(0, 40)),
                                            eng::MoveTo::create(0.5f, cannon->getCannonPoint()),
                                            eng::CallFunc::create(arrive), eng::RemoveSelf::create()));
+}
+
+namespace {
+
+// A container's figure in the cannon layer's coordinates; empty once the figure has gone.
+eng::Rect figureArea(eng::Node* coins) {
+    eng::Node* figure = coins->getChildByTag(GameLayer::kTagCoinFigure);
+    if (!figure) return {};
+    eng::Rect r = figure->getBoundingBox();
+    r.origin = r.origin + coins->getPosition() -
+               eng::Vec2(coins->getAnchorPoint().x * coins->getContentSize().width,
+                         coins->getAnchorPoint().y * coins->getContentSize().height);
+    return r;
+}
+
+} // namespace
+
+void GameLayer::placeApart(eng::Node* coins) {
+    // Catches of one net land side by side: a figure that would cover another's moves up (or down,
+    // near the top) by its own height until it stands clear. The containers all rise alike while their
+    // figures show, so figures apart when placed stay apart.
+    std::vector<eng::Rect> others;
+    for (eng::Node* child : m_pCannonLayer->getChildren())
+        if (child != coins && child->getTag() == kTagCoins)
+            if (const eng::Rect r = figureArea(child); r.size.width > 0) others.push_back(r);
+    const eng::Rect own = figureArea(coins);
+    if (others.empty() || own.size.width <= 0) return;
+    const float top = eng::Director::getInstance()->getVisibleSize().height;
+    const float step = own.size.height + kFigureGap;
+    for (int i = 0; i <= 2 * kFigureTries; ++i) {
+        // 0, up 1, down 1, up 2, down 2, ...
+        const float shift = (i % 2 == 1 ? 1.f : -1.f) * static_cast<float>((i + 1) / 2) * step;
+        eng::Rect moved = own;
+        moved.origin.y += shift;
+        if (moved.getMaxY() > top || moved.getMinY() < 0) continue;
+        const bool clear = std::none_of(others.begin(), others.end(),
+                                        [&](const eng::Rect& r) { return r.intersectsRect(moved); });
+        if (!clear) continue;
+        coins->setPositionY(coins->getPositionY() + shift);
+        return;
+    }
 }
 
 // --- awards ---

@@ -137,6 +137,43 @@ TEST_F(CatchTest, CoinsComeInTheKindAndCountTheWinEarns) {
     }
 }
 
+TEST_F(CatchTest, TheFiguresOfNeighbouringCatchesDoNotOverlap) {
+    auto figures = [this] {
+        std::vector<eng::Rect> out;
+        for (eng::Node* box : flyingCoins())
+            if (eng::Node* f = box->getChildByTag(GameLayer::kTagCoinFigure))
+                out.emplace_back(f->convertToWorldSpace(eng::Vec2::ZERO), f->getContentSize());
+        return out;
+    };
+    auto apart = [](const std::vector<eng::Rect>& rects) {
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j)
+                if (rects[i].intersectsRect(rects[j])) return false;
+        return true;
+    };
+    // One catch stands where its fish was.
+    layer->showCoin(300, kOwnChair, eng::Vec2(500, 300), 2);
+    ASSERT_EQ(figures().size(), 1u);
+    EXPECT_EQ(flyingCoins()[0]->getPosition(), eng::Vec2(500, 300));
+    // Four more of one net, a few points apart: each figure finds its own place.
+    const eng::Vec2 points[] = {{500, 300}, {520, 310}, {480, 295}, {505, 290}};
+    for (const eng::Vec2& p : points)
+        layer->showCoin(123456, kOwnChair, p, 5);
+    ASSERT_EQ(figures().size(), 5u);
+    EXPECT_TRUE(apart(figures()));
+    advance(0.5f);
+    EXPECT_TRUE(apart(figures())) << "they rise together";
+    // Near the top of the screen a figure moves down instead.
+    advance(1.f);
+    const float top = eng::Director::getInstance()->getVisibleSize().height;
+    layer->showCoin(50, kOwnChair, eng::Vec2(300, top - 60), 2);
+    layer->showCoin(50, kOwnChair, eng::Vec2(300, top - 60), 2);
+    const std::vector<eng::Rect> high = figures();
+    ASSERT_EQ(high.size(), 2u);
+    EXPECT_TRUE(apart(high));
+    EXPECT_LT(high[1].getMaxY(), high[0].getMinY());
+}
+
 TEST_F(CatchTest, CoinsCreditTheWinnerWhenTheyReachTheCannon) {
     Cannon* other = seat(7002, 1, 800);
     ASSERT_NE(other, nullptr);
