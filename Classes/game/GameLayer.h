@@ -191,7 +191,7 @@ private:
     void keepLockTarget();
     bool onContactBegin(eng::PhysicsContact& contact);
     void playSceneMusic(int number);
-    // Moves a catch's coins just placed so that its figure covers none of those still shown.
+    // Moves a catch's coins just placed so that they cover no other catch's figure and coins.
     void placeApart(eng::Node* coins);
 
     eng::Layer* m_pFishLayer = nullptr;
