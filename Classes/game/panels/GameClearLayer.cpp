@@ -17,6 +17,8 @@ namespace {
 
 // The totals stand right of their captions, 266 and 285 apart, the captions 90 wide and 40 high.
 const eng::Size kTotalBox(160, 30);
+// A count has the room up to the next column's fish picture.
+const eng::Size kCountBox(100, 24);
 
 // Sums that a hostile scene record could push past the int64 range wrap instead of overflowing.
 int64_t wrappingWinnings(int64_t coins, int64_t reference, int64_t spent) {
@@ -74,7 +76,8 @@ bool GameClearLayer::init() {
     for (int type = 0; type < kShownTypes; ++type) {
         const eng::Vec2 at = catalogueCell(type, size.height, 175, 112, 0, 325);
         addDigits(bg, "game_res/num_clear_strip.png", 17, 15,
-                  "<" + std::to_string(s.counts[static_cast<size_t>(type)]), at, kTagCountFirst + type);
+                  "<" + std::to_string(s.counts[static_cast<size_t>(type)]), at, kTagCountFirst + type)
+            ->fitToBox(kCountBox, eng::TextHAlignment::LEFT);
     }
     // The totals' strip has no minus glyph, so a loss would read as a gain: the empty cell in front of
     // a negative figure gets a bar in the digits' colour.
