@@ -197,8 +197,6 @@ public:
     Typesetter(TTF_Font* primary, std::string primaryPath, int size, bool bold)
         : _primary(primary), _path(std::move(primaryPath)), _size(size), _bold(bold) {}
 
-    TTF_Font* primary() const { return _primary; }
-
     struct Choice {
         TTF_Font* font; // null for an invisible character no font has
         std::string path;
