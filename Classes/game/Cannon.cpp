@@ -49,8 +49,12 @@ eng::Animation* animation(const std::string& name) {
     return eng::AnimationCache::getInstance()->getAnimation(name);
 }
 
-eng::Label* systemLabel(const std::string& text, float size, const eng::Size& box = eng::Size::ZERO) {
-    return eng::Label::createWithSystemFont(text, "Arial", size, box, eng::TextHAlignment::CENTER,
+constexpr const char* kFigureFont = "Arial-BoldMT";
+const eng::Color3B kCoinColour(255, 224, 102);
+
+eng::Label* systemLabel(const std::string& text, float size, const eng::Size& box = eng::Size::ZERO,
+                        const char* font = "Arial") {
+    return eng::Label::createWithSystemFont(text, font, size, box, eng::TextHAlignment::CENTER,
                                             eng::TextVAlignment::CENTER);
 }
 
@@ -128,6 +132,7 @@ void Cannon::initwithUser(UserData* user) {
     m_dwUserID = user->getUserID();
     const float plateHeight = plate->getContentSize().height;
     m_pNickName = systemLabel(user->m_nickname, 18, eng::Size(140, 22));
+    m_pNickName->setEllipsis(true);
     m_pNickName->setPosition(86, plateHeight / 2);
     plate->addChild(m_pNickName);
 
@@ -144,15 +149,14 @@ void Cannon::initwithUser(UserData* user) {
     } else {
         plate->setPositionY(45);
     }
-    if (isOwn()) {
-        // The pace of the own shots is kept on the frames' clock, which this counts.
-        schedule([this](float dt) { m_fSinceShot += dt; }, 0, kClockKey);
-        return;
-    }
+    // The pace of the own shots is kept on the frames' clock, which this counts.
+    if (isOwn()) schedule([this](float dt) { m_fSinceShot += dt; }, 0, kClockKey);
 
+    // Every seat, the own one too, shows its coins and bet; the own figures are the game bar's.
     m_pScore = systemLabel(
-        format("%lld", static_cast<long long>(HallDataMgr::getInstance()->wallet(m_dwUserID).coins())), 18,
-        eng::Size(140, 22));
+        format("%lld", static_cast<long long>(HallDataMgr::getInstance()->wallet(m_dwUserID).coins())), 20,
+        eng::Size(140, 22), kFigureFont);
+    m_pScore->setColor(kCoinColour);
     m_pScore->setPosition(86, 12);
     plate->addChild(m_pScore);
     if (isUpper()) {
@@ -165,10 +169,15 @@ void Cannon::initwithUser(UserData* user) {
     if (!multiple) multiple = eng::Sprite::create();
     multiple->setPosition(166, isUpper() ? kHeight - 76 : 76);
     addChild(multiple);
-    m_pMultiple = systemLabel("100倍", 15);
+    m_pMultiple = systemLabel("100倍", 17, eng::Size::ZERO, kFigureFont);
     m_pMultiple->setColor(eng::Color3B::YELLOW);
     m_pMultiple->setPosition(centreOf(multiple));
     multiple->addChild(m_pMultiple);
+    if (isOwn()) showOwnBet();
+}
+
+void Cannon::showOwnBet() {
+    setMultiple(GameDataMgr::getInstance()->currentBet());
 }
 
 eng::Vec2 Cannon::getCannonPoint() {

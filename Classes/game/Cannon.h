@@ -1,5 +1,5 @@
-// One seat at the table: the barrel (the fort) that turns and fires, the seat's name plate and, for
-// the other players, their game coins and current bet multiple. The player's own cannon fires locally,
+// One seat at the table: the barrel (the fort) that turns and fires, the seat's name plate with its
+// player's game coins, and the current bet multiple. The player's own cannon fires locally,
 // from touches or automatically at the scene record's fire interval, checks and spends the coins and
 // tells the server about each shot (CMD_C_UserFire). Another player's cannon replays the shots the
 // server reports for its seat (CMD_S_Fire) one after another from a queue, slightly faster than the
@@ -61,7 +61,7 @@ public:
     virtual void setPos(uint32_t pos) { m_nPos = pos; }
     virtual eng::Label* getNickName() const { return m_pNickName; }
     virtual void setNickName(eng::Label* label) { m_pNickName = label; }
-    // The score label; null on the player's own cannon.
+    // The score label.
     virtual eng::Label* getScore() const { return m_pScore; }
     virtual int32_t getType() const { return m_nType; }
     virtual bool getAutoShoot() const { return m_bAutoShoot; }
@@ -81,6 +81,8 @@ public:
     // The seat's user's coins, as his wallet has them, on the score label (other seats).
     void showScore();
     void setMultiple(int32_t bet);
+    // The own seat's bet: the table's current multiple.
+    void showOwnBet();
 
     // Touch aiming and firing of the own cannon: `began` for a touch that begins or moves, false when
     // it ends.

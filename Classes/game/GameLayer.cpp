@@ -137,16 +137,18 @@ void GameLayer::buildBottomBar() {
     m_pBar->setPosition(eng::Vec2(visible.width / 2, m_pBar->getContentSize().height / 2));
     m_pUILayer->addChild(m_pBar, 0, kTagBar);
 
-    eng::Label* score = eng::Label::createWithCharMap("game_res/num_score.png", 16, 15, '0');
-    score->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
-    score->setPosition(eng::Vec2(145, 22));
-    score->setString(scoreText(HallDataMgr::getInstance()->ownCoins()));
-    m_pBar->addChild(score, 1, kTagScore);
-
-    eng::Label* bet = eng::Label::createWithCharMap("game_res/num_multiple.png", 19, 20, '0');
-    bet->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
-    bet->setPosition(eng::Vec2(365, 18));
-    m_pBar->addChild(bet, 1, kTagBet);
+    // The figures fill the bar's fields (0 to 260 and 260 to 460) whatever their length.
+    auto figure = [this](const char* file, int w, int h, const eng::Size& box, const eng::Vec2& at, int tag) {
+        eng::Label* label = eng::Label::createWithCharMap(file, w, h, '0');
+        label->fitToBox(box);
+        label->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
+        label->setPosition(at);
+        m_pBar->addChild(label, 1, tag);
+        return label;
+    };
+    figure("game_res/num_score.png", 16, 15, eng::Size(220, 32), eng::Vec2(145, 22), kTagScore)
+        ->setString(scoreText(HallDataMgr::getInstance()->ownCoins()));
+    figure("game_res/num_multiple.png", 19, 20, eng::Size(150, 28), eng::Vec2(365, 18), kTagBet);
     showBet();
 
     auto listen = [this](eng::ui::Button* button, int tag, const eng::Vec2& at) {
@@ -193,6 +195,7 @@ void GameLayer::showBet() {
         std::snprintf(text, sizeof text, "%d:", GameDataMgr::getInstance()->currentBet());
         bet->setString(text);
     }
+    if (Cannon* own = ownCannon()) own->showOwnBet();
 }
 
 void GameLayer::redrawSwitch(int tag, bool on) {

@@ -127,10 +127,11 @@ public:
     static std::string supplyTipText(uint32_t kind, bool winner, const std::string& nickname);
 
     // --- catches, coins and tips ---
-    static constexpr int kZCoins = 1;    // flying coins, on the cannon layer
-    static constexpr int kTagCoins = 40; // their containers there
-    static constexpr int kZFountain = 2; // coin fountains and falling coins of big fish
-    static constexpr int kZBurst = 3;    // the bursts of king fish
+    static constexpr int kZCoins = 1;         // flying coins, on the cannon layer
+    static constexpr int kTagCoins = 40;      // their containers there
+    static constexpr int kTagCoinFigure = 41; // a container's figure, while it shows
+    static constexpr int kZFountain = 2;      // coin fountains and falling coins of big fish
+    static constexpr int kZBurst = 3;         // the bursts of king fish
     static constexpr int kZTip = 8;
     static constexpr size_t kMaxTips = 3;
     // The coins that fly for a catch: their kind (animation and first frame) and how many.
@@ -197,6 +198,8 @@ private:
     void showLockMarker();
     bool onContactBegin(eng::PhysicsContact& contact);
     void playSceneMusic(int number);
+    // Moves a catch's coins just placed so that they cover no other catch's figure and coins.
+    void placeApart(eng::Node* coins);
 
     eng::Layer* m_pFishLayer = nullptr;
     eng::Layer* m_pUILayer = nullptr;

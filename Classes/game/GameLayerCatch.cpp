@@ -40,6 +40,8 @@ constexpr float kFountainGap = 0.016f;
 constexpr float kCoinWidth = 50;
 constexpr int kCoinsPerRow = 5;
 constexpr int kMaxCoins = 10;
+constexpr float kFigureGap = 4; // between the coins of neighbouring catches
+constexpr int kFigureRows = 3;  // places tried above and below, in three columns
 constexpr float kTipGap = 60;
 constexpr float kTipTop = 120;
 constexpr float kTipGrow = 0.17f;
@@ -303,16 +305,76 @@ void GameLayer::showCoin(int64_t score, int chair, const eng::Vec2& point, int t
     eng::Label* figure = eng::Label::createWithCharMap("game_res/num_game_gold.png", 37, 34, '0');
     figure->setString(scoreOf(static_cast<long long>(score)));
     figure->setPosition(eng::Vec2(box.width / 2, box.height - 20));
-    coins->addChild(figure);
+    coins->addChild(figure, 0, kTagCoinFigure);
     figure->runAction(eng::Sequence::create(eng::DelayTime::create(1), eng::RemoveSelf::create()));
 
     addCoinRow(coins, kind, std::min(kind.count, kCoinsPerRow), box.width / 2, 25);
     if (twoRows) addCoinRow(coins, kind, kind.count - kCoinsPerRow, box.width / 2, 75);
+    placeApart(coins);
 
     auto arrive = [flight] { HallDataMgr::getInstance()->wallet(flight.userID).land(flight.ticket); };
     coins->runAction(eng::Sequence::create(eng::MoveBy::create(1, eng::Vec2(0, 40)),
                                            eng::MoveTo::create(0.5f, cannon->getCannonPoint()),
                                            eng::CallFunc::create(arrive), eng::RemoveSelf::create()));
+}
+
+namespace {
+
+// What a catch's container shows (its figure and coin rows) in the cannon layer's coordinates; empty
+// once the figure has gone.
+eng::Rect shownArea(eng::Node* coins) {
+    if (!coins->getChildByTag(GameLayer::kTagCoinFigure)) return {};
+    eng::Rect r;
+    for (eng::Node* child : coins->getChildren()) {
+        const eng::Rect b = child->getBoundingBox();
+        if (r.size.width <= 0) {
+            r = b;
+            continue;
+        }
+        const float x0 = std::min(r.getMinX(), b.getMinX()), y0 = std::min(r.getMinY(), b.getMinY());
+        r = eng::Rect(x0, y0, std::max(r.getMaxX(), b.getMaxX()) - x0,
+                      std::max(r.getMaxY(), b.getMaxY()) - y0);
+    }
+    r.origin = r.origin + coins->getPosition() -
+               eng::Vec2(coins->getAnchorPoint().x * coins->getContentSize().width,
+                         coins->getAnchorPoint().y * coins->getContentSize().height);
+    return r;
+}
+
+} // namespace
+
+void GameLayer::placeApart(eng::Node* coins) {
+    // Catches of one net land side by side: coins whose figure and rows would cover another catch's
+    // move by their own height or width, the nearest place first, to where they stand clear and on
+    // the screen. The containers all rise alike while their figures show, so what is apart when placed
+    // stays apart.
+    std::vector<eng::Rect> others;
+    for (eng::Node* child : m_pCannonLayer->getChildren())
+        if (child != coins && child->getTag() == kTagCoins)
+            if (const eng::Rect r = shownArea(child); r.size.width > 0) others.push_back(r);
+    const eng::Rect own = shownArea(coins);
+    if (others.empty() || own.size.width <= 0) return;
+    const eng::Size screen = eng::Director::getInstance()->getVisibleSize();
+    const float across = own.size.width + kFigureGap, up = own.size.height + kFigureGap;
+    std::vector<eng::Vec2> places;
+    for (int column = -1; column <= 1; ++column)
+        for (int row = -kFigureRows; row <= kFigureRows; ++row)
+            places.emplace_back(static_cast<float>(column) * across, static_cast<float>(row) * up);
+    std::stable_sort(places.begin(), places.end(), [](const eng::Vec2& a, const eng::Vec2& b) {
+        return a.x * a.x + a.y * a.y < b.x * b.x + b.y * b.y;
+    });
+    for (const eng::Vec2& shift : places) {
+        eng::Rect moved = own;
+        moved.origin = moved.origin + shift;
+        const bool onScreen = moved.getMinX() >= 0 && moved.getMaxX() <= screen.width &&
+                              moved.getMinY() >= 0 && moved.getMaxY() <= screen.height;
+        if (shift != eng::Vec2::ZERO && !onScreen) continue;
+        if (std::any_of(others.begin(), others.end(),
+                        [&](const eng::Rect& r) { return r.intersectsRect(moved); }))
+            continue;
+        coins->setPosition(coins->getPosition() + shift);
+        return;
+    }
 }
 
 // --- awards ---

@@ -42,6 +42,13 @@ constexpr size_t kShortenFrom = 13; // characters from which a figure is cut
 constexpr size_t kShortKeep = 10;
 constexpr float kAvatarRadius = 55;
 constexpr const char* kBoxFont = "Arial-BoldMT";
+// The frames behind the level and the figures are 44 high around y = 44.
+const eng::Size kFigureBox(170, 30);
+const eng::Size kLevelBox(32, 24);
+const eng::Size kNicknameBox(160, 20);
+constexpr float kNicknameY = 54;
+constexpr float kTrackY = 32;
+constexpr float kTrackScaleY = 0.75f;
 
 std::map<int, RoomBottomLayer::PanelMaker>& panelMakers() {
     static std::map<int, RoomBottomLayer::PanelMaker> makers;
@@ -72,8 +79,11 @@ lobbymsg::LevelInfoReply storedLevel() {
     return {};
 }
 
-eng::Label* digits(const char* file, int w, int h) {
-    return eng::Label::createWithCharMap(file, w, h, '0');
+// A figure that fills `box` (centred) whatever its length.
+eng::Label* digits(const char* file, int w, int h, const eng::Size& box) {
+    eng::Label* label = eng::Label::createWithCharMap(file, w, h, '0');
+    label->fitToBox(box);
+    return label;
 }
 
 } // namespace
@@ -215,7 +225,7 @@ void RoomBottomLayer::buildLevel(eng::Node* panel) {
                                        showLevelInfo(false);
                                }),
                     0, kTagLevelArea);
-    m_pLevel = digits("room_res/num_level.png", 10, 13);
+    m_pLevel = digits("room_res/num_level.png", 10, 13, kLevelBox);
     if (eng::Sprite* star = addPicture(panel, "room_res/im_star.png", eng::Vec2(272, 44))) {
         const eng::Size size = star->getContentSize();
         m_pLevel->setPosition(size.width / 2, size.height / 2 + 6);
@@ -224,7 +234,9 @@ void RoomBottomLayer::buildLevel(eng::Node* panel) {
         m_pLevel->setPosition(272, 50);
         panel->addChild(m_pLevel);
     }
-    eng::Sprite* track = addPicture(panel, "room_res/level_bg.png", eng::Vec2(378, 35));
+    // The track takes the frame's lower half and the nickname its upper half, apart.
+    eng::Sprite* track = addPicture(panel, "room_res/level_bg.png", eng::Vec2(378, kTrackY));
+    if (track) track->setScaleY(kTrackScaleY);
     if (eng::Sprite* fill = eng::Sprite::create("room_res/level_progress.png")) {
         m_pLevelBar = eng::ProgressTimer::create(fill);
         m_pLevelBar->setType(eng::ProgressTimer::Type::BAR);
@@ -240,10 +252,12 @@ void RoomBottomLayer::buildLevel(eng::Node* panel) {
         }
     }
     m_pNickname = eng::Label::createWithSystemFont(HallDataMgr::getInstance()->m_pAccountData.m_Nickname,
-                                                   kBoxFont, 18, eng::Size(160, 22),
-                                                   eng::TextHAlignment::CENTER, eng::TextVAlignment::CENTER);
+                                                   kBoxFont, 17, kNicknameBox, eng::TextHAlignment::CENTER,
+                                                   eng::TextVAlignment::CENTER);
+    // A long nickname shows its start, never its middle spilling over the track.
+    m_pNickname->setEllipsis(true);
     m_pNickname->setColor(eng::Color3B::WHITE);
-    m_pNickname->setPosition(378, 52);
+    m_pNickname->setPosition(378, kNicknameY);
     panel->addChild(m_pNickname);
 }
 
@@ -258,13 +272,13 @@ void RoomBottomLayer::buildFigures(eng::Node* panel) {
         panel->addChild(b, 0, tag);
     };
     addPicture(panel, "room_res/im_gold.png", eng::Vec2(524, 44));
-    m_pCoins = digits("room_res/num_gold.png", 14, 20);
+    m_pCoins = digits("room_res/num_gold.png", 14, 20, kFigureBox);
     m_pCoins->setPosition(635, 44);
     panel->addChild(m_pCoins);
     if (!visitor) addButton(kTagCoinsAdd, 762);
 
     addPicture(panel, "room_res/im_bean.png", eng::Vec2(834, 44));
-    m_pBeans = digits("room_res/num_gold.png", 14, 20);
+    m_pBeans = digits("room_res/num_gold.png", 14, 20, kFigureBox);
     m_pBeans->setPosition(945, 44);
     panel->addChild(m_pBeans, 0, kTagBeansLabel);
     if (!visitor) addButton(kTagBeansAdd, 1080);

@@ -99,13 +99,6 @@ bool isWideChar(uint32_t cp) {
            (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x3000 && cp <= 0x303F);
 }
 
-float textWidth(TTF_Font* f, const std::string& s) {
-    if (s.empty()) return 0;
-    int w = 0, h = 0;
-    TTF_SizeUTF8(f, s.c_str(), &w, &h);
-    return static_cast<float>(w);
-}
-
 // Chinese closing punctuation belongs to the character before it: a line never starts with it.
 bool closesPhrase(uint32_t cp) {
     switch (cp) {
@@ -132,25 +125,154 @@ bool closesPhrase(uint32_t cp) {
     }
 }
 
-// Splits one paragraph into lines no wider than `width`.
-void wrapParagraph(TTF_Font* f, const std::string& para, float width, bool anywhere,
-                   std::vector<std::string>& out) {
-    if (width <= 0 || textWidth(f, para) <= width) {
+// Format characters that show nothing: a font without them would draw an empty box instead.
+bool isInvisible(uint32_t cp) {
+    return (cp >= 0x200B && cp <= 0x200F) || cp == 0x2060 || (cp >= 0xFE00 && cp <= 0xFE0F) ||
+           (cp >= 0xE0000 && cp <= 0xE007F) || (cp >= 0xE0100 && cp <= 0xE01EF);
+}
+
+bool fontconfigReady() {
+    // Fontconfig keeps its configuration until FcFini; hand it back at exit.
+    struct Fontconfig {
+        bool ready = FcInit() == FcTrue;
+        ~Fontconfig() {
+            if (ready) FcFini();
+        }
+    };
+    static Fontconfig fc;
+    return fc.ready;
+}
+
+// The installed font fontconfig ranks first among those that have a glyph for `cp`, other than
+// `except`; "" when none has it. Asked once per character: emoji nicknames repeat theirs.
+std::string fallbackFontFor(uint32_t cp, const std::string& except) {
+    static std::map<std::pair<uint32_t, std::string>, std::string> cache;
+    const auto key = std::make_pair(cp, except);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    std::string path;
+    if (fontconfigReady()) {
+        FcPattern* pat = FcPatternCreate();
+        FcCharSet* wanted = FcCharSetCreate();
+        FcCharSetAddChar(wanted, cp);
+        FcPatternAddCharSet(pat, FC_CHARSET, wanted);
+        FcCharSetDestroy(wanted);
+        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult res;
+        if (FcFontSet* set = FcFontSort(nullptr, pat, FcFalse, nullptr, &res)) {
+            for (int i = 0; i < set->nfont && path.empty(); ++i) {
+                FcChar8* file = nullptr;
+                FcCharSet* cs = nullptr;
+                if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+                if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &cs) != FcResultMatch || !cs) continue;
+                // Labels draw coverage in the text colour: a colour or bitmap-only face has no outlines
+                // to give at the label's size.
+                FcBool colour = FcFalse, scalable = FcTrue;
+                FcPatternGetBool(set->fonts[i], FC_COLOR, 0, &colour);
+                FcPatternGetBool(set->fonts[i], FC_SCALABLE, 0, &scalable);
+                const std::string candidate = reinterpret_cast<const char*>(file);
+                if (candidate != except && FcCharSetHasChar(cs, cp) && isFontFileName(candidate) &&
+                    colour == FcFalse && scalable == FcTrue)
+                    path = candidate;
+            }
+            FcFontSetDestroy(set);
+        }
+        FcPatternDestroy(pat);
+    }
+    cache[key] = path;
+    return path;
+}
+
+// Text in one font of a label's chain.
+struct Run {
+    TTF_Font* font;
+    std::string text;
+};
+
+// Lays text out in the label's font and, for each character that font lacks, in the font fontconfig
+// offers for it (emoji, symbols), so that no character shows as an empty box while one installed
+// font has it.
+class Typesetter {
+public:
+    Typesetter(TTF_Font* primary, std::string primaryPath, int size, bool bold)
+        : _primary(primary), _path(std::move(primaryPath)), _size(size), _bold(bold) {}
+
+    struct Choice {
+        TTF_Font* font; // null for an invisible character no font has
+        std::string path;
+    };
+    // The first font of the chain that has `cp`: the label's own, then fontconfig's choice for it;
+    // the label's own (its empty box) when none has it.
+    Choice fontFor(uint32_t cp) const {
+        if (cp < 0x80 || TTF_GlyphIsProvided32(_primary, cp)) return {_primary, _path};
+        std::string path = fallbackFontFor(cp, _path);
+        if (TTF_Font* f = path.empty() ? nullptr : openFont(path, _size, _bold))
+            if (TTF_GlyphIsProvided32(f, cp)) return {f, std::move(path)};
+        if (isInvisible(cp)) return {nullptr, ""};
+        return {_primary, _path};
+    }
+
+    std::vector<Run> runs(const std::string& text) const {
+        std::vector<Run> out;
+        for (size_t i = 0; i < text.size();) {
+            size_t l;
+            TTF_Font* f = fontFor(decodeAt(text, i, l)).font;
+            if (f) {
+                if (out.empty() || out.back().font != f) out.push_back({f, ""});
+                out.back().text.append(text, i, l);
+            }
+            i += l;
+        }
+        return out;
+    }
+
+    float width(const std::string& text) const {
+        float w = 0;
+        for (const Run& r : runs(text)) {
+            int rw = 0, rh = 0;
+            if (TTF_SizeUTF8(r.font, r.text.c_str(), &rw, &rh) == 0) w += static_cast<float>(rw);
+        }
+        return w;
+    }
+
+    // Bytes of the longest start of `text`, in whole characters, no wider than `width`.
+    size_t fit(const std::string& text, float width) const {
+        std::vector<size_t> ends; // byte end of each character
+        for (size_t i = 0; i < text.size();) {
+            size_t l;
+            decodeAt(text, i, l);
+            i += l;
+            ends.push_back(i);
+        }
+        size_t lo = 0, hi = ends.size(); // characters: lo fits, hi + 1 does not
+        while (lo < hi) {
+            const size_t mid = (lo + hi + 1) / 2;
+            if (this->width(text.substr(0, ends[mid - 1])) <= width)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        return lo == 0 ? 0 : ends[lo - 1];
+    }
+
+private:
+    TTF_Font* _primary;
+    std::string _path;
+    int _size;
+    bool _bold;
+};
+
+// Splits one paragraph into lines no wider than `width`, greedily.
+void wrapGreedy(const Typesetter& t, const std::string& para, float width, bool anywhere,
+                std::vector<std::string>& out) {
+    if (width <= 0 || t.width(para) <= width) {
         out.push_back(para);
         return;
     }
     size_t start = 0;
     while (start < para.size()) {
         std::string rest = para.substr(start);
-        int extent = 0, count = 0;
-        TTF_MeasureUTF8(f, rest.c_str(), static_cast<int>(width), &extent, &count);
-        // count is in characters: turn it into bytes.
-        size_t bytes = 0;
-        for (int c = 0; c < count && bytes < rest.size(); ++c) {
-            size_t l;
-            decodeAt(rest, bytes, l);
-            bytes += l;
-        }
+        size_t bytes = t.fit(rest, width);
         if (bytes >= rest.size()) {
             out.push_back(rest);
             break;
@@ -184,6 +306,88 @@ void wrapParagraph(TTF_Font* f, const std::string& para, float width, bool anywh
     }
 }
 
+// One character, with nothing after it but closing punctuation: a line that reads as cut off.
+bool isLoneCharacter(const std::string& line) {
+    int characters = 0;
+    for (size_t i = 0; i < line.size();) {
+        size_t l;
+        const uint32_t cp = decodeAt(line, i, l);
+        i += l;
+        if (cp == ' ') return false;
+        if (!closesPhrase(cp)) ++characters;
+    }
+    return characters == 1;
+}
+
+// Splits one paragraph into lines no wider than `width`. Where the greedy split would leave one
+// character alone on the last line, the lines are balanced instead: the narrowest width that needs no
+// more lines, so that the last line takes its share of the text.
+void wrapParagraph(const Typesetter& t, const std::string& para, float width, bool anywhere,
+                   std::vector<std::string>& out) {
+    std::vector<std::string> lines;
+    wrapGreedy(t, para, width, anywhere, lines);
+    if (lines.size() >= 2 && isLoneCharacter(lines.back())) {
+        const size_t count = lines.size();
+        int lo = 1, hi = static_cast<int>(width); // hi always needs at most `count` lines
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            std::vector<std::string> trial;
+            wrapGreedy(t, para, static_cast<float>(mid), anywhere, trial);
+            if (trial.size() <= count)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        std::vector<std::string> balanced;
+        wrapGreedy(t, para, static_cast<float>(hi), anywhere, balanced);
+        if (balanced.size() == count) lines = std::move(balanced);
+    }
+    out.insert(out.end(), lines.begin(), lines.end());
+}
+
+// The start of `text` that fits `width` with "…" after it; the whole text when it fits as it is.
+std::string ellipsize(const Typesetter& t, const std::string& text, float width) {
+    if (t.width(text) <= width) return text;
+    static const std::string kEllipsis = "\xE2\x80\xA6";
+    const float room = width - t.width(kEllipsis);
+    std::string start = room > 0 ? text.substr(0, t.fit(text, room)) : std::string();
+    while (!start.empty() && start.back() == ' ')
+        start.pop_back();
+    return start + kEllipsis;
+}
+
+// Draws one run with its left edge at ox and its top at oy into the RGBA box; its advance.
+int blitRun(const Run& run, int ox, int oy, int w, int h, std::vector<uint8_t>& rgba) {
+    std::lock_guard<std::mutex> lock(sdlSurfaceMutex());
+    int advance = 0, height = 0;
+    TTF_SizeUTF8(run.font, run.text.c_str(), &advance, &height);
+    SDL_Surface* s = TTF_RenderUTF8_Blended(run.font, run.text.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!s) return advance;
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    if (!c) return advance;
+    {
+        SDL_LockSurface(c);
+        for (int y = 0; y < c->h; ++y) {
+            int dy = oy + y;
+            if (dy < 0 || dy >= h) continue;
+            const uint8_t* row = static_cast<const uint8_t*>(c->pixels) + static_cast<size_t>(y) * c->pitch;
+            for (int xx = 0; xx < c->w; ++xx) {
+                int dx = ox + xx;
+                if (dx < 0 || dx >= w) continue;
+                uint8_t a = row[xx * 4 + 3];
+                uint8_t* d = rgba.data() + (static_cast<size_t>(dy) * w + dx) * 4;
+                // White glyphs; the tint colours them when drawn.
+                d[0] = d[1] = d[2] = 255;
+                d[3] = std::max(d[3], a);
+            }
+        }
+        SDL_UnlockSurface(c);
+        SDL_FreeSurface(c);
+    }
+    return advance;
+}
+
 } // namespace
 
 std::string Label::resolveSystemFont(const std::string& name, bool* bold) {
@@ -207,16 +411,7 @@ std::string Label::resolveSystemFont(const std::string& name, bool* bold) {
             style = name.substr(dash + 1);
         }
         bool wantBold = style.find("Bold") != std::string::npos || style.find("bold") != std::string::npos;
-        // Fontconfig keeps its configuration until FcFini; hand it back at exit.
-        struct Fontconfig {
-            bool ready = FcInit() == FcTrue;
-            ~Fontconfig() {
-                if (ready) FcFini();
-            }
-        };
-        static Fontconfig fc;
-        bool fcReady = fc.ready;
-        if (fcReady) {
+        if (fontconfigReady()) {
             FcPattern* pat = FcPatternCreate();
             if (!family.empty())
                 FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -264,6 +459,13 @@ std::string Label::resolveSystemFont(const std::string& name, bool* bold) {
     cache[name] = r;
     if (bold) *bold = r.needsBold;
     return r.path;
+}
+
+std::string Label::resolveFontFor(const std::string& name, uint32_t cp) {
+    bool bold = false;
+    const std::string path = resolveSystemFont(name, &bold);
+    TTF_Font* f = openFont(path, 16, bold);
+    return f ? Typesetter(f, path, 16, bold).fontFor(cp).path : path;
 }
 
 Label* Label::create() {
@@ -379,6 +581,24 @@ void Label::setLineBreakWithoutSpace(bool on) {
     relayout();
 }
 
+void Label::setFitToBox(bool on) {
+    if (on == _fitToBox) return;
+    _fitToBox = on;
+    relayout();
+}
+
+void Label::fitToBox(const Size& box, TextHAlignment h) {
+    setAlignment(h, TextVAlignment::CENTER);
+    _fitToBox = true;
+    setDimensions(box.width, box.height);
+}
+
+void Label::setEllipsis(bool on) {
+    if (on == _ellipsis) return;
+    _ellipsis = on;
+    relayout();
+}
+
 void Label::setAlignment(TextHAlignment h) {
     setAlignment(h, _vAlign);
 }
@@ -425,20 +645,24 @@ void Label::layoutFont() {
     }
     _lineHeight = static_cast<float>(TTF_FontLineSkip(f));
     _ascent = static_cast<float>(TTF_FontAscent(f));
-    if (!_text.empty()) {
+    const Typesetter typesetter(f, _fontPath, static_cast<int>(std::lround(_fontSize)), _bold);
+    if (!_text.empty() && _ellipsis && _boxWidth > 0) {
+        std::string line = _text.substr(0, _text.find_first_of("\r\n"));
+        _lines.push_back(ellipsize(typesetter, line, _boxWidth));
+    } else if (!_text.empty()) {
         size_t start = 0;
         for (;;) {
             size_t nl = _text.find('\n', start);
             std::string para = _text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
             if (!para.empty() && para.back() == '\r') para.pop_back();
-            wrapParagraph(f, para, _boxWidth, _breakWithoutSpace, _lines);
+            wrapParagraph(typesetter, para, _boxWidth, _breakWithoutSpace, _lines);
             if (nl == std::string::npos) break;
             start = nl + 1;
         }
     }
     float maxW = 0;
     for (const std::string& l : _lines) {
-        _lineWidths.push_back(textWidth(f, l));
+        _lineWidths.push_back(typesetter.width(l));
         maxW = std::max(maxW, _lineWidths.back());
     }
     float w = _boxWidth > 0 ? _boxWidth : std::ceil(maxW);
@@ -447,14 +671,19 @@ void Label::layoutFont() {
 }
 
 void Label::layoutCharMap() {
+    _glyphScale = 1;
     _lineHeight = static_cast<float>(_itemHeight);
     if (!_charMap || _itemWidth <= 0 || _itemHeight <= 0) {
         setContentSize(Size(_boxWidth, _boxHeight));
         return;
     }
     if (!_text.empty()) {
+        const float natural = static_cast<float>(getStringLength() * _itemWidth);
+        if (_fitToBox && _boxWidth > 0 && _boxHeight > 0 && natural > 0)
+            _glyphScale = std::min(_boxHeight / static_cast<float>(_itemHeight), _boxWidth / natural);
+        _lineHeight = static_cast<float>(_itemHeight) * _glyphScale;
         _lines.push_back(_text);
-        _lineWidths.push_back(static_cast<float>(getStringLength() * _itemWidth));
+        _lineWidths.push_back(natural * _glyphScale);
     }
     float w = _boxWidth > 0 ? _boxWidth : (_lineWidths.empty() ? 0 : _lineWidths[0]);
     float h = _boxHeight > 0 ? _boxHeight : (_lines.empty() ? 0 : _lineHeight);
@@ -476,36 +705,19 @@ void Label::renderTexture() {
     float top = 0;
     if (_vAlign == TextVAlignment::CENTER) top = (static_cast<float>(h) - textH) / 2;
     if (_vAlign == TextVAlignment::BOTTOM) top = static_cast<float>(h) - textH;
+    const Typesetter typesetter(f, _fontPath, static_cast<int>(std::lround(_fontSize)), _bold);
     for (size_t i = 0; i < _lines.size(); ++i) {
         if (_lines[i].empty()) continue;
-        std::lock_guard<std::mutex> lock(sdlSurfaceMutex());
-        SDL_Surface* s = TTF_RenderUTF8_Blended(f, _lines[i].c_str(), SDL_Color{255, 255, 255, 255});
-        if (!s) continue;
-        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(s);
-        if (!c) continue;
         float x = 0;
         if (_hAlign == TextHAlignment::CENTER) x = (static_cast<float>(w) - _lineWidths[i]) / 2;
         if (_hAlign == TextHAlignment::RIGHT) x = static_cast<float>(w) - _lineWidths[i];
         int ox = static_cast<int>(std::floor(x));
-        int oy = static_cast<int>(std::floor(top + _lineHeight * static_cast<float>(i)));
-        SDL_LockSurface(c);
-        for (int y = 0; y < c->h; ++y) {
-            int dy = oy + y;
-            if (dy < 0 || dy >= h) continue;
-            const uint8_t* row = static_cast<const uint8_t*>(c->pixels) + static_cast<size_t>(y) * c->pitch;
-            for (int xx = 0; xx < c->w; ++xx) {
-                int dx = ox + xx;
-                if (dx < 0 || dx >= w) continue;
-                uint8_t a = row[xx * 4 + 3];
-                uint8_t* d = rgba.data() + (static_cast<size_t>(dy) * w + dx) * 4;
-                // White glyphs; the tint colours them when drawn.
-                d[0] = d[1] = d[2] = 255;
-                d[3] = std::max(d[3], a);
-            }
+        for (const Run& run : typesetter.runs(_lines[i])) {
+            // Every font of the line stands on the label font's baseline.
+            const float oy = top + _lineHeight * static_cast<float>(i) + _ascent -
+                             static_cast<float>(TTF_FontAscent(run.font));
+            ox += blitRun(run, ox, static_cast<int>(std::floor(oy)), w, h, rgba);
         }
-        SDL_UnlockSurface(c);
-        SDL_FreeSurface(c);
     }
     if (!_rendered) _rendered = new Texture2D();
     _rendered->updatePixels(std::move(rgba), w, h);
@@ -544,21 +756,22 @@ void Label::draw(Renderer* renderer, const AffineTransform& transform) {
     float x = 0, y = 0;
     if (_hAlign == TextHAlignment::CENTER) x = (_contentSize.width - lineW) / 2;
     if (_hAlign == TextHAlignment::RIGHT) x = _contentSize.width - lineW;
-    if (_vAlign == TextVAlignment::TOP) y = _contentSize.height - _itemHeight;
-    if (_vAlign == TextVAlignment::CENTER) y = (_contentSize.height - _itemHeight) / 2;
+    if (_vAlign == TextVAlignment::TOP) y = _contentSize.height - _lineHeight;
+    if (_vAlign == TextVAlignment::CENTER) y = (_contentSize.height - _lineHeight) / 2;
     std::vector<Vertex>& v = _glyphVertices;
     std::vector<uint16_t>& idx = _glyphIndices;
     v.clear();
     idx.clear();
-    float iw = static_cast<float>(_itemWidth), ih = static_cast<float>(_itemHeight);
+    const float cellW = static_cast<float>(_itemWidth), cellH = static_cast<float>(_itemHeight);
+    const float iw = cellW * _glyphScale, ih = _lineHeight;
     for (size_t i = 0; i < _text.size();) {
         size_t l;
         uint32_t cp = decodeAt(_text, i, l);
         i += l;
         long index = static_cast<long>(cp) - _startChar;
         if (index >= 0 && index < static_cast<long>(cols) * rows && v.size() < 65000) {
-            float u0 = static_cast<float>(index % cols) * iw / tw, u1 = u0 + iw / tw;
-            float v0 = static_cast<float>(index / cols) * ih / th, v1 = v0 + ih / th;
+            float u0 = static_cast<float>(index % cols) * cellW / tw, u1 = u0 + cellW / tw;
+            float v0 = static_cast<float>(index / cols) * cellH / th, v1 = v0 + cellH / th;
             auto base = static_cast<uint16_t>(v.size());
             v.push_back(Vertex{{x, y}, color, {u0, v1}});
             v.push_back(Vertex{{x + iw, y}, color, {u1, v1}});

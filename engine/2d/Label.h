@@ -8,7 +8,9 @@
 // Layout is done as soon as anything changes, so getContentSize() is the real size right away, also
 // headless. With dimensions (0, 0) the label is as big as its text; a width wraps lines (at spaces,
 // or anywhere for Chinese and words longer than the width); a height fixes the box and the vertical
-// alignment places the text in it. The colour is the text colour times the node colour.
+// alignment places the text in it. A wrapped paragraph never ends with one character alone on
+// its last line: its lines are balanced instead. A character the font lacks (emoji, symbols) is drawn in the
+// installed font that fontconfig offers for it. The colour is the text colour times the node colour.
 #pragma once
 
 #include <string>
@@ -72,6 +74,18 @@ public:
     float getMaxLineWidth() const { return _boxWidth; }
     // Wrap anywhere, not only at spaces.
     void setLineBreakWithoutSpace(bool on);
+    // Digit picture in a box: the glyphs are scaled to the box's height, less when the text would be
+    // wider than the box, so that a figure fills the space it is given whatever its length.
+    void setFitToBox(bool on);
+    // The same with the box and its alignment: `h` across, centred from top to bottom.
+    void fitToBox(const Size& box, TextHAlignment h = TextHAlignment::CENTER);
+    bool getFitToBox() const { return _fitToBox; }
+    // The scale the glyphs are drawn at (1 unless fitted) and the width they take.
+    float getGlyphScale() const { return _glyphScale; }
+    float getTextWidth() const { return _lineWidths.empty() ? 0 : _lineWidths[0]; }
+    // One line: a text wider than the box's width shows its start and "…" (system font / TTF).
+    void setEllipsis(bool on);
+    bool getEllipsis() const { return _ellipsis; }
 
     void setAlignment(TextHAlignment h);
     void setAlignment(TextHAlignment h, TextVAlignment v);
@@ -95,6 +109,10 @@ public:
 
     // Resolves a font name to a file through fontconfig (cached); "" when nothing is installed.
     static std::string resolveSystemFont(const std::string& name, bool* bold = nullptr);
+    // The font file that draws the character `cp` in a label of that font name: the name's own font,
+    // or the installed font that has the character when it lacks it ("" for an invisible character
+    // that no font has).
+    static std::string resolveFontFor(const std::string& name, uint32_t cp);
 
 protected:
     void relayout();
@@ -111,6 +129,7 @@ protected:
     float _fontSize = 12;
     float _boxWidth = 0, _boxHeight = 0;
     bool _breakWithoutSpace = false;
+    bool _ellipsis = false;
     TextHAlignment _hAlign = TextHAlignment::LEFT;
     TextVAlignment _vAlign = TextVAlignment::TOP;
     Color4B _textColor = Color4B::WHITE;
@@ -126,6 +145,8 @@ protected:
     // Char map.
     Texture2D* _charMap = nullptr;
     int _itemWidth = 0, _itemHeight = 0, _startChar = 0;
+    bool _fitToBox = false;
+    float _glyphScale = 1;
     // Kept between frames so that drawing a score every frame does not allocate.
     std::vector<Vertex> _glyphVertices;
     std::vector<uint16_t> _glyphIndices;

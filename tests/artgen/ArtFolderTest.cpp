@@ -135,6 +135,19 @@ TEST_F(ArtFolder, DigitStripsHoldOneGlyphPerCharacterInAsciiOrder) {
         for (int i = 0; i < d.glyphCount(); ++i)
             EXPECT_GT(p.inked(i * d.glyphW, 0, d.glyphW, d.glyphH), 3)
                 << d.path << ": glyph of '" << static_cast<char>(d.first + i) << "' is empty";
+        // Figures are read at a glance: every digit fills its cell (as its width allows), not half its
+        // height.
+        for (int i = 0; i < d.glyphCount() && d.first + i <= '9'; ++i) {
+            int top = d.glyphH, bottom = -1;
+            for (int y = 0; y < d.glyphH; ++y)
+                if (p.inked(i * d.glyphW, y, d.glyphW, 1) > 0) {
+                    top = std::min(top, y);
+                    bottom = y;
+                }
+            EXPECT_GE(bottom - top + 1, d.glyphH * 3 / 4)
+                << d.path << ": '" << static_cast<char>(d.first + i) << "' is " << bottom - top + 1 << " of "
+                << d.glyphH << " pixels high";
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "DrawFixture.h"
 
+#include <SDL_ttf.h>
+
 using namespace eng;
 using drawtest::DrawFixture;
 
@@ -77,6 +79,110 @@ TEST_F(LabelTest, ClosingPunctuationNeverStartsAWrappedLine) {
         joined += line;
     EXPECT_GE(alone->getLines().size(), 2u);
     EXPECT_EQ(joined, "。。。。。。。。");
+}
+
+TEST_F(LabelTest, AWrappedParagraphNeverEndsWithOneCharacterAlone) {
+    auto width = [](const std::string& text, float size) {
+        return Label::createWithSystemFont(text, "Arial", size)->getContentSize().width;
+    };
+    auto characters = [](const std::string& line) {
+        return Label::createWithSystemFont(line, "Arial", 16)->getStringLength();
+    };
+    struct Case {
+        std::string text;
+        float size, width;
+        size_t lines;
+        int shortestLast; // characters the last line holds at least
+    } cases[] = {
+        // Widths that leave the last character (with its closing mark) alone after a greedy split.
+        {"一二三四五六七八九十", 16, width("一二三四五六七八九", 16) + 1, 2, 4},
+        {"一二三四五六七八九十。", 16, width("一二三四五六七八九十", 16) + 1, 2, 4},
+        {"一二三四五六七八九十一二三四五六七八九", 16, width("一二三四五六七八九", 16) + 1, 3, 4},
+        // Popup texts in the popups' own boxes.
+        {"昵称中请不要输入空格字符,请重新输入", 28, 465, 2, 4},
+        {"用户名或密码长度超过32位，请重新输入", 28, 465, 2, 2},
+        {"两次输入的密码不一致,请重新输入", 28, 410, 2, 4},
+        // A last line of more than one character keeps the greedy split.
+        {"一二三四五六七八九十", 16, width("一二三四五六七八", 16) + 1, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Label* l =
+            Label::createWithSystemFont(c.text, "Arial", c.size, Size(c.width, 0), TextHAlignment::CENTER);
+        ASSERT_EQ(l->getLines().size(), c.lines);
+        EXPECT_GE(characters(l->getLines().back()), c.shortestLast);
+        std::string joined;
+        for (const std::string& line : l->getLines()) {
+            EXPECT_LE(width(line, c.size), c.width) << line;
+            joined += line;
+        }
+        EXPECT_EQ(joined, c.text);
+    }
+    Label* greedy = Label::createWithSystemFont("一二三四五六七八九十", "Arial", 16);
+    greedy->setWidth(width("一二三四五六七八", 16) + 1);
+    EXPECT_EQ(greedy->getLines()[0], "一二三四五六七八");
+}
+
+TEST_F(LabelTest, EllipsisShowsTheStartOfALongTextInsideItsBox) {
+    const std::string ellipsis = "…";
+    for (const std::string& text :
+         {std::string("averyveryverylongnicknameindeed"), std::string("海豚玩家的一个非常非常长的昵称"),
+          std::string("🐟fish 鱼 long name with spaces and more")}) {
+        SCOPED_TRACE(text);
+        Label* l = Label::createWithSystemFont(text, "Arial-BoldMT", 18, Size(160, 22),
+                                               TextHAlignment::CENTER, TextVAlignment::CENTER);
+        l->setEllipsis(true);
+        ASSERT_EQ(l->getLines().size(), 1u);
+        const std::string& line = l->getLines()[0];
+        ASSERT_GT(line.size(), ellipsis.size());
+        ASSERT_EQ(line.substr(line.size() - ellipsis.size()), ellipsis);
+        const std::string start = line.substr(0, line.size() - ellipsis.size());
+        EXPECT_EQ(text.rfind(start, 0), 0u) << line << " is not the text's start";
+        EXPECT_GE(start.size(), 6u);
+        EXPECT_LE(Label::createWithSystemFont(line, "Arial-BoldMT", 18)->getContentSize().width, 160) << line;
+        // Its ink stays inside the box.
+        Texture2D* t = l->getRenderedTexture();
+        ASSERT_NE(t, nullptr);
+        EXPECT_GE(inkColumns(t).first, 0);
+        EXPECT_LT(inkColumns(t).second, 160);
+    }
+    Label* shortName = Label::createWithSystemFont("游客100019", "Arial-BoldMT", 18, Size(160, 22));
+    shortName->setEllipsis(true);
+    EXPECT_EQ(shortName->getLines(), std::vector<std::string>{"游客100019"});
+    Label* lines = Label::createWithSystemFont("first\nsecond", "Arial", 18, Size(160, 0));
+    lines->setEllipsis(true);
+    EXPECT_EQ(lines->getLines(), std::vector<std::string>{"first"});
+}
+
+TEST_F(LabelTest, CharactersTheFontLacksComeFromAFallbackFontThatHasThem) {
+    const std::string own = Label::resolveSystemFont("Arial-BoldMT");
+    ASSERT_FALSE(own.empty());
+    for (uint32_t cp : {0x1F41Fu /* fish */, 0x1F600u /* grin */, 0x2764u /* heart */}) {
+        SCOPED_TRACE(cp);
+        const std::string path = Label::resolveFontFor("Arial-BoldMT", cp);
+        ASSERT_FALSE(path.empty());
+        EXPECT_NE(path, own);
+        ASSERT_TRUE(TTF_WasInit());
+        TTF_Font* f = TTF_OpenFont(path.c_str(), 16);
+        ASSERT_NE(f, nullptr) << path;
+        EXPECT_TRUE(TTF_GlyphIsProvided32(f, cp)) << path;
+        TTF_CloseFont(f);
+    }
+    for (uint32_t cp : {uint32_t('A'), 0x4E2Du /* 中 */})
+        EXPECT_EQ(Label::resolveFontFor("Arial-BoldMT", cp), own);
+    // A mixed line measures and draws each character in its own font, on one line.
+    auto wide = [](const std::string& text) {
+        return Label::createWithSystemFont(text, "Arial", 20)->getContentSize().width;
+    };
+    EXPECT_NEAR(wide("鱼🐟A"), wide("鱼") + wide("🐟") + wide("A"), 2);
+    EXPECT_FLOAT_EQ(wide("❤\xEF\xB8\x8F"), wide("❤"));
+    Label* fish = Label::createWithSystemFont("🐟", "Arial", 40);
+    Label* nothing = Label::createWithSystemFont("\xF4\x8F\xBF\xBD", "Arial", 40); // U+10FFFD: no font has it
+    Texture2D* a = fish->getRenderedTexture();
+    Texture2D* b = nothing->getRenderedTexture();
+    ASSERT_TRUE(a && b);
+    EXPECT_GT(inkColumns(a).second - inkColumns(a).first, 20);
+    EXPECT_NE(a->getPixels(), b->getPixels()) << "the fish is drawn, not the empty box";
 }
 
 TEST_F(LabelTest, WrapWidthBreaksLinesAtSpacesOrBetweenChineseCharacters) {
@@ -238,6 +344,44 @@ TEST_F(LabelTest, DigitPicturesMapCharactersToGlyphCells) {
     EXPECT_TRUE(logged(eng::Warn, "Label", "num_missing.png"));
     EXPECT_EQ(none->getContentSize(), Size(0, 0));
     EXPECT_NE(render(none, 4, 4), nullptr);
+}
+
+TEST_F(LabelTest, DigitPicturesFittedToABoxFillItsHeightWithinItsWidth) {
+    struct Case {
+        const char* text;
+        float scale; // 10 x 13 glyphs in a 170 x 30 box
+    } cases[] = {
+        {"5", 30.f / 13}, {"5000", 30.f / 13}, {"1234567", 30.f / 13}, {"123456789012", 170.f / 120}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Label* l = Label::createWithCharMap("digits.png", 10, 13, '0');
+        l->fitToBox(Size(170, 30));
+        l->setString(c.text);
+        EXPECT_EQ(l->getContentSize(), Size(170, 30));
+        EXPECT_FLOAT_EQ(l->getGlyphScale(), c.scale);
+        EXPECT_LE(l->getTextWidth(), 170.01f);
+        l->setAnchorPoint(Vec2());
+        Image* img = render(l, 170, 30);
+        int left = 170, right = -1, top = 30, bottom = -1;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 170; ++x)
+                if (drawtest::pixel(img, x, y).a > 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        // The test picture's cells are solid: the ink is the glyphs' own rectangle, centred.
+        EXPECT_NEAR(right - left + 1, l->getTextWidth(), 1.5f);
+        EXPECT_NEAR((left + right + 1) / 2.f, 85, 1.5f);
+        EXPECT_NEAR(bottom - top + 1, 13 * c.scale, 1.5f);
+    }
+    // Without a box the glyphs keep their size.
+    Label* plain = Label::createWithCharMap("digits.png", 10, 13, '0');
+    plain->setFitToBox(true);
+    plain->setString("12");
+    EXPECT_EQ(plain->getContentSize(), Size(20, 13));
+    EXPECT_FLOAT_EQ(plain->getGlyphScale(), 1);
 }
 
 } // namespace

@@ -59,13 +59,19 @@ protected:
 
 } // namespace
 
-TEST_F(CannonTest, TheOwnSeatShowsNoScoreOthersShowTheirCoinsAndBet) {
+TEST_F(CannonTest, EverySeatTheOwnOneTooShowsItsCoinsAndBet) {
     eng::Node* layer = sea();
     Cannon* own = seat(layer, addUser(kOwnID, 4, 1000, "me"));
     Cannon* other = seat(layer, addUser(8002, 1, 123456789012LL, "他"));
     EXPECT_TRUE(own->isOwn());
-    EXPECT_EQ(own->getScore(), nullptr);
-    EXPECT_EQ(own->getMultiple(), nullptr);
+    EXPECT_EQ(text(own->getScore()), "1000");
+    EXPECT_EQ(text(own->getMultiple()), "100倍") << "the table's current bet";
+    GameDataMgr::getInstance()->sceneData().nMultipleIndex = 2;
+    own->showOwnBet();
+    EXPECT_EQ(text(own->getMultiple()), "500倍");
+    HallDataMgr::getInstance()->wallet(kOwnID).report(880);
+    own->showScore();
+    EXPECT_EQ(text(own->getScore()), "880");
     EXPECT_EQ(text(own->getNickName()), "me");
     EXPECT_EQ(own->getPos(), 4u);
     EXPECT_FLOAT_EQ(own->getFort()->getRotation(), 0);
@@ -81,6 +87,13 @@ TEST_F(CannonTest, TheOwnSeatShowsNoScoreOthersShowTheirCoinsAndBet) {
     other->showScore();
     EXPECT_EQ(text(other->getMultiple()), "500倍");
     EXPECT_EQ(text(other->getScore()), "77");
+
+    // A long nickname shows its start and an ellipsis inside the plate.
+    Cannon* long_ = seat(layer, addUser(8003, 2, 5, "一位名字特别特别长的海豚玩家"));
+    eng::Label* name = long_->getNickName();
+    ASSERT_EQ(name->getLines().size(), 1u);
+    EXPECT_EQ(name->getLines()[0].rfind("一位名字", 0), 0u) << name->getLines()[0];
+    EXPECT_NE(name->getLines()[0].find("…"), std::string::npos) << name->getLines()[0];
 }
 
 TEST_F(CannonTest, AHeldTouchFiresAtOnceAndThenAtTheFireInterval) {

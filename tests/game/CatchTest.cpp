@@ -140,6 +140,53 @@ TEST_F(CatchTest, CoinsComeInTheKindAndCountTheWinEarns) {
     }
 }
 
+TEST_F(CatchTest, TheFiguresAndCoinsOfNeighbouringCatchesDoNotOverlap) {
+    // The figure and the coins of each catch whose figure shows, on the screen.
+    auto figures = [this] {
+        std::vector<eng::Rect> out;
+        for (eng::Node* box : flyingCoins()) {
+            if (!box->getChildByTag(GameLayer::kTagCoinFigure)) continue;
+            float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+            for (eng::Node* part : box->getChildren()) {
+                const eng::Vec2 lo = part->convertToWorldSpace(eng::Vec2::ZERO);
+                const eng::Vec2 hi = part->convertToWorldSpace(
+                    eng::Vec2(part->getContentSize().width, part->getContentSize().height));
+                x0 = std::min(x0, lo.x), y0 = std::min(y0, lo.y), x1 = std::max(x1, hi.x),
+                y1 = std::max(y1, hi.y);
+            }
+            out.emplace_back(x0, y0, x1 - x0, y1 - y0);
+        }
+        return out;
+    };
+    auto apart = [](const std::vector<eng::Rect>& rects) {
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j)
+                if (rects[i].intersectsRect(rects[j])) return false;
+        return true;
+    };
+    // One catch stands where its fish was.
+    layer->showCoin(300, kOwnChair, eng::Vec2(500, 300), 2);
+    ASSERT_EQ(figures().size(), 1u);
+    EXPECT_EQ(flyingCoins()[0]->getPosition(), eng::Vec2(500, 300));
+    // Three more of one net, a few points apart: each finds its own place.
+    const eng::Vec2 points[] = {{500, 300}, {520, 310}, {480, 295}};
+    for (const eng::Vec2& p : points)
+        layer->showCoin(123456, kOwnChair, p, 5);
+    ASSERT_EQ(figures().size(), 4u);
+    EXPECT_TRUE(apart(figures()));
+    advance(0.5f);
+    EXPECT_TRUE(apart(figures())) << "they rise together";
+    // Near the top of the screen the coins move down instead.
+    advance(1.f);
+    const float top = eng::Director::getInstance()->getVisibleSize().height;
+    layer->showCoin(50, kOwnChair, eng::Vec2(300, top - 50), 2);
+    layer->showCoin(50, kOwnChair, eng::Vec2(300, top - 50), 2);
+    const std::vector<eng::Rect> high = figures();
+    ASSERT_EQ(high.size(), 2u);
+    EXPECT_TRUE(apart(high));
+    EXPECT_LT(high[1].getMaxY(), high[0].getMinY());
+}
+
 TEST_F(CatchTest, CoinsCreditTheWinnerWhenTheyReachTheCannon) {
     Cannon* other = seat(7002, 1, 800);
     ASSERT_NE(other, nullptr);

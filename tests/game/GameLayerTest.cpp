@@ -127,10 +127,18 @@ TEST_F(GameLayerTest, SixPressesOfTheMultipleButtonComeBackToTheFirstBetAndSendS
     auto* bet = dynamic_cast<eng::Label*>(barItem(GameLayer::kTagBet));
     ASSERT_NE(bet, nullptr);
     EXPECT_EQ(bet->getString(), "1:");
-    const std::string shown[] = {"10:", "100:", "500:", "1000:", "5000:", "1:"};
+    Cannon* own = gameLayer()->ownCannon();
+    ASSERT_TRUE(own && own->getMultiple());
+    EXPECT_EQ(own->getMultiple()->getString(), "1倍") << "the own seat shows the bet as the others do";
+    const std::string shown[] = {"10", "100", "500", "1000", "5000", "1"};
     for (const std::string& s : shown) {
         press(GameLayer::kTagMultiple);
-        EXPECT_EQ(bet->getString(), s);
+        EXPECT_EQ(bet->getString(), s + ":");
+        EXPECT_EQ(own->getMultiple()->getString(), s + "倍");
+        // The bet fills its field on the bar whatever its length.
+        EXPECT_LE(bet->getTextWidth(), bet->getDimensions().width + 0.01f);
+        EXPECT_LE(bet->getLineHeight(), bet->getDimensions().height + 0.01f);
+        EXPECT_GE(bet->getLineHeight(), 24);
     }
     EXPECT_EQ(GameDataMgr::getInstance()->getGameScene().nMultipleIndex, 0u);
     ASSERT_TRUE(awaits(gamemsg::MDM_GF_GAME, gamemsg::SUB_C_CHANGE_MULTIPLE, 6));
@@ -201,10 +209,17 @@ TEST_F(GameLayerTest, TheOwnScoreIsShortenedPastElevenDigits) {
     auto* score = dynamic_cast<eng::Label*>(barItem(GameLayer::kTagScore));
     ASSERT_NE(score, nullptr);
     EXPECT_EQ(score->getString(), "987654321::");
+    EXPECT_LE(score->getTextWidth(), score->getDimensions().width + 0.01f);
     HallDataMgr::getInstance()->wallet(kOwnUser).report(70000);
     eng::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(
         RoomBottomLayer::kUserDataChangeEvent);
     EXPECT_EQ(score->getString(), "70000");
+    EXPECT_FLOAT_EQ(score->getLineHeight(), score->getDimensions().height)
+        << "a short score is as tall as its field";
+    // The own seat shows the same coins as the bar.
+    Cannon* own = gameLayer()->ownCannon();
+    ASSERT_TRUE(own && own->getScore());
+    EXPECT_EQ(own->getScore()->getString(), "70000");
 }
 
 TEST_F(GameLayerTest, TheBackKeyOpensTheLeavePanelAndClosesItAgain) {

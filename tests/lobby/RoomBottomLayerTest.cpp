@@ -145,6 +145,50 @@ TEST_F(RoomBottomLayerTest, TheBarShowsTheSessionsFiguresLevelAndNickname) {
         EXPECT_NE(b->getButton(tag), nullptr) << tag;
 }
 
+TEST_F(RoomBottomLayerTest, ANicknameShowsItsStartBesideTheTrackAndFiguresFillTheirBoxes) {
+    HallDataMgr* s = HallDataMgr::getInstance();
+    const std::string nickname = "一位名字特别特别长的海豚玩家ABCDEFG";
+    s->m_pAccountData.m_Nickname = nickname;
+    s->ownWallet().report(999999999999);
+    s->m_Bean = 123456789.5;
+    setLevel(59, 1, 2, 3);
+    Bar* b = runRoomsBar();
+    ASSERT_NE(b, nullptr);
+    eng::Label* name = b->getNicknameLabel();
+    ASSERT_EQ(name->getLines().size(), 1u);
+    const std::string& shown = name->getLines()[0];
+    const std::string ellipsis = "…";
+    ASSERT_GT(shown.size(), ellipsis.size());
+    EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
+    EXPECT_EQ(nickname.rfind(shown.substr(0, shown.size() - ellipsis.size()), 0), 0u) << shown;
+    EXPECT_LE(eng::Label::createWithSystemFont(shown, name->getSystemFontName(), name->getSystemFontSize())
+                  ->getContentSize()
+                  .width,
+              name->getDimensions().width);
+    // The nickname's box and the level track (both in the bar's coordinates) do not meet.
+    eng::Node* track = b->getLevelBar()->getParent();
+    ASSERT_EQ(track->getParent(), b->getPanel());
+    EXPECT_FALSE(name->getBoundingBox().intersectsRect(track->getBoundingBox()));
+
+    struct Figure {
+        eng::Label* label;
+        const char* text;
+    };
+    for (const Figure& f : {Figure{b->getCoinsLabel(), "999999999999"},
+                            Figure{b->getBeansLabel(), "123456789:50"}, Figure{b->getLevelLabel(), "59"}}) {
+        SCOPED_TRACE(f.text);
+        EXPECT_EQ(f.label->getString(), f.text);
+        const eng::Size box = f.label->getDimensions();
+        EXPECT_LE(f.label->getTextWidth(), box.width + 0.01f);
+        EXPECT_LE(f.label->getLineHeight(), box.height + 0.01f);
+    }
+    s->ownWallet().report(5000);
+    b->scorechange();
+    EXPECT_FLOAT_EQ(b->getCoinsLabel()->getLineHeight(), b->getCoinsLabel()->getDimensions().height)
+        << "a short figure is as tall as its box";
+    EXPECT_GT(b->getCoinsLabel()->getLineHeight(), 25);
+}
+
 TEST_F(RoomBottomLayerTest, TheLevelBoxBelowAndAtTheTopLevel) {
     struct Case {
         uint16_t level;

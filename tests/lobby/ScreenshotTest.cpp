@@ -136,8 +136,9 @@ TEST_F(LobbyScreenshotTest, TheRoomListWithTheBottomBarAndItsLevelBox) {
     const eng::Vec2 outside = panel->convertToWorldSpace(eng::Vec2(112 + 60, 92 + 60));
     EXPECT_TRUE(differs(pixelAt(shot, face.x, face.y), pixelAt(shot, outside.x, outside.y)))
         << "see " << path;
-    // The shortened coins text: twelve glyphs of the digit picture.
-    EXPECT_FLOAT_EQ(bar->getCoinsLabel()->getContentSize().width, 12 * 14);
+    // The shortened coins text: twelve glyphs of the digit picture, as wide as their box.
+    EXPECT_EQ(bar->getCoinsLabel()->getString().size(), 12u);
+    EXPECT_FLOAT_EQ(bar->getCoinsLabel()->getTextWidth(), bar->getCoinsLabel()->getDimensions().width);
 
     bar->showLevelInfo(true);
     ASSERT_NE(shoot("lobby_bar_level.png"), nullptr);

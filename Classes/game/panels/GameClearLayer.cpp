@@ -15,6 +15,11 @@ using eng::ui::Widget;
 
 namespace {
 
+// The totals stand right of their captions, 266 and 285 apart, the captions 90 wide and 40 high.
+const eng::Size kTotalBox(160, 30);
+// A count has the room up to the next column's fish picture.
+const eng::Size kCountBox(100, 24);
+
 // Sums that a hostile scene record could push past the int64 range wrap instead of overflowing.
 int64_t wrappingWinnings(int64_t coins, int64_t reference, int64_t spent) {
     return static_cast<int64_t>(static_cast<uint64_t>(coins) - static_cast<uint64_t>(reference) +
@@ -71,16 +76,23 @@ bool GameClearLayer::init() {
     for (int type = 0; type < kShownTypes; ++type) {
         const eng::Vec2 at = catalogueCell(type, size.height, 175, 112, 0, 325);
         addDigits(bg, "game_res/num_clear_strip.png", 17, 15,
-                  "<" + std::to_string(s.counts[static_cast<size_t>(type)]), at, kTagCountFirst + type);
+                  "<" + std::to_string(s.counts[static_cast<size_t>(type)]), at, kTagCountFirst + type)
+            ->fitToBox(kCountBox, eng::TextHAlignment::LEFT);
     }
     // The totals' strip has no minus glyph, so a loss would read as a gain: the empty cell in front of
     // a negative figure gets a bar in the digits' colour.
     auto total = [bg](int64_t value, float x, int tag) {
         eng::Label* label =
             addDigits(bg, "game_res/num_clear.png", 13, 18, std::to_string(value), eng::Vec2(x, 120), tag);
+        // As large as the room up to the next caption allows, the digits as tall as the captions.
+        label->fitToBox(kTotalBox, eng::TextHAlignment::LEFT);
         if (value >= 0) return;
+        // The bar stands where the strip's own cell would have drawn it, at the glyphs' scale.
+        const float k = label->getGlyphScale();
+        const float bottom = (kTotalBox.height - label->getLineHeight()) / 2;
         eng::DrawNode* minus = eng::DrawNode::create();
-        minus->drawSolidRect(eng::Vec2(3, 8), eng::Vec2(10, 10), eng::Color4F(1, 0.88f, 0.4f, 1));
+        minus->drawSolidRect(eng::Vec2(3 * k, bottom + 8 * k), eng::Vec2(10 * k, bottom + 10 * k),
+                             eng::Color4F(1, 0.88f, 0.4f, 1));
         label->addChild(minus, 1, kTagMinus);
     };
     total(s.spent, 154, kTagSpent);

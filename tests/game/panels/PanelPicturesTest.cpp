@@ -91,9 +91,14 @@ TEST_F(PanelPicturesTest, TheLeavePanel) {
         EXPECT_GE(box.getMinX(), 0) << tag << ", see " << path;
         EXPECT_LE(box.getMaxX(), bg->getContentSize().width) << tag << ", see " << path;
     }
-    // The loss's sign fills the empty cell in front of its digits.
-    eng::Node* winnings = bg->getChildByTag(GameClearLayer::kTagWinnings);
-    EXPECT_TRUE(differs(at(shot, winnings, eng::Vec2(6.5f, 9)), at(shot, winnings, eng::Vec2(6.5f, 2))))
+    // The loss's sign fills the empty cell in front of its digits, at the digits' scale.
+    auto* winnings = dynamic_cast<eng::Label*>(bg->getChildByTag(GameClearLayer::kTagWinnings));
+    ASSERT_NE(winnings, nullptr);
+    const float k = winnings->getGlyphScale();
+    const float bottom = (winnings->getContentSize().height - winnings->getLineHeight()) / 2;
+    EXPECT_GT(k, 1.5f) << "the totals are larger than their strip";
+    EXPECT_TRUE(differs(at(shot, winnings, eng::Vec2(6.5f * k, bottom + 9 * k)),
+                        at(shot, winnings, eng::Vec2(6.5f * k, bottom + 2 * k))))
         << "see " << path;
 }
 

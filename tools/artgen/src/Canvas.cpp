@@ -75,6 +75,56 @@ void Canvas::draw(const Canvas& src, int x, int y) {
     }
 }
 
+void Canvas::drawShrunk(const Canvas& src, P from, float k, P to, int x, int y, int w, int h) {
+    if (k <= 0 || k > 1) return;
+    const int x1 = std::min(_w, x + w), y1 = std::min(_h, y + h);
+    for (int ty = std::max(0, y); ty < y1; ++ty) {
+        // The source rows under this pixel row, with the share of each that it covers.
+        const float sy0 = from.y + (ty - to.y) / k, sy1 = sy0 + 1 / k;
+        for (int tx = std::max(0, x); tx < x1; ++tx) {
+            const float sx0 = from.x + (tx - to.x) / k, sx1 = sx0 + 1 / k;
+            float sum[4] = {0, 0, 0, 0};
+            for (int j = std::max(0, static_cast<int>(std::floor(sy0)));
+                 j < std::min(src._h, static_cast<int>(std::ceil(sy1))); ++j) {
+                const float wy = std::min(sy1, j + 1.f) - std::max(sy0, static_cast<float>(j));
+                for (int i = std::max(0, static_cast<int>(std::floor(sx0)));
+                     i < std::min(src._w, static_cast<int>(std::ceil(sx1))); ++i) {
+                    const float wx = std::min(sx1, i + 1.f) - std::max(sx0, static_cast<float>(i));
+                    const float* s = &src._px[(static_cast<size_t>(j) * src._w + i) * 4];
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] += s[c] * wx * wy;
+                }
+            }
+            const float area = k * k; // 1 / (source pixels per target pixel)
+            float* d = &_px[(static_cast<size_t>(ty) * _w + tx) * 4];
+            const float a = std::clamp(sum[3] * area, 0.f, 1.f);
+            for (int c = 0; c < 3; ++c)
+                d[c] = sum[c] * area + d[c] * (1 - a);
+            d[3] = a + d[3] * (1 - a);
+        }
+    }
+}
+
+void Canvas::inkBounds(float threshold, int& x, int& y, int& w, int& h) const {
+    int x0 = _w, y0 = _h, x1 = -1, y1 = -1;
+    for (int j = 0; j < _h; ++j)
+        for (int i = 0; i < _w; ++i)
+            if (_px[(static_cast<size_t>(j) * _w + i) * 4 + 3] > threshold) {
+                x0 = std::min(x0, i);
+                x1 = std::max(x1, i);
+                y0 = std::min(y0, j);
+                y1 = std::max(y1, j);
+            }
+    if (x1 < 0) {
+        x = y = w = h = 0;
+        return;
+    }
+    x = x0;
+    y = y0;
+    w = x1 - x0 + 1;
+    h = y1 - y0 + 1;
+}
+
 void Canvas::darken(float k) {
     for (size_t i = 0; i < _px.size(); i += 4) {
         _px[i] *= k;

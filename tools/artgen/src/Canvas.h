@@ -138,6 +138,11 @@ public:
     // Composites straight-alpha 8-bit RGBA pixels at (x, y), tinted by `tint`.
     void blitRGBA8(const uint8_t* src, int w, int h, int pitch, int x, int y, Color tint);
     void draw(const Canvas& src, int x, int y);
+    // Composites `src` shrunk by `k` (0 < k <= 1), its point `from` landing on `to`, area-averaged, into
+    // the pixels of the rectangle (x, y, w, h) only.
+    void drawShrunk(const Canvas& src, P from, float k, P to, int x, int y, int w, int h);
+    // The smallest rectangle holding every pixel with more alpha than `threshold`; w = 0 when none.
+    void inkBounds(float threshold, int& x, int& y, int& w, int& h) const;
     // Multiplies every pixel's colour (not alpha) by k.
     void darken(float k);
 

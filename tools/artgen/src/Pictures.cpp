@@ -3,7 +3,9 @@
 #include "Fish.h"
 #include "Painter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <string>
 
 namespace artgen {
@@ -493,28 +495,76 @@ Canvas drawPicture(const ImageAsset& a, const Manifest& m, TextRenderer& t) {
 }
 
 Canvas drawDigits(const DigitAsset& d, TextRenderer& t) {
-    int n = d.glyphCount();
+    const int n = d.glyphCount();
     Canvas c(d.glyphW * n, d.glyphH);
-    // One size for every digit of the strip, small enough that the widest one (with its outline)
-    // fits the cell, so that the renderer's shrink-to-fit leaves none of them smaller than the others.
-    float outlineW = d.glyphH >= 20 ? 2.f : 1.f;
-    int digitPt = static_cast<int>(std::min(d.glyphH * 1.1f, (d.glyphW * 0.92f - 2 * outlineW) / 0.7f));
-    for (int i = 0; i < n; ++i) {
-        char ch = static_cast<char>(d.first + i);
+    // Each glyph is drawn large and shrunk into its cell, so that the digits fill the cell's height
+    // and stand one cell apart like a counter's, not small figures spaced wide: a font's line box is
+    // half again as tall as its digits, and a cell's width would otherwise cut the size down to it.
+    // Digits and punctuation share one scale and one baseline (":" standing for "." sits on the line);
+    // a glyph that would not fit its cell at that scale (倍, ×) is shrunk further and centred.
+    const int pt = d.glyphH * 8;
+    const int bw = std::max(d.glyphW, d.glyphH) * 16, bh = d.glyphH * 16;
+    const float outlineOut = d.glyphH >= 20 ? 1.5f : 1.f; // in the cell's pixels
+    auto text = [&](int i) {
+        const char ch = static_cast<char>(d.first + i);
         std::string glyph(1, ch);
-        int extra = ch - ':';
+        const int extra = ch - ':';
         if (ch > '9' && extra >= 0 && extra < static_cast<int>(d.extra.size())) glyph = d.extra[extra];
-        float outline = d.glyphH >= 20 ? 1.5f : 1.f;
-        // A font's line is about half again as tall as its digits (ascent above them, descent below),
-        // so fitting the whole line into the cell leaves a digit at two thirds of the cell's height.
-        // Digits and punctuation, in bold like a counter's, get a taller box centred on the cell, so they
-        // fill it; the strip's edges clip only the empty parts of the line. Wider glyphs (倍, ×) keep the
-        // cell as it is.
-        bool ascii = static_cast<unsigned char>(glyph[0]) < 0x80;
-        float box = ascii ? d.glyphH * 1.6f : static_cast<float>(d.glyphH);
-        t.draw(c, glyph, static_cast<float>(i * d.glyphW), (d.glyphH - box) / 2.f,
-               static_cast<float>(d.glyphW), box, d.color, outline, TextRenderer::Align::Center,
-               ascii ? digitPt : static_cast<int>(d.glyphH * 1.05f), /*bold=*/ascii);
+        return glyph;
+    };
+    auto isAscii = [](const std::string& g) { return static_cast<unsigned char>(g[0]) < 0x80; };
+    auto render = [&](int i, float outline) {
+        Canvas g(bw, bh);
+        const std::string glyph = text(i);
+        t.draw(g, glyph, 0, 0, static_cast<float>(bw), static_cast<float>(bh), d.color, outline,
+               TextRenderer::Align::Center, pt, /*bold=*/isAscii(glyph));
+        return g;
+    };
+    struct Ink {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    auto inkOf = [](const Canvas& g) {
+        Ink k;
+        g.inkBounds(0.05f, k.x, k.y, k.w, k.h);
+        return k;
+    };
+    // The digits' common ink, first without the outline to find the scale, then with it.
+    const float fill = d.glyphH * 0.94f;
+    auto digitsInk = [&](float outline) {
+        int top = bh, bottom = 0, widest = 0;
+        for (int i = 0; i < n && d.first + i <= '9'; ++i) {
+            if (d.first + i < '0') continue;
+            const Canvas g = render(i, outline);
+            const Ink k = inkOf(g);
+            if (k.w > 0) {
+                top = std::min(top, k.y);
+                bottom = std::max(bottom, k.y + k.h);
+                widest = std::max(widest, k.w);
+            }
+        }
+        return std::make_tuple(top, bottom, widest);
+    };
+    // The outline grows the ink by its width on every side: found at the scale without it.
+    auto scaleFor = [&](int top, int bottom, int widest, float margin) {
+        return std::min({1.f, (fill - margin) / std::max(1, bottom - top),
+                         (d.glyphW - 1.f - margin) / std::max(1, widest)});
+    };
+    auto [top0, bottom0, widest0] = digitsInk(0);
+    const float outline =
+        std::max(1.f, std::round(outlineOut / scaleFor(top0, bottom0, widest0, 2 * outlineOut)));
+    auto [top, bottom, widest] = digitsInk(outline);
+    const float k = scaleFor(top, bottom, widest, 0);
+    const float middle = (top + bottom) / 2.f;
+    for (int i = 0; i < n; ++i) {
+        const Canvas g = render(i, outline);
+        const Ink ink = inkOf(g);
+        if (ink.w == 0) continue;
+        const float cellX = static_cast<float>(i * d.glyphW);
+        const float own = std::min({k, (d.glyphW - 1.f) / ink.w, d.glyphH * 0.98f / ink.h});
+        // At the digits' scale a glyph keeps the digits' line; shrunk further, it is centred.
+        const P from{ink.x + ink.w / 2.f, own < k ? ink.y + ink.h / 2.f : middle};
+        const P to{cellX + d.glyphW / 2.f, d.glyphH / 2.f};
+        c.drawShrunk(g, from, own, to, i * d.glyphW, 0, d.glyphW, d.glyphH);
     }
     return c;
 }
