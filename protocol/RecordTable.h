@@ -430,6 +430,7 @@ template <class T, class... F> struct Record {
                     d.field = x.name, d.at = x.at, d.width = field::widthOf(x);
                 };
                 (consider(f), ...);
+                (void)consider; // a record of no fields
             },
             fields);
         return d;

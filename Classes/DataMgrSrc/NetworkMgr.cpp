@@ -1,5 +1,6 @@
 #include "DataMgrSrc/NetworkMgr.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "DataMgrSrc/HallDataMgr.h"
@@ -88,6 +89,46 @@ void NetworkMgr::sendData(uint16_t main, uint16_t sub, const void* data, uint16_
     const uint16_t packetSize = packet::framePlain(buffer, main, sub, data, size);
     if (channel == m_pSocketOnce) channel->awaitReply();
     channel->socketSend(buffer, packetSize);
+}
+
+void NetworkMgr::sendCommand(wire::Peer peer, uint16_t main, uint16_t sub, const char* name, size_t least,
+                             const std::vector<uint8_t>& bytes) {
+    if (bytes.size() < least) {
+        eng::log(eng::Warn, "NetworkMgr", "%s: %zu bytes written, %zu needed; not sent", name, bytes.size(),
+                 least);
+        return;
+    }
+    CTCPSocket* channel = peer == wire::Peer::Login ? getSocketOnce() : getSocketData();
+    if (!channel) return;
+    if (bytes.size() > packet::kMaxPacketSize - packet::kHeaderSize) {
+        eng::log(eng::Warn, "NetworkMgr", "发送数据过长 MainCmdID:%d,SubCmdID:%d,%zu", main, sub,
+                 bytes.size());
+        return;
+    }
+    sendData(main, sub, bytes.data(), static_cast<uint16_t>(bytes.size()), channel);
+}
+
+int NetworkMgr::listenRecord(int kind, uint16_t main, uint16_t sub, RecordHandler handler) {
+    m_listeners.push_back(Listener{++m_nLastListener, kind, main, sub, std::move(handler)});
+    return m_nLastListener;
+}
+
+void NetworkMgr::unlisten(int id) {
+    std::erase_if(m_listeners, [id](const Listener& l) { return l.id == id; });
+}
+
+void NetworkMgr::offerListeners(int kind, uint16_t main, uint16_t sub, const void* data, uint16_t size) {
+    std::vector<int> ids;
+    for (const Listener& l : m_listeners)
+        if (l.kind == kind && l.main == main && l.sub == sub) ids.push_back(l.id);
+    for (int id : ids) {
+        // One listener may end another, or itself, while the packet goes round.
+        auto it = std::find_if(m_listeners.begin(), m_listeners.end(),
+                               [id](const Listener& l) { return l.id == id; });
+        if (it == m_listeners.end()) continue;
+        const RecordHandler handler = it->handler;
+        handler(data, size);
+    }
 }
 
 bool NetworkMgr::hasLoginConnection() const {
@@ -182,6 +223,7 @@ void NetworkMgr::SocketDelegateWithRecvData(CTCPSocket* channel, const uint8_t* 
     case Socket_Once: {
         // Answered whether or not a screen still listens: the connection closes all the same.
         eng::RefPtr<CTCPSocket> hold(channel);
+        offerListeners(Socket_Once, head.main, head.sub, payload, payloadSize);
         if (auto it = m_loadFunctions.find(head.main); it != m_loadFunctions.end()) {
             handler = it->second;
             handler(head.sub, payload, payloadSize);
@@ -190,9 +232,10 @@ void NetworkMgr::SocketDelegateWithRecvData(CTCPSocket* channel, const uint8_t* 
         return;
     }
     case Socket_Data: {
+        if (inBackground && head.main == kMainGame && head.sub == kSubGameShotReport) return;
+        offerListeners(Socket_Data, head.main, head.sub, payload, payloadSize);
         auto it = m_roomFunctions.find(head.main);
         if (it == m_roomFunctions.end()) return;
-        if (inBackground && head.main == kMainGame && head.sub == kSubGameShotReport) return;
         handler = it->second;
         break;
     }
