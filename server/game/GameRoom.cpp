@@ -613,7 +613,10 @@ void GameRoom::tablePassword(User& u, const uint8_t* p, size_t n) {
         return malformed(u.conn, "TablePassRequest with a block of kind " + std::to_string(req->block.kind) +
                                      " and " + std::to_string(req->block.size) + " bytes in " +
                                      std::to_string(carried));
-    const std::string password = wire::RecordReader(p, n).text(kTablePassRequest.size, req->block.size / 2);
+    // The text through the same table, read no further than the block reaches.
+    const auto text = wire::read(kTablePassRequest, p, kTablePassRequest.size + req->block.size, drop);
+    if (!text) return malformed(u.conn, drop.line());
+    const std::string& password = text->password;
     if (wire::toUtf16(password).size() > kMaxTablePasswordUnits)
         return malformed(u.conn, "table password longer than 32 units");
     if (_room.serverRule & kRuleNoTablePassword) {
