@@ -162,35 +162,31 @@ void GameRoom::sendUserEnter(ConnId conn, const User& u) {
     head.cbUserStatus = u.status;
     head.lScore = u.score;
     head.lIngot = u.ingots;
-    queue(conn, MDM_GR_USER, SUB_GR_USER_ENTER, writeUserEnter(head, u.nickname));
+    queueWritten(conn, kUserEnter, writeUserEnter(head, u.nickname));
 }
 
 void GameRoom::reportStatus(const User& u) {
-    toRoom(MDM_GR_USER, SUB_GR_USER_STATUS,
-           wire::write(kUserStatus, UserStatus{u.userId, u.table, u.chair, u.status}));
+    toRoom(kUserStatus, UserStatus{u.userId, u.table, u.chair, u.status});
 }
 
 void GameRoom::reportScore(const User& u) {
     UserScore s;
     s.userId = u.userId;
     s.score = u.score;
-    toRoom(MDM_GR_USER, SUB_GR_USER_SCORE, wire::write(kUserScore, s));
+    toRoom(kUserScore, s);
 }
 
 void GameRoom::reportTable(uint16_t table) {
     const Table& t = _tables[table];
-    toRoom(MDM_GR_STATUS, SUB_GR_TABLE_STATUS,
-           wire::write(kTableStatus, TableStatus{table, tableRecord(t.locked, tablePlaying(table))}));
+    toRoom(kTableStatus, TableStatus{table, tableRecord(t.locked, tablePlaying(table))});
 }
 
 void GameRoom::failure(ConnId conn, const std::string& message) {
-    queue(conn, MDM_GR_USER, SUB_GR_REQUEST_FAILURE,
-          wire::write(kRequestFailure, RequestFailure{0, message}));
+    queue(conn, kRequestFailure, RequestFailure{0, message});
 }
 
 void GameRoom::sendSystemMessage(ConnId conn, const std::string& text, uint16_t type) {
-    queue(conn, MDM_CM_SYSTEM, SUB_CM_SYSTEM_MESSAGE,
-          wire::write(kSystemMessage, SystemMessage{type, cutUtf8(text, kMaxMessageBytes)}));
+    queue(conn, kSystemMessage, SystemMessage{type, cutUtf8(text, kMaxMessageBytes)});
 }
 
 void GameRoom::malformed(ConnId conn, const std::string& why) {
@@ -303,8 +299,7 @@ void GameRoom::onPacket(ConnId conn, uint16_t main, uint16_t sub, const uint8_t*
 
 void GameRoom::logonFailure(ConnId conn, const std::string& message) {
     std::lock_guard<std::mutex> lock(_mutex);
-    queue(conn, MDM_GR_LOGON, SUB_GR_LOGON_FAILURE,
-          wire::write(kRoomLogonFailure, RoomLogonFailure{0, message}));
+    queue(conn, kRoomLogonFailure, RoomLogonFailure{0, message});
 }
 
 void GameRoom::roomLogon(ConnId conn, const uint8_t* p, size_t n) {
@@ -316,8 +311,7 @@ void GameRoom::roomLogon(ConnId conn, const uint8_t* p, size_t n) {
         if (it == _conns.end() || it->second.closed) return;
         if (!req) {
             malformed(conn, drop.line());
-            queue(conn, MDM_GR_LOGON, SUB_GR_LOGON_FAILURE,
-                  wire::write(kRoomLogonFailure, RoomLogonFailure{0, "请求数据错误"}));
+            queue(conn, kRoomLogonFailure, RoomLogonFailure{0, "请求数据错误"});
             return;
         }
         if (it->second.userId != 0) {
@@ -327,7 +321,7 @@ void GameRoom::roomLogon(ConnId conn, const uint8_t* p, size_t n) {
         if (req->version < _settings.minClientVersion) {
             log(eng::Warn, "connection " + std::to_string(conn) + ": client version " +
                                std::to_string(req->version) + " is too old");
-            queue(conn, MDM_GR_LOGON, SUB_GR_UPDATE_NOTIFY, {});
+            queue(conn, kRoomUpdateNotify, wire::Empty{});
             return;
         }
     }
@@ -347,14 +341,12 @@ void GameRoom::roomLogon(ConnId conn, const uint8_t* p, size_t n) {
     if (_room.locked) {
         std::lock_guard<std::mutex> lock(_mutex);
         if (!mayTry(userId, "room password")) {
-            queue(conn, MDM_GR_LOGON, SUB_GR_LOGON_FAILURE,
-                  wire::write(kRoomLogonFailure, RoomLogonFailure{0, kTooManyTries}));
+            queue(conn, kRoomLogonFailure, RoomLogonFailure{0, kTooManyTries});
             return;
         }
         if (_room.password.empty() || !sameSecret(req->roomPassword, _room.password)) {
             log(eng::Warn, "user " + std::to_string(userId) + ": wrong room password");
-            queue(conn, MDM_GR_LOGON, SUB_GR_LOGON_FAILURE,
-                  wire::write(kRoomLogonFailure, RoomLogonFailure{0, "房间密码错误，请重新输入"}));
+            queue(conn, kRoomLogonFailure, RoomLogonFailure{0, "房间密码错误，请重新输入"});
             failedTry(conn, userId, "room password");
             return;
         }
@@ -416,7 +408,7 @@ void GameRoom::enterRoom(ConnId conn, const AccountRecord& a, const std::string&
     config.chairCount = static_cast<uint16_t>(_tables[0].chairs.size());
     config.serverType = _room.serverType;
     config.serverRule = _room.serverRule;
-    queue(conn, MDM_GR_CONFIG, SUB_GR_CONFIG_SERVER, wire::write(kConfigServer, config));
+    queue(conn, kConfigServer, config);
     // His own record first: the client takes its own status from it before the login finishes.
     sendUserEnter(conn, *u);
     for (const auto& [id, other] : _users)
@@ -425,8 +417,8 @@ void GameRoom::enterRoom(ConnId conn, const AccountRecord& a, const std::string&
     info.tableCount = static_cast<uint16_t>(_tables.size());
     for (uint16_t t = 0; t < _tables.size(); ++t)
         info.tables.push_back(tableRecord(_tables[t].locked, tablePlaying(t)));
-    queue(conn, MDM_GR_STATUS, SUB_GR_TABLE_INFO, wire::write(kTableInfo, info));
-    queue(conn, MDM_GR_LOGON, SUB_GR_LOGON_FINISH, {});
+    queue(conn, kTableInfo, info);
+    queue(conn, kRoomLogonFinish, wire::Empty{});
 
     for (const auto& [id, other] : _users)
         if (other.conn && other.conn != conn) sendUserEnter(other.conn, *u);
@@ -654,8 +646,7 @@ void GameRoom::standUpRequest(User& u, const uint8_t* p, size_t n) {
     if (u.table == kNoTable) {
         // Already standing: the report tells his client so.
         const ConnId conn = u.conn;
-        queue(conn, MDM_GR_USER, SUB_GR_USER_STATUS,
-              wire::write(kUserStatus, UserStatus{u.userId, u.table, u.chair, u.status}));
+        queue(conn, kUserStatus, UserStatus{u.userId, u.table, u.chair, u.status});
         return;
     }
     if (req->tableId != u.table || req->chairId != u.chair)
@@ -714,7 +705,7 @@ void GameRoom::gameOption(User& u, const uint8_t* p, size_t n) {
     }
     GameStatus status;
     status.bytes = {kGameStatusPlaying, 0};
-    queue(u.conn, MDM_GF_FRAME, SUB_GF_GAME_STATUS, wire::write(kGameStatus, status));
+    queue(u.conn, kGameStatus, status);
     seaJoin(u);
 }
 
@@ -739,7 +730,7 @@ void GameRoom::scoreQuery(User& u, const uint8_t* p, size_t n) {
             reportScore(u);
         }
     }
-    queue(u.conn, MDM_GR_EXCHANGE, SUB_GR_QUERY_SCORE_RESULT, wire::write(kScoreQueryReply, reply));
+    queue(u.conn, kScoreQueryResultGR, reply);
 }
 
 // --- coins ---

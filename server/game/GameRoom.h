@@ -244,6 +244,23 @@ private:
     void queue(ConnId conn, uint16_t main, uint16_t sub, std::vector<uint8_t> payload);
     void queueClose(ConnId conn);
     void toRoom(uint16_t main, uint16_t sub, const std::vector<uint8_t>& payload, ConnId except = 0);
+    // A reply written through its table, as the command the table names.
+    template <class R, class V>
+    void queue(ConnId conn, const wire::Command<R, wire::Way::Reply>& table, const V& record) {
+        static_assert(std::is_same_v<V, typename R::Type>, "a record is written with its own table");
+        queue(conn, table.main(), table.sub(), wire::write(table, record));
+    }
+    // Bytes written through the table's own writer: a run of its records, a text sized by its block.
+    template <class R>
+    void queueWritten(ConnId conn, const wire::Command<R, wire::Way::Reply>& table,
+                      std::vector<uint8_t> bytes) {
+        queue(conn, table.main(), table.sub(), std::move(bytes));
+    }
+    template <class R, class V>
+    void toRoom(const wire::Command<R, wire::Way::Reply>& table, const V& record, ConnId except = 0) {
+        static_assert(std::is_same_v<V, typename R::Type>, "a record is written with its own table");
+        toRoom(table.main(), table.sub(), wire::write(table, record), except);
+    }
     void sendUserEnter(ConnId conn, const User& u);
     void reportStatus(const User& u);
     void reportScore(const User& u);
@@ -285,6 +302,17 @@ private:
     // To the players at a table who are in its game.
     void toTable(uint16_t table, uint16_t main, uint16_t sub, const std::vector<uint8_t>& payload,
                  ConnId except = 0);
+    template <class R, class V>
+    void toTable(uint16_t table, const wire::Command<R, wire::Way::Reply>& command, const V& record,
+                 ConnId except = 0) {
+        static_assert(std::is_same_v<V, typename R::Type>, "a record is written with its own table");
+        toTable(table, command.main(), command.sub(), wire::write(command, record), except);
+    }
+    template <class R>
+    void toTableWritten(uint16_t table, const wire::Command<R, wire::Way::Reply>& command,
+                        const std::vector<uint8_t>& bytes) {
+        toTable(table, command.main(), command.sub(), bytes);
+    }
 
     // Sends what was queued; called without the lock.
     void drain();

@@ -210,7 +210,7 @@ void GameRoom::bankAnswer(User& u, BankCall& call) {
         info.block.feePerMille = answer.feePerMille;
         info.block.score = answer.score;
         info.block.insure = answer.insure;
-        queue(u.conn, roommsg::MDM_GR_INSURE, SUB_GR_USER_INSURE_INFO, wire::write(kInsureInfoGR, info));
+        queue(u.conn, kInsureInfoGR, info);
         break;
     }
     case BankAnswer::kSuccess:
@@ -219,22 +219,17 @@ void GameRoom::bankAnswer(User& u, BankCall& call) {
             u.score = answer.score;
             reportScore(u);
         }
-        queue(u.conn, roommsg::MDM_GR_INSURE, SUB_GR_USER_INSURE_SUCCESS,
-              wire::write(kInsureSuccessGR,
-                          InsureSuccessReply{0, 0, answer.score, answer.insure, answer.text}));
+        queue(u.conn, kInsureSuccessGR, InsureSuccessReply{0, 0, answer.score, answer.insure, answer.text});
         break;
     case BankAnswer::kUserInfo:
-        queue(u.conn, roommsg::MDM_GR_INSURE, SUB_GR_USER_TRANSFER_USER_INFO,
-              wire::write(kInsureUserInfoGR, InsureUserInfoReply{0, answer.userId, answer.text}));
+        queue(u.conn, kInsureUserInfoGR, InsureUserInfoReply{0, answer.userId, answer.text});
         break;
     case BankAnswer::kEnableResult:
-        queue(u.conn, roommsg::MDM_GR_INSURE, SUB_GR_USER_INSURE_ENABLE_RESULT,
-              wire::write(kInsureEnableResultGR,
-                          InsureEnableReply{0, answer.enabled ? kEnabled : uint8_t{0}, answer.text}));
+        queue(u.conn, kInsureEnableResultGR,
+              InsureEnableReply{0, answer.enabled ? kEnabled : uint8_t{0}, answer.text});
         break;
     case BankAnswer::kFailure:
-        queue(u.conn, roommsg::MDM_GR_INSURE, SUB_GR_USER_INSURE_FAILURE,
-              wire::write(kInsureFailureGR, InsureFailureReply{0, 1, answer.text}));
+        queue(u.conn, kInsureFailureGR, InsureFailureReply{0, 1, answer.text});
         break;
     }
 }

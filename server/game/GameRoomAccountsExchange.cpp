@@ -7,8 +7,7 @@
 namespace server {
 
 void GameRoom::exchangeParameter(User& u, const uint8_t*, size_t) {
-    queue(u.conn, roommsg::MDM_GR_EXCHANGE, exchangemsg::SUB_GR_EXCHANGE_PARAMETER_RESULT,
-          wire::write(exchangemsg::kExchangeParameterReply, {}));
+    queue(u.conn, exchangemsg::kExchangeParameterResultGR, exchangemsg::ExchangeParameterReply{});
 }
 
 void GameRoom::exchangeBean(User& u, const uint8_t* p, size_t n) {
@@ -34,8 +33,7 @@ void GameRoom::exchangeBean(User& u, const uint8_t* p, size_t n) {
             reportScore(u);
         }
     }
-    queue(u.conn, roommsg::MDM_GR_EXCHANGE, exchangemsg::SUB_GR_EXCHANGE_RESULT,
-          wire::write(exchangemsg::kExchangeResultReply, reply));
+    queue(u.conn, exchangemsg::kExchangeResultGR, reply);
 }
 
 } // namespace server

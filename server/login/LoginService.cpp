@@ -31,8 +31,7 @@ template <class Table> auto readRequest(const Table& table, const uint8_t* p, si
 }
 
 std::vector<OutPacket> operateFailure(const std::string& message) {
-    return {OutPacket{MDM_GP_USER_SERVICE, SUB_GP_OPERATE_FAILURE,
-                      wire::write(kOperateReply, OperateReply{1, message})}};
+    return {outPacket(kOperateFailure, OperateReply{1, message})};
 }
 
 // Characters as the client's input check counts them.
@@ -106,7 +105,7 @@ std::vector<OutPacket> LoginService::handle(uint16_t main, uint16_t sub, const u
         const auto head = readRequest(kLogonHead, p, n);
         if (!head) return failure(kFailureGeneric, "请求数据错误");
         if (head->plazaVersion < _config.minClientVersion)
-            return {OutPacket{MDM_GP_LOGON, SUB_GP_UPDATE_NOTICE, {}}};
+            return {outPacket(kLogonUpdateNotice, wire::Empty{})};
         switch (sub) {
         case SUB_GP_LOGON_ACCOUNTS:
             return accountLogin(p, n, proceed);
@@ -161,8 +160,7 @@ std::vector<OutPacket> LoginService::handle(uint16_t main, uint16_t sub, const u
 }
 
 std::vector<OutPacket> LoginService::failure(int32_t code, const std::string& message) {
-    return {OutPacket{MDM_GP_LOGON, SUB_GP_LOGON_FAILURE,
-                      wire::write(kLogonFailure, LogonFailure{code, message})}};
+    return {outPacket(kLogonFailure, LogonFailure{code, message})};
 }
 
 bool LoginService::passwordMatches(const AccountRecord& a, const std::string& digest) {
@@ -287,9 +285,9 @@ std::vector<OutPacket> LoginService::success(AccountRecord& a, const std::string
     reply.account = a.kind == AccountRecord::kAccount ? a.account : a.nickname;
 
     std::vector<OutPacket> out;
-    out.push_back(OutPacket{MDM_GP_LOGON, SUB_GP_LOGON_SUCCESS, wire::write(kLogonSuccess, reply)});
-    out.push_back(OutPacket{MDM_GP_SERVER_LIST, SUB_GP_LIST_SERVER, roomListPayload()});
-    out.push_back(OutPacket{MDM_GP_SERVER_LIST, SUB_GP_LIST_FINISH, {}});
+    out.push_back(outPacket(kLogonSuccess, reply));
+    out.push_back(outWritten(kGameServer, roomListPayload()));
+    out.push_back(outPacket(kListFinish, wire::Empty{}));
     return out;
 }
 
@@ -330,8 +328,7 @@ std::vector<OutPacket> LoginService::customFace(const uint8_t* p, size_t n, cons
     const std::vector<uint8_t> pixels(req->pixels.begin(), req->pixels.end());
     auto id = _store.saveCustomFace(req->userId, pixels);
     if (!id) return operateFailure("头像保存失败");
-    return {OutPacket{MDM_GP_USER_SERVICE, SUB_GP_USER_FACE_INFO,
-                      wire::write(kUserFaceInfoReply, UserFaceInfoReply{account->faceId, *id})}};
+    return {outPacket(kUserFaceInfoReply, UserFaceInfoReply{account->faceId, *id})};
 }
 
 std::vector<OutPacket> LoginService::levelInfo(const uint8_t* p, size_t n, const Proceed& proceed) {
@@ -344,14 +341,11 @@ std::vector<OutPacket> LoginService::levelInfo(const uint8_t* p, size_t n, const
     if (!state) return operateFailure("等级查询失败");
     std::vector<OutPacket> out;
     if (state->rewarded > 0)
-        out.push_back({MDM_GP_USER_SERVICE, roommsg::SUB_GP_LEVEL_UPGRADE,
-                       wire::write(lobbymsg::kLevelUpgradeNotice,
-                                   lobbymsg::LevelUpgradeNotice{
-                                       state->score, state->ingots,
-                                       levels::upgradeMessage(state->level, state->rewarded)})});
-    out.push_back(
-        {MDM_GP_USER_SERVICE, roommsg::SUB_GP_LEVEL_INFO,
-         wire::write(lobbymsg::kLevelInfoReply, levels::levelRecord(state->level, state->experience))});
+        out.push_back(
+            outPacket(lobbymsg::kLevelUpgradeGP,
+                      lobbymsg::LevelUpgradeNotice{state->score, state->ingots,
+                                                   levels::upgradeMessage(state->level, state->rewarded)}));
+    out.push_back(outPacket(lobbymsg::kLevelInfoGP, levels::levelRecord(state->level, state->experience)));
     return out;
 }
 
@@ -361,8 +355,7 @@ std::vector<OutPacket> LoginService::scoreQuery(const uint8_t* p, size_t n) {
         if (const auto account =
                 machineMatches(req->userId, req->machineId) ? _store.findById(req->userId) : std::nullopt)
             reply = roommsg::ScoreQueryReply{1, account->score, account->ingots, account->beans};
-    return {OutPacket{MDM_GP_USER_SERVICE, roommsg::SUB_GP_QUERY_SCORE_RESULT,
-                      wire::write(roommsg::kScoreQueryReply, reply)}};
+    return {outPacket(roommsg::kScoreQueryResultGP, reply)};
 }
 
 } // namespace server

@@ -15,10 +15,6 @@ template <class Table> auto readRequest(const Table& table, const uint8_t* p, si
     return wire::read(table, p, n, drop);
 }
 
-OutPacket out(uint16_t sub, std::vector<uint8_t> payload) {
-    return OutPacket{loginmsg::MDM_GP_USER_SERVICE, sub, std::move(payload)};
-}
-
 std::vector<OutPacket> reply(const BankAnswer& a) {
     using namespace bankmsg;
     switch (a.kind) {
@@ -27,22 +23,19 @@ std::vector<OutPacket> reply(const BankAnswer& a) {
         block.feePerMille = a.feePerMille;
         block.score = a.score;
         block.insure = a.insure;
-        return {out(SUB_GP_USER_INSURE_INFO, wire::write(kInsureInfoBlock, block))};
+        return {outPacket(kInsureInfoBlock, block)};
     }
     case BankAnswer::kSuccess:
-        return {out(SUB_GP_USER_INSURE_SUCCESS,
-                    wire::write(kInsureSuccessGP, InsureSuccessReply{0, 0, a.score, a.insure, a.text}))};
+        return {outPacket(kInsureSuccessGP, InsureSuccessReply{0, 0, a.score, a.insure, a.text})};
     case BankAnswer::kUserInfo:
-        return {out(SUB_GP_QUERY_USER_INFO_RESULT,
-                    wire::write(kInsureUserInfoGP, InsureUserInfoReply{0, a.userId, a.text}))};
+        return {outPacket(kInsureUserInfoGP, InsureUserInfoReply{0, a.userId, a.text})};
     case BankAnswer::kEnableResult:
-        return {out(SUB_GP_USER_INSURE_ENABLE_RESULT,
-                    wire::write(kInsureEnableResultGP,
-                                InsureEnableReply{0, a.enabled ? kEnabled : uint8_t{0}, a.text}))};
+        return {outPacket(kInsureEnableResultGP,
+                          InsureEnableReply{0, a.enabled ? kEnabled : uint8_t{0}, a.text})};
     case BankAnswer::kFailure:
         break;
     }
-    return {out(SUB_GP_USER_INSURE_FAILURE, wire::write(kInsureFailureGP, InsureFailureReply{0, 1, a.text}))};
+    return {outPacket(kInsureFailureGP, InsureFailureReply{0, 1, a.text})};
 }
 
 } // namespace
