@@ -252,6 +252,56 @@ void GameRoom::onDisconnect(ConnId conn) {
     drain();
 }
 
+template <class R, class T>
+void GameRoom::route(std::map<uint32_t, RequestRoute>& routes,
+                     const wire::Command<R, wire::Way::Request>& table,
+                     void (GameRoom::*handler)(User&, const std::optional<T>&, const wire::Drop&)) {
+    static_assert(std::is_same_v<T, typename R::Type>, "a request is read with its own table");
+    routes[commandKey(table.main(), table.sub())] = [&table, handler](GameRoom& room, User& u,
+                                                                      const uint8_t* p, size_t n) {
+        wire::Drop drop;
+        const std::optional<T> req = wire::read(table, p, n, drop);
+        (room.*handler)(u, req, drop);
+    };
+}
+
+template <class R, class T>
+void GameRoom::route(std::map<uint32_t, RequestRoute>& routes,
+                     const wire::Command<R, wire::Way::Request>& table,
+                     void (GameRoom::*handler)(User&, const std::optional<T>&, const wire::Drop&,
+                                               const uint8_t*, size_t)) {
+    static_assert(std::is_same_v<T, typename R::Type>, "a request is read with its own table");
+    routes[commandKey(table.main(), table.sub())] = [&table, handler](GameRoom& room, User& u,
+                                                                      const uint8_t* p, size_t n) {
+        wire::Drop drop;
+        const std::optional<T> req = wire::read(table, p, n, drop);
+        (room.*handler)(u, req, drop, p, n);
+    };
+}
+
+const std::map<uint32_t, GameRoom::RequestRoute>& GameRoom::requestRoutes() {
+    static const std::map<uint32_t, RequestRoute> routes = [] {
+        std::map<uint32_t, RequestRoute> r;
+        route(r, kTablePassRequest, &GameRoom::tablePassword);
+        route(r, kSitDownRequest, &GameRoom::sitDownRequest);
+        route(r, kStandUpRequest, &GameRoom::standUpRequest);
+        route(r, kUserInfoRequest, &GameRoom::userInfoRequest);
+        route(r, kChairUserInfoRequest, &GameRoom::chairUserInfoRequest);
+        route(r, kGameOptionRequest, &GameRoom::gameOption);
+        route(r, kScoreQueryGR, &GameRoom::scoreQuery);
+        route(r, kLevelInfoRequestGR, &GameRoom::levelInfo);
+        route(r, exchangemsg::kExchangeParameterGR, &GameRoom::exchangeParameter);
+        route(r, exchangemsg::kExchangeBeanGR, &GameRoom::exchangeBean);
+        route(r, gamemsg::kUserFire, &GameRoom::userFire);
+        route(r, gamemsg::kCatchFishRequest, &GameRoom::catchFish);
+        route(r, gamemsg::kChangeMultiple, &GameRoom::changeMultiple);
+        route(r, gamemsg::kBeginLaser, &GameRoom::beginLaser);
+        route(r, gamemsg::kLaserRequest, &GameRoom::fireLaser);
+        return r;
+    }();
+    return routes;
+}
+
 void GameRoom::onPacket(ConnId conn, uint16_t main, uint16_t sub, const uint8_t* p, size_t n) {
     if (main == MDM_GR_LOGON && sub == SUB_GR_LOGON_USERID) {
         roomLogon(conn, p, n);
@@ -270,24 +320,12 @@ void GameRoom::onPacket(ConnId conn, uint16_t main, uint16_t sub, const uint8_t*
                                 " before the room login");
         } else if (User* u = findUser(it->second.userId); !u || u->conn != conn) {
             // Replaced by a newer login of the same user; its close is on the way.
-        } else if (main == MDM_GR_USER && sub == SUB_GR_USER_TABLE_PASS) {
-            tablePassword(*u, p, n);
-        } else if (main == MDM_GR_USER && sub == SUB_GR_USER_SITDOWN) {
-            sitDownRequest(*u, p, n);
-        } else if (main == MDM_GR_USER && sub == SUB_GR_USER_STANDUP) {
-            standUpRequest(*u, p, n);
-        } else if (main == MDM_GR_USER && sub == SUB_GR_USER_INFO_REQ) {
-            userInfoRequest(*u, p, n);
-        } else if (main == MDM_GR_USER && sub == SUB_GR_USER_CHAIR_INFO_REQ) {
-            chairUserInfoRequest(*u, p, n);
-        } else if (main == MDM_GF_FRAME && sub == SUB_GF_GAME_OPTION) {
-            gameOption(*u, p, n);
-        } else if (main == MDM_GR_EXCHANGE && sub == SUB_GR_QUERY_SCORE) {
-            scoreQuery(*u, p, n);
+        } else if (auto route = requestRoutes().find(commandKey(main, sub)); route != requestRoutes().end()) {
+            route->second(*this, *u, p, n);
         } else if (main == MDM_GR_INSURE || main == MDM_GR_EXCHANGE) {
             accountService(*u, main, sub, p, n);
         } else if (main == gamemsg::MDM_GF_GAME) {
-            seaRequest(*u, sub, p, n);
+            malformed(u->conn, "unknown game command " + std::to_string(sub));
         } else {
             malformed(conn, "unknown command " + std::to_string(main) + "/" + std::to_string(sub));
         }
@@ -593,9 +631,9 @@ void GameRoom::standUp(User& u) {
 
 // --- requests ---
 
-void GameRoom::tablePassword(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    const auto req = wire::read(kTablePassRequest, p, n, drop);
+void GameRoom::tablePassword(User& u, const std::optional<TablePassRequest>& req, const wire::Drop& readDrop,
+                             const uint8_t* p, size_t n) {
+    wire::Drop drop = readDrop;
     if (!req) return malformed(u.conn, drop.line());
     // The block says how long it is; it must be what the packet carries, and no longer than a
     // password of the longest kind the client lets through.
@@ -627,9 +665,7 @@ void GameRoom::tablePassword(User& u, const uint8_t* p, size_t n) {
     if (t.locked != wasLocked) reportTable(u.table);
 }
 
-void GameRoom::sitDownRequest(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    const auto req = wire::read(kSitDownRequest, p, n, drop);
+void GameRoom::sitDownRequest(User& u, const std::optional<SitDownRequest>& req, const wire::Drop& drop) {
     if (!req) {
         malformed(u.conn, drop.line());
         // The player waits in front of "正在进入游戏".
@@ -639,9 +675,7 @@ void GameRoom::sitDownRequest(User& u, const uint8_t* p, size_t n) {
     if (!refused.empty()) failure(u.conn, refused);
 }
 
-void GameRoom::standUpRequest(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    const auto req = wire::read(kStandUpRequest, p, n, drop);
+void GameRoom::standUpRequest(User& u, const std::optional<StandUpRequest>& req, const wire::Drop& drop) {
     if (!req) return malformed(u.conn, drop.line());
     if (u.table == kNoTable) {
         // Already standing: the report tells his client so.
@@ -656,9 +690,7 @@ void GameRoom::standUpRequest(User& u, const uint8_t* p, size_t n) {
     standUp(u);
 }
 
-void GameRoom::userInfoRequest(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    const auto req = wire::read(kUserInfoRequest, p, n, drop);
+void GameRoom::userInfoRequest(User& u, const std::optional<UserInfoRequest>& req, const wire::Drop& drop) {
     if (!req) return malformed(u.conn, drop.line());
     if (req->userId != kUsersOfTables) {
         if (const User* other = findUser(req->userId)) sendUserEnter(u.conn, *other);
@@ -673,9 +705,8 @@ void GameRoom::userInfoRequest(User& u, const uint8_t* p, size_t n) {
             if (const User* other = id ? findUser(id) : nullptr) sendUserEnter(u.conn, *other);
 }
 
-void GameRoom::chairUserInfoRequest(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    const auto req = wire::read(kChairUserInfoRequest, p, n, drop);
+void GameRoom::chairUserInfoRequest(User& u, const std::optional<ChairUserInfoRequest>& req,
+                                    const wire::Drop& drop) {
     if (!req) return malformed(u.conn, drop.line());
     // No chair named: whoever sits anywhere at the table (the game scene asks so for its cannons).
     const bool everyChair = req->chairId == kNoChair;
@@ -690,9 +721,8 @@ void GameRoom::chairUserInfoRequest(User& u, const uint8_t* p, size_t n) {
                 if (const User* other = findUser(id)) sendUserEnter(u.conn, *other);
 }
 
-void GameRoom::gameOption(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    if (!wire::read(kGameOptionRequest, p, n, drop)) return malformed(u.conn, drop.line());
+void GameRoom::gameOption(User& u, const std::optional<GameOptionRequest>& req, const wire::Drop& drop) {
+    if (!req) return malformed(u.conn, drop.line());
     if (u.table == kNoTable) {
         log(eng::Warn, "user " + std::to_string(u.userId) + ": game option while standing, ignored");
         return;
@@ -709,9 +739,7 @@ void GameRoom::gameOption(User& u, const uint8_t* p, size_t n) {
     seaJoin(u);
 }
 
-void GameRoom::scoreQuery(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    const auto req = wire::read(kScoreQueryRequest, p, n, drop);
+void GameRoom::scoreQuery(User& u, const std::optional<ScoreQueryRequest>& req, const wire::Drop& drop) {
     ScoreQueryReply reply;
     if (!req) {
         malformed(u.conn, drop.line());

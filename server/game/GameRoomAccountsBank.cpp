@@ -75,7 +75,7 @@ bool GameRoom::bankRequest(User& u, uint16_t sub, const uint8_t* p, size_t n) {
     wire::Drop drop;
     bool read = true;
     switch (sub) {
-    case SUB_GR_ENABLE_INSURE_REQUEST:
+    case kInsureEnableGR.sub():
         if (const auto req = wire::read(kInsureEnableGR, p, n, drop); !req) {
             read = false;
         } else if (req->userId != u.userId) {
@@ -88,27 +88,27 @@ bool GameRoom::bankRequest(User& u, uint16_t sub, const uint8_t* p, size_t n) {
             call.digest = req->bankDigest;
         }
         break;
-    case SUB_GR_QUERY_INSURE_INFO:
+    case kInsureQueryGR.sub():
         read = wire::read(kInsureQueryGR, p, n, drop).has_value();
         break;
-    case SUB_GR_SAVE_SCORE_REQUEST:
+    case kInsureSaveGR.sub():
         if (const auto req = wire::read(kInsureSaveGR, p, n, drop); (read = req.has_value()))
             call.amount = req->amount;
         break;
-    case SUB_GR_TAKE_SCORE_REQUEST:
+    case kInsureTakeGR.sub():
         if (const auto req = wire::read(kInsureTakeGR, p, n, drop); (read = req.has_value())) {
             call.amount = req->amount;
             call.digest = req->bankDigest;
         }
         break;
-    case SUB_GR_TRANSFER_SCORE_REQUEST:
+    case kInsureTransferGR.sub():
         if (const auto req = wire::read(kInsureTransferGR, p, n, drop); (read = req.has_value())) {
             call.amount = req->amount;
             call.digest = req->bankDigest;
             call.text = req->nickname;
         }
         break;
-    case SUB_GR_QUERY_USER_INFO_REQUEST:
+    case kInsureUserQueryGR.sub():
         if (const auto req = wire::read(kInsureUserQueryGR, p, n, drop); (read = req.has_value()))
             call.text = req->receiver;
         break;

@@ -8,9 +8,8 @@
 
 namespace server {
 
-void GameRoom::levelInfo(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    const auto req = wire::read(roommsg::kLevelInfoRequestGR, p, n, drop);
+void GameRoom::levelInfo(User& u, const std::optional<roommsg::LevelInfoRequest>& req,
+                         const wire::Drop& drop) {
     if (!req) {
         malformed(u.conn, drop.line());
         failure(u.conn, "请求数据错误");

@@ -157,26 +157,7 @@ void GameRoom::seaJoin(User& u) {
 
 // --- requests ---
 
-void GameRoom::seaRequest(User& u, uint16_t sub, const uint8_t* p, size_t n) {
-    switch (sub) {
-    case gamemsg::SUB_C_USER_FIRE:
-        return userFire(u, p, n);
-    case gamemsg::SUB_C_CATCH_FISH:
-        return catchFish(u, p, n);
-    case gamemsg::SUB_C_CHANGE_MULTIPLE:
-        return changeMultiple(u, p, n);
-    case gamemsg::SUB_C_BEGIN_LASER:
-        return beginLaser(u, p, n);
-    case gamemsg::SUB_C_LASER:
-        return fireLaser(u, p, n);
-    default:
-        return malformed(u.conn, "unknown game command " + std::to_string(sub));
-    }
-}
-
-void GameRoom::userFire(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    const auto req = wire::read(gamemsg::kUserFire, p, n, drop);
+void GameRoom::userFire(User& u, const std::optional<CMD_C_UserFire>& req, const wire::Drop& drop) {
     if (!req) return malformed(u.conn, drop.line());
     Sea::Seat* seat = seaSeat(u);
     if (!seat) return refuse(u, nullptr, "shot outside a game");
@@ -225,9 +206,7 @@ void GameRoom::userFire(User& u, const uint8_t* p, size_t n) {
     queue(u.conn, kUserScore, UserScore{u.userId, u.score});
 }
 
-void GameRoom::catchFish(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    const auto req = wire::read(gamemsg::kCatchFishRequest, p, n, drop);
+void GameRoom::catchFish(User& u, const std::optional<CMD_C_CatchFish>& req, const wire::Drop& drop) {
     if (!req) return malformed(u.conn, drop.line());
     Sea::Seat* seat = seaSeat(u);
     if (!seat) return refuse(u, nullptr, "net outside a game");
@@ -281,9 +260,8 @@ void GameRoom::catchFish(User& u, const uint8_t* p, size_t n) {
     if (!caught.empty()) payCatches(u, caught, bet);
 }
 
-void GameRoom::changeMultiple(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    const auto req = wire::read(gamemsg::kChangeMultiple, p, n, drop);
+void GameRoom::changeMultiple(User& u, const std::optional<CMD_C_ChangeMultiple>& req,
+                              const wire::Drop& drop) {
     Sea::Seat* seat = seaSeat(u);
     if (!req) {
         // A bet outside the table, or no bet at all: refused like any claim that fails.
@@ -431,9 +409,8 @@ void GameRoom::awardTip(const User& u, uint8_t type, int32_t multiple, int64_t s
 
 // --- the laser ---
 
-void GameRoom::beginLaser(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    if (!wire::read(gamemsg::kBeginLaser, p, n, drop)) return malformed(u.conn, drop.line());
+void GameRoom::beginLaser(User& u, const std::optional<CMD_C_BeginLaser>& req, const wire::Drop& drop) {
+    if (!req) return malformed(u.conn, drop.line());
     Sea::Seat* seat = seaSeat(u);
     if (!seat) return refuse(u, nullptr, "laser outside a game");
     if (seat->distrusted) return;
@@ -442,9 +419,7 @@ void GameRoom::beginLaser(User& u, const uint8_t* p, size_t n) {
         return refuse(u, seat, "laser start without a laser box");
 }
 
-void GameRoom::fireLaser(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    const auto req = wire::read(gamemsg::kLaserRequest, p, n, drop);
+void GameRoom::fireLaser(User& u, const std::optional<CMD_C_Laser>& req, const wire::Drop& drop) {
     if (!req) return malformed(u.conn, drop.line());
     Sea::Seat* seat = seaSeat(u);
     if (!seat) return refuse(u, nullptr, "laser outside a game");

@@ -100,6 +100,7 @@ bool LoginService::checksPassword(uint16_t main, uint16_t sub) {
 
 std::vector<OutPacket> LoginService::handle(uint16_t main, uint16_t sub, const uint8_t* p, size_t n,
                                             const Proceed& proceed) {
+    // Each request under the command its table names; the handlers read it through that table.
     if (main == MDM_GP_LOGON) {
         // Every login request starts with the module ID, 1, the version word and the device type.
         const auto head = readRequest(kLogonHead, p, n);
@@ -107,13 +108,13 @@ std::vector<OutPacket> LoginService::handle(uint16_t main, uint16_t sub, const u
         if (head->plazaVersion < _config.minClientVersion)
             return {outPacket(kLogonUpdateNotice, wire::Empty{})};
         switch (sub) {
-        case SUB_GP_LOGON_ACCOUNTS:
+        case kLogonAccountsRequest.sub():
             return accountLogin(p, n, proceed);
-        case SUB_GP_REGISTER_ACCOUNTS:
+        case kRegisterAccountsRequest.sub():
             return registerAccount(p, n, proceed);
-        case SUB_GP_LOGON_METHOD:
+        case kLogonMethodRequest.sub():
             return methodLogin(p, n);
-        case SUB_GP_LOGON_VISITOR:
+        case kLogonVisitorRequest.sub():
             return visitorLogin(p, n);
         default:
             return {};
@@ -121,36 +122,36 @@ std::vector<OutPacket> LoginService::handle(uint16_t main, uint16_t sub, const u
     }
     if (main == MDM_GP_USER_SERVICE) {
         switch (sub) {
-        case SUB_GP_CUSTOM_FACE_INFO:
+        case kCustomFaceRequest.sub():
             return customFace(p, n, proceed);
-        case roommsg::SUB_GP_USER_LEVEL_INFO:
+        case roommsg::kLevelInfoRequest.sub():
             return levelInfo(p, n, proceed);
-        case roommsg::SUB_GP_QUERY_SCORE:
+        case roommsg::kScoreQueryGP.sub():
             return scoreQuery(p, n);
-        case personmsg::SUB_GP_MODIFY_INDIVIDUAL:
+        case personmsg::kAlterIndividualRequest.sub():
             return alterIndividual(p, n, proceed);
-        case personmsg::SUB_GP_MODIFY_LOGON_PASS:
+        case personmsg::kAlterLoginPassRequest.sub():
             return alterLoginPass(p, n, proceed);
-        case personmsg::SUB_GP_MODIFY_INSURE_PASS:
+        case personmsg::kAlterBankPassRequest.sub():
             return alterBankPass(p, n, proceed);
-        case bankmsg::SUB_GP_USER_ENABLE_INSURE:
-        case bankmsg::SUB_GP_USER_SAVE_SCORE:
-        case bankmsg::SUB_GP_USER_TAKE_SCORE:
-        case bankmsg::SUB_GP_USER_TRANSFER_SCORE:
-        case bankmsg::SUB_GP_QUERY_INSURE_INFO:
-        case bankmsg::SUB_GP_QUERY_USER_INFO_REQUEST:
+        case bankmsg::kInsureEnableGP.sub():
+        case bankmsg::kInsureSaveGP.sub():
+        case bankmsg::kInsureTakeGP.sub():
+        case bankmsg::kInsureTransferGP.sub():
+        case bankmsg::kInsureQueryGP.sub():
+        case bankmsg::kInsureUserQueryGP.sub():
             return bankRequest(sub, p, n, proceed);
-        case exchangemsg::SUB_GP_EXCHANGE_PARAMETER:
+        case exchangemsg::kExchangeParameterGP.sub():
             return exchangeParameter(p, n);
-        case exchangemsg::SUB_GP_EXCHANGE_BEAN:
+        case exchangemsg::kExchangeBeanGP.sub():
             return exchangeBean(p, n);
-        case rewardmsg::SUB_GP_CHECKIN_QUERY:
+        case rewardmsg::kCheckinQueryRequest.sub():
             return checkinQuery(p, n);
-        case rewardmsg::SUB_GP_CHECKIN_DONE:
+        case rewardmsg::kCheckinDoneRequest.sub():
             return checkinDone(p, n);
-        case rewardmsg::SUB_GP_BASEENSURE_QUERY:
+        case rewardmsg::kBaseEnsureQuery.sub():
             return baseEnsureQuery(p, n);
-        case rewardmsg::SUB_GP_BASEENSURE_TAKE:
+        case rewardmsg::kBaseEnsureTakeRequest.sub():
             return baseEnsureTake(p, n);
         default:
             return {};

@@ -50,7 +50,7 @@ std::vector<OutPacket> LoginService::bankRequest(uint16_t sub, const uint8_t* p,
         return account ? passwordMatches(*account, digest) : _store.checkNoPassword(digest);
     };
     switch (sub) {
-    case SUB_GP_USER_ENABLE_INSURE: {
+    case kInsureEnableGP.sub(): {
         const auto req = readRequest(kInsureEnableGP, p, n);
         if (!req) return reply(BankAnswer::enableRefused(BankDesk::kBadRequest));
         if (!loginAndMachine(req->userId, req->loginDigest, req->machineId))
@@ -61,21 +61,21 @@ std::vector<OutPacket> LoginService::bankRequest(uint16_t sub, const uint8_t* p,
         if (gone) return {};
         return reply(answer);
     }
-    case SUB_GP_QUERY_INSURE_INFO: {
+    case kInsureQueryGP.sub(): {
         const auto req = readRequest(kInsureQueryGP, p, n);
         if (!req) return reply(BankAnswer::failure(BankDesk::kBadRequest));
         if (!loginMatches(req->userId, req->loginDigest))
             return reply(BankAnswer::failure(BankDesk::kWrongLogin));
         return reply(desk.query(req->userId));
     }
-    case SUB_GP_USER_SAVE_SCORE: {
+    case kInsureSaveGP.sub(): {
         const auto req = readRequest(kInsureSaveGP, p, n);
         if (!req) return reply(BankAnswer::failure(BankDesk::kBadRequest));
         if (!machineMatches(req->userId, req->machineId))
             return reply(BankAnswer::failure(BankDesk::kWrongLogin));
         return reply(desk.save(req->userId, req->amount));
     }
-    case SUB_GP_USER_TAKE_SCORE: {
+    case kInsureTakeGP.sub(): {
         const auto req = readRequest(kInsureTakeGP, p, n);
         if (!req) return reply(BankAnswer::failure(BankDesk::kBadRequest));
         if (auto refused = desk.refusePassword(req->userId, req->bankDigest)) return reply(*refused);
@@ -85,7 +85,7 @@ std::vector<OutPacket> LoginService::bankRequest(uint16_t sub, const uint8_t* p,
         if (!proceeds(proceed)) return {};
         return reply(desk.takeChecked(req->userId, req->amount));
     }
-    case SUB_GP_USER_TRANSFER_SCORE: {
+    case kInsureTransferGP.sub(): {
         const auto req = readRequest(kInsureTransferGP, p, n);
         if (!req) return reply(BankAnswer::failure(BankDesk::kBadRequest));
         if (auto refused = desk.refusePassword(req->userId, req->bankDigest)) return reply(*refused);
@@ -94,7 +94,7 @@ std::vector<OutPacket> LoginService::bankRequest(uint16_t sub, const uint8_t* p,
         if (!proceeds(proceed)) return {};
         return reply(desk.transferChecked(req->userId, req->amount, req->nickname));
     }
-    case SUB_GP_QUERY_USER_INFO_REQUEST: {
+    case kInsureUserQueryGP.sub(): {
         const auto req = readRequest(kInsureUserQueryGP, p, n);
         if (!req) return reply(BankAnswer::failure(BankDesk::kBadRequest));
         return reply(desk.findReceiver(req->receiver));
