@@ -9,12 +9,14 @@
 #include "net/CTCPSocket.h"
 #include "protocol/LoginRecords.h"
 #include "protocol/PacketCodec.h"
+#include "protocol/GameCommands.h"
+#include "protocol/LobbyRecords.h"
 #include "protocol/RoomRecords.h"
 
 namespace {
 constexpr int kMainUserService = 3; // account services of the login server
-constexpr uint16_t kMainGame = 200;
-constexpr uint16_t kSubGameShotReport = 105; // dropped while in the background
+// Dropped while in the background: the other seats' shots.
+constexpr auto& kShotReport = gamemsg::kFire;
 } // namespace
 
 NetworkMgr* NetworkMgr::getInstance() {
@@ -165,11 +167,11 @@ void NetworkMgr::closeLoginConnectionIfIdle(CTCPSocket* channel) {
 bool NetworkMgr::endsLoginRequest(uint16_t main, uint16_t sub) {
     switch (main) {
     case loginmsg::MDM_GP_LOGON:
-        return sub != loginmsg::SUB_GP_LOGON_SUCCESS;
+        return sub != loginmsg::kLogonSuccess.sub();
     case loginmsg::MDM_GP_SERVER_LIST:
-        return sub == loginmsg::SUB_GP_LIST_FINISH;
+        return sub == loginmsg::kListFinish.sub();
     case loginmsg::MDM_GP_USER_SERVICE:
-        return sub != roommsg::SUB_GP_LEVEL_UPGRADE;
+        return sub != lobbymsg::kLevelUpgradeGP.sub();
     default:
         return false; // keep-alives and anything unknown answer nothing
     }
@@ -232,7 +234,7 @@ void NetworkMgr::SocketDelegateWithRecvData(CTCPSocket* channel, const uint8_t* 
         return;
     }
     case Socket_Data: {
-        if (inBackground && head.main == kMainGame && head.sub == kSubGameShotReport) return;
+        if (inBackground && head.main == kShotReport.main() && head.sub == kShotReport.sub()) return;
         offerListeners(Socket_Data, head.main, head.sub, payload, payloadSize);
         auto it = m_roomFunctions.find(head.main);
         if (it == m_roomFunctions.end()) return;

@@ -67,9 +67,10 @@ public:
                   CTCPSocket* channel = nullptr);
     // Writes `record` through its table and sends it as the table's command: a login-server table on
     // the login-server connection, a room's on the game-server connection; with none, nothing is sent.
+    // Only a request table, and only with its own struct: anything else does not compile.
     template <class R, class V>
+    requires std::is_same_v<V, typename R::Type>
     void send(const wire::Command<R, wire::Way::Request>& table, const V& record) {
-        static_assert(std::is_same_v<V, typename R::Type>, "a record is sent with its own table");
         sendWritten(table, wire::write(table, record));
     }
     // For the records whose writer sizes a text area itself (writeTablePassRequest, the login

@@ -56,7 +56,7 @@ void GameMessage::GameMessageResult(uint16_t sub, void* data, uint16_t size) {
     eng::log(eng::Debug, "GameMessage", "MainCmdID:%d,SubCmdID:%d", MDM_GF_GAME, sub);
     eng::log(eng::Debug, "GameMessage", "接收长度%d", size);
     if (!data) size = 0;
-    if (sub == SUB_S_FISH_CREATE && size % kFishCreate.size != 0) {
+    if (sub == kFishCreate.sub() && size % kFishCreate.size != 0) {
         eng::log(eng::Warn, "GameMessage", "%s", "创建鱼游戏消息数据不匹配");
         return;
     }
