@@ -10,6 +10,7 @@
 #include "common/ModeLayer.h"
 #include "engine/Engine.h"
 #include "lobby/RoomBottomLayer.h"
+#include "net/ReadReply.h"
 #include "protocol/LobbyRecords.h"
 #include "protocol/RoomRecords.h"
 #include "support/Rewrite.h"
@@ -36,22 +37,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HallDataMgr* s = HallDataMgr::getInstance();
     switch (which) {
     case 0:
-        bar->levelInfo(p, n);
+        replyHandler(lobbymsg::kLevelInfoGP, [](const lobbymsg::LevelInfoReply& r) { bar->levelInfo(r); })(p,
+                                                                                                           n);
         bar->showLevelInfo(true);
         bar->showLevelInfo(false);
         break;
     case 1:
-        bar->levelUpgrade(p, n);
+        replyHandler(lobbymsg::kLevelUpgradeGP,
+                     [](const lobbymsg::LevelUpgradeNotice& r) { bar->levelUpgrade(r); })(p, n);
         break;
     case 2:
         s->m_RoomType = Data_Load;
         bar->queryScore();
-        bar->queryScoreResult(p, n);
+        replyHandler(roommsg::kScoreQueryResultGP, [](const std::optional<roommsg::ScoreQueryReply>& r) {
+            bar->queryScoreResult(r);
+        })(p, n);
         break;
     case 3:
         s->m_RoomType = Data_Room;
         bar->queryScore();
-        bar->queryScoreGRResult(roommsg::SUB_GR_QUERY_SCORE_RESULT, p, n);
+        replyHandler(roommsg::kScoreQueryResultGR, [](const std::optional<roommsg::ScoreQueryReply>& r) {
+            bar->queryScoreResult(r);
+        })(p, n);
         break;
     default: {
         int index = kHandlerCount;

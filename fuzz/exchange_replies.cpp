@@ -11,6 +11,7 @@
 #include "engine/Engine.h"
 #include "lobby/ExchangeLayer.h"
 #include "lobby/RewardLayer.h"
+#include "net/ReadReply.h"
 #include "protocol/ExchangeRecords.h"
 #include "protocol/RewardRecords.h"
 #include "protocol/RoomRecords.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr int kHandlerCount = 11;
+constexpr int kHandlerCount = 10;
 constexpr int kRecordCount = exchangemsg::kRecordCount + rewardmsg::kRecordCount;
 
 template <class Panel> Panel* keep(Panel* panel) {
@@ -56,37 +57,54 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto n = static_cast<uint16_t>(payload.size());
     switch (which) {
     case 0:
-        onLogin->ExchangeParameterResult(p, n);
+        replyHandler(exchangemsg::kExchangeParameterResultGP,
+                     [](const std::optional<exchangemsg::ExchangeParameterReply>&) {
+                         onLogin->ExchangeParameterResult();
+                     })(p, n);
         break;
     case 1:
         onLogin->ExchangeResult(p, n);
         break;
     case 2:
-        onLogin->queryScoreResult(p, n);
+        replyHandler(roommsg::kScoreQueryResultGP,
+                     [](const roommsg::ScoreQueryReply& r) { onLogin->queryScoreResult(r); })(p, n);
         break;
     case 3:
-        inRoom->ExchangeGRResult(exchangemsg::SUB_GR_EXCHANGE_PARAMETER_RESULT, p, n);
+        replyHandler(exchangemsg::kExchangeParameterResultGR,
+                     [](const std::optional<exchangemsg::ExchangeParameterReply>&) {
+                         inRoom->ExchangeParameterResult();
+                     })(p, n);
         break;
     case 4:
-        inRoom->ExchangeGRResult(exchangemsg::SUB_GR_EXCHANGE_RESULT, p, n);
+        replyHandler(exchangemsg::kExchangeResultGR,
+                     [](const std::optional<exchangemsg::ExchangeResultReply>& r) {
+                         inRoom->ExchangeResult(r);
+                     })(p, n);
         break;
     case 5:
-        inRoom->ExchangeGRResult(roommsg::SUB_GR_QUERY_SCORE_RESULT, p, n);
+        replyHandler(roommsg::kScoreQueryResultGR,
+                     [](const roommsg::ScoreQueryReply& r) { inRoom->queryScoreResult(r); })(p, n);
         break;
     case 6:
-        rewards->checkininfo(p, n);
+        replyHandler(rewardmsg::kCheckinInfoReply, [](const std::optional<rewardmsg::CheckinInfoReply>& r) {
+            rewards->checkininfo(r);
+        })(p, n);
         break;
     case 7:
-        rewards->checkinresult(p, n);
+        replyHandler(rewardmsg::kCheckinResultReply,
+                     [](const std::optional<rewardmsg::RewardResultReply>& r) { rewards->checkinresult(r); })(
+            p, n);
         break;
     case 8:
-        rewards->baseensureparamter(p, n);
+        replyHandler(rewardmsg::kBaseEnsureParameterReply,
+                     [](const std::optional<rewardmsg::BaseEnsureParameterReply>& r) {
+                         rewards->baseensureparamter(r);
+                     })(p, n);
         break;
     case 9:
-        rewards->baseensureresult(p, n);
-        break;
-    case 10:
-        inRoom->ExchangeGRResult(n ? payload[0] : 0, p, n);
+        replyHandler(
+            rewardmsg::kBaseEnsureResultReply,
+            [](const std::optional<rewardmsg::RewardResultReply>& r) { rewards->baseensureresult(r); })(p, n);
         break;
     default: {
         int index = kHandlerCount;

@@ -12,6 +12,7 @@
 #include "common/ModeLayer.h"
 #include "engine/Engine.h"
 #include "lobby/PersonDataLayer.h"
+#include "net/ReadReply.h"
 #include "protocol/LoginRecords.h"
 #include "protocol/PersonDataRecords.h"
 #include "protocol/WireText.h"
@@ -53,13 +54,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto n = static_cast<uint16_t>(payload.size());
     switch (which) {
     case 0:
-        panel->operatesuccessResult(p, n);
+        replyHandler(loginmsg::kOperateSuccess, [](const std::optional<loginmsg::OperateReply>& r) {
+            panel->operatesuccessResult(r);
+        })(p, n);
         break;
     case 1:
-        panel->operatefailureResult(p, n);
+        replyHandler(loginmsg::kOperateFailure, [](const std::optional<loginmsg::OperateReply>& r) {
+            panel->operatefailureResult(r);
+        })(p, n);
         break;
     case 2:
-        panel->userFaceinfoResult(p, n);
+        replyHandler(loginmsg::kUserFaceInfoReply, [](const std::optional<loginmsg::UserFaceInfoReply>& r) {
+            panel->userFaceinfoResult(r);
+        })(p, n);
         break;
     case 3:
         readIndividual(p, payload.size());

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "protocol/RecordTable.h"
+#include "protocol/LoginRecords.h"
+#include "protocol/RoomMains.h"
 
 namespace bankmsg {
 
@@ -57,29 +59,37 @@ struct InsureEnableRequest {
     std::string bankDigest; // the new bank password
     std::string machineId;
 };
-inline constexpr auto kInsureEnableGP = wire::record<InsureEnableRequest>(
-    "InsureEnableRequest", 202, wire::u32("userId", &InsureEnableRequest::userId, 0),
-    wire::text("loginDigest", &InsureEnableRequest::loginDigest, 4, kDigestUnits),
-    wire::text("bankDigest", &InsureEnableRequest::bankDigest, 70, kDigestUnits),
-    wire::text("machineId", &InsureEnableRequest::machineId, 136, kDigestUnits));
-inline constexpr auto kInsureEnableGR = wire::record<InsureEnableRequest>(
-    "InsureEnableRequest", 203, wire::u8("marker", &InsureEnableRequest::marker, 0),
-    wire::u32("userId", &InsureEnableRequest::userId, 1),
-    wire::text("loginDigest", &InsureEnableRequest::loginDigest, 5, kDigestUnits),
-    wire::text("bankDigest", &InsureEnableRequest::bankDigest, 71, kDigestUnits),
-    wire::text("machineId", &InsureEnableRequest::machineId, 137, kDigestUnits));
+inline constexpr auto kInsureEnableGP =
+    wire::record<InsureEnableRequest>(
+        "InsureEnableRequest", 202, wire::u32("userId", &InsureEnableRequest::userId, 0),
+        wire::text("loginDigest", &InsureEnableRequest::loginDigest, 4, kDigestUnits),
+        wire::text("bankDigest", &InsureEnableRequest::bankDigest, 70, kDigestUnits),
+        wire::text("machineId", &InsureEnableRequest::machineId, 136, kDigestUnits))
+        .request(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_USER_ENABLE_INSURE));
+inline constexpr auto kInsureEnableGR =
+    wire::record<InsureEnableRequest>(
+        "InsureEnableRequest", 203, wire::u8("marker", &InsureEnableRequest::marker, 0),
+        wire::u32("userId", &InsureEnableRequest::userId, 1),
+        wire::text("loginDigest", &InsureEnableRequest::loginDigest, 5, kDigestUnits),
+        wire::text("bankDigest", &InsureEnableRequest::bankDigest, 71, kDigestUnits),
+        wire::text("machineId", &InsureEnableRequest::machineId, 137, kDigestUnits))
+        .request(wire::game(roommsg::MDM_GR_INSURE, SUB_GR_ENABLE_INSURE_REQUEST));
 
 struct InsureQueryRequest {
     uint8_t marker = 2;  // game server only
     uint32_t userId = 0; // login server only
     std::string loginDigest;
 };
-inline constexpr auto kInsureQueryGP = wire::record<InsureQueryRequest>(
-    "InsureQueryRequest", 70, wire::u32("userId", &InsureQueryRequest::userId, 0),
-    wire::text("loginDigest", &InsureQueryRequest::loginDigest, 4, kDigestUnits));
-inline constexpr auto kInsureQueryGR = wire::record<InsureQueryRequest>(
-    "InsureQueryRequest", 67, wire::u8("marker", &InsureQueryRequest::marker, 0),
-    wire::text("loginDigest", &InsureQueryRequest::loginDigest, 1, kDigestUnits));
+inline constexpr auto kInsureQueryGP =
+    wire::record<InsureQueryRequest>(
+        "InsureQueryRequest", 70, wire::u32("userId", &InsureQueryRequest::userId, 0),
+        wire::text("loginDigest", &InsureQueryRequest::loginDigest, 4, kDigestUnits))
+        .request(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_QUERY_INSURE_INFO));
+inline constexpr auto kInsureQueryGR =
+    wire::record<InsureQueryRequest>(
+        "InsureQueryRequest", 67, wire::u8("marker", &InsureQueryRequest::marker, 0),
+        wire::text("loginDigest", &InsureQueryRequest::loginDigest, 1, kDigestUnits))
+        .request(wire::game(roommsg::MDM_GR_INSURE, SUB_GR_QUERY_INSURE_INFO));
 
 struct InsureSaveRequest {
     uint8_t marker = 3;  // game server only
@@ -87,13 +97,16 @@ struct InsureSaveRequest {
     int64_t amount = 0;
     std::string machineId; // login server only
 };
-inline constexpr auto kInsureSaveGP = wire::record<InsureSaveRequest>(
-    "InsureSaveRequest", 78, wire::u32("userId", &InsureSaveRequest::userId, 0),
-    wire::i64("amount", &InsureSaveRequest::amount, 4),
-    wire::text("machineId", &InsureSaveRequest::machineId, 12, kDigestUnits));
+inline constexpr auto kInsureSaveGP =
+    wire::record<InsureSaveRequest>("InsureSaveRequest", 78,
+                                    wire::u32("userId", &InsureSaveRequest::userId, 0),
+                                    wire::i64("amount", &InsureSaveRequest::amount, 4),
+                                    wire::text("machineId", &InsureSaveRequest::machineId, 12, kDigestUnits))
+        .request(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_USER_SAVE_SCORE));
 inline constexpr auto kInsureSaveGR =
     wire::record<InsureSaveRequest>("InsureSaveRequest", 9, wire::u8("marker", &InsureSaveRequest::marker, 0),
-                                    wire::i64("amount", &InsureSaveRequest::amount, 1));
+                                    wire::i64("amount", &InsureSaveRequest::amount, 1))
+        .request(wire::game(roommsg::MDM_GR_INSURE, SUB_GR_SAVE_SCORE_REQUEST));
 
 struct InsureTakeRequest {
     uint8_t marker = 4;  // game server only
@@ -102,15 +115,19 @@ struct InsureTakeRequest {
     std::string bankDigest;
     std::string machineId; // login server only
 };
-inline constexpr auto kInsureTakeGP = wire::record<InsureTakeRequest>(
-    "InsureTakeRequest", 144, wire::u32("userId", &InsureTakeRequest::userId, 0),
-    wire::i64("amount", &InsureTakeRequest::amount, 4),
-    wire::text("bankDigest", &InsureTakeRequest::bankDigest, 12, kDigestUnits),
-    wire::text("machineId", &InsureTakeRequest::machineId, 78, kDigestUnits));
-inline constexpr auto kInsureTakeGR = wire::record<InsureTakeRequest>(
-    "InsureTakeRequest", 75, wire::u8("marker", &InsureTakeRequest::marker, 0),
-    wire::i64("amount", &InsureTakeRequest::amount, 1),
-    wire::text("bankDigest", &InsureTakeRequest::bankDigest, 9, kDigestUnits));
+inline constexpr auto kInsureTakeGP =
+    wire::record<InsureTakeRequest>(
+        "InsureTakeRequest", 144, wire::u32("userId", &InsureTakeRequest::userId, 0),
+        wire::i64("amount", &InsureTakeRequest::amount, 4),
+        wire::text("bankDigest", &InsureTakeRequest::bankDigest, 12, kDigestUnits),
+        wire::text("machineId", &InsureTakeRequest::machineId, 78, kDigestUnits))
+        .request(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_USER_TAKE_SCORE));
+inline constexpr auto kInsureTakeGR =
+    wire::record<InsureTakeRequest>("InsureTakeRequest", 75,
+                                    wire::u8("marker", &InsureTakeRequest::marker, 0),
+                                    wire::i64("amount", &InsureTakeRequest::amount, 1),
+                                    wire::text("bankDigest", &InsureTakeRequest::bankDigest, 9, kDigestUnits))
+        .request(wire::game(roommsg::MDM_GR_INSURE, SUB_GR_TAKE_SCORE_REQUEST));
 
 // Always names the receiver by nickname; a receiver named by game ID is looked up first.
 struct InsureTransferRequest {
@@ -122,31 +139,39 @@ struct InsureTransferRequest {
     std::string machineId; // login server only
     std::string reserved;  // sent empty
 };
-inline constexpr auto kInsureTransferGP = wire::record<InsureTransferRequest>(
-    "InsureTransferRequest", 272, wire::u32("userId", &InsureTransferRequest::userId, 0),
-    wire::i64("amount", &InsureTransferRequest::amount, 4),
-    wire::text("bankDigest", &InsureTransferRequest::bankDigest, 12, kDigestUnits),
-    wire::text("nickname", &InsureTransferRequest::nickname, 78, kNicknameUnits),
-    wire::text("machineId", &InsureTransferRequest::machineId, 142, kDigestUnits),
-    wire::text("reserved", &InsureTransferRequest::reserved, 208, kNicknameUnits));
-inline constexpr auto kInsureTransferGR = wire::record<InsureTransferRequest>(
-    "InsureTransferRequest", 203, wire::u8("marker", &InsureTransferRequest::marker, 0),
-    wire::i64("amount", &InsureTransferRequest::amount, 1),
-    wire::text("nickname", &InsureTransferRequest::nickname, 9, kNicknameUnits),
-    wire::text("bankDigest", &InsureTransferRequest::bankDigest, 73, kDigestUnits),
-    wire::text("reserved", &InsureTransferRequest::reserved, 139, kNicknameUnits));
+inline constexpr auto kInsureTransferGP =
+    wire::record<InsureTransferRequest>(
+        "InsureTransferRequest", 272, wire::u32("userId", &InsureTransferRequest::userId, 0),
+        wire::i64("amount", &InsureTransferRequest::amount, 4),
+        wire::text("bankDigest", &InsureTransferRequest::bankDigest, 12, kDigestUnits),
+        wire::text("nickname", &InsureTransferRequest::nickname, 78, kNicknameUnits),
+        wire::text("machineId", &InsureTransferRequest::machineId, 142, kDigestUnits),
+        wire::text("reserved", &InsureTransferRequest::reserved, 208, kNicknameUnits))
+        .request(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_USER_TRANSFER_SCORE));
+inline constexpr auto kInsureTransferGR =
+    wire::record<InsureTransferRequest>(
+        "InsureTransferRequest", 203, wire::u8("marker", &InsureTransferRequest::marker, 0),
+        wire::i64("amount", &InsureTransferRequest::amount, 1),
+        wire::text("nickname", &InsureTransferRequest::nickname, 9, kNicknameUnits),
+        wire::text("bankDigest", &InsureTransferRequest::bankDigest, 73, kDigestUnits),
+        wire::text("reserved", &InsureTransferRequest::reserved, 139, kNicknameUnits))
+        .request(wire::game(roommsg::MDM_GR_INSURE, SUB_GR_TRANSFER_SCORE_REQUEST));
 
 // The receiver named by game ID, as typed.
 struct InsureUserQueryRequest {
     uint16_t lead = 0; // zero: one byte on the login server, two on the game server
     std::string receiver;
 };
-inline constexpr auto kInsureUserQueryGP = wire::record<InsureUserQueryRequest>(
-    "InsureUserQueryRequest", 65, wire::u8("lead", &InsureUserQueryRequest::lead, 0),
-    wire::text("receiver", &InsureUserQueryRequest::receiver, 1, kNicknameUnits));
-inline constexpr auto kInsureUserQueryGR = wire::record<InsureUserQueryRequest>(
-    "InsureUserQueryRequest", 66, wire::u16("lead", &InsureUserQueryRequest::lead, 0),
-    wire::text("receiver", &InsureUserQueryRequest::receiver, 2, kNicknameUnits));
+inline constexpr auto kInsureUserQueryGP =
+    wire::record<InsureUserQueryRequest>(
+        "InsureUserQueryRequest", 65, wire::u8("lead", &InsureUserQueryRequest::lead, 0),
+        wire::text("receiver", &InsureUserQueryRequest::receiver, 1, kNicknameUnits))
+        .request(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_QUERY_USER_INFO_REQUEST));
+inline constexpr auto kInsureUserQueryGR =
+    wire::record<InsureUserQueryRequest>(
+        "InsureUserQueryRequest", 66, wire::u16("lead", &InsureUserQueryRequest::lead, 0),
+        wire::text("receiver", &InsureUserQueryRequest::receiver, 2, kNicknameUnits))
+        .request(wire::game(roommsg::MDM_GR_INSURE, SUB_GR_QUERY_USER_INFO_REQUEST));
 
 // --- replies ---
 
@@ -160,20 +185,24 @@ struct InsureInfoBlock {
     std::array<uint8_t, 8> tail{};
 };
 constexpr size_t kInsureInfoBlockSize = 33;
-inline constexpr auto kInsureInfoBlock = wire::record<InsureInfoBlock>(
-    "InsureInfoBlock", kInsureInfoBlockSize, wire::u8("head", &InsureInfoBlock::head, 0),
-    wire::u16("feePerMille", &InsureInfoBlock::feePerMille, 1),
-    wire::raw("unused", &InsureInfoBlock::unused, 3), wire::i64("score", &InsureInfoBlock::score, 9),
-    wire::i64("insure", &InsureInfoBlock::insure, 17), wire::raw("tail", &InsureInfoBlock::tail, 25));
+inline constexpr auto kInsureInfoBlock =
+    wire::record<InsureInfoBlock>(
+        "InsureInfoBlock", kInsureInfoBlockSize, wire::u8("head", &InsureInfoBlock::head, 0),
+        wire::u16("feePerMille", &InsureInfoBlock::feePerMille, 1),
+        wire::raw("unused", &InsureInfoBlock::unused, 3), wire::i64("score", &InsureInfoBlock::score, 9),
+        wire::i64("insure", &InsureInfoBlock::insure, 17), wire::raw("tail", &InsureInfoBlock::tail, 25))
+        .reply(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_USER_INSURE_INFO));
 // On the login server the block is the whole payload (kInsureInfoBlock, exactly 33 bytes); on the game
 // server it follows one skipped byte, exactly 34 bytes.
 struct RoomInsureInfo {
     uint8_t skip = 0;
     InsureInfoBlock block;
 };
-inline constexpr auto kInsureInfoGR = wire::record<RoomInsureInfo>(
-    "RoomInsureInfo", kInsureInfoBlockSize + 1, wire::u8("skip", &RoomInsureInfo::skip, 0),
-    wire::nested("block", &RoomInsureInfo::block, 1, kInsureInfoBlock));
+inline constexpr auto kInsureInfoGR =
+    wire::record<RoomInsureInfo>("RoomInsureInfo", kInsureInfoBlockSize + 1,
+                                 wire::u8("skip", &RoomInsureInfo::skip, 0),
+                                 wire::nested("block", &RoomInsureInfo::block, 1, kInsureInfoBlock))
+        .reply(wire::game(roommsg::MDM_GR_INSURE, SUB_GR_USER_INSURE_INFO));
 
 struct InsureSuccessReply {
     uint8_t skip = 0;    // game server only
@@ -182,14 +211,19 @@ struct InsureSuccessReply {
     int64_t insure = 0;
     std::string message;
 };
-inline constexpr auto kInsureSuccessGP = wire::record<InsureSuccessReply>(
-    "InsureSuccessReply", 20, wire::u32("userId", &InsureSuccessReply::userId, 0),
-    wire::i64("score", &InsureSuccessReply::score, 4), wire::i64("insure", &InsureSuccessReply::insure, 12),
-    wire::textToEnd("message", &InsureSuccessReply::message, 20));
-inline constexpr auto kInsureSuccessGR = wire::record<InsureSuccessReply>(
-    "InsureSuccessReply", 17, wire::u8("skip", &InsureSuccessReply::skip, 0),
-    wire::i64("score", &InsureSuccessReply::score, 1), wire::i64("insure", &InsureSuccessReply::insure, 9),
-    wire::textToEnd("message", &InsureSuccessReply::message, 17));
+inline constexpr auto kInsureSuccessGP =
+    wire::record<InsureSuccessReply>("InsureSuccessReply", 20,
+                                     wire::u32("userId", &InsureSuccessReply::userId, 0),
+                                     wire::i64("score", &InsureSuccessReply::score, 4),
+                                     wire::i64("insure", &InsureSuccessReply::insure, 12),
+                                     wire::textToEnd("message", &InsureSuccessReply::message, 20))
+        .reply(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_USER_INSURE_SUCCESS));
+inline constexpr auto kInsureSuccessGR =
+    wire::record<InsureSuccessReply>("InsureSuccessReply", 17, wire::u8("skip", &InsureSuccessReply::skip, 0),
+                                     wire::i64("score", &InsureSuccessReply::score, 1),
+                                     wire::i64("insure", &InsureSuccessReply::insure, 9),
+                                     wire::textToEnd("message", &InsureSuccessReply::message, 17))
+        .reply(wire::game(roommsg::MDM_GR_INSURE, SUB_GR_USER_INSURE_SUCCESS));
 
 struct InsureFailureReply {
     uint8_t skip = 0; // game server only
@@ -198,24 +232,30 @@ struct InsureFailureReply {
 };
 inline constexpr auto kInsureFailureGP =
     wire::record<InsureFailureReply>("InsureFailureReply", 4, wire::i32("code", &InsureFailureReply::code, 0),
-                                     wire::textToEnd("message", &InsureFailureReply::message, 4));
+                                     wire::textToEnd("message", &InsureFailureReply::message, 4))
+        .reply(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_USER_INSURE_FAILURE));
 inline constexpr auto kInsureFailureGR =
     wire::record<InsureFailureReply>("InsureFailureReply", 5, wire::u8("skip", &InsureFailureReply::skip, 0),
                                      wire::i32("code", &InsureFailureReply::code, 1),
-                                     wire::textToEnd("message", &InsureFailureReply::message, 5));
+                                     wire::textToEnd("message", &InsureFailureReply::message, 5))
+        .reply(wire::game(roommsg::MDM_GR_INSURE, SUB_GR_USER_INSURE_FAILURE));
 
 struct InsureUserInfoReply {
     uint8_t skip = 0;    // game server only
     uint32_t userId = 0; // not read
     std::string nickname;
 };
-inline constexpr auto kInsureUserInfoGP = wire::record<InsureUserInfoReply>(
-    "InsureUserInfoReply", 4, wire::u32("userId", &InsureUserInfoReply::userId, 0),
-    wire::textToEnd("nickname", &InsureUserInfoReply::nickname, 4));
-inline constexpr auto kInsureUserInfoGR = wire::record<InsureUserInfoReply>(
-    "InsureUserInfoReply", 5, wire::u8("skip", &InsureUserInfoReply::skip, 0),
-    wire::u32("userId", &InsureUserInfoReply::userId, 1),
-    wire::textToEnd("nickname", &InsureUserInfoReply::nickname, 5));
+inline constexpr auto kInsureUserInfoGP =
+    wire::record<InsureUserInfoReply>("InsureUserInfoReply", 4,
+                                      wire::u32("userId", &InsureUserInfoReply::userId, 0),
+                                      wire::textToEnd("nickname", &InsureUserInfoReply::nickname, 4))
+        .reply(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_QUERY_USER_INFO_RESULT));
+inline constexpr auto kInsureUserInfoGR =
+    wire::record<InsureUserInfoReply>("InsureUserInfoReply", 5,
+                                      wire::u8("skip", &InsureUserInfoReply::skip, 0),
+                                      wire::u32("userId", &InsureUserInfoReply::userId, 1),
+                                      wire::textToEnd("nickname", &InsureUserInfoReply::nickname, 5))
+        .reply(wire::game(roommsg::MDM_GR_INSURE, SUB_GR_USER_TRANSFER_USER_INFO));
 
 struct InsureEnableReply {
     uint8_t skip = 0; // game server only
@@ -224,11 +264,13 @@ struct InsureEnableReply {
 };
 inline constexpr auto kInsureEnableResultGP =
     wire::record<InsureEnableReply>("InsureEnableReply", 1, wire::u8("result", &InsureEnableReply::result, 0),
-                                    wire::textToEnd("message", &InsureEnableReply::message, 1));
+                                    wire::textToEnd("message", &InsureEnableReply::message, 1))
+        .reply(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_USER_INSURE_ENABLE_RESULT));
 inline constexpr auto kInsureEnableResultGR =
     wire::record<InsureEnableReply>("InsureEnableReply", 2, wire::u8("skip", &InsureEnableReply::skip, 0),
                                     wire::u8("result", &InsureEnableReply::result, 1),
-                                    wire::textToEnd("message", &InsureEnableReply::message, 2));
+                                    wire::textToEnd("message", &InsureEnableReply::message, 2))
+        .reply(wire::game(roommsg::MDM_GR_INSURE, SUB_GR_USER_INSURE_ENABLE_RESULT));
 
 static_assert(kInsureEnableGP.valid() && kInsureEnableGR.valid() && kInsureQueryGP.valid() &&
               kInsureQueryGR.valid() && kInsureSaveGP.valid() && kInsureSaveGR.valid() &&
@@ -238,6 +280,14 @@ static_assert(kInsureInfoBlock.valid() && kInsureInfoGR.valid() && kInsureSucces
               kInsureSuccessGR.valid() && kInsureFailureGP.valid() && kInsureFailureGR.valid() &&
               kInsureUserInfoGP.valid() && kInsureUserInfoGR.valid() && kInsureEnableResultGP.valid() &&
               kInsureEnableResultGR.valid());
+
+static_assert(wire::distinctCommands(kInsureEnableGP, kInsureQueryGP, kInsureSaveGP, kInsureTakeGP,
+                                     kInsureTransferGP, kInsureUserQueryGP, kInsureInfoBlock,
+                                     kInsureSuccessGP, kInsureFailureGP, kInsureUserInfoGP,
+                                     kInsureEnableResultGP));
+static_assert(wire::distinctCommands(kInsureEnableGR, kInsureQueryGR, kInsureSaveGR, kInsureTakeGR,
+                                     kInsureTransferGR, kInsureUserQueryGR, kInsureInfoGR, kInsureSuccessGR,
+                                     kInsureFailureGR, kInsureUserInfoGR, kInsureEnableResultGR));
 
 // Every record above, replies first: for walks over all of them (the fuzz target, the tests).
 template <class Visit> void forEachRecord(Visit&& visit) {

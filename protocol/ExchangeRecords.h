@@ -9,6 +9,8 @@
 #include <string>
 
 #include "protocol/RecordTable.h"
+#include "protocol/LoginRecords.h"
+#include "protocol/RoomMains.h"
 
 namespace exchangemsg {
 
@@ -61,6 +63,26 @@ inline constexpr auto kExchangeResultReply = wire::record<ExchangeResultReply>(
 
 static_assert(kExchangeParameterReply.valid() && kExchangeBeanRequest.valid() &&
               kExchangeResultReply.valid());
+
+// The commands on each connection.
+inline constexpr auto kExchangeParameterGP =
+    wire::record<wire::Empty>("ExchangeParameterRequest", 0)
+        .request(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_EXCHANGE_PARAMETER));
+inline constexpr auto kExchangeParameterGR =
+    wire::record<wire::Empty>("ExchangeParameterRequest", 0)
+        .request(wire::game(roommsg::MDM_GR_EXCHANGE, SUB_GR_EXCHANGE_PARAMETER));
+inline constexpr auto kExchangeParameterResultGP = kExchangeParameterReply.reply(
+    wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_EXCHANGE_PARAMETER_RESULT));
+inline constexpr auto kExchangeParameterResultGR =
+    kExchangeParameterReply.reply(wire::game(roommsg::MDM_GR_EXCHANGE, SUB_GR_EXCHANGE_PARAMETER_RESULT));
+inline constexpr auto kExchangeBeanGP =
+    kExchangeBeanRequest.request(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_EXCHANGE_BEAN));
+inline constexpr auto kExchangeBeanGR =
+    kExchangeBeanRequest.request(wire::game(roommsg::MDM_GR_EXCHANGE, SUB_GR_EXCHANGE_BEAN));
+inline constexpr auto kExchangeResultGP =
+    kExchangeResultReply.reply(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_EXCHANGE_RESULT));
+inline constexpr auto kExchangeResultGR =
+    kExchangeResultReply.reply(wire::game(roommsg::MDM_GR_EXCHANGE, SUB_GR_EXCHANGE_RESULT));
 
 // Every record above, replies first: for walks over all of them (the fuzz target, the tests).
 template <class Visit> void forEachRecord(Visit&& visit) {

@@ -215,102 +215,142 @@ inline constexpr auto kBezierPoint = wire::record<tagBezierPoint>(
 static_assert(kBezierPoint.valid());
 
 // A segment count outside 0..10 would index past the ten segments: the record is dropped.
-inline constexpr auto kFishCreate = wire::record<CMD_S_FishCreate>(
-    "CMD_S_FishCreate", 709, wire::i32("nFishIndex", &CMD_S_FishCreate::nFishIndex, 0),
-    wire::u32("unCreateTime", &CMD_S_FishCreate::unCreateTime, 4),
-    wire::u32("unAppearDelay", &CMD_S_FishCreate::unAppearDelay, 8),
-    wire::raw("rest12", &CMD_S_FishCreate::rest12, 12),
-    wire::u8("nFishType", &CMD_S_FishCreate::nFishType, 14).range(0, kLastFishType),
-    wire::u8("bKing", &CMD_S_FishCreate::bKing, 15), wire::u8("bBomb", &CMD_S_FishCreate::bBomb, 16),
-    wire::f32("fRotation", &CMD_S_FishCreate::fRotation, 17),
-    wire::i16("nOffsetX", &CMD_S_FishCreate::nOffsetX, 21),
-    wire::i16("nOffsetY", &CMD_S_FishCreate::nOffsetY, 23),
-    wire::i32("nBezierCount", &CMD_S_FishCreate::nBezierCount, 25).range(0, kMaxBezier),
-    wire::nestedArray("TBezierPoint", &CMD_S_FishCreate::TBezierPoint, 29, kBezierPoint));
+inline constexpr auto kFishCreate =
+    wire::record<CMD_S_FishCreate>(
+        "CMD_S_FishCreate", 709, wire::i32("nFishIndex", &CMD_S_FishCreate::nFishIndex, 0),
+        wire::u32("unCreateTime", &CMD_S_FishCreate::unCreateTime, 4),
+        wire::u32("unAppearDelay", &CMD_S_FishCreate::unAppearDelay, 8),
+        wire::raw("rest12", &CMD_S_FishCreate::rest12, 12),
+        wire::u8("nFishType", &CMD_S_FishCreate::nFishType, 14).range(0, kLastFishType),
+        wire::u8("bKing", &CMD_S_FishCreate::bKing, 15), wire::u8("bBomb", &CMD_S_FishCreate::bBomb, 16),
+        wire::f32("fRotation", &CMD_S_FishCreate::fRotation, 17),
+        wire::i16("nOffsetX", &CMD_S_FishCreate::nOffsetX, 21),
+        wire::i16("nOffsetY", &CMD_S_FishCreate::nOffsetY, 23),
+        wire::i32("nBezierCount", &CMD_S_FishCreate::nBezierCount, 25).range(0, kMaxBezier),
+        wire::nestedArray("TBezierPoint", &CMD_S_FishCreate::TBezierPoint, 29, kBezierPoint))
+        .reply(wire::game(MDM_GF_GAME, SUB_S_FISH_CREATE));
 static_assert(kFishCreate.valid());
 
-inline constexpr auto kFire = wire::record<CMD_S_Fire>(
-    "CMD_S_Fire", 27, wire::raw("rest0", &CMD_S_Fire::rest0, 0), wire::i32("nBet", &CMD_S_Fire::nBet, 4),
-    wire::raw("rest8", &CMD_S_Fire::rest8, 8), wire::u32("unLockFishIndex", &CMD_S_Fire::unLockFishIndex, 13),
-    wire::u8("cbNetBlue", &CMD_S_Fire::cbNetBlue, 17), wire::u8("cbNetGreen", &CMD_S_Fire::cbNetGreen, 18),
-    wire::u8("cbNetRed", &CMD_S_Fire::cbNetRed, 19), wire::u8("cbNetUnused", &CMD_S_Fire::cbNetUnused, 20),
-    wire::u16("wChairID", &CMD_S_Fire::wChairID, 21).range(0, kLastChair),
-    wire::i16("nAimX", &CMD_S_Fire::nAimX, 23), wire::i16("nAimY", &CMD_S_Fire::nAimY, 25));
+inline constexpr auto kFire =
+    wire::record<CMD_S_Fire>(
+        "CMD_S_Fire", 27, wire::raw("rest0", &CMD_S_Fire::rest0, 0), wire::i32("nBet", &CMD_S_Fire::nBet, 4),
+        wire::raw("rest8", &CMD_S_Fire::rest8, 8),
+        wire::u32("unLockFishIndex", &CMD_S_Fire::unLockFishIndex, 13),
+        wire::u8("cbNetBlue", &CMD_S_Fire::cbNetBlue, 17),
+        wire::u8("cbNetGreen", &CMD_S_Fire::cbNetGreen, 18), wire::u8("cbNetRed", &CMD_S_Fire::cbNetRed, 19),
+        wire::u8("cbNetUnused", &CMD_S_Fire::cbNetUnused, 20),
+        wire::u16("wChairID", &CMD_S_Fire::wChairID, 21).range(0, kLastChair),
+        wire::i16("nAimX", &CMD_S_Fire::nAimX, 23), wire::i16("nAimY", &CMD_S_Fire::nAimY, 25))
+        .reply(wire::game(MDM_GF_GAME, SUB_S_FIRE));
 static_assert(kFire.valid());
 
-inline constexpr auto kUserFire = wire::record<CMD_C_UserFire>(
-    "CMD_C_UserFire", 20, wire::u32("unNetColor", &CMD_C_UserFire::unNetColor, 0),
-    wire::u32("unMagic", &CMD_C_UserFire::unMagic, 4),
-    wire::u32("unLockFishIndex", &CMD_C_UserFire::unLockFishIndex, 8),
-    wire::u32("unBulletIndex", &CMD_C_UserFire::unBulletIndex, 12),
-    wire::i16("nAimX", &CMD_C_UserFire::nAimX, 16), wire::i16("nAimY", &CMD_C_UserFire::nAimY, 18));
+inline constexpr auto kUserFire =
+    wire::record<CMD_C_UserFire>(
+        "CMD_C_UserFire", 20, wire::u32("unNetColor", &CMD_C_UserFire::unNetColor, 0),
+        wire::u32("unMagic", &CMD_C_UserFire::unMagic, 4),
+        wire::u32("unLockFishIndex", &CMD_C_UserFire::unLockFishIndex, 8),
+        wire::u32("unBulletIndex", &CMD_C_UserFire::unBulletIndex, 12),
+        wire::i16("nAimX", &CMD_C_UserFire::nAimX, 16), wire::i16("nAimY", &CMD_C_UserFire::nAimY, 18))
+        .request(wire::game(MDM_GF_GAME, SUB_C_USER_FIRE));
 static_assert(kUserFire.valid());
 
-inline constexpr auto kCatchFishRequest = wire::record<CMD_C_CatchFish>(
-    "CMD_C_CatchFish", 12, wire::u32("unBulletIndex", &CMD_C_CatchFish::unBulletIndex, 0),
-    wire::i16("nNetX", &CMD_C_CatchFish::nNetX, 4), wire::i16("nNetY", &CMD_C_CatchFish::nNetY, 6),
-    wire::u32("unTime", &CMD_C_CatchFish::unTime, 8));
+inline constexpr auto kCatchFishRequest =
+    wire::record<CMD_C_CatchFish>(
+        "CMD_C_CatchFish", 12, wire::u32("unBulletIndex", &CMD_C_CatchFish::unBulletIndex, 0),
+        wire::i16("nNetX", &CMD_C_CatchFish::nNetX, 4), wire::i16("nNetY", &CMD_C_CatchFish::nNetY, 6),
+        wire::u32("unTime", &CMD_C_CatchFish::unTime, 8))
+        .request(wire::game(MDM_GF_GAME, SUB_C_CATCH_FISH));
 static_assert(kCatchFishRequest.valid());
 
 // A catch command is a run of these (wire::readRun); its size must be a multiple of 18.
-inline constexpr auto kCatchFish = wire::record<CMD_S_CatchFish>(
-    "CMD_S_CatchFish", 18, wire::i32("nFishIndex", &CMD_S_CatchFish::nFishIndex, 0),
-    wire::u16("wChairID", &CMD_S_CatchFish::wChairID, 4), wire::i64("lScore", &CMD_S_CatchFish::lScore, 6),
-    wire::raw("rest14", &CMD_S_CatchFish::rest14, 14));
+inline constexpr auto kCatchFish =
+    wire::record<CMD_S_CatchFish>(
+        "CMD_S_CatchFish", 18, wire::i32("nFishIndex", &CMD_S_CatchFish::nFishIndex, 0),
+        wire::u16("wChairID", &CMD_S_CatchFish::wChairID, 4),
+        wire::i64("lScore", &CMD_S_CatchFish::lScore, 6), wire::raw("rest14", &CMD_S_CatchFish::rest14, 14))
+        .reply(wire::game(MDM_GF_GAME, SUB_S_CATCH_FISH));
 static_assert(kCatchFish.valid());
 
-inline constexpr auto kChangeMultiple = wire::record<CMD_C_ChangeMultiple>(
-    "CMD_C_ChangeMultiple", 4,
-    wire::u32("nMultipleIndex", &CMD_C_ChangeMultiple::nMultipleIndex, 0).range(0, kMultipleCount - 1));
+inline constexpr auto kChangeMultiple =
+    wire::record<CMD_C_ChangeMultiple>(
+        "CMD_C_ChangeMultiple", 4,
+        wire::u32("nMultipleIndex", &CMD_C_ChangeMultiple::nMultipleIndex, 0).range(0, kMultipleCount - 1))
+        .request(wire::game(MDM_GF_GAME, SUB_C_CHANGE_MULTIPLE));
 static_assert(kChangeMultiple.valid());
 
-inline constexpr auto kGameConfig = wire::record<CMD_S_GameConfig>(
-    "CMD_S_GameConfig", 185, wire::ints("nMultiple", &CMD_S_GameConfig::nMultiple, 0),
-    wire::raw("cbConfig", &CMD_S_GameConfig::cbConfig, 24),
-    wire::u8("cbUnlimitedBounce", &CMD_S_GameConfig::cbUnlimitedBounce, 184));
+inline constexpr auto kGameConfig =
+    wire::record<CMD_S_GameConfig>("CMD_S_GameConfig", 185,
+                                   wire::ints("nMultiple", &CMD_S_GameConfig::nMultiple, 0),
+                                   wire::raw("cbConfig", &CMD_S_GameConfig::cbConfig, 24),
+                                   wire::u8("cbUnlimitedBounce", &CMD_S_GameConfig::cbUnlimitedBounce, 184))
+        .reply(wire::game(MDM_GF_GAME, SUB_S_GAME_CONFIG));
 static_assert(kGameConfig.valid());
 
-inline constexpr auto kExchangeScene = wire::record<CMD_S_ExchangeScene>(
-    "CMD_S_ExchangeScene", 1, wire::u8("cbSceneIndex", &CMD_S_ExchangeScene::cbSceneIndex, 0));
+inline constexpr auto kExchangeScene =
+    wire::record<CMD_S_ExchangeScene>("CMD_S_ExchangeScene", 1,
+                                      wire::u8("cbSceneIndex", &CMD_S_ExchangeScene::cbSceneIndex, 0))
+        .reply(wire::game(MDM_GF_GAME, SUB_S_EXCHANGE_SCENE));
 static_assert(kExchangeScene.valid());
 
 inline constexpr auto kTimeAdjust =
-    wire::record<CMD_S_TimeAdjust>("CMD_S_TimeAdjust", 4, wire::u32("unTime", &CMD_S_TimeAdjust::unTime, 0));
+    wire::record<CMD_S_TimeAdjust>("CMD_S_TimeAdjust", 4, wire::u32("unTime", &CMD_S_TimeAdjust::unTime, 0))
+        .reply(wire::game(MDM_GF_GAME, SUB_S_TIME_ADJUST));
 static_assert(kTimeAdjust.valid());
 
-inline constexpr auto kSupplyTip = wire::record<CMD_S_SupplyTip>(
-    "CMD_S_SupplyTip", 2, wire::u16("wChairID", &CMD_S_SupplyTip::wChairID, 0).range(0, kLastChair));
+inline constexpr auto kSupplyTip =
+    wire::record<CMD_S_SupplyTip>("CMD_S_SupplyTip", 2,
+                                  wire::u16("wChairID", &CMD_S_SupplyTip::wChairID, 0).range(0, kLastChair))
+        .reply(wire::game(MDM_GF_GAME, SUB_S_SUPPLY_TIP));
 static_assert(kSupplyTip.valid());
 
-inline constexpr auto kLaser = wire::record<CMD_S_Laser>(
-    "CMD_S_Laser", 6, wire::u16("wChairID", &CMD_S_Laser::wChairID, 0).range(0, kLastChair),
-    wire::i16("nX", &CMD_S_Laser::nX, 2), wire::i16("nY", &CMD_S_Laser::nY, 4));
+inline constexpr auto kLaser =
+    wire::record<CMD_S_Laser>("CMD_S_Laser", 6,
+                              wire::u16("wChairID", &CMD_S_Laser::wChairID, 0).range(0, kLastChair),
+                              wire::i16("nX", &CMD_S_Laser::nX, 2), wire::i16("nY", &CMD_S_Laser::nY, 4))
+        .reply(wire::game(MDM_GF_GAME, SUB_S_LASER));
 static_assert(kLaser.valid());
 
-inline constexpr auto kSupply = wire::record<CMD_S_Supply>(
-    "CMD_S_Supply", 14, wire::u16("wChairID", &CMD_S_Supply::wChairID, 0).range(0, kLastChair),
-    wire::i64("lValue", &CMD_S_Supply::lValue, 2), wire::u32("nSupplyType", &CMD_S_Supply::nSupplyType, 10));
+inline constexpr auto kSupply =
+    wire::record<CMD_S_Supply>("CMD_S_Supply", 14,
+                               wire::u16("wChairID", &CMD_S_Supply::wChairID, 0).range(0, kLastChair),
+                               wire::i64("lValue", &CMD_S_Supply::lValue, 2),
+                               wire::u32("nSupplyType", &CMD_S_Supply::nSupplyType, 10))
+        .reply(wire::game(MDM_GF_GAME, SUB_S_SUPPLY));
 static_assert(kSupply.valid());
 
-inline constexpr auto kAwardTip = wire::record<CMD_S_AwardTip>(
-    "CMD_S_AwardTip", 85, wire::u16("wTableID", &CMD_S_AwardTip::wTableID, 0),
-    wire::u16("wChairID", &CMD_S_AwardTip::wChairID, 2).range(0, kLastChair),
-    wire::text("szNickName", &CMD_S_AwardTip::szNickName, 4, 32),
-    wire::u8("nFishType", &CMD_S_AwardTip::nFishType, 68).range(0, kLastFishType),
-    wire::i32("nMultiple", &CMD_S_AwardTip::nMultiple, 69), wire::i64("lScore", &CMD_S_AwardTip::lScore, 73),
-    wire::i32("nKind", &CMD_S_AwardTip::nKind, 81));
+inline constexpr auto kAwardTip =
+    wire::record<CMD_S_AwardTip>(
+        "CMD_S_AwardTip", 85, wire::u16("wTableID", &CMD_S_AwardTip::wTableID, 0),
+        wire::u16("wChairID", &CMD_S_AwardTip::wChairID, 2).range(0, kLastChair),
+        wire::text("szNickName", &CMD_S_AwardTip::szNickName, 4, 32),
+        wire::u8("nFishType", &CMD_S_AwardTip::nFishType, 68).range(0, kLastFishType),
+        wire::i32("nMultiple", &CMD_S_AwardTip::nMultiple, 69),
+        wire::i64("lScore", &CMD_S_AwardTip::lScore, 73), wire::i32("nKind", &CMD_S_AwardTip::nKind, 81))
+        .reply(wire::game(MDM_GF_GAME, SUB_S_AWARD_TIP));
 static_assert(kAwardTip.valid());
 
 inline constexpr auto kBeginLaser =
     wire::record<CMD_C_BeginLaser>("CMD_C_BeginLaser", 4, wire::i16("nX", &CMD_C_BeginLaser::nX, 0),
-                                   wire::i16("nY", &CMD_C_BeginLaser::nY, 2));
+                                   wire::i16("nY", &CMD_C_BeginLaser::nY, 2))
+        .request(wire::game(MDM_GF_GAME, SUB_C_BEGIN_LASER));
 static_assert(kBeginLaser.valid());
 
-inline constexpr auto kLaserRequest = wire::record<CMD_C_Laser>(
-    "CMD_C_Laser", 12, wire::i16("nCannonX", &CMD_C_Laser::nCannonX, 0),
-    wire::i16("nCannonY", &CMD_C_Laser::nCannonY, 2), wire::i16("nBeamX", &CMD_C_Laser::nBeamX, 4),
-    wire::i16("nBeamY", &CMD_C_Laser::nBeamY, 6), wire::u32("unTime", &CMD_C_Laser::unTime, 8));
+inline constexpr auto kLaserRequest =
+    wire::record<CMD_C_Laser>(
+        "CMD_C_Laser", 12, wire::i16("nCannonX", &CMD_C_Laser::nCannonX, 0),
+        wire::i16("nCannonY", &CMD_C_Laser::nCannonY, 2), wire::i16("nBeamX", &CMD_C_Laser::nBeamX, 4),
+        wire::i16("nBeamY", &CMD_C_Laser::nBeamY, 6), wire::u32("unTime", &CMD_C_Laser::unTime, 8))
+        .request(wire::game(MDM_GF_GAME, SUB_C_LASER));
 static_assert(kLaserRequest.valid());
+
+inline constexpr auto kResetTime =
+    wire::record<wire::Empty>("CMD_S_ResetTime", 0).reply(wire::game(MDM_GF_GAME, SUB_S_RESET_TIME));
+inline constexpr auto kFastMove =
+    wire::record<wire::Empty>("CMD_S_FastMove", 0).reply(wire::game(MDM_GF_GAME, SUB_S_FAST_MOVE));
+static_assert(wire::distinctCommands(kFishCreate, kFire, kUserFire, kCatchFishRequest, kCatchFish,
+                                     kChangeMultiple, kGameConfig, kExchangeScene, kTimeAdjust, kSupplyTip,
+                                     kLaser, kSupply, kAwardTip, kBeginLaser, kLaserRequest, kResetTime,
+                                     kFastMove));
 
 // Every command record above: for walks over all of them (the fuzz targets, the tests).
 template <class Visit> void forEachCommand(Visit&& visit) {

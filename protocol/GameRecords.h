@@ -57,21 +57,26 @@ namespace gamemsg {
 
 constexpr size_t kGameSceneSize = roommsg::kGameSceneSize;
 
-inline constexpr auto kGameScene = wire::record<GameScene>(
-    "GameScene", kGameSceneSize, wire::raw("rest0", &GameScene::rest0, 0),
-    wire::u8("cbSceneIndex", &GameScene::cbSceneIndex, 4), wire::raw("rest5", &GameScene::rest5, 5),
-    wire::ints("lScoreOverride", &GameScene::lScoreOverride, 13),
-    wire::ints("lReferenceScore", &GameScene::lReferenceScore, 61),
-    wire::raw("rest109", &GameScene::rest109, 109), wire::i32("nBulletSpeed", &GameScene::nBulletSpeed, 175),
-    wire::raw("rest179", &GameScene::rest179, 179),
-    wire::i32("nFireInterval", &GameScene::nFireInterval, 207),
-    wire::raw("rest211", &GameScene::rest211, 211), wire::raw("cbConfig", &GameScene::cbConfig, 275),
-    wire::raw("rest435", &GameScene::rest435, 435), wire::i64("lSpent", &GameScene::lSpent, 523),
-    wire::raw("rest531", &GameScene::rest531, 531), wire::ints("dwCatchCount", &GameScene::dwCatchCount, 619),
-    wire::raw("rest1099", &GameScene::rest1099, 1099), wire::ints("nMultiple", &GameScene::nMultiple, 1997),
-    wire::u32("nMultipleIndex", &GameScene::nMultipleIndex, 2021).range(0, kMultipleCount - 1),
-    wire::u8("rest2025", &GameScene::rest2025, 2025),
-    wire::u8("cbUnlimitedBounce", &GameScene::cbUnlimitedBounce, 2026));
+inline constexpr auto kGameScene =
+    wire::record<GameScene>(
+        "GameScene", kGameSceneSize, wire::raw("rest0", &GameScene::rest0, 0),
+        wire::u8("cbSceneIndex", &GameScene::cbSceneIndex, 4), wire::raw("rest5", &GameScene::rest5, 5),
+        wire::ints("lScoreOverride", &GameScene::lScoreOverride, 13),
+        wire::ints("lReferenceScore", &GameScene::lReferenceScore, 61),
+        wire::raw("rest109", &GameScene::rest109, 109),
+        wire::i32("nBulletSpeed", &GameScene::nBulletSpeed, 175),
+        wire::raw("rest179", &GameScene::rest179, 179),
+        wire::i32("nFireInterval", &GameScene::nFireInterval, 207),
+        wire::raw("rest211", &GameScene::rest211, 211), wire::raw("cbConfig", &GameScene::cbConfig, 275),
+        wire::raw("rest435", &GameScene::rest435, 435), wire::i64("lSpent", &GameScene::lSpent, 523),
+        wire::raw("rest531", &GameScene::rest531, 531),
+        wire::ints("dwCatchCount", &GameScene::dwCatchCount, 619),
+        wire::raw("rest1099", &GameScene::rest1099, 1099),
+        wire::ints("nMultiple", &GameScene::nMultiple, 1997),
+        wire::u32("nMultipleIndex", &GameScene::nMultipleIndex, 2021).range(0, kMultipleCount - 1),
+        wire::u8("rest2025", &GameScene::rest2025, 2025),
+        wire::u8("cbUnlimitedBounce", &GameScene::cbUnlimitedBounce, 2026))
+        .reply(wire::game(roommsg::MDM_GF_FRAME, roommsg::SUB_GF_GAME_SCENE));
 
 static_assert(kGameScene.valid());
 

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "protocol/RecordTable.h"
+#include "protocol/LoginRecords.h"
+#include "protocol/RoomMains.h"
 
 namespace lobbymsg {
 
@@ -51,6 +53,15 @@ inline constexpr auto kLevelUpgradeNotice = wire::record<LevelUpgradeNotice>(
     wire::textToEnd("message", &LevelUpgradeNotice::message, 16));
 
 static_assert(kLevelInfoReply.valid() && kLevelUpgradeNotice.valid());
+
+inline constexpr auto kLevelInfoGP =
+    kLevelInfoReply.reply(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GR_LEVEL_INFO));
+inline constexpr auto kLevelInfoGR =
+    kLevelInfoReply.reply(wire::game(roommsg::MDM_GR_EXCHANGE, SUB_GR_LEVEL_INFO));
+inline constexpr auto kLevelUpgradeGP =
+    kLevelUpgradeNotice.reply(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GR_LEVEL_UPGRADE));
+inline constexpr auto kLevelUpgradeGR =
+    kLevelUpgradeNotice.reply(wire::game(roommsg::MDM_GR_EXCHANGE, SUB_GR_LEVEL_UPGRADE));
 
 // Every record above: for walks over all of them (the fuzz target, the tests).
 template <class Visit> void forEachRecord(Visit&& visit) {

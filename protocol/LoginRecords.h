@@ -88,12 +88,14 @@ struct LogonAccountsRequest {
     std::string machineId;
     std::string mobilePhone;
 };
-inline constexpr auto kLogonAccountsRequest = wire::record<LogonAccountsRequest>(
-    "LogonAccountsRequest", 227, wire::nested("head", &LogonAccountsRequest::head, 0, kLogonHead),
-    wire::text("passwordDigest", &LogonAccountsRequest::passwordDigest, 7, 33),
-    wire::text("account", &LogonAccountsRequest::account, 73, 32),
-    wire::text("machineId", &LogonAccountsRequest::machineId, 137, 33),
-    wire::text("mobilePhone", &LogonAccountsRequest::mobilePhone, 203, 12));
+inline constexpr auto kLogonAccountsRequest =
+    wire::record<LogonAccountsRequest>(
+        "LogonAccountsRequest", 227, wire::nested("head", &LogonAccountsRequest::head, 0, kLogonHead),
+        wire::text("passwordDigest", &LogonAccountsRequest::passwordDigest, 7, 33),
+        wire::text("account", &LogonAccountsRequest::account, 73, 32),
+        wire::text("machineId", &LogonAccountsRequest::machineId, 137, 33),
+        wire::text("mobilePhone", &LogonAccountsRequest::mobilePhone, 203, 12))
+        .request(wire::login(MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS));
 
 struct RegisterAccountsRequest {
     LogonHead head;
@@ -105,15 +107,17 @@ struct RegisterAccountsRequest {
     std::string machineId;
     std::string mobilePhone;
 };
-inline constexpr auto kRegisterAccountsRequest = wire::record<RegisterAccountsRequest>(
-    "RegisterAccountsRequest", 294, wire::nested("head", &RegisterAccountsRequest::head, 0, kLogonHead),
-    wire::text("passwordDigest", &RegisterAccountsRequest::passwordDigest, 7, 33),
-    wire::u16("faceId", &RegisterAccountsRequest::faceId, 73),
-    wire::u8("gender", &RegisterAccountsRequest::gender, 75),
-    wire::text("account", &RegisterAccountsRequest::account, 76, 32),
-    wire::text("nickname", &RegisterAccountsRequest::nickname, 140, 32),
-    wire::text("machineId", &RegisterAccountsRequest::machineId, 204, 33),
-    wire::text("mobilePhone", &RegisterAccountsRequest::mobilePhone, 270, 12));
+inline constexpr auto kRegisterAccountsRequest =
+    wire::record<RegisterAccountsRequest>(
+        "RegisterAccountsRequest", 294, wire::nested("head", &RegisterAccountsRequest::head, 0, kLogonHead),
+        wire::text("passwordDigest", &RegisterAccountsRequest::passwordDigest, 7, 33),
+        wire::u16("faceId", &RegisterAccountsRequest::faceId, 73),
+        wire::u8("gender", &RegisterAccountsRequest::gender, 75),
+        wire::text("account", &RegisterAccountsRequest::account, 76, 32),
+        wire::text("nickname", &RegisterAccountsRequest::nickname, 140, 32),
+        wire::text("machineId", &RegisterAccountsRequest::machineId, 204, 33),
+        wire::text("mobilePhone", &RegisterAccountsRequest::mobilePhone, 270, 12))
+        .request(wire::login(MDM_GP_LOGON, SUB_GP_REGISTER_ACCOUNTS));
 
 struct LogonMethodRequest {
     LogonHead head;
@@ -123,20 +127,24 @@ struct LogonMethodRequest {
     std::string nickname;
     std::string machineId; // bytes 139..170 and 237..260 stay zero
 };
-inline constexpr auto kLogonMethodRequest = wire::record<LogonMethodRequest>(
-    "LogonMethodRequest", 261, wire::nested("head", &LogonMethodRequest::head, 0, kLogonHead),
-    wire::u8("gender", &LogonMethodRequest::gender, 7),
-    wire::u8("platform", &LogonMethodRequest::platform, 8),
-    wire::text("user", &LogonMethodRequest::user, 9, 33),
-    wire::text("nickname", &LogonMethodRequest::nickname, 75, 32),
-    wire::text("machineId", &LogonMethodRequest::machineId, 171, 33));
+inline constexpr auto kLogonMethodRequest =
+    wire::record<LogonMethodRequest>("LogonMethodRequest", 261,
+                                     wire::nested("head", &LogonMethodRequest::head, 0, kLogonHead),
+                                     wire::u8("gender", &LogonMethodRequest::gender, 7),
+                                     wire::u8("platform", &LogonMethodRequest::platform, 8),
+                                     wire::text("user", &LogonMethodRequest::user, 9, 33),
+                                     wire::text("nickname", &LogonMethodRequest::nickname, 75, 32),
+                                     wire::text("machineId", &LogonMethodRequest::machineId, 171, 33))
+        .request(wire::login(MDM_GP_LOGON, SUB_GP_LOGON_METHOD));
 
 // The visitor login as the client sends it: the common head alone.
 struct LogonVisitorRequest {
     LogonHead head;
 };
-inline constexpr auto kLogonVisitorRequest = wire::record<LogonVisitorRequest>(
-    "LogonVisitorRequest", 7, wire::nested("head", &LogonVisitorRequest::head, 0, kLogonHead));
+inline constexpr auto kLogonVisitorRequest =
+    wire::record<LogonVisitorRequest>("LogonVisitorRequest", 7,
+                                      wire::nested("head", &LogonVisitorRequest::head, 0, kLogonHead))
+        .request(wire::login(MDM_GP_LOGON, SUB_GP_LOGON_VISITOR));
 // The head and then a machine ID, which the reference login service takes to give a visitor his own
 // account back at his next visit. No client of this tree sends it: a login server that reads only the
 // head refuses a longer request, so the client keeps to the head.
@@ -144,9 +152,12 @@ struct LogonVisitorMachineRequest {
     LogonHead head;
     std::string machineId;
 };
-inline constexpr auto kLogonVisitorMachineRequest = wire::record<LogonVisitorMachineRequest>(
-    "LogonVisitorMachineRequest", 73, wire::nested("head", &LogonVisitorMachineRequest::head, 0, kLogonHead),
-    wire::text("machineId", &LogonVisitorMachineRequest::machineId, 7, 33));
+inline constexpr auto kLogonVisitorMachineRequest =
+    wire::record<LogonVisitorMachineRequest>(
+        "LogonVisitorMachineRequest", 73,
+        wire::nested("head", &LogonVisitorMachineRequest::head, 0, kLogonHead),
+        wire::text("machineId", &LogonVisitorMachineRequest::machineId, 7, 33))
+        .request(wire::login(MDM_GP_LOGON, SUB_GP_LOGON_VISITOR));
 
 // --- replies (main 100) ---
 
@@ -165,16 +176,19 @@ struct LogonSuccess {
     uint8_t bankEnabled = 0;
     std::string account;
 };
-inline constexpr auto kLogonSuccess = wire::record<LogonSuccess>(
-    "LogonSuccess", 186, wire::u16("faceId", &LogonSuccess::faceId, 0),
-    wire::u8("gender", &LogonSuccess::gender, 2), wire::u16("customFaceId", &LogonSuccess::customFaceId, 3),
-    wire::u32("userId", &LogonSuccess::userId, 7), wire::u32("moduleId", &LogonSuccess::moduleId, 11),
-    wire::text("nickname", &LogonSuccess::nickname, 23, 32),
-    wire::text("dynamicPassword", &LogonSuccess::dynamicPassword, 87, 33),
-    wire::i64("score", &LogonSuccess::score, 153), wire::i64("ingots", &LogonSuccess::ingots, 161),
-    wire::i64("insure", &LogonSuccess::insure, 169), wire::f64("beans", &LogonSuccess::beans, 177),
-    wire::u8("bankEnabled", &LogonSuccess::bankEnabled, 185),
-    wire::textToEnd("account", &LogonSuccess::account, 186));
+inline constexpr auto kLogonSuccess =
+    wire::record<LogonSuccess>(
+        "LogonSuccess", 186, wire::u16("faceId", &LogonSuccess::faceId, 0),
+        wire::u8("gender", &LogonSuccess::gender, 2),
+        wire::u16("customFaceId", &LogonSuccess::customFaceId, 3),
+        wire::u32("userId", &LogonSuccess::userId, 7), wire::u32("moduleId", &LogonSuccess::moduleId, 11),
+        wire::text("nickname", &LogonSuccess::nickname, 23, 32),
+        wire::text("dynamicPassword", &LogonSuccess::dynamicPassword, 87, 33),
+        wire::i64("score", &LogonSuccess::score, 153), wire::i64("ingots", &LogonSuccess::ingots, 161),
+        wire::i64("insure", &LogonSuccess::insure, 169), wire::f64("beans", &LogonSuccess::beans, 177),
+        wire::u8("bankEnabled", &LogonSuccess::bankEnabled, 185),
+        wire::textToEnd("account", &LogonSuccess::account, 186))
+        .reply(wire::login(MDM_GP_LOGON, SUB_GP_LOGON_SUCCESS));
 
 // A result code and a message behind it; the login server answers with it in several places.
 struct ResultMessage {
@@ -187,24 +201,31 @@ constexpr auto resultMessageRecord(const char* name) {
 }
 
 using LogonFailure = ResultMessage;
-inline constexpr auto kLogonFailure = resultMessageRecord("LogonFailure");
+inline constexpr auto kLogonFailure =
+    resultMessageRecord("LogonFailure").reply(wire::login(MDM_GP_LOGON, SUB_GP_LOGON_FAILURE));
 
-// LogonUpdateNotice (sub 200) carries nothing.
+inline constexpr auto kLogonUpdateNotice =
+    wire::record<wire::Empty>("LogonUpdateNotice", 0).reply(wire::login(MDM_GP_LOGON, SUB_GP_UPDATE_NOTICE));
 
 // --- room list (main 101): sub 101 is a run of rooms, sub 200 ends the list ---
 
-inline constexpr auto kGameServer = wire::record<tagGameServer>(
-    "tagGameServer", 176, wire::u16("wServerFlags", &tagGameServer::wServerFlags, 8),
-    wire::u16("wServerType", &tagGameServer::wServerType, 10),
-    // Picks one of six title pictures; any other grade counts as 1.
-    wire::u16("wServerGrade", &tagGameServer::wServerGrade, 12).range(1, 6, 1),
-    wire::u16("wServerPort", &tagGameServer::wServerPort, 14),
-    wire::i64("lSecondFigure", &tagGameServer::lSecondFigure, 16),
-    wire::i64("lFirstFigure", &tagGameServer::lFirstFigure, 24),
-    wire::u32("dwServerRule", &tagGameServer::dwServerRule, 32),
-    wire::u32("dwOnLineCount", &tagGameServer::dwOnLineCount, 36),
-    wire::u32("dwAndroidCount", &tagGameServer::dwAndroidCount, 40),
-    wire::raw("szServerAddr", &tagGameServer::szServerAddr, 48));
+inline constexpr auto kListFinish =
+    wire::record<wire::Empty>("ListFinish", 0).reply(wire::login(MDM_GP_SERVER_LIST, SUB_GP_LIST_FINISH));
+
+inline constexpr auto kGameServer =
+    wire::record<tagGameServer>("tagGameServer", 176,
+                                wire::u16("wServerFlags", &tagGameServer::wServerFlags, 8),
+                                wire::u16("wServerType", &tagGameServer::wServerType, 10),
+                                // Picks one of six title pictures; any other grade counts as 1.
+                                wire::u16("wServerGrade", &tagGameServer::wServerGrade, 12).range(1, 6, 1),
+                                wire::u16("wServerPort", &tagGameServer::wServerPort, 14),
+                                wire::i64("lSecondFigure", &tagGameServer::lSecondFigure, 16),
+                                wire::i64("lFirstFigure", &tagGameServer::lFirstFigure, 24),
+                                wire::u32("dwServerRule", &tagGameServer::dwServerRule, 32),
+                                wire::u32("dwOnLineCount", &tagGameServer::dwOnLineCount, 36),
+                                wire::u32("dwAndroidCount", &tagGameServer::dwAndroidCount, 40),
+                                wire::raw("szServerAddr", &tagGameServer::szServerAddr, 48))
+        .reply(wire::login(MDM_GP_SERVER_LIST, SUB_GP_LIST_SERVER));
 
 // --- avatar upload (main 3) ---
 
@@ -217,30 +238,43 @@ struct CustomFaceRequest {
     // 48 x 48 pixels, row after row: blue, green, red, 255.
     std::array<uint8_t, kFacePixels * 4> pixels{};
 };
-inline constexpr auto kCustomFaceRequest = wire::record<CustomFaceRequest>(
-    "CustomFaceRequest", 9352, wire::u32("userId", &CustomFaceRequest::userId, 0),
-    wire::text("passwordDigest", &CustomFaceRequest::passwordDigest, 4, 33),
-    wire::text("machineId", &CustomFaceRequest::machineId, 70, 33),
-    wire::raw("pixels", &CustomFaceRequest::pixels, 136));
+inline constexpr auto kCustomFaceRequest =
+    wire::record<CustomFaceRequest>("CustomFaceRequest", 9352,
+                                    wire::u32("userId", &CustomFaceRequest::userId, 0),
+                                    wire::text("passwordDigest", &CustomFaceRequest::passwordDigest, 4, 33),
+                                    wire::text("machineId", &CustomFaceRequest::machineId, 70, 33),
+                                    wire::raw("pixels", &CustomFaceRequest::pixels, 136))
+        .request(wire::login(MDM_GP_USER_SERVICE, SUB_GP_CUSTOM_FACE_INFO));
 
 // Sub 120: the faces after an accepted upload.
 struct UserFaceInfoReply {
     uint16_t faceId = 0;
     uint16_t customFaceId = 0;
 };
-inline constexpr auto kUserFaceInfoReply = wire::record<UserFaceInfoReply>(
-    "UserFaceInfoReply", 4, wire::u16("faceId", &UserFaceInfoReply::faceId, 0),
-    wire::u16("customFaceId", &UserFaceInfoReply::customFaceId, 2));
+inline constexpr auto kUserFaceInfoReply =
+    wire::record<UserFaceInfoReply>("UserFaceInfoReply", 4,
+                                    wire::u16("faceId", &UserFaceInfoReply::faceId, 0),
+                                    wire::u16("customFaceId", &UserFaceInfoReply::customFaceId, 2))
+        .reply(wire::login(MDM_GP_USER_SERVICE, SUB_GP_USER_FACE_INFO));
 
 // Subs 500 (success) and 501 (failure) of the account services; the code is not read.
 using OperateReply = ResultMessage;
 inline constexpr auto kOperateReply = resultMessageRecord("OperateReply");
+inline constexpr auto kOperateSuccess =
+    kOperateReply.reply(wire::login(MDM_GP_USER_SERVICE, SUB_GP_OPERATE_SUCCESS));
+inline constexpr auto kOperateFailure =
+    kOperateReply.reply(wire::login(MDM_GP_USER_SERVICE, SUB_GP_OPERATE_FAILURE));
 
 static_assert(kLogonHead.valid() && kLogonAccountsRequest.valid() && kRegisterAccountsRequest.valid() &&
               kLogonMethodRequest.valid() && kLogonVisitorRequest.valid() &&
               kLogonVisitorMachineRequest.valid() && kLogonSuccess.valid() && kLogonFailure.valid() &&
               kGameServer.valid() && kCustomFaceRequest.valid() && kUserFaceInfoReply.valid() &&
               kOperateReply.valid());
+// The visitor's two requests share their command: the service tells them apart by their size.
+static_assert(wire::distinctCommands(kLogonAccountsRequest, kRegisterAccountsRequest, kLogonMethodRequest,
+                                     kLogonVisitorRequest, kLogonSuccess, kLogonFailure, kLogonUpdateNotice,
+                                     kGameServer, kListFinish, kCustomFaceRequest, kUserFaceInfoReply,
+                                     kOperateSuccess, kOperateFailure));
 
 // Every record above, replies first: for walks over all of them (the fuzz target, the tests).
 template <class Visit> void forEachRecord(Visit&& visit) {

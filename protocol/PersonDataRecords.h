@@ -37,13 +37,16 @@ struct AlterIndividualRequest {
     std::string nickname;
 };
 constexpr size_t kAlterIndividualFixed = 75;
-inline constexpr auto kAlterIndividualRequest = wire::record<AlterIndividualRequest>(
-    "AlterIndividualRequest", kAlterIndividualFixed, wire::u8("gender", &AlterIndividualRequest::gender, 0),
-    wire::u32("userId", &AlterIndividualRequest::userId, 1),
-    wire::text("passwordDigest", &AlterIndividualRequest::passwordDigest, 5, 33),
-    wire::u16("textSize", &AlterIndividualRequest::textSize, 71),
-    wire::u16("textKind", &AlterIndividualRequest::textKind, 73),
-    wire::textToEnd("nickname", &AlterIndividualRequest::nickname, 75));
+inline constexpr auto kAlterIndividualRequest =
+    wire::record<AlterIndividualRequest>(
+        "AlterIndividualRequest", kAlterIndividualFixed,
+        wire::u8("gender", &AlterIndividualRequest::gender, 0),
+        wire::u32("userId", &AlterIndividualRequest::userId, 1),
+        wire::text("passwordDigest", &AlterIndividualRequest::passwordDigest, 5, 33),
+        wire::u16("textSize", &AlterIndividualRequest::textSize, 71),
+        wire::u16("textKind", &AlterIndividualRequest::textKind, 73),
+        wire::textToEnd("nickname", &AlterIndividualRequest::nickname, 75))
+        .request(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_MODIFY_INDIVIDUAL));
 
 // Subs 101 and 102: the same layout for the login and the bank password; the old digest is the
 // request's only proof of who asks.
@@ -57,8 +60,12 @@ constexpr auto alterPassRecord(const char* name) {
                                           wire::text("newDigest", &AlterPassRequest::newDigest, 4, 33),
                                           wire::text("oldDigest", &AlterPassRequest::oldDigest, 70, 33));
 }
-inline constexpr auto kAlterLoginPassRequest = alterPassRecord("AlterLoginPassRequest");
-inline constexpr auto kAlterBankPassRequest = alterPassRecord("AlterBankPassRequest");
+inline constexpr auto kAlterLoginPassRequest =
+    alterPassRecord("AlterLoginPassRequest")
+        .request(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_MODIFY_LOGON_PASS));
+inline constexpr auto kAlterBankPassRequest =
+    alterPassRecord("AlterBankPassRequest")
+        .request(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_MODIFY_INSURE_PASS));
 
 static_assert(kAlterIndividualRequest.valid() && kAlterLoginPassRequest.valid() &&
               kAlterBankPassRequest.valid());

@@ -18,6 +18,15 @@
 //
 // Gaps between fields are zero when written and not read. The tables hold no engine type: the client
 // logs a drop through the engine, the servers through their own log.
+//
+// A table that travels as a command names it: the server it goes to or comes from, main and sub, and
+// which way (a request goes to the server, a reply comes from it). Senders and handlers take the table
+// alone, so a command number never travels apart from its record; a request table cannot be read as a
+// reply nor a reply sent as a request (the two are different types), and a record of another struct
+// does not compile against the table. One struct may have several command tables, one per server or
+// per command (the bank's `…GP` / `…GR`).
+//
+//     inline constexpr auto kLogonFailure = wire::record<LogonFailure>(...).reply(wire::login(100, 101));
 #pragma once
 
 #include <array>
@@ -336,6 +345,28 @@ template <class F> constexpr size_t widthOf(const F& f) {
 
 } // namespace field
 
+// Which server a command is spoken with, and which way it travels.
+enum class Peer : uint8_t { Login, Game };
+enum class Way : uint8_t { Request, Reply }; // to the server, from the server
+
+struct Cmd {
+    Peer peer;
+    uint16_t main;
+    uint16_t sub;
+    constexpr bool operator==(const Cmd&) const = default;
+};
+constexpr Cmd login(uint16_t main, uint16_t sub) {
+    return {Peer::Login, main, sub};
+}
+constexpr Cmd game(uint16_t main, uint16_t sub) {
+    return {Peer::Game, main, sub};
+}
+
+template <class R, Way W> struct Command;
+
+// A command that carries nothing.
+struct Empty {};
+
 template <class T, class... F> struct Record {
     using Type = T;
     static_assert((std::is_same_v<typename F::Owner, T> && ...), "every field must belong to the record");
@@ -345,6 +376,10 @@ template <class T, class... F> struct Record {
     std::tuple<F...> fields;
 
     static constexpr bool hasTail() { return (F::tail || ...); }
+
+    // This table as the command `c` in either direction.
+    constexpr Command<Record, Way::Request> request(Cmd c) const;
+    constexpr Command<Record, Way::Reply> reply(Cmd c) const;
 
     // Every field inside the fixed part, no two overlapping, at most one trailing text and that one
     // starting where the fixed part ends.
@@ -395,6 +430,7 @@ template <class T, class... F> struct Record {
                     d.field = x.name, d.at = x.at, d.width = field::widthOf(x);
                 };
                 (consider(f), ...);
+                (void)consider; // a record of no fields
             },
             fields);
         return d;
@@ -403,6 +439,45 @@ template <class T, class... F> struct Record {
 
 template <class T, class... F> constexpr Record<T, F...> record(const char* name, size_t size, F... fields) {
     return Record<T, F...>{name, size, std::tuple<F...>(fields...)};
+}
+
+// A record table that names its command: read and written like the table it is.
+template <class R, Way W> struct Command : R {
+    using Table = R;
+    static constexpr Way way = W;
+    Cmd command;
+
+    constexpr Peer peer() const { return command.peer; }
+    constexpr uint16_t main() const { return command.main; }
+    constexpr uint16_t sub() const { return command.sub; }
+};
+
+template <class T, class... F>
+constexpr Command<Record<T, F...>, Way::Request> Record<T, F...>::request(Cmd c) const {
+    return {{*this}, c};
+}
+template <class T, class... F>
+constexpr Command<Record<T, F...>, Way::Reply> Record<T, F...>::reply(Cmd c) const {
+    return {{*this}, c};
+}
+
+template <class C> inline constexpr bool isRequest = false;
+template <class R> inline constexpr bool isRequest<Command<R, Way::Request>> = true;
+template <class C> inline constexpr bool isReply = false;
+template <class R> inline constexpr bool isReply<Command<R, Way::Reply>> = true;
+
+// No two of the commands travel the same way under the same numbers: a reader would not know which
+// table to read it with.
+template <class... C> constexpr bool distinctCommands(const C&... tables) {
+    struct Key {
+        Way way;
+        Cmd cmd;
+    };
+    const std::array<Key, sizeof...(C)> keys{Key{C::way, tables.command}...};
+    for (size_t i = 0; i < keys.size(); ++i)
+        for (size_t j = i + 1; j < keys.size(); ++j)
+            if (keys[i].way == keys[j].way && keys[i].cmd == keys[j].cmd) return false;
+    return true;
 }
 
 // Fields. The wire width is in the name; the member may be wider than its field.

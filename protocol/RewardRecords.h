@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/LoginRecords.h"
 #include "protocol/RecordTable.h"
 
 namespace rewardmsg {
@@ -29,9 +30,11 @@ struct CheckinQueryRequest {
     uint32_t userId = 0;
     std::string passwordDigest; // MD5 text of the login password
 };
-inline constexpr auto kCheckinQueryRequest = wire::record<CheckinQueryRequest>(
-    "CheckinQueryRequest", 70, wire::u32("userId", &CheckinQueryRequest::userId, 0),
-    wire::text("passwordDigest", &CheckinQueryRequest::passwordDigest, 4, 33));
+inline constexpr auto kCheckinQueryRequest =
+    wire::record<CheckinQueryRequest>(
+        "CheckinQueryRequest", 70, wire::u32("userId", &CheckinQueryRequest::userId, 0),
+        wire::text("passwordDigest", &CheckinQueryRequest::passwordDigest, 4, 33))
+        .request(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_CHECKIN_QUERY));
 
 // Sub 221: days checked in on the current track, whether today's is done, and what each day pays.
 struct CheckinInfoReply {
@@ -42,7 +45,8 @@ struct CheckinInfoReply {
 inline constexpr auto kCheckinInfoReply =
     wire::record<CheckinInfoReply>("CheckinInfoReply", 59, wire::u16("count", &CheckinInfoReply::count, 0),
                                    wire::u8("todayDone", &CheckinInfoReply::todayDone, 2),
-                                   wire::ints("rewards", &CheckinInfoReply::rewards, 3));
+                                   wire::ints("rewards", &CheckinInfoReply::rewards, 3))
+        .reply(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_CHECKIN_INFO));
 
 // Sub 222 (check-in) and 261 (relief): the same 136 bytes.
 struct RewardTakeRequest {
@@ -50,14 +54,18 @@ struct RewardTakeRequest {
     std::string passwordDigest;
     std::string machineId;
 };
-inline constexpr auto kCheckinDoneRequest = wire::record<RewardTakeRequest>(
-    "CheckinDoneRequest", 136, wire::u32("userId", &RewardTakeRequest::userId, 0),
-    wire::text("passwordDigest", &RewardTakeRequest::passwordDigest, 4, 33),
-    wire::text("machineId", &RewardTakeRequest::machineId, 70, 33));
-inline constexpr auto kBaseEnsureTakeRequest = wire::record<RewardTakeRequest>(
-    "BaseEnsureTakeRequest", 136, wire::u32("userId", &RewardTakeRequest::userId, 0),
-    wire::text("passwordDigest", &RewardTakeRequest::passwordDigest, 4, 33),
-    wire::text("machineId", &RewardTakeRequest::machineId, 70, 33));
+inline constexpr auto kCheckinDoneRequest =
+    wire::record<RewardTakeRequest>("CheckinDoneRequest", 136,
+                                    wire::u32("userId", &RewardTakeRequest::userId, 0),
+                                    wire::text("passwordDigest", &RewardTakeRequest::passwordDigest, 4, 33),
+                                    wire::text("machineId", &RewardTakeRequest::machineId, 70, 33))
+        .request(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_CHECKIN_DONE));
+inline constexpr auto kBaseEnsureTakeRequest =
+    wire::record<RewardTakeRequest>("BaseEnsureTakeRequest", 136,
+                                    wire::u32("userId", &RewardTakeRequest::userId, 0),
+                                    wire::text("passwordDigest", &RewardTakeRequest::passwordDigest, 4, 33),
+                                    wire::text("machineId", &RewardTakeRequest::machineId, 70, 33))
+        .request(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_BASEENSURE_TAKE));
 
 // Sub 223 (check-in) and 263 (relief): the game coins after it, then a zero-terminated message.
 struct RewardResultReply {
@@ -65,14 +73,18 @@ struct RewardResultReply {
     int64_t score = 0;
     std::string message;
 };
-inline constexpr auto kCheckinResultReply = wire::record<RewardResultReply>(
-    "CheckinResultReply", 9, wire::u8("success", &RewardResultReply::success, 0),
-    wire::i64("score", &RewardResultReply::score, 1),
-    wire::textToEnd("message", &RewardResultReply::message, 9));
-inline constexpr auto kBaseEnsureResultReply = wire::record<RewardResultReply>(
-    "BaseEnsureResultReply", 9, wire::u8("success", &RewardResultReply::success, 0),
-    wire::i64("score", &RewardResultReply::score, 1),
-    wire::textToEnd("message", &RewardResultReply::message, 9));
+inline constexpr auto kCheckinResultReply =
+    wire::record<RewardResultReply>("CheckinResultReply", 9,
+                                    wire::u8("success", &RewardResultReply::success, 0),
+                                    wire::i64("score", &RewardResultReply::score, 1),
+                                    wire::textToEnd("message", &RewardResultReply::message, 9))
+        .reply(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_CHECKIN_RESULT));
+inline constexpr auto kBaseEnsureResultReply =
+    wire::record<RewardResultReply>("BaseEnsureResultReply", 9,
+                                    wire::u8("success", &RewardResultReply::success, 0),
+                                    wire::i64("score", &RewardResultReply::score, 1),
+                                    wire::textToEnd("message", &RewardResultReply::message, 9))
+        .reply(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_BASEENSURE_RESULT));
 
 // Sub 262: the relief rule. Paid while the game coins are below the threshold, so many times a day.
 struct BaseEnsureParameterReply {
@@ -80,11 +92,19 @@ struct BaseEnsureParameterReply {
     int64_t amount = 0;
     uint8_t timesPerDay = 0;
 };
-inline constexpr auto kBaseEnsureParameterReply = wire::record<BaseEnsureParameterReply>(
-    "BaseEnsureParameterReply", 17, wire::i64("threshold", &BaseEnsureParameterReply::threshold, 0),
-    wire::i64("amount", &BaseEnsureParameterReply::amount, 8),
-    wire::u8("timesPerDay", &BaseEnsureParameterReply::timesPerDay, 16));
+inline constexpr auto kBaseEnsureParameterReply =
+    wire::record<BaseEnsureParameterReply>(
+        "BaseEnsureParameterReply", 17, wire::i64("threshold", &BaseEnsureParameterReply::threshold, 0),
+        wire::i64("amount", &BaseEnsureParameterReply::amount, 8),
+        wire::u8("timesPerDay", &BaseEnsureParameterReply::timesPerDay, 16))
+        .reply(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_BASEENSURE_PARAMETER));
 
+inline constexpr auto kBaseEnsureQuery =
+    wire::record<wire::Empty>("BaseEnsureQuery", 0)
+        .request(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_BASEENSURE_QUERY));
+static_assert(wire::distinctCommands(kCheckinQueryRequest, kCheckinInfoReply, kCheckinDoneRequest,
+                                     kBaseEnsureTakeRequest, kCheckinResultReply, kBaseEnsureResultReply,
+                                     kBaseEnsureParameterReply, kBaseEnsureQuery));
 static_assert(kCheckinQueryRequest.valid() && kCheckinInfoReply.valid() && kCheckinDoneRequest.valid() &&
               kBaseEnsureTakeRequest.valid() && kCheckinResultReply.valid() &&
               kBaseEnsureResultReply.valid() && kBaseEnsureParameterReply.valid());

@@ -21,6 +21,7 @@
 #include "protocol/LoginRecords.h"
 #include "protocol/PacketCodec.h"
 #include "protocol/RecordTable.h"
+#include "protocol/RoomMains.h"
 #include "protocol/WireText.h"
 
 namespace roommsg {
@@ -57,16 +58,13 @@ struct tagTableStatus {
 namespace roommsg {
 
 // --- commands of the game server ---
-constexpr uint16_t MDM_GR_LOGON = 1;
 constexpr uint16_t SUB_GR_LOGON_USERID = 2; // RoomLogonRequest
 constexpr uint16_t SUB_GR_LOGON_FAILURE = 101;
 constexpr uint16_t SUB_GR_LOGON_FINISH = 102;  // carries nothing
 constexpr uint16_t SUB_GR_UPDATE_NOTIFY = 200; // the client is too old; carries nothing
 
-constexpr uint16_t MDM_GR_CONFIG = 2;
 constexpr uint16_t SUB_GR_CONFIG_SERVER = 101;
 
-constexpr uint16_t MDM_GR_USER = 3;
 constexpr uint16_t SUB_GR_USER_TABLE_PASS = 1;
 constexpr uint16_t SUB_GR_USER_SITDOWN = 3;
 constexpr uint16_t SUB_GR_USER_STANDUP = 4;
@@ -77,24 +75,16 @@ constexpr uint16_t SUB_GR_USER_SCORE = 101;
 constexpr uint16_t SUB_GR_USER_STATUS = 102;
 constexpr uint16_t SUB_GR_REQUEST_FAILURE = 103;
 
-constexpr uint16_t MDM_GR_STATUS = 4;
 constexpr uint16_t SUB_GR_TABLE_INFO = 100;
 constexpr uint16_t SUB_GR_TABLE_STATUS = 101;
 
-constexpr uint16_t MDM_GR_INSURE = 5; // the bank inside a room
-
-constexpr uint16_t MDM_GR_EXCHANGE = 7; // exchange and the score query inside a room
 constexpr uint16_t SUB_GR_QUERY_SCORE = 407;
 constexpr uint16_t SUB_GR_QUERY_SCORE_RESULT = 408;
 
-constexpr uint16_t MDM_GF_FRAME = 100;
 constexpr uint16_t SUB_GF_GAME_OPTION = 1;
 constexpr uint16_t SUB_GF_GAME_STATUS = 100;
 constexpr uint16_t SUB_GF_GAME_SCENE = 101;
 
-constexpr uint16_t MDM_GF_GAME = 200; // the game's own commands
-
-constexpr uint16_t MDM_CM_SYSTEM = 1000;
 constexpr uint16_t SUB_CM_SYSTEM_MESSAGE = 1;
 
 // --- account services of the login server (main 3) used by the lobby ---
@@ -148,19 +138,26 @@ struct RoomLogonRequest {
     std::string roomPassword;    // typed by the player, or empty
     std::string machineId;
 };
-inline constexpr auto kRoomLogonRequest = wire::record<RoomLogonRequest>(
-    "RoomLogonRequest", 213, wire::u16("loginWord", &RoomLogonRequest::loginWord, 0),
-    wire::u16("word2", &RoomLogonRequest::word2, 2), wire::u16("version", &RoomLogonRequest::version, 4),
-    wire::u8("deviceType", &RoomLogonRequest::deviceType, 6),
-    wire::u16("behaviour", &RoomLogonRequest::behaviour, 7), wire::u16("word9", &RoomLogonRequest::word9, 9),
-    wire::u32("userId", &RoomLogonRequest::userId, 11),
-    wire::text("dynamicPassword", &RoomLogonRequest::dynamicPassword, 15, 33),
-    wire::text("roomPassword", &RoomLogonRequest::roomPassword, 81, 33),
-    wire::text("machineId", &RoomLogonRequest::machineId, 147, 33));
+inline constexpr auto kRoomLogonRequest =
+    wire::record<RoomLogonRequest>(
+        "RoomLogonRequest", 213, wire::u16("loginWord", &RoomLogonRequest::loginWord, 0),
+        wire::u16("word2", &RoomLogonRequest::word2, 2), wire::u16("version", &RoomLogonRequest::version, 4),
+        wire::u8("deviceType", &RoomLogonRequest::deviceType, 6),
+        wire::u16("behaviour", &RoomLogonRequest::behaviour, 7),
+        wire::u16("word9", &RoomLogonRequest::word9, 9), wire::u32("userId", &RoomLogonRequest::userId, 11),
+        wire::text("dynamicPassword", &RoomLogonRequest::dynamicPassword, 15, 33),
+        wire::text("roomPassword", &RoomLogonRequest::roomPassword, 81, 33),
+        wire::text("machineId", &RoomLogonRequest::machineId, 147, 33))
+        .request(wire::game(MDM_GR_LOGON, SUB_GR_LOGON_USERID));
 
 // Sub 101: 4 bytes the client does not read, then the message.
 using RoomLogonFailure = loginmsg::ResultMessage;
-inline constexpr auto kRoomLogonFailure = loginmsg::resultMessageRecord("RoomLogonFailure");
+inline constexpr auto kRoomLogonFailure =
+    loginmsg::resultMessageRecord("RoomLogonFailure").reply(wire::game(MDM_GR_LOGON, SUB_GR_LOGON_FAILURE));
+inline constexpr auto kRoomLogonFinish =
+    wire::record<wire::Empty>("RoomLogonFinish", 0).reply(wire::game(MDM_GR_LOGON, SUB_GR_LOGON_FINISH));
+inline constexpr auto kRoomUpdateNotify =
+    wire::record<wire::Empty>("RoomUpdateNotify", 0).reply(wire::game(MDM_GR_LOGON, SUB_GR_UPDATE_NOTIFY));
 
 // --- room configuration (main 2), exactly 10 bytes ---
 
@@ -170,12 +167,14 @@ struct ConfigServer {
     uint16_t serverType = 0;
     uint32_t serverRule = 0;
 };
-inline constexpr auto kConfigServer = wire::record<ConfigServer>(
-    "ConfigServer", 10,
-    wire::u16("tableCount", &ConfigServer::tableCount, 0).range(0, kMaxTables, kMaxTables),
-    wire::u16("chairCount", &ConfigServer::chairCount, 2).range(0, kMaxChairs, kMaxChairs),
-    wire::u16("serverType", &ConfigServer::serverType, 4),
-    wire::u32("serverRule", &ConfigServer::serverRule, 6));
+inline constexpr auto kConfigServer =
+    wire::record<ConfigServer>(
+        "ConfigServer", 10,
+        wire::u16("tableCount", &ConfigServer::tableCount, 0).range(0, kMaxTables, kMaxTables),
+        wire::u16("chairCount", &ConfigServer::chairCount, 2).range(0, kMaxChairs, kMaxChairs),
+        wire::u16("serverType", &ConfigServer::serverType, 4),
+        wire::u32("serverRule", &ConfigServer::serverRule, 6))
+        .reply(wire::game(MDM_GR_CONFIG, SUB_GR_CONFIG_SERVER));
 
 // --- users (main 3) ---
 
@@ -220,15 +219,29 @@ inline std::vector<uint8_t> writeUserEnter(const tagUserInfoHead& head, std::str
     return out;
 }
 
+inline constexpr auto kUserEnter = kUserInfoHead.reply(wire::game(MDM_GR_USER, SUB_GR_USER_ENTER));
+
+// The data block behind the user head, read through its table no further than the block's size says
+// (and at most kNicknameMaxBytes): a block of kind kBlockNickname holds the nickname as UTF-16 text.
+struct NicknameBlock {
+    DataBlockHead block;
+    std::string nickname;
+};
+inline constexpr auto kNicknameBlock = wire::record<NicknameBlock>(
+    "NicknameBlock", 4, wire::nested("block", &NicknameBlock::block, 0, kDataBlockHead),
+    wire::textToEnd("nickname", &NicknameBlock::nickname, 4));
+
 // Sub 101, exactly 32 bytes.
 struct UserScore {
     uint32_t userId = 0;
     int64_t score = 0; // game coins
     uint32_t scoreInfo[5] = {};
 };
-inline constexpr auto kUserScore = wire::record<UserScore>(
-    "UserScore", 32, wire::u32("userId", &UserScore::userId, 0), wire::i64("score", &UserScore::score, 4),
-    wire::raw("scoreInfo", &UserScore::scoreInfo, 12));
+inline constexpr auto kUserScore =
+    wire::record<UserScore>("UserScore", 32, wire::u32("userId", &UserScore::userId, 0),
+                            wire::i64("score", &UserScore::score, 4),
+                            wire::raw("scoreInfo", &UserScore::scoreInfo, 12))
+        .reply(wire::game(MDM_GR_USER, SUB_GR_USER_SCORE));
 
 // Sub 102, exactly 9 bytes.
 struct UserStatus {
@@ -237,15 +250,18 @@ struct UserStatus {
     uint16_t chairId = kNoChair;
     uint8_t status = 0;
 };
-inline constexpr auto kUserStatus = wire::record<UserStatus>(
-    "UserStatus", 9, wire::u32("userId", &UserStatus::userId, 0),
-    wire::u16("tableId", &UserStatus::tableId, 4).range(0, kMaxTables - 1).orAlso(kNoTable),
-    wire::u16("chairId", &UserStatus::chairId, 6).range(0, kMaxChairs - 1).orAlso(kNoChair),
-    wire::u8("status", &UserStatus::status, 8));
+inline constexpr auto kUserStatus =
+    wire::record<UserStatus>(
+        "UserStatus", 9, wire::u32("userId", &UserStatus::userId, 0),
+        wire::u16("tableId", &UserStatus::tableId, 4).range(0, kMaxTables - 1).orAlso(kNoTable),
+        wire::u16("chairId", &UserStatus::chairId, 6).range(0, kMaxChairs - 1).orAlso(kNoChair),
+        wire::u8("status", &UserStatus::status, 8))
+        .reply(wire::game(MDM_GR_USER, SUB_GR_USER_STATUS));
 
 // Sub 103: 4 bytes the client does not read, then the message.
 using RequestFailure = loginmsg::ResultMessage;
-inline constexpr auto kRequestFailure = loginmsg::resultMessageRecord("RequestFailure");
+inline constexpr auto kRequestFailure =
+    loginmsg::resultMessageRecord("RequestFailure").reply(wire::game(MDM_GR_USER, SUB_GR_REQUEST_FAILURE));
 
 // --- tables (main 4) ---
 
@@ -258,18 +274,22 @@ struct TableInfo {
     uint16_t tableCount = 0;
     std::vector<tagTableStatus> tables;
 };
-inline constexpr auto kTableInfo = wire::record<TableInfo>(
-    "TableInfo", 2, wire::u16("tableCount", &TableInfo::tableCount, 0).range(0, kMaxTables, kMaxTables),
-    wire::records("tables", &TableInfo::tables, 2, kTableStatusEntry, kMaxTables));
+inline constexpr auto kTableInfo =
+    wire::record<TableInfo>(
+        "TableInfo", 2, wire::u16("tableCount", &TableInfo::tableCount, 0).range(0, kMaxTables, kMaxTables),
+        wire::records("tables", &TableInfo::tables, 2, kTableStatusEntry, kMaxTables))
+        .reply(wire::game(MDM_GR_STATUS, SUB_GR_TABLE_INFO));
 
 // Sub 101: one table's new status.
 struct TableStatus {
     uint16_t tableId = 0;
     tagTableStatus status;
 };
-inline constexpr auto kTableStatus = wire::record<TableStatus>(
-    "TableStatus", 8, wire::u16("tableId", &TableStatus::tableId, 0).range(0, kMaxTables - 1),
-    wire::nested("status", &TableStatus::status, 2, kTableStatusEntry));
+inline constexpr auto kTableStatus =
+    wire::record<TableStatus>("TableStatus", 8,
+                              wire::u16("tableId", &TableStatus::tableId, 0).range(0, kMaxTables - 1),
+                              wire::nested("status", &TableStatus::status, 2, kTableStatusEntry))
+        .reply(wire::game(MDM_GR_STATUS, SUB_GR_TABLE_STATUS));
 
 // --- requests of the user commands (main 3) ---
 
@@ -279,9 +299,11 @@ struct TablePassRequest {
     DataBlockHead block{0, kBlockTablePassword};
     std::string password;
 };
-inline constexpr auto kTablePassRequest = wire::record<TablePassRequest>(
-    "TablePassRequest", 17, wire::nested("block", &TablePassRequest::block, 13, kDataBlockHead),
-    wire::textToEnd("password", &TablePassRequest::password, 17));
+inline constexpr auto kTablePassRequest =
+    wire::record<TablePassRequest>("TablePassRequest", 17,
+                                   wire::nested("block", &TablePassRequest::block, 13, kDataBlockHead),
+                                   wire::textToEnd("password", &TablePassRequest::password, 17))
+        .request(wire::game(MDM_GR_USER, SUB_GR_USER_TABLE_PASS));
 
 // The request at its size, or empty when the password does not fit one packet.
 inline std::vector<uint8_t> writeTablePassRequest(std::string_view password) {
@@ -301,11 +323,13 @@ struct SitDownRequest {
     uint16_t chairId = kNoChair;
     std::string password; // the table's password, or empty
 };
-inline constexpr auto kSitDownRequest = wire::record<SitDownRequest>(
-    "SitDownRequest", 70,
-    wire::u16("tableId", &SitDownRequest::tableId, 0).range(0, kMaxTables - 1).orAlso(kNoTable),
-    wire::u16("chairId", &SitDownRequest::chairId, 2).range(0, kMaxChairs - 1).orAlso(kNoChair),
-    wire::text("password", &SitDownRequest::password, 4, 33));
+inline constexpr auto kSitDownRequest =
+    wire::record<SitDownRequest>(
+        "SitDownRequest", 70,
+        wire::u16("tableId", &SitDownRequest::tableId, 0).range(0, kMaxTables - 1).orAlso(kNoTable),
+        wire::u16("chairId", &SitDownRequest::chairId, 2).range(0, kMaxChairs - 1).orAlso(kNoChair),
+        wire::text("password", &SitDownRequest::password, 4, 33))
+        .request(wire::game(MDM_GR_USER, SUB_GR_USER_SITDOWN));
 
 // Sub 4, 5 bytes: the player's own seat.
 struct StandUpRequest {
@@ -313,11 +337,13 @@ struct StandUpRequest {
     uint16_t chairId = kNoChair;
     uint8_t forceLeave = 1;
 };
-inline constexpr auto kStandUpRequest = wire::record<StandUpRequest>(
-    "StandUpRequest", 5,
-    wire::u16("tableId", &StandUpRequest::tableId, 0).range(0, kMaxTables - 1).orAlso(kNoTable),
-    wire::u16("chairId", &StandUpRequest::chairId, 2).range(0, kMaxChairs - 1).orAlso(kNoChair),
-    wire::u8("forceLeave", &StandUpRequest::forceLeave, 4));
+inline constexpr auto kStandUpRequest =
+    wire::record<StandUpRequest>(
+        "StandUpRequest", 5,
+        wire::u16("tableId", &StandUpRequest::tableId, 0).range(0, kMaxTables - 1).orAlso(kNoTable),
+        wire::u16("chairId", &StandUpRequest::chairId, 2).range(0, kMaxChairs - 1).orAlso(kNoChair),
+        wire::u8("forceLeave", &StandUpRequest::forceLeave, 4))
+        .request(wire::game(MDM_GR_USER, SUB_GR_USER_STANDUP));
 
 // Sub 9, 6 bytes: one user, or (user ID 0xFFFF) the users from a table on.
 struct UserInfoRequest {
@@ -325,19 +351,24 @@ struct UserInfoRequest {
     uint16_t tablePosition = kNoTable;
 };
 constexpr uint32_t kUsersOfTables = 0xFFFF;
-inline constexpr auto kUserInfoRequest = wire::record<UserInfoRequest>(
-    "UserInfoRequest", 6, wire::u32("userId", &UserInfoRequest::userId, 0),
-    wire::u16("tablePosition", &UserInfoRequest::tablePosition, 4).range(0, kMaxTables - 1).orAlso(kNoTable));
+inline constexpr auto kUserInfoRequest =
+    wire::record<UserInfoRequest>("UserInfoRequest", 6, wire::u32("userId", &UserInfoRequest::userId, 0),
+                                  wire::u16("tablePosition", &UserInfoRequest::tablePosition, 4)
+                                      .range(0, kMaxTables - 1)
+                                      .orAlso(kNoTable))
+        .request(wire::game(MDM_GR_USER, SUB_GR_USER_INFO_REQ));
 
 // Sub 11, 4 bytes: whoever sits on a chair.
 struct ChairUserInfoRequest {
     uint16_t tableId = 0;
     uint16_t chairId = 0;
 };
-inline constexpr auto kChairUserInfoRequest = wire::record<ChairUserInfoRequest>(
-    "ChairUserInfoRequest", 4,
-    wire::u16("tableId", &ChairUserInfoRequest::tableId, 0).range(0, kMaxTables - 1).orAlso(kNoTable),
-    wire::u16("chairId", &ChairUserInfoRequest::chairId, 2).range(0, kMaxChairs - 1).orAlso(kNoChair));
+inline constexpr auto kChairUserInfoRequest =
+    wire::record<ChairUserInfoRequest>(
+        "ChairUserInfoRequest", 4,
+        wire::u16("tableId", &ChairUserInfoRequest::tableId, 0).range(0, kMaxTables - 1).orAlso(kNoTable),
+        wire::u16("chairId", &ChairUserInfoRequest::chairId, 2).range(0, kMaxChairs - 1).orAlso(kNoChair))
+        .request(wire::game(MDM_GR_USER, SUB_GR_USER_CHAIR_INFO_REQ));
 
 // --- frame messages (main 100) ---
 
@@ -347,10 +378,12 @@ struct GameOptionRequest {
     uint32_t frameVersion = 0xFFFFFFFF;
     uint32_t clientVersion = 0xFFFFFFFF;
 };
-inline constexpr auto kGameOptionRequest = wire::record<GameOptionRequest>(
-    "GameOptionRequest", 9, wire::u8("allowLookon", &GameOptionRequest::allowLookon, 0),
-    wire::u32("frameVersion", &GameOptionRequest::frameVersion, 1),
-    wire::u32("clientVersion", &GameOptionRequest::clientVersion, 5));
+inline constexpr auto kGameOptionRequest =
+    wire::record<GameOptionRequest>("GameOptionRequest", 9,
+                                    wire::u8("allowLookon", &GameOptionRequest::allowLookon, 0),
+                                    wire::u32("frameVersion", &GameOptionRequest::frameVersion, 1),
+                                    wire::u32("clientVersion", &GameOptionRequest::clientVersion, 5))
+        .request(wire::game(MDM_GF_FRAME, SUB_GF_GAME_OPTION));
 
 // Sub 100, exactly 2 bytes, not read further. Sub 101 (GameScene) is the game's scene record of
 // kGameSceneSize bytes, described with the game's records.
@@ -358,7 +391,8 @@ struct GameStatus {
     std::array<uint8_t, 2> bytes{};
 };
 inline constexpr auto kGameStatus =
-    wire::record<GameStatus>("GameStatus", kGameStatusSize, wire::raw("bytes", &GameStatus::bytes, 0));
+    wire::record<GameStatus>("GameStatus", kGameStatusSize, wire::raw("bytes", &GameStatus::bytes, 0))
+        .reply(wire::game(MDM_GF_FRAME, SUB_GF_GAME_STATUS));
 
 // --- system messages (main 1000) ---
 
@@ -369,7 +403,8 @@ struct SystemMessage {
 };
 inline constexpr auto kSystemMessage =
     wire::record<SystemMessage>("SystemMessage", 4, wire::u16("type", &SystemMessage::type, 0),
-                                wire::textToEnd("text", &SystemMessage::text, 4));
+                                wire::textToEnd("text", &SystemMessage::text, 4))
+        .reply(wire::game(MDM_CM_SYSTEM, SUB_CM_SYSTEM_MESSAGE));
 
 // --- score query: login server main 3 sub 327 / 328, game server main 7 sub 407 / 408 ---
 
@@ -399,10 +434,24 @@ struct LevelInfoRequest {
     std::string passwordDigest; // MD5 text of the login password
     std::string machineId;
 };
-inline constexpr auto kLevelInfoRequest =
+inline constexpr auto kLevelInfoRequestRecord =
     wire::record<LevelInfoRequest>("LevelInfoRequest", 136, wire::u32("userId", &LevelInfoRequest::userId, 0),
                                    wire::text("passwordDigest", &LevelInfoRequest::passwordDigest, 4, 33),
                                    wire::text("machineId", &LevelInfoRequest::machineId, 70, 33));
+inline constexpr auto kLevelInfoRequest =
+    kLevelInfoRequestRecord.request(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_USER_LEVEL_INFO));
+// The game server takes it on main 7 under the same sub.
+inline constexpr auto kLevelInfoRequestGR =
+    kLevelInfoRequestRecord.request(wire::game(MDM_GR_EXCHANGE, SUB_GP_USER_LEVEL_INFO));
+
+inline constexpr auto kScoreQueryGP =
+    kScoreQueryRequest.request(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_QUERY_SCORE));
+inline constexpr auto kScoreQueryGR =
+    kScoreQueryRequest.request(wire::game(MDM_GR_EXCHANGE, SUB_GR_QUERY_SCORE));
+inline constexpr auto kScoreQueryResultGP =
+    kScoreQueryReply.reply(wire::login(loginmsg::MDM_GP_USER_SERVICE, SUB_GP_QUERY_SCORE_RESULT));
+inline constexpr auto kScoreQueryResultGR =
+    kScoreQueryReply.reply(wire::game(MDM_GR_EXCHANGE, SUB_GR_QUERY_SCORE_RESULT));
 
 static_assert(kRoomLogonRequest.valid() && kRoomLogonFailure.valid() && kConfigServer.valid() &&
               kUserInfoHead.valid() && kDataBlockHead.valid() && kUserScore.valid() && kUserStatus.valid() &&
@@ -411,6 +460,13 @@ static_assert(kRoomLogonRequest.valid() && kRoomLogonFailure.valid() && kConfigS
               kStandUpRequest.valid() && kUserInfoRequest.valid() && kChairUserInfoRequest.valid() &&
               kGameOptionRequest.valid() && kGameStatus.valid() && kSystemMessage.valid() &&
               kScoreQueryRequest.valid() && kScoreQueryReply.valid() && kLevelInfoRequest.valid());
+static_assert(wire::distinctCommands(kRoomLogonRequest, kRoomLogonFailure, kRoomLogonFinish,
+                                     kRoomUpdateNotify, kConfigServer, kUserEnter, kUserScore, kUserStatus,
+                                     kRequestFailure, kTableInfo, kTableStatus, kTablePassRequest,
+                                     kSitDownRequest, kStandUpRequest, kUserInfoRequest,
+                                     kChairUserInfoRequest, kGameOptionRequest, kGameStatus, kSystemMessage,
+                                     kLevelInfoRequestGR, kScoreQueryGR, kScoreQueryResultGR));
+static_assert(wire::distinctCommands(kLevelInfoRequest, kScoreQueryGP, kScoreQueryResultGP));
 
 // Every record above, replies first: for walks over all of them (the fuzz target, the tests).
 template <class Visit> void forEachRecord(Visit&& visit) {

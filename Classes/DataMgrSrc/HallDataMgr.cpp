@@ -1,5 +1,6 @@
 #include "DataMgrSrc/HallDataMgr.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "engine/base/Log.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/renderer/Texture2D.h"
+#include "net/ReadReply.h"
 
 namespace {
 
@@ -93,15 +95,21 @@ HallDataMgr::HallDataMgr() {
 }
 
 void HallDataMgr::resetLevelData() {
-    std::memset(m_levelData, 0, sizeof m_levelData);
-    const uint32_t one = 1;
-    std::memcpy(m_levelData + 6, &one, sizeof one);
+    setLevelRecord(lobbymsg::LevelInfoReply{}); // zero but for the experience needed, 1
+}
+
+lobbymsg::LevelInfoReply HallDataMgr::levelRecord() const {
+    if (auto level = readReply(lobbymsg::kLevelInfoReply, m_levelData, sizeof m_levelData)) return *level;
+    return {};
+}
+
+void HallDataMgr::setLevelRecord(const lobbymsg::LevelInfoReply& level) {
+    const std::vector<uint8_t> bytes = wire::write(lobbymsg::kLevelInfoReply, level);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), sizeof m_levelData), m_levelData);
 }
 
 uint32_t HallDataMgr::levelExperienceNeeded() const {
-    uint32_t v;
-    std::memcpy(&v, m_levelData + 6, sizeof v);
-    return v;
+    return levelRecord().experienceNeeded;
 }
 
 void HallDataMgr::readConfig() {

@@ -13,6 +13,7 @@
 #include "DataMgrSrc/UserData.h"
 #include "DataMgrSrc/Wallet.h"
 #include "engine/base/Ref.h"
+#include "protocol/LobbyRecords.h"
 #include "protocol/LoginRecords.h"
 #include "protocol/RoomRecords.h"
 
@@ -136,7 +137,11 @@ public:
                chair < roommsg::kMaxChairs;
     }
 
-    // The experience needed by the level record (its u32 at offset 6).
+    // The level record, kept as the bytes it came in and read and written only through its table: the
+    // blank record when the bytes cannot be read.
+    lobbymsg::LevelInfoReply levelRecord() const;
+    void setLevelRecord(const lobbymsg::LevelInfoReply& level);
+    // The experience the next level needs.
     uint32_t levelExperienceNeeded() const;
 
     // --- fields, in the session's order ---
@@ -167,7 +172,7 @@ public:
     std::vector<tagGameServer*> m_roomList;    // owned
     std::map<int, UserData*> m_UserList;       // one reference each
     bool m_bUserListFull = false;              // its bound was reached (logged once)
-    uint8_t m_levelData[26] = {};
+    uint8_t m_levelData[lobbymsg::kLevelRecordSize] = {};
     bool m_bRemember = false;
     bool m_bAutomatic = false;
     bool m_bStartGame = false;                // seated in a running game

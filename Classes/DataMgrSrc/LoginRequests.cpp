@@ -12,9 +12,9 @@
 namespace LoginRequests {
 namespace {
 
-void send(uint16_t main, uint16_t sub, const std::vector<uint8_t>& payload) {
-    NetworkMgr* net = NetworkMgr::getInstance();
-    net->sendData(main, sub, payload.data(), static_cast<uint16_t>(payload.size()), net->getSocketOnce());
+// The builders write the requests through their tables.
+template <class Table> void send(const Table& table, const std::vector<uint8_t>& payload) {
+    NetworkMgr::getInstance()->sendWritten(table, payload);
 }
 
 void sendFace(const uint8_t* rgba, size_t length) {
@@ -22,7 +22,7 @@ void sendFace(const uint8_t* rgba, size_t length) {
     const auto req = loginmsg::buildCustomFaceRequest(s->m_dwUserID, s->m_pAccountData.m_Password, rgba,
                                                       length, s->m_pAccountData.m_MachineID);
     connectLoginServer();
-    send(loginmsg::MDM_GP_USER_SERVICE, loginmsg::SUB_GP_CUSTOM_FACE_INFO, req);
+    send(loginmsg::kCustomFaceRequest, req);
 }
 
 } // namespace
@@ -49,25 +49,22 @@ void connectLoginServer() {
 }
 
 void sendAccountLogin() {
-    send(loginmsg::MDM_GP_LOGON, loginmsg::SUB_GP_LOGON_ACCOUNTS,
-         loginmsg::buildLogonAccountsRequest(sessionIdentity()));
+    send(loginmsg::kLogonAccountsRequest, loginmsg::buildLogonAccountsRequest(sessionIdentity()));
     eng::log(eng::Info, "LoginRequests", "发送帐号登录");
 }
 
 void sendRegister() {
-    send(loginmsg::MDM_GP_LOGON, loginmsg::SUB_GP_REGISTER_ACCOUNTS,
-         loginmsg::buildRegisterAccountsRequest(sessionIdentity()));
+    send(loginmsg::kRegisterAccountsRequest, loginmsg::buildRegisterAccountsRequest(sessionIdentity()));
 }
 
 void sendMethodLogin(int platform) {
     const auto req = loginmsg::buildLogonMethodRequest(sessionIdentity(), static_cast<uint8_t>(platform));
     connectLoginServer();
-    send(loginmsg::MDM_GP_LOGON, loginmsg::SUB_GP_LOGON_METHOD, req);
+    send(loginmsg::kLogonMethodRequest, req);
 }
 
 void sendVisitorLogin() {
-    send(loginmsg::MDM_GP_LOGON, loginmsg::SUB_GP_LOGON_VISITOR,
-         loginmsg::buildLogonVisitorRequest(sessionIdentity()));
+    send(loginmsg::kLogonVisitorRequest, loginmsg::buildLogonVisitorRequest(sessionIdentity()));
 }
 
 void sendCustomFaceInfo(const uint8_t* pixels) {

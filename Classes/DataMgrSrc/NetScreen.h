@@ -3,13 +3,15 @@
 // it registered are removed when it leaves the scene graph. A screen that leaves before its transition
 // has finished never registered and removes nothing.
 //
-// The manager's rules stay as they are: the last registration of a key takes the command, and removing
-// a key removes what is registered there, so two screens listening to one key at once is a mistake.
+// A reply is listened to with the table it is read through (`listen`): every screen that listens to
+// it receives it, and one that has left receives nothing. For the handlers of a whole main command the
+// manager's rules stay as they are: the last registration of a key takes the command, and removing a key
+// removes what is registered there, so two screens listening to one main command at once is a mistake.
 //
-//     class RoomLayer : public NetScreen<> {
+//     class PersonDataLayer : public NetScreen<> {
 //         bool init() override {
 //             if (!NetScreen::init()) return false;
-//             listenRoom(kMainRoomConfig, [this](uint16_t sub, void* d, uint16_t n) { config(sub, d, n); });
+//             listen(loginmsg::kUserFaceInfoReply, [this](const UserFaceInfoReply& r) { faceInfo(r); });
 //             return true;
 //         }
 //     };
@@ -33,6 +35,19 @@ public:
     void listenLogin(int main, NetworkMgr::CommandHandler handler);
     void listenRoom(int main, NetworkMgr::CommandHandler handler);
     void listenUserService(int sub, NetworkMgr::ServiceHandler handler);
+    // One reply, read through its table (what the handler may take: replyHandler in net/ReadReply.h).
+    template <class R, class H>
+    void listen(const wire::Command<R, wire::Way::Reply>& table, H handler, Fit fit = Fit::AtLeast) {
+        Entry e{Table::Record, table.main(), {}, {}, replyHandler(table, std::move(handler), fit)};
+        e.kind = table.peer() == wire::Peer::Login ? Socket_Once : Socket_Data;
+        e.sub = table.sub();
+        add(std::move(e));
+    }
+
+    // Every reply routed in `routes`, which must outlive the listening: the login server's account
+    // services each as a reply of its own, a game server's main command as one handler of the main
+    // command.
+    void listen(const RecordRoutes& routes);
 
     // Registers every handler listened to; once until detach.
     void attach();
@@ -41,16 +56,20 @@ public:
     bool attached() const { return m_bAttached; }
 
 private:
-    enum class Table { Login, Room, UserService };
+    enum class Table { Login, Room, UserService, Record };
     struct Entry {
         Table table;
-        int key;
+        int key; // a main command, or the user service's sub command
         NetworkMgr::CommandHandler command;
         NetworkMgr::ServiceHandler service;
+        NetworkMgr::RecordHandler record;
+        int kind = 0;     // Record: the connection kind
+        uint16_t sub = 0; // Record: the sub command
+        int id = 0;       // Record: while registered
     };
     void add(Entry entry);
-    static void registerEntry(const Entry& e);
-    static void unregisterEntry(const Entry& e);
+    static void registerEntry(Entry& e);
+    static void unregisterEntry(Entry& e);
 
     std::vector<Entry> m_entries;
     bool m_bAttached = false;
@@ -76,6 +95,11 @@ protected:
     void listenUserService(int sub, NetworkMgr::ServiceHandler h) {
         m_netHandlers.listenUserService(sub, std::move(h));
     }
+    template <class R, class H>
+    void listen(const wire::Command<R, wire::Way::Reply>& table, H handler, Fit fit = Fit::AtLeast) {
+        m_netHandlers.listen(table, std::move(handler), fit);
+    }
+    void listen(const RecordRoutes& routes) { m_netHandlers.listen(routes); }
     bool handlersRegistered() const { return m_netHandlers.attached(); }
 
 private:

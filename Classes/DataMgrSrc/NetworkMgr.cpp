@@ -1,5 +1,6 @@
 #include "DataMgrSrc/NetworkMgr.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "DataMgrSrc/HallDataMgr.h"
@@ -8,12 +9,14 @@
 #include "net/CTCPSocket.h"
 #include "protocol/LoginRecords.h"
 #include "protocol/PacketCodec.h"
+#include "protocol/GameCommands.h"
+#include "protocol/LobbyRecords.h"
 #include "protocol/RoomRecords.h"
 
 namespace {
 constexpr int kMainUserService = 3; // account services of the login server
-constexpr uint16_t kMainGame = 200;
-constexpr uint16_t kSubGameShotReport = 105; // dropped while in the background
+// Dropped while in the background: the other seats' shots.
+constexpr auto& kShotReport = gamemsg::kFire;
 } // namespace
 
 NetworkMgr* NetworkMgr::getInstance() {
@@ -90,6 +93,46 @@ void NetworkMgr::sendData(uint16_t main, uint16_t sub, const void* data, uint16_
     channel->socketSend(buffer, packetSize);
 }
 
+void NetworkMgr::sendCommand(wire::Peer peer, uint16_t main, uint16_t sub, const char* name, size_t least,
+                             const std::vector<uint8_t>& bytes) {
+    if (bytes.size() < least) {
+        eng::log(eng::Warn, "NetworkMgr", "%s: %zu bytes written, %zu needed; not sent", name, bytes.size(),
+                 least);
+        return;
+    }
+    CTCPSocket* channel = peer == wire::Peer::Login ? getSocketOnce() : getSocketData();
+    if (!channel) return;
+    if (bytes.size() > packet::kMaxPacketSize - packet::kHeaderSize) {
+        eng::log(eng::Warn, "NetworkMgr", "发送数据过长 MainCmdID:%d,SubCmdID:%d,%zu", main, sub,
+                 bytes.size());
+        return;
+    }
+    sendData(main, sub, bytes.data(), static_cast<uint16_t>(bytes.size()), channel);
+}
+
+int NetworkMgr::listenRecord(int kind, uint16_t main, uint16_t sub, RecordHandler handler) {
+    m_listeners.push_back(Listener{++m_nLastListener, kind, main, sub, std::move(handler)});
+    return m_nLastListener;
+}
+
+void NetworkMgr::unlisten(int id) {
+    std::erase_if(m_listeners, [id](const Listener& l) { return l.id == id; });
+}
+
+void NetworkMgr::offerListeners(int kind, uint16_t main, uint16_t sub, const void* data, uint16_t size) {
+    std::vector<int> ids;
+    for (const Listener& l : m_listeners)
+        if (l.kind == kind && l.main == main && l.sub == sub) ids.push_back(l.id);
+    for (int id : ids) {
+        // One listener may end another, or itself, while the packet goes round.
+        auto it = std::find_if(m_listeners.begin(), m_listeners.end(),
+                               [id](const Listener& l) { return l.id == id; });
+        if (it == m_listeners.end()) continue;
+        const RecordHandler handler = it->handler;
+        handler(data, size);
+    }
+}
+
 bool NetworkMgr::hasLoginConnection() const {
     if (!m_pSocketOnce) return false;
     const int state = m_pSocketOnce->getConnectType();
@@ -124,11 +167,11 @@ void NetworkMgr::closeLoginConnectionIfIdle(CTCPSocket* channel) {
 bool NetworkMgr::endsLoginRequest(uint16_t main, uint16_t sub) {
     switch (main) {
     case loginmsg::MDM_GP_LOGON:
-        return sub != loginmsg::SUB_GP_LOGON_SUCCESS;
+        return sub != loginmsg::kLogonSuccess.sub();
     case loginmsg::MDM_GP_SERVER_LIST:
-        return sub == loginmsg::SUB_GP_LIST_FINISH;
+        return sub == loginmsg::kListFinish.sub();
     case loginmsg::MDM_GP_USER_SERVICE:
-        return sub != roommsg::SUB_GP_LEVEL_UPGRADE;
+        return sub != lobbymsg::kLevelUpgradeGP.sub();
     default:
         return false; // keep-alives and anything unknown answer nothing
     }
@@ -182,6 +225,7 @@ void NetworkMgr::SocketDelegateWithRecvData(CTCPSocket* channel, const uint8_t* 
     case Socket_Once: {
         // Answered whether or not a screen still listens: the connection closes all the same.
         eng::RefPtr<CTCPSocket> hold(channel);
+        offerListeners(Socket_Once, head.main, head.sub, payload, payloadSize);
         if (auto it = m_loadFunctions.find(head.main); it != m_loadFunctions.end()) {
             handler = it->second;
             handler(head.sub, payload, payloadSize);
@@ -190,9 +234,10 @@ void NetworkMgr::SocketDelegateWithRecvData(CTCPSocket* channel, const uint8_t* 
         return;
     }
     case Socket_Data: {
+        if (inBackground && head.main == kShotReport.main() && head.sub == kShotReport.sub()) return;
+        offerListeners(Socket_Data, head.main, head.sub, payload, payloadSize);
         auto it = m_roomFunctions.find(head.main);
         if (it == m_roomFunctions.end()) return;
-        if (inBackground && head.main == kMainGame && head.sub == kSubGameShotReport) return;
         handler = it->second;
         break;
     }

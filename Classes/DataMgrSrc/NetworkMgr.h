@@ -1,7 +1,8 @@
 // The owner of the client's two server connections and the switchboard for what they receive. Screens
-// open a connection with doConnect, send with sendData and register handlers by command number; the
-// channels' per-frame updates deliver every packet on the main thread to SocketDelegateWithRecvData,
-// which routes it by connection kind and command to the registered handler.
+// open a connection with doConnect, send a record with send(table, record) (sendData for bytes) and
+// listen to a reply with the table it is read through, or register handlers of a whole main command;
+// the channels' per-frame updates deliver every packet on the main thread to SocketDelegateWithRecvData,
+// which routes it by connection kind and command.
 //
 // The room's own messages (configuration, users, tables, frame and system messages: game-server mains
 // 2, 3, 4, 100 and 1000) are handled here, kept in the session and passed on to the user delegate and
@@ -12,9 +13,16 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "DataMgrSrc/UserItemDelegate.h"
 #include "engine/base/Ref.h"
+#include "net/ReadReply.h"
+#include "net/RecordRoutes.h"
+#include "protocol/GameRecords.h"
+#include "protocol/RecordTable.h"
+#include "protocol/RoomRecords.h"
 
 class CTCPSocket;
 class UserData;
@@ -32,6 +40,8 @@ public:
     using CommandHandler = std::function<void(uint16_t sub, void* data, uint16_t size)>;
     // (payload, payload size): main 3 of the login server by sub command.
     using ServiceHandler = std::function<void(void* data, uint16_t size)>;
+    // (payload, payload size) of one command.
+    using RecordHandler = std::function<void(const void* data, uint16_t size)>;
 
     static NetworkMgr* getInstance();
     ~NetworkMgr() override;
@@ -55,6 +65,32 @@ public:
     // sent. A request on the login-server channel waits there for its final reply.
     void sendData(uint16_t main, uint16_t sub, const void* data, uint16_t size,
                   CTCPSocket* channel = nullptr);
+    // Writes `record` through its table and sends it as the table's command: a login-server table on
+    // the login-server connection, a room's on the game-server connection; with none, nothing is sent.
+    // Only a request table, and only with its own struct: anything else does not compile.
+    template <class R, class V>
+    requires std::is_same_v<V, typename R::Type>
+    void send(const wire::Command<R, wire::Way::Request>& table, const V& record) {
+        sendWritten(table, wire::write(table, record));
+    }
+    // For the records whose writer sizes a text area itself (writeTablePassRequest, the login
+    // requests' builders): the bytes it wrote, sent as the table's command.
+    template <class R>
+    void sendWritten(const wire::Command<R, wire::Way::Request>& table, const std::vector<uint8_t>& bytes) {
+        sendCommand(table.peer(), table.main(), table.sub(), table.name, table.size, bytes);
+    }
+
+    // Listens to one reply, read through its table (replyHandler in net/ReadReply.h says what the
+    // handler may take). Every listener of a command receives it, in the order they listened, before
+    // the handler registered for its main command; the id ends the listening.
+    template <class R, class H>
+    int listen(const wire::Command<R, wire::Way::Reply>& table, H handler, Fit fit = Fit::AtLeast) {
+        return listenRecord(table.peer() == wire::Peer::Login ? Socket_Once : Socket_Data, table.main(),
+                            table.sub(), replyHandler(table, std::move(handler), fit));
+    }
+    int listenRecord(int kind, uint16_t main, uint16_t sub, RecordHandler handler);
+    // A listener that has gone is not called again, not even for a packet being delivered.
+    void unlisten(int id);
 
     // The login-server connection lives as long as a request on it waits for its final reply or a
     // screen holds it, whichever screen shows by then: the manager closes it right after the handler of
@@ -110,17 +146,42 @@ public:
 private:
     NetworkMgr();
 
-    void OnUserEnter(const void* data, uint16_t size);
-    void OnUserScore(const void* data, uint16_t size);
-    void OnUserStatus(const void* data, uint16_t size);
-    void OnRequestFailure(const void* data, uint16_t size);
-    void OnGameStatus(const void* data, uint16_t size);
-    void OnGameScene(const void* data, uint16_t size);
+    // The room's own messages, each read through its table.
+    static void roomConfig(const roommsg::ConfigServer& config);
+    void OnUserEnter(const tagUserInfoHead& head, const void* data, uint16_t size);
+    static void OnUserScore(const roommsg::UserScore& score);
+    void OnUserStatus(const roommsg::UserStatus& status);
+    static void OnRequestFailure(const std::optional<roommsg::RequestFailure>& failure);
+    static void tableInfo(const roommsg::TableInfo& info);
+    static void tableStatus(const roommsg::TableStatus& table);
+    static void OnGameStatus();
+    static void OnGameScene(const GameScene& scene);
+    static void systemMessage(const roommsg::SystemMessage& message);
     void registerRoomMessages();
     void unregisterRoomMessages();
 
     // The handler of a final reply has run.
     void loginRequestAnswered(CTCPSocket* channel);
+    void sendCommand(wire::Peer peer, uint16_t main, uint16_t sub, const char* name, size_t least,
+                     const std::vector<uint8_t>& bytes);
+    // Calls every listener of the command.
+    void offerListeners(int kind, uint16_t main, uint16_t sub, const void* data, uint16_t size);
+
+    struct Listener {
+        int id;
+        int kind;
+        uint16_t main, sub;
+        RecordHandler handler;
+    };
+    std::vector<Listener> m_listeners;
+    struct RoomRoutes {
+        RecordRoutes config{wire::Peer::Game, roommsg::MDM_GR_CONFIG};
+        RecordRoutes user{wire::Peer::Game, roommsg::MDM_GR_USER};
+        RecordRoutes status{wire::Peer::Game, roommsg::MDM_GR_STATUS};
+        RecordRoutes frame{wire::Peer::Game, roommsg::MDM_GF_FRAME};
+        RecordRoutes system{wire::Peer::Game, roommsg::MDM_CM_SYSTEM};
+    } m_roomRoutes;
+    int m_nLastListener = 0;
 
     CTCPSocket* m_pSocketData = nullptr;
     CTCPSocket* m_pSocketOnce = nullptr;

@@ -23,12 +23,6 @@ using namespace roommsg;
 
 namespace {
 
-template <class Table, class T>
-void sendRecord(uint16_t main, uint16_t sub, const Table& table, const T& record) {
-    const std::vector<uint8_t> bytes = wire::write(table, record);
-    NetworkMgr::getInstance()->sendData(main, sub, bytes.data(), static_cast<uint16_t>(bytes.size()));
-}
-
 bool loginSceneRunning() {
     eng::Scene* running = eng::Director::getInstance()->getRunningScene();
     return running && running->getChildByTag(kLoginLayerTag);
@@ -42,6 +36,24 @@ void postDeskStatus(int table) {
 } // namespace
 
 void NetworkMgr::registerRoomMessages() {
+    m_roomRoutes.config.on(
+        kConfigServer, [](const ConfigServer& config) { roomConfig(config); }, Fit::Exact);
+    m_roomRoutes.user.on(kUserEnter, [this](const tagUserInfoHead& head, const void* data, uint16_t size) {
+        OnUserEnter(head, data, size);
+    });
+    m_roomRoutes.user.on(
+        kUserScore, [](const UserScore& score) { OnUserScore(score); }, Fit::Exact);
+    m_roomRoutes.user.on(
+        kUserStatus, [this](const UserStatus& status) { OnUserStatus(status); }, Fit::Exact);
+    m_roomRoutes.user.on(kRequestFailure,
+                         [](const std::optional<RequestFailure>& failure) { OnRequestFailure(failure); });
+    m_roomRoutes.status.on(kTableInfo, [](const TableInfo& info) { tableInfo(info); });
+    m_roomRoutes.status.on(kTableStatus, [](const TableStatus& table) { tableStatus(table); });
+    m_roomRoutes.frame.on(
+        kGameStatus, [](const GameStatus&) { OnGameStatus(); }, Fit::Exact);
+    m_roomRoutes.frame.on(
+        gamemsg::kGameScene, [](const GameScene& scene) { OnGameScene(scene); }, Fit::Exact);
+    m_roomRoutes.system.on(kSystemMessage, [](const SystemMessage& message) { systemMessage(message); });
     auto bind = [this](void (NetworkMgr::*handler)(uint16_t, void*, uint16_t)) {
         return
             [this, handler](uint16_t sub, void* data, uint16_t size) { (this->*handler)(sub, data, size); };
@@ -62,7 +74,7 @@ void NetworkMgr::unregisterRoomMessages() {
 
 void NetworkMgr::sendGameOption() {
     HallDataMgr::getInstance()->m_bStartGame = true;
-    sendRecord(MDM_GF_FRAME, SUB_GF_GAME_OPTION, kGameOptionRequest, GameOptionRequest{});
+    send(kGameOptionRequest, GameOptionRequest{});
 }
 
 void NetworkMgr::sendEncrypt(const std::string& password) {
@@ -73,162 +85,134 @@ void NetworkMgr::sendEncrypt(const std::string& password) {
                  password.size());
         return;
     }
-    sendData(MDM_GR_USER, SUB_GR_USER_TABLE_PASS, bytes.data(), static_cast<uint16_t>(bytes.size()));
+    sendWritten(kTablePassRequest, bytes);
 }
 
 void NetworkMgr::sendSitDown(uint16_t table, uint16_t chair, const std::string& password) {
-    sendRecord(MDM_GR_USER, SUB_GR_USER_SITDOWN, kSitDownRequest, SitDownRequest{table, chair, password});
+    send(kSitDownRequest, SitDownRequest{table, chair, password});
 }
 
 void NetworkMgr::sendLeaveGame() {
     const HallDataMgr* s = HallDataMgr::getInstance();
-    sendRecord(MDM_GR_USER, SUB_GR_USER_STANDUP, kStandUpRequest,
-               StandUpRequest{s->m_wTableID, s->m_wChairID, 1});
+    send(kStandUpRequest, StandUpRequest{s->m_wTableID, s->m_wChairID, 1});
 }
 
 void NetworkMgr::sendRequestUserInfo(uint32_t userID, uint16_t tablePosition) {
-    sendRecord(MDM_GR_USER, SUB_GR_USER_INFO_REQ, kUserInfoRequest, UserInfoRequest{userID, tablePosition});
+    send(kUserInfoRequest, UserInfoRequest{userID, tablePosition});
 }
 
 void NetworkMgr::sendRequestChairUserInfo(uint16_t table, uint16_t chair) {
-    sendRecord(MDM_GR_USER, SUB_GR_USER_CHAIR_INFO_REQ, kChairUserInfoRequest,
-               ChairUserInfoRequest{table, chair});
+    send(kChairUserInfoRequest, ChairUserInfoRequest{table, chair});
 }
 
 // --- main 2: the room's configuration ---
 
 void NetworkMgr::roomconfigResult(uint16_t sub, void* data, uint16_t size) {
-    if (sub != SUB_GR_CONFIG_SERVER) return;
-    const auto config = readReplyExact(kConfigServer, data, size);
-    if (!config) return;
+    m_roomRoutes.config.deliver(sub, data, size);
+}
+
+void NetworkMgr::roomConfig(const ConfigServer& config) {
     HallDataMgr* s = HallDataMgr::getInstance();
-    s->m_dwTableCount = config->tableCount;
-    s->m_dwChairCount = config->chairCount;
-    s->m_wServerType = config->serverType;
-    s->m_dwServerRule = config->serverRule;
+    s->m_dwTableCount = config.tableCount;
+    s->m_dwChairCount = config.chairCount;
+    s->m_wServerType = config.serverType;
+    s->m_dwServerRule = config.serverRule;
 }
 
 // --- main 3: users ---
 
 void NetworkMgr::networkGRUser(uint16_t sub, void* data, uint16_t size) {
-    switch (sub) {
-    case SUB_GR_USER_ENTER:
-        OnUserEnter(data, size);
-        break;
-    case SUB_GR_USER_SCORE:
-        OnUserScore(data, size);
-        break;
-    case SUB_GR_USER_STATUS:
-        OnUserStatus(data, size);
-        break;
-    case SUB_GR_REQUEST_FAILURE:
-        OnRequestFailure(data, size);
-        break;
-    default:
-        break;
-    }
+    m_roomRoutes.user.deliver(sub, data, size);
 }
 
-void NetworkMgr::OnUserEnter(const void* data, uint16_t size) {
-    const auto head = readReply(kUserInfoHead, data, size);
-    if (!head || head->cbUserStatus == kUserIgnored) return;
+void NetworkMgr::OnUserEnter(const tagUserInfoHead& head, const void* data, uint16_t size) {
+    if (head.cbUserStatus == kUserIgnored) return;
     HallDataMgr* s = HallDataMgr::getInstance();
-    UserData* user = s->getOrAddUserData(head->dwUserID);
+    UserData* user = s->getOrAddUserData(head.dwUserID);
     if (!user) return;
     user->UpdateData(data, size);
-    s->wallet(head->dwUserID).report(head->lScore);
-    if (head->dwUserID == s->m_dwUserID) {
-        s->m_cbStatus = head->cbUserStatus;
-        s->m_wChairID = head->wChairID;
-        s->m_wTableID = head->wTableID;
-        s->m_wCustomID = head->wCustomID;
-        s->m_wFaceID = head->wFaceID;
-        s->m_UserIngot = head->lIngot;
+    s->wallet(head.dwUserID).report(head.lScore);
+    if (head.dwUserID == s->m_dwUserID) {
+        s->m_cbStatus = head.cbUserStatus;
+        s->m_wChairID = head.wChairID;
+        s->m_wTableID = head.wTableID;
+        s->m_wCustomID = head.wCustomID;
+        s->m_wFaceID = head.wFaceID;
+        s->m_UserIngot = head.lIngot;
     }
     if (m_pUserItemDelegate) m_pUserItemDelegate->OnUserEnter(user);
 }
 
-void NetworkMgr::OnUserScore(const void* data, uint16_t size) {
-    const auto score = readReplyExact(kUserScore, data, size);
-    if (!score) return;
+void NetworkMgr::OnUserScore(const UserScore& score) {
     HallDataMgr* s = HallDataMgr::getInstance();
-    if (!s->knowsUser(score->userId)) return;
-    if (UserData* user = s->getUserData(score->userId))
-        std::copy(std::begin(score->scoreInfo), std::end(score->scoreInfo), user->m_head.dwScoreInfo);
-    s->wallet(score->userId).report(score->score);
+    if (!s->knowsUser(score.userId)) return;
+    if (UserData* user = s->getUserData(score.userId))
+        std::copy(std::begin(score.scoreInfo), std::end(score.scoreInfo), user->m_head.dwScoreInfo);
+    s->wallet(score.userId).report(score.score);
 }
 
-void NetworkMgr::OnUserStatus(const void* data, uint16_t size) {
-    const auto status = readReplyExact(kUserStatus, data, size);
-    if (!status) return;
+void NetworkMgr::OnUserStatus(const UserStatus& status) {
     HallDataMgr* s = HallDataMgr::getInstance();
-    UserData* user = s->getUserData(status->userId);
+    UserData* user = s->getUserData(status.userId);
     if (!user) {
-        sendRequestUserInfo(status->userId, status->tableId);
+        sendRequestUserInfo(status.userId, status.tableId);
         return;
     }
-    user->m_head.wTableID = status->tableId;
-    user->m_head.wChairID = status->chairId;
-    user->m_head.cbUserStatus = status->status;
-    if (status->userId == s->m_dwUserID) {
-        s->m_cbStatus = status->status;
-        s->m_wChairID = status->chairId;
-        s->m_wTableID = status->tableId;
-        if (status->status == kUserStanding && s->m_bStartGame) {
+    user->m_head.wTableID = status.tableId;
+    user->m_head.wChairID = status.chairId;
+    user->m_head.cbUserStatus = status.status;
+    if (status.userId == s->m_dwUserID) {
+        s->m_cbStatus = status.status;
+        s->m_wChairID = status.chairId;
+        s->m_wTableID = status.tableId;
+        if (status.status == kUserStanding && s->m_bStartGame) {
             s->m_bStartGame = false;
             eng::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(kRoomLeaveGameEvent);
         }
-        if (status->status >= kUserSeated && !s->m_bStartGame) sendGameOption();
+        if (status.status >= kUserSeated && !s->m_bStartGame) sendGameOption();
     }
     if (m_pUserItemDelegate) m_pUserItemDelegate->OnUserStatus(user);
 }
 
-void NetworkMgr::OnRequestFailure(const void* data, uint16_t size) {
+void NetworkMgr::OnRequestFailure(const std::optional<RequestFailure>& failure) {
     // A refusal the client cannot read still ends the wait it answers.
-    const auto failure = readReply(kRequestFailure, data, size);
     HallDataMgr::getInstance()->AddpopLayer("提示", failure ? failure->message : std::string(), MODE_ENSURE);
 }
 
 // --- main 4: tables ---
 
 void NetworkMgr::networkGRStatus(uint16_t sub, void* data, uint16_t size) {
+    m_roomRoutes.status.deliver(sub, data, size);
+}
+
+void NetworkMgr::tableInfo(const TableInfo& info) {
     HallDataMgr* s = HallDataMgr::getInstance();
-    if (sub == SUB_GR_TABLE_INFO) {
-        const auto info = readReply(kTableInfo, data, size);
-        if (!info) return;
-        // Tables the packet does not reach keep what they had, as a copy of the packet would leave them.
-        s->m_Tablestatus.wTableCount = info->tableCount;
-        std::copy(info->tables.begin(), info->tables.end(), s->m_Tablestatus.TableStatusArray);
-        for (int i = 0; i < info->tableCount; ++i)
-            if (s->tableLocked(static_cast<size_t>(i))) postDeskStatus(i);
-    } else if (sub == SUB_GR_TABLE_STATUS) {
-        const auto table = readReply(kTableStatus, data, size);
-        if (!table) return;
-        s->m_Tablestatus.TableStatusArray[table->tableId] = table->status;
-        postDeskStatus(table->tableId);
-    }
+    // Tables the packet does not reach keep what they had, as a copy of the packet would leave them.
+    s->m_Tablestatus.wTableCount = info.tableCount;
+    std::copy(info.tables.begin(), info.tables.end(), s->m_Tablestatus.TableStatusArray);
+    for (int i = 0; i < info.tableCount; ++i)
+        if (s->tableLocked(static_cast<size_t>(i))) postDeskStatus(i);
+}
+
+void NetworkMgr::tableStatus(const TableStatus& table) {
+    HallDataMgr::getInstance()->m_Tablestatus.TableStatusArray[table.tableId] = table.status;
+    postDeskStatus(table.tableId);
 }
 
 // --- main 100: frame messages ---
 
 void NetworkMgr::networkGRFrame(uint16_t sub, void* data, uint16_t size) {
-    if (sub == SUB_GF_GAME_STATUS)
-        OnGameStatus(data, size);
-    else if (sub == SUB_GF_GAME_SCENE)
-        OnGameScene(data, size);
+    m_roomRoutes.frame.deliver(sub, data, size);
 }
 
-void NetworkMgr::OnGameStatus(const void* data, uint16_t size) {
-    if (!readReplyExact(kGameStatus, data, size)) return;
+void NetworkMgr::OnGameStatus() {
     eng::Director::getInstance()->replaceScene(
         eng::TransitionFade::create(0.3f, GameLodingLayer::createScene()));
 }
 
-void NetworkMgr::OnGameScene(const void* data, uint16_t size) {
-    const auto scene = readReplyExact(gamemsg::kGameScene, data, size);
-    if (!scene) return;
+void NetworkMgr::OnGameScene(const GameScene& scene) {
     GameDataMgr* game = GameDataMgr::getInstance();
-    game->setGameScene(*scene);
+    game->setGameScene(scene);
     game->setEnterTime(getsystemtomillisecond());
     game->initgameMessage();
 }
@@ -236,19 +220,20 @@ void NetworkMgr::OnGameScene(const void* data, uint16_t size) {
 // --- main 1000: system messages ---
 
 void NetworkMgr::networkGRSystem(uint16_t sub, void* data, uint16_t size) {
-    if (sub != SUB_CM_SYSTEM_MESSAGE) return;
-    const auto message = readReply(kSystemMessage, data, size);
-    if (!message) return;
+    m_roomRoutes.system.deliver(sub, data, size);
+}
+
+void NetworkMgr::systemMessage(const SystemMessage& message) {
     HallDataMgr* s = HallDataMgr::getInstance();
-    if (message->type & kSystemMessageCloseBits) {
-        if (ModeLayer* popup = s->AddpopLayer("系统提示", message->text, MODE_ENSURE)) {
+    if (message.type & kSystemMessageCloseBits) {
+        if (ModeLayer* popup = s->AddpopLayer("系统提示", message.text, MODE_ENSURE)) {
             popup->setEnsureCallback([] {
                 if (loginSceneRunning()) return;
                 netReturnToLogin();
                 NetworkMgr::getInstance()->Disconnect(Socket_Data);
             });
         }
-    } else if (message->type & kSystemMessageShowBit) {
-        s->AddpopLayer("系统提示", message->text, MODE_ENSURE);
+    } else if (message.type & kSystemMessageShowBit) {
+        s->AddpopLayer("系统提示", message.text, MODE_ENSURE);
     }
 }

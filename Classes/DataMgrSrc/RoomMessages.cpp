@@ -4,7 +4,7 @@
 
 namespace roommsg {
 
-std::vector<uint8_t> buildRoomLogonRequest(const std::string& roomPassword) {
+RoomLogonRequest roomLogonRequest(const std::string& roomPassword) {
     const HallDataMgr* s = HallDataMgr::getInstance();
     RoomLogonRequest r;
     r.loginWord = s->m_wRoomLoginWord;
@@ -13,18 +13,29 @@ std::vector<uint8_t> buildRoomLogonRequest(const std::string& roomPassword) {
     r.dynamicPassword = s->m_pAccountData.m_Dynamicpass;
     r.roomPassword = roomPassword;
     r.machineId = s->m_pAccountData.m_MachineID;
-    return wire::write(kRoomLogonRequest, r);
+    return r;
+}
+
+LevelInfoRequest levelInfoRequest() {
+    const HallDataMgr* s = HallDataMgr::getInstance();
+    return LevelInfoRequest{s->m_dwUserID, s->m_pAccountData.m_Password, s->m_pAccountData.m_MachineID};
+}
+
+ScoreQueryRequest scoreQueryRequest() {
+    const HallDataMgr* s = HallDataMgr::getInstance();
+    return ScoreQueryRequest{s->m_dwUserID, s->m_pAccountData.m_MachineID};
+}
+
+std::vector<uint8_t> buildRoomLogonRequest(const std::string& roomPassword) {
+    return wire::write(kRoomLogonRequest, roomLogonRequest(roomPassword));
 }
 
 std::vector<uint8_t> buildLevelInfoRequest() {
-    const HallDataMgr* s = HallDataMgr::getInstance();
-    return wire::write(kLevelInfoRequest, LevelInfoRequest{s->m_dwUserID, s->m_pAccountData.m_Password,
-                                                           s->m_pAccountData.m_MachineID});
+    return wire::write(kLevelInfoRequest, levelInfoRequest());
 }
 
 std::vector<uint8_t> buildScoreQueryRequest() {
-    const HallDataMgr* s = HallDataMgr::getInstance();
-    return wire::write(kScoreQueryRequest, ScoreQueryRequest{s->m_dwUserID, s->m_pAccountData.m_MachineID});
+    return wire::write(kScoreQueryRequest, scoreQueryRequest());
 }
 
 } // namespace roommsg

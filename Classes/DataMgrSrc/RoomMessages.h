@@ -11,11 +11,15 @@
 
 namespace roommsg {
 
-// RoomLogonRequest (main 1 sub 2) with the room password typed by the player, or empty.
+// RoomLogonRequest (kRoomLogonRequest) with the room password typed by the player, or empty.
+RoomLogonRequest roomLogonRequest(const std::string& roomPassword);
+// LevelInfoRequest (kLevelInfoRequest on the login server, kLevelInfoRequestGR on a room's).
+LevelInfoRequest levelInfoRequest();
+// ScoreQueryRequest (kScoreQueryGP, kScoreQueryGR).
+ScoreQueryRequest scoreQueryRequest();
+// The same as they are written.
 std::vector<uint8_t> buildRoomLogonRequest(const std::string& roomPassword);
-// LevelInfoRequest (login server main 3 sub 300).
 std::vector<uint8_t> buildLevelInfoRequest();
-// ScoreQueryRequest (login server main 3 sub 327, game server main 7 sub 407).
 std::vector<uint8_t> buildScoreQueryRequest();
 
 } // namespace roommsg

@@ -219,6 +219,5 @@ void Bullet::fallingnet() {
         net->runAction(eng::Sequence::create(eng::Spawn::create(pulse, fade), eng::RemoveSelf::create()));
         getParent()->addChild(net, 1);
     }
-    if (m_bIsSelf)
-        sendGameRecord(gamemsg::SUB_C_CATCH_FISH, gamemsg::kCatchFishRequest, catchRecord(m_nIndex, at));
+    if (m_bIsSelf) NetworkMgr::getInstance()->send(gamemsg::kCatchFishRequest, catchRecord(m_nIndex, at));
 }

@@ -351,7 +351,7 @@ bool Cannon::productbullet(bool own, uint32_t lockIndex, const eng::Color3B& col
     fire.unBulletIndex = static_cast<uint32_t>(m_nShotCount);
     fire.nAimX = toWireCoordinate(aim.x);
     fire.nAimY = toWireCoordinate(aim.y);
-    sendGameRecord(gamemsg::SUB_C_USER_FIRE, gamemsg::kUserFire, fire);
+    NetworkMgr::getInstance()->send(gamemsg::kUserFire, fire);
     playEffect("sound_res/SHELL_8.ogg");
     return true;
 }
@@ -544,7 +544,7 @@ void Cannon::shootLaster() {
     laser.nBeamY = toWireCoordinate(to.y);
     laser.unTime =
         static_cast<uint32_t>(getsystemtomillisecond() - GameDataMgr::getInstance()->getEnterTime());
-    sendGameRecord(gamemsg::SUB_C_LASER, gamemsg::kLaserRequest, laser);
+    NetworkMgr::getInstance()->send(gamemsg::kLaserRequest, laser);
 }
 
 void Cannon::laserOver() {
@@ -590,7 +590,7 @@ void Cannon::showSupply(const CMD_S_Supply& record) {
         CMD_C_BeginLaser begin;
         begin.nX = static_cast<int16_t>(200 + lrand48() % 200);
         begin.nY = static_cast<int16_t>(200 + lrand48() % 200);
-        sendGameRecord(gamemsg::SUB_C_BEGIN_LASER, gamemsg::kBeginLaser, begin);
+        NetworkMgr::getInstance()->send(gamemsg::kBeginLaser, begin);
     } else if (kind == gamemsg::kSupplySpeedUp) {
         setCannonType(kCannonFast, seconds);
     } else if (kind == gamemsg::kSupplyStrengthen) {

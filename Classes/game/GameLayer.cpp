@@ -225,10 +225,7 @@ void GameLayer::touchEvent(eng::Ref* sender, eng::ui::Widget::TouchEventType typ
         GameScene& scene = game->sceneData();
         scene.nMultipleIndex = (scene.nMultipleIndex + 1) % gamemsg::kMultipleCount;
         showBet();
-        const CMD_C_ChangeMultiple change{scene.nMultipleIndex};
-        const std::vector<uint8_t> bytes = wire::write(gamemsg::kChangeMultiple, change);
-        NetworkMgr::getInstance()->sendData(gamemsg::MDM_GF_GAME, gamemsg::SUB_C_CHANGE_MULTIPLE,
-                                            bytes.data(), static_cast<uint16_t>(bytes.size()));
+        NetworkMgr::getInstance()->send(gamemsg::kChangeMultiple, CMD_C_ChangeMultiple{scene.nMultipleIndex});
         break;
     }
     case kTagAutoShoot:

@@ -7,7 +7,11 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "engine/base/Ref.h"
+#include "net/RecordRoutes.h"
+#include "protocol/GameCommands.h"
 
 class GameLayer;
 
@@ -26,11 +30,11 @@ public:
 private:
     GameMessage();
 
-    void onFishCreate(const void* data, uint16_t size);
-    void onTimeAdjust(const void* data, uint16_t size);
-    void onGameConfig(const void* data, uint16_t size);
-    // The commands that need the game layer; false when there is none yet.
-    bool toLayer(uint16_t sub, const void* data, uint16_t size);
+    void onFishCreate(const std::vector<CMD_S_FishCreate>& fishes);
+    void onTimeAdjust(const CMD_S_TimeAdjust& adjust);
+    void onGameConfig(const CMD_S_GameConfig& config);
 
     GameLayer* m_pLayer = nullptr;
+    RecordRoutes m_state;       // the commands for the game state alone
+    RecordRoutes m_layerRoutes; // the commands for the game layer, dropped before it is shown
 };

@@ -1,18 +1,11 @@
-// Sends one of the client's game records (main 200) on the game-server connection, written through
-// its table.
+// What the game's own records (main 200) need besides their tables, which carry their commands: a
+// record goes out with NetworkMgr::send(gamemsg::kUserFire, fire).
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "DataMgrSrc/NetworkMgr.h"
 #include "protocol/GameCommands.h"
-
-template <class Table, class T> void sendGameRecord(uint16_t sub, const Table& table, const T& record) {
-    const std::vector<uint8_t> bytes = wire::write(table, record);
-    NetworkMgr::getInstance()->sendData(gamemsg::MDM_GF_GAME, sub, bytes.data(),
-                                        static_cast<uint16_t>(bytes.size()));
-}
 
 // A screen coordinate in server space as the wire's 16-bit field: truncated, and kept to the field's
 // range so that a point far off the sea never overflows it.

@@ -112,20 +112,11 @@ BankLayer* BankLayer::create() {
 bool BankLayer::init() {
     if (!LobbyPanel::init()) return false;
     m_nMode = HallDataMgr::getInstance()->m_RoomType;
-    if (m_nMode == Data_Load) {
-        listenUserService(SUB_GP_USER_INSURE_ENABLE_RESULT,
-                          [this](void* d, uint16_t n) { InsureEnableResult(d, n); });
-        listenUserService(SUB_GP_USER_INSURE_INFO, [this](void* d, uint16_t n) { InsureInfoResult(d, n); });
-        listenUserService(SUB_GP_USER_INSURE_SUCCESS,
-                          [this](void* d, uint16_t n) { BankSuccedResult(d, n); });
-        listenUserService(SUB_GP_USER_INSURE_FAILURE,
-                          [this](void* d, uint16_t n) { BankFailureResult(d, n); });
-        listenUserService(SUB_GP_QUERY_USER_INFO_RESULT,
-                          [this](void* d, uint16_t n) { BankUserInfoResult(d, n); });
-    } else if (m_nMode == Data_Room) {
-        listenRoom(roommsg::MDM_GR_INSURE,
-                   [this](uint16_t sub, void* d, uint16_t n) { BankInsureResult(sub, d, n); });
-    }
+    routeReplies();
+    if (m_nMode == Data_Load)
+        listen(m_serviceRoutes);
+    else if (m_nMode == Data_Room)
+        listen(m_roomRoutes);
     buildFrame("bank_res/bank_title.png", 120);
     if (HallDataMgr::getInstance()->m_cbInsureEnable) {
         typeinit();
@@ -390,17 +381,14 @@ void BankLayer::editBoxTextChanged(eng::ui::EditBox* changed, const std::string&
 
 // --- requests ---
 
-void BankLayer::send(uint16_t loginSub, uint16_t roomSub, const std::vector<uint8_t>& loginRecord,
-                     const std::vector<uint8_t>& roomRecord) {
-    NetworkMgr* net = NetworkMgr::getInstance();
-    if (m_nMode == Data_Load) {
-        LobbyRequests::sendUserService(loginSub, loginRecord);
-    } else if (m_nMode == Data_Room) {
-        net->sendData(roommsg::MDM_GR_INSURE, roomSub, roomRecord.data(),
-                      static_cast<uint16_t>(roomRecord.size()), net->getSocketData());
-    } else {
+template <class GP, class GR, class V>
+void BankLayer::send(const GP& login, const GR& room, const V& record) {
+    if (m_nMode == Data_Load)
+        LobbyRequests::sendUserService(login, record);
+    else if (m_nMode == Data_Room)
+        NetworkMgr::getInstance()->send(room, record);
+    else
         eng::log(eng::Warn, "BankLayer", "no lobby connection (mode %d): nothing sent", m_nMode);
-    }
 }
 
 void BankLayer::sendInsureEnable(const std::string& password) {
@@ -410,8 +398,7 @@ void BankLayer::sendInsureEnable(const std::string& password) {
     r.loginDigest = s->m_pAccountData.m_Password;
     r.bankDigest = MD5Encrypt(password);
     r.machineId = s->m_pAccountData.m_MachineID;
-    send(SUB_GP_USER_ENABLE_INSURE, SUB_GR_ENABLE_INSURE_REQUEST, wire::write(kInsureEnableGP, r),
-         wire::write(kInsureEnableGR, r));
+    send(kInsureEnableGP, kInsureEnableGR, r);
 }
 
 void BankLayer::sendInsureInfo() {
@@ -419,8 +406,7 @@ void BankLayer::sendInsureInfo() {
     InsureQueryRequest r;
     r.userId = s->m_dwUserID;
     r.loginDigest = s->m_pAccountData.m_Password;
-    send(SUB_GP_QUERY_INSURE_INFO, SUB_GR_QUERY_INSURE_INFO, wire::write(kInsureQueryGP, r),
-         wire::write(kInsureQueryGR, r));
+    send(kInsureQueryGP, kInsureQueryGR, r);
 }
 
 void BankLayer::sendSaveScore(int64_t amount) {
@@ -429,8 +415,7 @@ void BankLayer::sendSaveScore(int64_t amount) {
     r.userId = s->m_dwUserID;
     r.amount = amount;
     r.machineId = s->m_pAccountData.m_MachineID;
-    send(SUB_GP_USER_SAVE_SCORE, SUB_GR_SAVE_SCORE_REQUEST, wire::write(kInsureSaveGP, r),
-         wire::write(kInsureSaveGR, r));
+    send(kInsureSaveGP, kInsureSaveGR, r);
 }
 
 void BankLayer::sendTakeScore(int64_t amount, const std::string& password) {
@@ -440,8 +425,7 @@ void BankLayer::sendTakeScore(int64_t amount, const std::string& password) {
     r.amount = amount;
     r.bankDigest = MD5Encrypt(password);
     r.machineId = s->m_pAccountData.m_MachineID;
-    send(SUB_GP_USER_TAKE_SCORE, SUB_GR_TAKE_SCORE_REQUEST, wire::write(kInsureTakeGP, r),
-         wire::write(kInsureTakeGR, r));
+    send(kInsureTakeGP, kInsureTakeGR, r);
 }
 
 void BankLayer::sendTransferScore(int64_t amount, const std::string& password, int kind,
@@ -451,8 +435,7 @@ void BankLayer::sendTransferScore(int64_t amount, const std::string& password, i
         InsureUserQueryRequest q;
         q.receiver = receiver;
         m_pending = PendingTransfer{amount, password};
-        send(SUB_GP_QUERY_USER_INFO_REQUEST, SUB_GR_QUERY_USER_INFO_REQUEST,
-             wire::write(kInsureUserQueryGP, q), wire::write(kInsureUserQueryGR, q));
+        send(kInsureUserQueryGP, kInsureUserQueryGR, q);
         return;
     }
     HallDataMgr* s = HallDataMgr::getInstance();
@@ -462,8 +445,7 @@ void BankLayer::sendTransferScore(int64_t amount, const std::string& password, i
     r.bankDigest = MD5Encrypt(password);
     r.nickname = receiver;
     r.machineId = s->m_pAccountData.m_MachineID;
-    send(SUB_GP_USER_TRANSFER_SCORE, SUB_GR_TRANSFER_SCORE_REQUEST, wire::write(kInsureTransferGP, r),
-         wire::write(kInsureTransferGR, r));
+    send(kInsureTransferGP, kInsureTransferGR, r);
 }
 
 // --- replies ---
@@ -479,76 +461,45 @@ void BankLayer::onUnreadable() {
     closeOnceLater();
 }
 
+void BankLayer::routeReplies() {
+    m_serviceRoutes.on(kInsureEnableResultGP, either(&BankLayer::onEnableReply));
+    m_serviceRoutes.on(kInsureInfoBlock, either(&BankLayer::onInfo), Fit::Exact);
+    m_serviceRoutes.on(kInsureSuccessGP, either(&BankLayer::onSuccess));
+    m_serviceRoutes.on(kInsureFailureGP, either(&BankLayer::onFailure));
+    m_serviceRoutes.on(kInsureUserInfoGP, either(&BankLayer::onUserInfo));
+    m_roomRoutes.on(kInsureInfoGR, either(&BankLayer::onRoomInfo), Fit::Exact);
+    m_roomRoutes.on(kInsureSuccessGR, either(&BankLayer::onSuccess));
+    m_roomRoutes.on(kInsureFailureGR, either(&BankLayer::onFailure));
+    m_roomRoutes.on(kInsureUserInfoGR, either(&BankLayer::onUserInfo));
+    m_roomRoutes.on(kInsureEnableResultGR, either(&BankLayer::onEnableReply));
+}
+
 void BankLayer::InsureEnableResult(void* data, uint16_t size) {
-    if (auto r = readReply(kInsureEnableResultGP, data, size))
-        onEnableReply(*r);
-    else
-        onUnreadable();
+    m_serviceRoutes.deliver(kInsureEnableResultGP.sub(), data, size);
 }
 
 void BankLayer::InsureInfoResult(void* data, uint16_t size) {
-    if (auto r = readReplyExact(kInsureInfoBlock, data, size))
-        onInfo(*r);
-    else
-        onUnreadable();
+    m_serviceRoutes.deliver(kInsureInfoBlock.sub(), data, size);
 }
 
 void BankLayer::BankSuccedResult(void* data, uint16_t size) {
-    if (auto r = readReply(kInsureSuccessGP, data, size))
-        onSuccess(*r);
-    else
-        onUnreadable();
+    m_serviceRoutes.deliver(kInsureSuccessGP.sub(), data, size);
 }
 
 void BankLayer::BankFailureResult(void* data, uint16_t size) {
-    if (auto r = readReply(kInsureFailureGP, data, size))
-        onFailure(*r);
-    else
-        onUnreadable();
+    m_serviceRoutes.deliver(kInsureFailureGP.sub(), data, size);
 }
 
 void BankLayer::BankUserInfoResult(void* data, uint16_t size) {
-    if (auto r = readReply(kInsureUserInfoGP, data, size))
-        onUserInfo(*r);
-    else
-        onUnreadable();
+    m_serviceRoutes.deliver(kInsureUserInfoGP.sub(), data, size);
 }
 
 void BankLayer::BankInsureResult(uint16_t sub, void* data, uint16_t size) {
-    switch (sub) {
-    case SUB_GR_USER_INSURE_INFO:
-        if (auto r = readReplyExact(kInsureInfoGR, data, size))
-            onInfo(r->block);
-        else
-            onUnreadable();
-        break;
-    case SUB_GR_USER_INSURE_SUCCESS:
-        if (auto r = readReply(kInsureSuccessGR, data, size))
-            onSuccess(*r);
-        else
-            onUnreadable();
-        break;
-    case SUB_GR_USER_INSURE_FAILURE:
-        if (auto r = readReply(kInsureFailureGR, data, size))
-            onFailure(*r);
-        else
-            onUnreadable();
-        break;
-    case SUB_GR_USER_TRANSFER_USER_INFO:
-        if (auto r = readReply(kInsureUserInfoGR, data, size))
-            onUserInfo(*r);
-        else
-            onUnreadable();
-        break;
-    case SUB_GR_USER_INSURE_ENABLE_RESULT:
-        if (auto r = readReply(kInsureEnableResultGR, data, size))
-            onEnableReply(*r);
-        else
-            onUnreadable();
-        break;
-    default:
-        break;
-    }
+    m_roomRoutes.deliver(sub, data, size);
+}
+
+void BankLayer::onRoomInfo(const RoomInsureInfo& info) {
+    onInfo(info.block);
 }
 
 void BankLayer::onEnableReply(const InsureEnableReply& reply) {

@@ -18,6 +18,8 @@
 
 #include "engine/ui/EditBox.h"
 #include "lobby/LobbyPanel.h"
+#include "lobby/LobbyRequests.h"
+#include "net/RecordRoutes.h"
 #include "protocol/BankRecords.h"
 
 namespace eng {
@@ -101,13 +103,13 @@ public:
     void sendTransferScore(int64_t amount, const std::string& password, int kind,
                            const std::string& receiver);
 
-    // Replies of the login server (mode 1), by sub command.
+    // Replies of the login server (mode 1), each read through its table.
     void InsureEnableResult(void* data, uint16_t size);
     void InsureInfoResult(void* data, uint16_t size);
     void BankSuccedResult(void* data, uint16_t size);
     void BankFailureResult(void* data, uint16_t size);
     void BankUserInfoResult(void* data, uint16_t size);
-    // Replies of the game server (mode 2, main 5): subs 100 to 104.
+    // Replies of the game server (mode 2, main 5): subs 100 to 104, routed to their tables.
     void BankInsureResult(uint16_t sub, void* data, uint16_t size);
 
     // EditBoxDelegate: amounts are capped while typing.
@@ -139,8 +141,22 @@ private:
     // Mode 1: closes the connection that carried this reply 0.05 s later, unless a newer request
     // has replaced it by then.
     void closeOnceLater();
-    void send(uint16_t loginSub, uint16_t roomSub, const std::vector<uint8_t>& loginRecord,
-              const std::vector<uint8_t>& roomRecord);
+    // A request on the connection of the panel's mode, through that connection's table.
+    template <class GP, class GR, class V> void send(const GP& login, const GR& room, const V& record);
+    // A reply that cannot be read still ends the wait it answers.
+    template <class T> auto either(void (BankLayer::*act)(const T&)) {
+        return [this, act](const std::optional<T>& reply) {
+            if (reply)
+                (this->*act)(*reply);
+            else
+                onUnreadable();
+        };
+    }
+    void routeReplies();
+    void onRoomInfo(const bankmsg::RoomInsureInfo& info);
+
+    RecordRoutes m_serviceRoutes{wire::Peer::Login, loginmsg::MDM_GP_USER_SERVICE};
+    RecordRoutes m_roomRoutes{wire::Peer::Game, roommsg::MDM_GR_INSURE};
     void selectTab(int tag);
     void selectTarget(int kind);
     void showMessage(const std::string& title, const std::string& text);

@@ -65,8 +65,8 @@ bool DeskLayer::init() {
     if (!eng::Layer::init()) return false;
     HallDataMgr* s = HallDataMgr::getInstance();
     s->m_RoomType = Data_Room;
-    listenUserService(roommsg::SUB_GP_QUERY_SCORE_RESULT,
-                      [this](void* data, uint16_t size) { queryResult(data, size); });
+    listen(roommsg::kScoreQueryResultGP,
+           [this](const roommsg::ScoreQueryReply& reply) { queryResult(reply); });
 
     eng::Director* director = eng::Director::getInstance();
     const eng::Size visible = director->getVisibleSize();
@@ -149,15 +149,15 @@ void DeskLayer::onExit() {
 }
 
 void DeskLayer::sendScoreQuery() {
-    LobbyRequests::sendUserService(roommsg::SUB_GP_QUERY_SCORE, roommsg::buildScoreQueryRequest());
+    LobbyRequests::sendUserService(roommsg::kScoreQueryGP, roommsg::scoreQueryRequest());
 }
 
-void DeskLayer::queryResult(void* data, uint16_t size) {
-    if (auto reply = readReply(roommsg::kScoreQueryReply, data, size); reply && reply->valid) {
+void DeskLayer::queryResult(const roommsg::ScoreQueryReply& reply) {
+    if (reply.valid) {
         HallDataMgr* s = HallDataMgr::getInstance();
-        s->ownWallet().report(reply->score);
-        s->m_UserIngot = reply->ingots;
-        s->m_Bean = reply->beans;
+        s->ownWallet().report(reply.score);
+        s->m_UserIngot = reply.ingots;
+        s->m_Bean = reply.beans;
         if (s->m_pRoomBottom) s->m_pRoomBottom->scorechange();
     }
 }

@@ -64,7 +64,7 @@ public:
     // "qvEvent_Desk_Status": redraws the lock of the table whose index the boxed integer holds.
     void notifyRefreshStatus(eng::Ref* object);
     // The login server's score reply (user service sub 328).
-    void queryResult(void* data, uint16_t size);
+    void queryResult(const roommsg::ScoreQueryReply& reply);
 
     // UserItemDelegate
     void OnUserEnter(UserData* user) override;

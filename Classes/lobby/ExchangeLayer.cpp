@@ -78,15 +78,18 @@ bool ExchangeLayer::init() {
     m_nMode = HallDataMgr::getInstance()->m_RoomType;
     // Titled like the other lobby panels, so the player knows where the "+" has brought him.
     buildFrame(kTitle, 120);
+    // The same three replies on either connection; the score reply reaches every screen that listens.
+    auto parameter = [this](const std::optional<ExchangeParameterReply>&) { ExchangeParameterResult(); };
+    auto result = [this](const std::optional<ExchangeResultReply>& reply) { ExchangeResult(reply); };
+    auto score = [this](const roommsg::ScoreQueryReply& reply) { queryScoreResult(reply); };
     if (m_nMode == Data_Load) {
-        listenUserService(SUB_GP_EXCHANGE_PARAMETER_RESULT,
-                          [this](void* d, uint16_t n) { ExchangeParameterResult(d, n); });
-        listenUserService(SUB_GP_EXCHANGE_RESULT, [this](void* d, uint16_t n) { ExchangeResult(d, n); });
-        listenUserService(roommsg::SUB_GP_QUERY_SCORE_RESULT,
-                          [this](void* d, uint16_t n) { queryScoreResult(d, n); });
+        listen(kExchangeParameterResultGP, parameter);
+        listen(kExchangeResultGP, result);
+        listen(roommsg::kScoreQueryResultGP, score);
     } else if (m_nMode == Data_Room) {
-        listenRoom(roommsg::MDM_GR_EXCHANGE,
-                   [this](uint16_t sub, void* d, uint16_t n) { ExchangeGRResult(sub, d, n); });
+        listen(kExchangeParameterResultGR, parameter);
+        listen(kExchangeResultGR, result);
+        listen(roommsg::kScoreQueryResultGR, score);
     }
     Beaninit();
     return true;
@@ -196,58 +199,34 @@ void ExchangeLayer::BeanExchangeEvent(eng::Ref* sender, Widget::TouchEventType t
 
 void ExchangeLayer::sendExchangeBean(double amount) {
     HallDataMgr* s = HallDataMgr::getInstance();
-    const std::vector<uint8_t> payload = wire::write(
-        kExchangeBeanRequest, ExchangeBeanRequest{s->m_dwUserID, amount, s->m_pAccountData.m_MachineID});
-    NetworkMgr* net = NetworkMgr::getInstance();
+    const ExchangeBeanRequest request{s->m_dwUserID, amount, s->m_pAccountData.m_MachineID};
     if (m_nMode == Data_Load)
-        LobbyRequests::sendOnUserConnection(SUB_GP_EXCHANGE_BEAN, payload);
-    else if (m_nMode == Data_Room && net->getSocketData())
-        net->sendData(roommsg::MDM_GR_EXCHANGE, SUB_GR_EXCHANGE_BEAN, payload.data(),
-                      static_cast<uint16_t>(payload.size()), net->getSocketData());
+        LobbyRequests::sendOnUserConnection(kExchangeBeanGP, request);
+    else if (m_nMode == Data_Room)
+        NetworkMgr::getInstance()->send(kExchangeBeanGR, request);
 }
 
 void ExchangeLayer::sendExchangeParameter() {
-    NetworkMgr* net = NetworkMgr::getInstance();
     if (m_nMode == Data_Load)
-        LobbyRequests::sendOnUserConnection(SUB_GP_EXCHANGE_PARAMETER, {});
-    else if (m_nMode == Data_Room && net->getSocketData())
-        net->sendData(roommsg::MDM_GR_EXCHANGE, SUB_GR_EXCHANGE_PARAMETER, nullptr, 0, net->getSocketData());
+        LobbyRequests::sendOnUserConnection(kExchangeParameterGP, wire::Empty{});
+    else if (m_nMode == Data_Room)
+        NetworkMgr::getInstance()->send(kExchangeParameterGR, wire::Empty{});
 }
 
 void ExchangeLayer::sendScoreQuery() {
-    const std::vector<uint8_t> payload = roommsg::buildScoreQueryRequest();
-    NetworkMgr* net = NetworkMgr::getInstance();
     if (m_nMode == Data_Load)
-        LobbyRequests::sendOnUserConnection(roommsg::SUB_GP_QUERY_SCORE, payload);
-    else if (m_nMode == Data_Room && net->getSocketData())
-        net->sendData(roommsg::MDM_GR_EXCHANGE, roommsg::SUB_GR_QUERY_SCORE, payload.data(),
-                      static_cast<uint16_t>(payload.size()), net->getSocketData());
+        LobbyRequests::sendOnUserConnection(roommsg::kScoreQueryGP, roommsg::scoreQueryRequest());
+    else if (m_nMode == Data_Room)
+        NetworkMgr::getInstance()->send(roommsg::kScoreQueryGR, roommsg::scoreQueryRequest());
 }
 
-void ExchangeLayer::ExchangeGRResult(uint16_t sub, void* data, uint16_t size) {
-    switch (sub) {
-    case SUB_GR_EXCHANGE_PARAMETER_RESULT:
-        ExchangeParameterResult(data, size);
-        break;
-    case SUB_GR_EXCHANGE_RESULT:
-        ExchangeResult(data, size);
-        break;
-    case roommsg::SUB_GR_QUERY_SCORE_RESULT:
-        queryScoreResult(data, size);
-        break;
-    default:
-        break;
-    }
-}
-
-void ExchangeLayer::ExchangeParameterResult(void*, uint16_t) {
+void ExchangeLayer::ExchangeParameterResult() {
     // Nothing of the rate is read: the offers show the rate the servers exchange at.
     Beaninit();
 }
 
-void ExchangeLayer::ExchangeResult(void* data, uint16_t size) {
+void ExchangeLayer::ExchangeResult(const std::optional<ExchangeResultReply>& reply) {
     HallDataMgr* s = HallDataMgr::getInstance();
-    const auto reply = readReply(kExchangeResultReply, data, size);
     s->AddpopLayer("提示", reply ? reply->message : kFailureText, MODE_ENSURE);
     if (reply && reply->success) {
         s->ownWallet().report(reply->score);
@@ -262,13 +241,16 @@ void ExchangeLayer::ExchangeResult(void* data, uint16_t size) {
     m_bRequery = true;
 }
 
-void ExchangeLayer::queryScoreResult(void* data, uint16_t size) {
-    const auto reply = readReply(roommsg::kScoreQueryReply, data, size);
-    if (!reply || !reply->valid || (m_nMode != Data_Load && m_nMode != Data_Room)) return;
+void ExchangeLayer::ExchangeResult(void* data, uint16_t size) {
+    ExchangeResult(readReply(kExchangeResultReply, data, size));
+}
+
+void ExchangeLayer::queryScoreResult(const roommsg::ScoreQueryReply& reply) {
+    if (!reply.valid || (m_nMode != Data_Load && m_nMode != Data_Room)) return;
     HallDataMgr* s = HallDataMgr::getInstance();
-    s->ownWallet().report(reply->score);
-    s->m_UserIngot = reply->ingots;
-    s->m_Bean = reply->beans;
+    s->ownWallet().report(reply.score);
+    s->m_UserIngot = reply.ingots;
+    s->m_Bean = reply.beans;
     updateScore();
 }
 

@@ -9,10 +9,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/ui/Widget.h"
 #include "lobby/LobbyPanel.h"
+#include "protocol/ExchangeRecords.h"
+#include "protocol/RoomRecords.h"
 
 namespace eng {
 class Label;
@@ -47,10 +50,12 @@ public:
     void BeanExchangeEvent(eng::Ref* sender, eng::ui::Widget::TouchEventType type);
 
     // Replies: parameter (321 / 401), exchange result (326 / 406), score (328 / 408).
-    void ExchangeParameterResult(void* data, uint16_t size);
+    // The replies of either connection, read through their tables.
+    void ExchangeParameterResult();
+    void ExchangeResult(const std::optional<exchangemsg::ExchangeResultReply>& reply);
+    // The result as it travels, on either connection.
     void ExchangeResult(void* data, uint16_t size);
-    void queryScoreResult(void* data, uint16_t size);
-    void ExchangeGRResult(uint16_t sub, void* data, uint16_t size);
+    void queryScoreResult(const roommsg::ScoreQueryReply& reply);
 
     int mode() const { return m_nMode; }
     bool requeried() const { return m_bRequery; }

@@ -7,7 +7,7 @@
 //     bool BankLayer::init() {
 //         if (!LobbyPanel::init()) return false;
 //         buildFrame("bank_res/bank_title.png", 120);
-//         listenUserService(kBankInfo, [this](void* d, uint16_t n) { bankInfo(d, n); });
+//         listen(bankmsg::kInsureInfoBlock, [this](const InsureInfoBlock& b) { bankInfo(b); });
 //         return true;
 //     }
 #pragma once

@@ -15,10 +15,6 @@ void sendUserService(uint16_t sub, const std::vector<uint8_t>& payload) {
                   net->getSocketOnce());
 }
 
-void sendOnUserConnection(uint16_t sub, const std::vector<uint8_t>& payload) {
-    sendUserService(sub, payload);
-}
-
 void closeUserConnectionLater(eng::Node* screen, float delay, const std::string& key) {
     // Only the connection that carried the reply: a request sent meanwhile has opened a new one.
     eng::RefPtr<CTCPSocket> channel(NetworkMgr::getInstance()->getSocketOnce());

@@ -142,12 +142,13 @@ bool PersonDataLayer::init() {
     m_nPending = kNone;
     m_cbGender = HallDataMgr::getInstance()->m_cbGender;
     buildFrame("info_res/txt_info.png", 120);
-    listenUserService(loginmsg::SUB_GP_USER_FACE_INFO,
-                      [this](void* d, uint16_t n) { userFaceinfoResult(d, n); });
-    listenUserService(loginmsg::SUB_GP_OPERATE_SUCCESS,
-                      [this](void* d, uint16_t n) { operatesuccessResult(d, n); });
-    listenUserService(loginmsg::SUB_GP_OPERATE_FAILURE,
-                      [this](void* d, uint16_t n) { operatefailureResult(d, n); });
+    // A reply that cannot be read still ends the request it answers.
+    listen(loginmsg::kUserFaceInfoReply,
+           [this](const std::optional<loginmsg::UserFaceInfoReply>& r) { userFaceinfoResult(r); });
+    listen(loginmsg::kOperateSuccess,
+           [this](const std::optional<loginmsg::OperateReply>& r) { operatesuccessResult(r); });
+    listen(loginmsg::kOperateFailure,
+           [this](const std::optional<loginmsg::OperateReply>& r) { operatefailureResult(r); });
 
     const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
     const float scaleX = visible.width / 1136;
@@ -439,21 +440,19 @@ void PersonDataLayer::sendAlterIndividual(const std::string& nickname, uint8_t g
     m_sentNickname = nickname;
     m_sentGender = gender;
     LobbyRequests::sendUserService(
-        personmsg::SUB_GP_MODIFY_INDIVIDUAL,
+        personmsg::kAlterIndividualRequest,
         personmsg::buildAlterIndividual(gender, s->m_dwUserID, s->m_pAccountData.m_Password, nickname));
 }
 
 void PersonDataLayer::sendAlterloginPass(const std::string& old, const std::string& next) {
     personmsg::AlterPassRequest r{HallDataMgr::getInstance()->m_dwUserID, MD5Encrypt(next), MD5Encrypt(old)};
     m_sentLoginDigest = r.newDigest;
-    LobbyRequests::sendUserService(personmsg::SUB_GP_MODIFY_LOGON_PASS,
-                                   wire::write(personmsg::kAlterLoginPassRequest, r));
+    LobbyRequests::sendUserService(personmsg::kAlterLoginPassRequest, r);
 }
 
 void PersonDataLayer::sendAlterBankPass(const std::string& old, const std::string& next) {
     personmsg::AlterPassRequest r{HallDataMgr::getInstance()->m_dwUserID, MD5Encrypt(next), MD5Encrypt(old)};
-    LobbyRequests::sendUserService(personmsg::SUB_GP_MODIFY_INSURE_PASS,
-                                   wire::write(personmsg::kAlterBankPassRequest, r));
+    LobbyRequests::sendUserService(personmsg::kAlterBankPassRequest, r);
 }
 
 void PersonDataLayer::endRequest() {
@@ -475,9 +474,8 @@ eng::Texture2D* PersonDataLayer::faceTextureFromFile(const std::string& path) {
     return texture;
 }
 
-void PersonDataLayer::userFaceinfoResult(void* data, uint16_t size) {
+void PersonDataLayer::userFaceinfoResult(const std::optional<loginmsg::UserFaceInfoReply>& reply) {
     HallDataMgr* s = HallDataMgr::getInstance();
-    const auto reply = readReply(loginmsg::kUserFaceInfoReply, data, size);
     if (!reply) {
         endRequest();
         s->AddpopLayer("错误提示", kFailureText, MODE_ENSURE);
@@ -503,9 +501,8 @@ void PersonDataLayer::userFaceinfoResult(void* data, uint16_t size) {
         RoomBottomLayer::kUserDataChangeEvent, &kind);
 }
 
-void PersonDataLayer::operatesuccessResult(void* data, uint16_t size) {
+void PersonDataLayer::operatesuccessResult(const std::optional<loginmsg::OperateReply>& reply) {
     HallDataMgr* s = HallDataMgr::getInstance();
-    const auto reply = readReply(loginmsg::kOperateReply, data, size);
     const int pending = m_nPending;
     endRequest();
     if (!reply) {
@@ -529,8 +526,7 @@ void PersonDataLayer::operatesuccessResult(void* data, uint16_t size) {
     }
 }
 
-void PersonDataLayer::operatefailureResult(void* data, uint16_t size) {
-    const auto reply = readReply(loginmsg::kOperateReply, data, size);
+void PersonDataLayer::operatefailureResult(const std::optional<loginmsg::OperateReply>& reply) {
     endRequest();
     HallDataMgr::getInstance()->AddpopLayer("错误提示", reply ? reply->message : kFailureText, MODE_ENSURE);
 }

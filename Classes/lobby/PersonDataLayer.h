@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/ui/EditBox.h"
 #include "lobby/LobbyPanel.h"
+#include "protocol/LoginRecords.h"
 
 class HeaderRequest;
 namespace eng {
@@ -89,9 +91,10 @@ public:
     void sendAlterBankPass(const std::string& old, const std::string& next);
 
     // Replies (login server, main 3).
-    void userFaceinfoResult(void* data, uint16_t size);   // sub 120
-    void operatesuccessResult(void* data, uint16_t size); // sub 500
-    void operatefailureResult(void* data, uint16_t size); // sub 501
+    // The replies read through their tables (nullopt: one that could not be read).
+    void userFaceinfoResult(const std::optional<loginmsg::UserFaceInfoReply>& reply);
+    void operatesuccessResult(const std::optional<loginmsg::OperateReply>& reply);
+    void operatefailureResult(const std::optional<loginmsg::OperateReply>& reply);
 
     int getPending() const { return m_nPending; }
     uint8_t getChosenGender() const { return m_cbGender; }

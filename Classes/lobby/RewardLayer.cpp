@@ -46,11 +46,9 @@ RewardTakeRequest sessionTake() {
 // The reply of a check-in or a relief when it succeeded; otherwise its refusal, or the panel's failure
 // text for one that cannot be read, is shown. Coins that arrive are announced too (the service's text,
 // or `doneText` when it sends none): the figure on the bar alone is easily missed.
-template <class Table>
-std::optional<RewardResultReply> succeeded(const Table& table, const void* data, uint16_t size,
+std::optional<RewardResultReply> succeeded(const std::optional<RewardResultReply>& result,
                                            const char* failureText, const char* doneText) {
     HallDataMgr* s = HallDataMgr::getInstance();
-    auto result = readReply(table, data, size);
     if (!result)
         s->AddpopLayer("系统提示", failureText, MODE_ENSURE);
     else if (!result->success)
@@ -88,10 +86,13 @@ bool RewardLayer::init() {
     m_wCount = 0;
     m_lThreshold = 0;
     buildFrame("checkin_res/txt_reward.png", 120);
-    listenUserService(SUB_GP_CHECKIN_INFO, [this](void* d, uint16_t n) { checkininfo(d, n); });
-    listenUserService(SUB_GP_CHECKIN_RESULT, [this](void* d, uint16_t n) { checkinresult(d, n); });
-    listenUserService(SUB_GP_BASEENSURE_PARAMETER, [this](void* d, uint16_t n) { baseensureparamter(d, n); });
-    listenUserService(SUB_GP_BASEENSURE_RESULT, [this](void* d, uint16_t n) { baseensureresult(d, n); });
+    // A reply that cannot be read is answered with the panel's failure text.
+    listen(kCheckinInfoReply, [this](const std::optional<CheckinInfoReply>& r) { checkininfo(r); });
+    listen(kCheckinResultReply, [this](const std::optional<RewardResultReply>& r) { checkinresult(r); });
+    listen(kBaseEnsureParameterReply,
+           [this](const std::optional<BaseEnsureParameterReply>& r) { baseensureparamter(r); });
+    listen(kBaseEnsureResultReply,
+           [this](const std::optional<RewardResultReply>& r) { baseensureresult(r); });
 
     const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
     auto handler = [this](eng::Ref* sender, Widget::TouchEventType type) { touchEvent(sender, type); };
@@ -173,18 +174,16 @@ void RewardLayer::touchEvent(eng::Ref* sender, Widget::TouchEventType type) {
 
 void RewardLayer::sendCheckinQueryInfo() {
     const HallDataMgr* s = HallDataMgr::getInstance();
-    LobbyRequests::sendOnUserConnection(
-        SUB_GP_CHECKIN_QUERY,
-        wire::write(kCheckinQueryRequest, CheckinQueryRequest{s->m_dwUserID, s->m_pAccountData.m_Password}));
+    LobbyRequests::sendOnUserConnection(kCheckinQueryRequest,
+                                        CheckinQueryRequest{s->m_dwUserID, s->m_pAccountData.m_Password});
 }
 
 void RewardLayer::sendCheckinDone() {
-    LobbyRequests::sendOnUserConnection(SUB_GP_CHECKIN_DONE, wire::write(kCheckinDoneRequest, sessionTake()));
+    LobbyRequests::sendOnUserConnection(kCheckinDoneRequest, sessionTake());
 }
 
 void RewardLayer::sendEnsureTake() {
-    LobbyRequests::sendOnUserConnection(SUB_GP_BASEENSURE_TAKE,
-                                        wire::write(kBaseEnsureTakeRequest, sessionTake()));
+    LobbyRequests::sendOnUserConnection(kBaseEnsureTakeRequest, sessionTake());
 }
 
 void RewardLayer::checkininit() {
@@ -252,9 +251,8 @@ void RewardLayer::showCounter(int count) {
     view->addChild(counter, 1, kTagCounter);
 }
 
-void RewardLayer::checkininfo(void* data, uint16_t size) {
+void RewardLayer::checkininfo(const std::optional<CheckinInfoReply>& info) {
     HallDataMgr* s = HallDataMgr::getInstance();
-    const auto info = readReply(kCheckinInfoReply, data, size);
     if (!info) {
         s->AddpopLayer("系统提示", kFailureText, MODE_ENSURE);
         return;
@@ -277,8 +275,8 @@ void RewardLayer::checkininfo(void* data, uint16_t size) {
     }
 }
 
-void RewardLayer::checkinresult(void* data, uint16_t size) {
-    const auto result = succeeded(kCheckinResultReply, data, size, kFailureText, "签到成功");
+void RewardLayer::checkinresult(const std::optional<RewardResultReply>& reply) {
+    const auto result = succeeded(reply, kFailureText, "签到成功");
     if (!result || !checkinView()) return;
     HallDataMgr* s = HallDataMgr::getInstance();
     showDay(m_wCount, true, true);
@@ -293,7 +291,7 @@ void RewardLayer::lowinit() {
         view->setVisible(true);
         return;
     }
-    LobbyRequests::sendOnUserConnection(SUB_GP_BASEENSURE_QUERY, {});
+    LobbyRequests::sendOnUserConnection(kBaseEnsureQuery, wire::Empty{});
     const eng::Size size(775, 325);
     eng::Node* view = addView(this, size, 405, kTagReliefView);
 
@@ -324,9 +322,8 @@ void RewardLayer::lowinit() {
     }
 }
 
-void RewardLayer::baseensureparamter(void* data, uint16_t size) {
+void RewardLayer::baseensureparamter(const std::optional<BaseEnsureParameterReply>& rule) {
     HallDataMgr* s = HallDataMgr::getInstance();
-    const auto rule = readReply(kBaseEnsureParameterReply, data, size);
     if (!rule) {
         s->AddpopLayer("系统提示", kFailureText, MODE_ENSURE);
         return;
@@ -348,8 +345,8 @@ void RewardLayer::baseensureparamter(void* data, uint16_t size) {
     }
 }
 
-void RewardLayer::baseensureresult(void* data, uint16_t size) {
-    const auto result = succeeded(kBaseEnsureResultReply, data, size, kFailureText, "领取成功");
+void RewardLayer::baseensureresult(const std::optional<RewardResultReply>& reply) {
+    const auto result = succeeded(reply, kFailureText, "领取成功");
     if (!result || !reliefView()) return;
     // The take button stays off: a second press at once would only be refused.
     HallDataMgr::getInstance()->ownWallet().report(result->score);

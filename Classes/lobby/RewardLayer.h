@@ -9,9 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/ui/Widget.h"
 #include "lobby/LobbyPanel.h"
+#include "protocol/RewardRecords.h"
 
 namespace eng {
 class Label;
@@ -52,10 +54,11 @@ public:
     void sendEnsureTake();
 
     // Replies: check-in information (221) and result (223), relief rule (262) and result (263).
-    void checkininfo(void* data, uint16_t size);
-    void checkinresult(void* data, uint16_t size);
-    void baseensureparamter(void* data, uint16_t size);
-    void baseensureresult(void* data, uint16_t size);
+    // The replies, read through their tables (nullopt: one that could not be read).
+    void checkininfo(const std::optional<rewardmsg::CheckinInfoReply>& info);
+    void checkinresult(const std::optional<rewardmsg::RewardResultReply>& reply);
+    void baseensureparamter(const std::optional<rewardmsg::BaseEnsureParameterReply>& rule);
+    void baseensureresult(const std::optional<rewardmsg::RewardResultReply>& reply);
 
     uint16_t checkinCount() const { return m_wCount; }
     int64_t threshold() const { return m_lThreshold; }

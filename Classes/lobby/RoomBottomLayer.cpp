@@ -70,15 +70,6 @@ eng::ui::Button* areaButton(const eng::Size& size, const eng::Vec2& at, Widget::
     return b;
 }
 
-// The session's level record as the last level reply left it; the blank record when it cannot be read.
-lobbymsg::LevelInfoReply storedLevel() {
-    const HallDataMgr* s = HallDataMgr::getInstance();
-    wire::Drop drop;
-    if (auto r = wire::read(lobbymsg::kLevelInfoReply, s->m_levelData, sizeof s->m_levelData, drop))
-        return *r;
-    return {};
-}
-
 // A figure that fills `box` (centred) whatever its length.
 eng::Label* digits(const char* file, int w, int h, const eng::Size& box) {
     eng::Label* label = eng::Label::createWithCharMap(file, w, h, '0');
@@ -149,8 +140,9 @@ bool RoomBottomLayer::init() {
     HallDataMgr* s = HallDataMgr::getInstance();
     s->m_pRoomBottom = this;
     HostCallbacks::handlers().changeDou = [](int value) { RoomBottomLayer::changeDou(value); };
-    listenUserService(roommsg::SUB_GP_LEVEL_INFO, [this](void* d, uint16_t n) { levelInfo(d, n); });
-    listenUserService(roommsg::SUB_GP_LEVEL_UPGRADE, [this](void* d, uint16_t n) { levelUpgrade(d, n); });
+    listen(lobbymsg::kLevelInfoGP, [this](const lobbymsg::LevelInfoReply& level) { levelInfo(level); });
+    listen(lobbymsg::kLevelUpgradeGP,
+           [this](const lobbymsg::LevelUpgradeNotice& notice) { levelUpgrade(notice); });
 
     eng::Director* director = eng::Director::getInstance();
     const eng::Size visible = director->getVisibleSize();
@@ -287,6 +279,7 @@ void RoomBottomLayer::buildFigures(eng::Node* panel) {
 
 RoomBottomLayer::~RoomBottomLayer() {
     *m_alive = false;
+    endScoreQuery();
     HallDataMgr* s = HallDataMgr::getInstance();
     if (s->m_pRoomBottom == this) s->m_pRoomBottom = nullptr;
 }
@@ -333,7 +326,7 @@ void RoomBottomLayer::scorechange() {
 }
 
 void RoomBottomLayer::levelchange() {
-    const lobbymsg::LevelInfoReply level = storedLevel();
+    const lobbymsg::LevelInfoReply level = HallDataMgr::getInstance()->levelRecord();
     char text[16];
     std::snprintf(text, sizeof text, "%d", level.level);
     if (m_pLevel) m_pLevel->setString(text);
@@ -346,7 +339,7 @@ void RoomBottomLayer::showLevelInfo(bool show) {
         return;
     }
     if (getChildByTag(kTagLevelBox)) return;
-    const lobbymsg::LevelInfoReply level = storedLevel();
+    const lobbymsg::LevelInfoReply level = HallDataMgr::getInstance()->levelRecord();
     eng::Scale9Sprite* box = eng::Scale9Sprite::create("public_res/pop_frame.png");
     if (!box) return;
     box->setContentSize(eng::Size(500, 200));
@@ -431,43 +424,32 @@ void RoomBottomLayer::openPanel(int panelTag) {
 void RoomBottomLayer::queryScore() {
     HallDataMgr* s = HallDataMgr::getInstance();
     NetworkMgr* net = NetworkMgr::getInstance();
-    const std::vector<uint8_t> payload = roommsg::buildScoreQueryRequest();
     m_nQueryMode = s->m_RoomType;
     // No reply at all (a service that answers the keep-alives only): the spinner's time-out ends the
     // query, so that the next press asks again.
-    auto wait = [this, s, mode = m_nQueryMode, alive = m_alive] {
+    auto wait = [this, s, alive = m_alive] {
         ModeLayer* popup = s->AddpopLayer("", "", MODE_WAIT);
         if (!popup) return;
-        popup->setTimeoutCallback([this, mode, alive] {
-            // A bar that went took its scene, and the spinner with it; its handler ends itself.
+        popup->setTimeoutCallback([this, alive] {
+            // A bar that went took its scene, and the spinner with it, and stopped listening.
             if (!*alive) return;
             m_bQuerying = false;
-            endScoreQuery(mode);
+            endScoreQuery();
         });
     };
+    // The bar listens while its query is out; the other screens that asked get the reply too.
+    auto answer = [this](const std::optional<roommsg::ScoreQueryReply>& reply) { queryScoreResult(reply); };
+    endScoreQuery();
     switch (s->m_RoomType) {
     case Data_Load:
         wait();
-        net->registeruserfunction(roommsg::SUB_GP_QUERY_SCORE_RESULT,
-                                  [this, alive = m_alive](void* d, uint16_t n) {
-                                      if (*alive)
-                                          queryScoreResult(d, n);
-                                      else
-                                          endScoreQuery(Data_Load);
-                                  });
-        LobbyRequests::sendUserService(roommsg::SUB_GP_QUERY_SCORE, payload);
+        m_nScoreListener = net->listen(roommsg::kScoreQueryResultGP, answer);
+        LobbyRequests::sendUserService(roommsg::kScoreQueryGP, roommsg::scoreQueryRequest());
         break;
     case Data_Room:
         wait();
-        net->registerroomfunction(roommsg::MDM_GR_EXCHANGE,
-                                  [this, alive = m_alive](uint16_t sub, void* d, uint16_t n) {
-                                      if (*alive)
-                                          queryScoreGRResult(sub, d, n);
-                                      else
-                                          endScoreQuery(Data_Room);
-                                  });
-        net->sendData(roommsg::MDM_GR_EXCHANGE, roommsg::SUB_GR_QUERY_SCORE, payload.data(),
-                      static_cast<uint16_t>(payload.size()), net->getSocketData());
+        m_nScoreListener = net->listen(roommsg::kScoreQueryResultGR, answer);
+        net->send(roommsg::kScoreQueryGR, roommsg::scoreQueryRequest());
         break;
     default:
         // Nothing is sent, so nothing is waited for.
@@ -476,50 +458,38 @@ void RoomBottomLayer::queryScore() {
     }
 }
 
-void RoomBottomLayer::queryScoreGRResult(uint16_t sub, void* data, uint16_t size) {
-    if (sub == roommsg::SUB_GR_QUERY_SCORE_RESULT) queryScoreResult(data, size);
-}
-
-void RoomBottomLayer::queryScoreResult(void* data, uint16_t size) {
+void RoomBottomLayer::queryScoreResult(const std::optional<roommsg::ScoreQueryReply>& reply) {
     m_bQuerying = false;
     HallDataMgr* s = HallDataMgr::getInstance();
     // A reply too short to read counts as one without figures: the wait ends all the same.
-    if (auto reply = readReply(roommsg::kScoreQueryReply, data, size); reply && reply->valid) {
+    if (reply && reply->valid) {
         s->ownWallet().report(reply->score);
         s->m_UserIngot = reply->ingots;
         s->m_Bean = reply->beans;
         scorechange();
     }
-    endScoreQuery(m_nQueryMode);
+    endScoreQuery();
     s->AddpopLayer("", "", MODE_CLOSE);
     if (m_nShopRequest == 0) HostBridge::getInstance()->shop(s->m_pAccountData.m_Accounts, s->m_Bean);
 }
 
-void RoomBottomLayer::endScoreQuery(int mode) {
-    NetworkMgr* net = NetworkMgr::getInstance();
+void RoomBottomLayer::endScoreQuery() {
     // The login connection of mode 1 closes after its reply by the manager's rule.
-    if (mode == Data_Room)
-        net->unregisterroomfunction(roommsg::MDM_GR_EXCHANGE);
-    else
-        net->unregisteruserfunction(roommsg::SUB_GP_QUERY_SCORE_RESULT);
+    if (m_nScoreListener) NetworkMgr::getInstance()->unlisten(m_nScoreListener);
+    m_nScoreListener = 0;
 }
 
-void RoomBottomLayer::levelInfo(void* data, uint16_t size) {
-    HallDataMgr* s = HallDataMgr::getInstance();
-    if (readReply(lobbymsg::kLevelInfoReply, data, size)) {
-        std::memcpy(s->m_levelData, data, sizeof s->m_levelData);
-        levelchange();
-    }
+void RoomBottomLayer::levelInfo(const lobbymsg::LevelInfoReply& level) {
+    HallDataMgr::getInstance()->setLevelRecord(level);
+    levelchange();
 }
 
-void RoomBottomLayer::levelUpgrade(void* data, uint16_t size) {
-    auto notice = readReply(lobbymsg::kLevelUpgradeNotice, data, size);
-    if (!notice) return;
+void RoomBottomLayer::levelUpgrade(const lobbymsg::LevelUpgradeNotice& notice) {
     HallDataMgr* s = HallDataMgr::getInstance();
-    s->ownWallet().report(notice->score);
-    s->m_UserIngot = notice->ingots;
+    s->ownWallet().report(notice.score);
+    s->m_UserIngot = notice.ingots;
     scorechange();
-    s->AddpopLayer("", notice->message, MODE_ENSURE);
+    s->AddpopLayer("", notice.message, MODE_ENSURE);
 }
 
 void RoomBottomLayer::notifyRefreshScore(eng::EventCustom* event) {

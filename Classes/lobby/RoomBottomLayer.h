@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "engine/2d/Scene.h"
 #include "engine/events/Event.h"
 #include "engine/ui/Widget.h"
+#include "protocol/LobbyRecords.h"
+#include "protocol/RoomRecords.h"
 
 namespace eng {
 class Label;
@@ -92,12 +95,12 @@ public:
     void levelchange();
     void scorechange();
     // Login server replies: level record (sub 301) and upgrade notice (sub 302).
-    void levelInfo(void* data, uint16_t size);
-    void levelUpgrade(void* data, uint16_t size);
+    void levelInfo(const lobbymsg::LevelInfoReply& level);
+    void levelUpgrade(const lobbymsg::LevelUpgradeNotice& notice);
     // Asks for fresh figures on the connection of the session's connection mode.
     void queryScore();
-    void queryScoreResult(void* data, uint16_t size);
-    void queryScoreGRResult(uint16_t sub, void* data, uint16_t size);
+    // The score reply of either connection; one that cannot be read ends the wait all the same.
+    void queryScoreResult(const std::optional<roommsg::ScoreQueryReply>& reply);
     // "qvEvent_User_Data_Change".
     void notifyRefreshScore(eng::EventCustom* event);
     void onKeyReleased(eng::EventKeyboard::KeyCode key, eng::Event* event);
@@ -125,12 +128,14 @@ private:
     void buildLevel(eng::Node* panel);
     void buildFigures(eng::Node* panel);
     // The score handler's registration ends.
-    static void endScoreQuery(int mode);
+    // Stops listening for the score reply.
+    void endScoreQuery();
 
     int m_nShopRequest = 0;
     bool m_bQuerying = false;
     int m_nOpenPanel = kNoPanel;
-    int m_nQueryMode = 0; // the mode the outstanding query was sent in
+    int m_nQueryMode = 0;     // the mode the outstanding query was sent in
+    int m_nScoreListener = 0; // while the query is out
     eng::Node* m_pPanel = nullptr;
     eng::Label* m_pBeans = nullptr;
     eng::Label* m_pCoins = nullptr;

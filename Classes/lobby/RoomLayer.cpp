@@ -56,6 +56,18 @@ bool RoomLayer::init() {
     if (!eng::Layer::init()) return false;
     HallDataMgr* s = HallDataMgr::getInstance();
     s->m_RoomType = Data_Load;
+    // A refusal the client cannot read is still a refusal: the player is told and may choose again.
+    m_logonRoutes.on(roommsg::kRoomLogonFailure, [](const std::optional<roommsg::RoomLogonFailure>& failure) {
+        HallDataMgr::getInstance()->AddpopLayer(
+            "系统提示", failure ? failure->message : std::string("进入房间失败"), MODE_ENSURE);
+        NetworkMgr::getInstance()->Disconnect(Socket_Data);
+    });
+    m_logonRoutes.on(roommsg::kRoomLogonFinish, [this] { roomLogonFinish(); });
+    m_logonRoutes.on(roommsg::kRoomUpdateNotify, [this] {
+        HallDataMgr::getInstance()->AddpopLayer("系统提示", "当前版本不是最新版本，请升级到最新版本",
+                                                MODE_ENSURE);
+        closeGameConnectionLater(0.1f);
+    });
     listenRoom(roommsg::MDM_GR_LOGON,
                [this](uint16_t sub, void* data, uint16_t size) { roomloginResult(sub, data, size); });
 
@@ -213,32 +225,12 @@ void RoomLayer::passwordEnsure(PasswordDialog* dialog) {
 }
 
 void RoomLayer::sendRoomLogin(const std::string& password) {
-    const std::vector<uint8_t> payload = roommsg::buildRoomLogonRequest(password);
-    NetworkMgr::getInstance()->sendData(roommsg::MDM_GR_LOGON, roommsg::SUB_GR_LOGON_USERID, payload.data(),
-                                        static_cast<uint16_t>(payload.size()));
+    NetworkMgr::getInstance()->send(roommsg::kRoomLogonRequest, roommsg::roomLogonRequest(password));
     eng::log(eng::Info, "RoomLayer", "房间登录");
 }
 
 void RoomLayer::roomloginResult(uint16_t sub, void* data, uint16_t size) {
-    HallDataMgr* s = HallDataMgr::getInstance();
-    switch (sub) {
-    case roommsg::SUB_GR_LOGON_FAILURE: {
-        auto failure = readReply(roommsg::kRoomLogonFailure, data, size);
-        // A refusal the client cannot read is still a refusal: the player is told and may choose again.
-        s->AddpopLayer("系统提示", failure ? failure->message : std::string("进入房间失败"), MODE_ENSURE);
-        NetworkMgr::getInstance()->Disconnect(Socket_Data);
-        break;
-    }
-    case roommsg::SUB_GR_LOGON_FINISH:
-        roomLogonFinish();
-        break;
-    case roommsg::SUB_GR_UPDATE_NOTIFY:
-        s->AddpopLayer("系统提示", "当前版本不是最新版本，请升级到最新版本", MODE_ENSURE);
-        closeGameConnectionLater(0.1f);
-        break;
-    default:
-        break;
-    }
+    m_logonRoutes.deliver(sub, data, size);
 }
 
 void RoomLayer::roomLogonFinish() {
@@ -277,5 +269,5 @@ void RoomLayer::closeGameConnectionLater(float delay) {
 }
 
 void RoomLayer::sendPacketWithUserLevelInfo() {
-    LobbyRequests::sendUserService(roommsg::SUB_GP_USER_LEVEL_INFO, roommsg::buildLevelInfoRequest());
+    LobbyRequests::sendUserService(roommsg::kLevelInfoRequest, roommsg::levelInfoRequest());
 }

@@ -78,4 +78,5 @@ private:
     void passwordEnsure(PasswordDialog* dialog);
 
     eng::ui::ListView* m_pRoomList = nullptr;
+    RecordRoutes m_logonRoutes{wire::Peer::Game, roommsg::MDM_GR_LOGON};
 };

@@ -70,6 +70,7 @@ bool LoginLayer::init() {
     // A fatal network error anywhere leads back here.
     setLoginSceneFactory([] { return LoginLayer::createScene(); });
 
+    routeReplies();
     listenLogin(loginmsg::MDM_GP_LOGON,
                 [this](uint16_t sub, void* data, uint16_t size) { loginResult(sub, data, size); });
     listenLogin(loginmsg::MDM_GP_SERVER_LIST,
@@ -672,23 +673,21 @@ void LoginLayer::endUnreadableLogin() {
     popupEnsure("系统提示", "登录数据异常，请重新登录");
 }
 
-bool LoginLayer::storeLogonSuccess(const void* data, uint16_t size) {
-    auto reply = loginmsg::readLogonSuccess(data, size);
-    if (!reply) return false;
+bool LoginLayer::storeLogonSuccess(const loginmsg::LogonSuccess& reply) {
     HallDataMgr* s = HallDataMgr::getInstance();
-    s->m_wFaceID = reply->faceId;
-    s->m_cbGender = reply->gender;
-    s->m_wCustomID = reply->customFaceId;
-    s->m_dwUserID = reply->userId;
-    s->m_dwKindID = reply->moduleId;
-    s->m_pAccountData.m_Nickname = reply->nickname;
-    s->m_pAccountData.m_Dynamicpass = reply->dynamicPassword;
-    s->ownWallet().report(reply->score);
-    s->m_UserIngot = reply->ingots;
-    s->m_UserInsure = reply->insure;
-    s->m_Bean = reply->beans;
-    s->m_cbInsureEnable = reply->bankEnabled;
-    s->m_pAccountData.m_Accounts = reply->account;
+    s->m_wFaceID = reply.faceId;
+    s->m_cbGender = reply.gender;
+    s->m_wCustomID = reply.customFaceId;
+    s->m_dwUserID = reply.userId;
+    s->m_dwKindID = reply.moduleId;
+    s->m_pAccountData.m_Nickname = reply.nickname;
+    s->m_pAccountData.m_Dynamicpass = reply.dynamicPassword;
+    s->ownWallet().report(reply.score);
+    s->m_UserIngot = reply.ingots;
+    s->m_UserInsure = reply.insure;
+    s->m_Bean = reply.beans;
+    s->m_cbInsureEnable = reply.bankEnabled;
+    s->m_pAccountData.m_Accounts = reply.account;
 
     if (s->m_loadtype == Load_Normal) {
         CFramList::getInstance()->addAccountListWithString(s->m_pAccountData.m_Accounts,
@@ -700,22 +699,20 @@ bool LoginLayer::storeLogonSuccess(const void* data, uint16_t size) {
     return true;
 }
 
-void LoginLayer::loginResult(uint16_t sub, void* data, uint16_t size) {
-    HallDataMgr* s = HallDataMgr::getInstance();
-    switch (sub) {
-    case loginmsg::SUB_GP_LOGON_SUCCESS:
+void LoginLayer::routeReplies() {
+    m_logonRoutes.on(loginmsg::kLogonSuccess, [this](const std::optional<loginmsg::LogonSuccess>& reply) {
         eng::log(eng::Info, "LoginLayer", "登录成功");
-        m_bLogonStored = storeLogonSuccess(data, size);
+        m_bLogonStored = reply && storeLogonSuccess(*reply);
         if (!m_bLogonStored) endUnreadableLogin();
-        break;
-    case loginmsg::SUB_GP_LOGON_FAILURE: {
+    });
+    m_logonRoutes.on(loginmsg::kLogonFailure, [this](const std::optional<loginmsg::LogonFailure>& failure) {
         eng::log(eng::Info, "LoginLayer", "登录失败");
         m_bLogonStored = false;
-        auto failure = loginmsg::readLogonFailure(data, size);
         if (!failure) {
             endUnreadableLogin();
             return;
         }
+        HallDataMgr* s = HallDataMgr::getInstance();
         const bool method =
             s->m_loadtype == Load_Sina || s->m_loadtype == Load_KQ || s->m_loadtype == Load_P360;
         if (failure->code == loginmsg::kFailureNicknameTaken && method) {
@@ -724,24 +721,21 @@ void LoginLayer::loginResult(uint16_t sub, void* data, uint16_t size) {
         } else {
             popupEnsure("", failure->message);
         }
-        break;
-    }
-    case loginmsg::SUB_GP_UPDATE_NOTICE:
+    });
+    m_logonRoutes.on(loginmsg::kLogonUpdateNotice, [this] {
         m_bLogonStored = false;
         popupEnsure("系统提示", "当前版本不是最新版本，请升级到最新版本");
-        break;
-    default:
-        break;
-    }
-}
-
-void LoginLayer::roomlistResult(uint16_t sub, void* data, uint16_t size) {
-    HallDataMgr* s = HallDataMgr::getInstance();
-    if (sub == loginmsg::SUB_GP_LIST_SERVER) {
-        s->roomlistclear();
-        for (const tagGameServer& room : loginmsg::readRoomList(data, size))
-            s->m_roomList.push_back(new tagGameServer(room));
-    } else if (sub == loginmsg::SUB_GP_LIST_FINISH) {
+    });
+    m_listRoutes.on(
+        loginmsg::kGameServer,
+        [](const std::vector<tagGameServer>& rooms) {
+            HallDataMgr* s = HallDataMgr::getInstance();
+            s->roomlistclear();
+            for (const tagGameServer& room : rooms)
+                s->m_roomList.push_back(new tagGameServer(room));
+        },
+        Fit::Run);
+    m_listRoutes.on(loginmsg::kListFinish, [this] {
         // Without a stored login reply the session is empty: nothing to move on with.
         if (!m_bLogonStored) {
             eng::log(eng::Warn, "LoginLayer", "room list without a login reply; login ended");
@@ -755,7 +749,15 @@ void LoginLayer::roomlistResult(uint16_t sub, void* data, uint16_t size) {
                     eng::TransitionFade::create(0.3f, createRoomScene()));
             },
             0.05f, "room_list_done");
-    }
+    });
+}
+
+void LoginLayer::loginResult(uint16_t sub, void* data, uint16_t size) {
+    m_logonRoutes.deliver(sub, data, size);
+}
+
+void LoginLayer::roomlistResult(uint16_t sub, void* data, uint16_t size) {
+    m_listRoutes.deliver(sub, data, size);
 }
 
 // --- notice board ---

@@ -10,6 +10,7 @@
 #include "engine/2d/Scene.h"
 #include "engine/ui/EditBox.h"
 #include "engine/ui/Widget.h"
+#include "protocol/LoginRecords.h"
 
 namespace eng {
 class HttpClient;
@@ -136,7 +137,10 @@ private:
     // Opens the account-login panel and sends its saved account; false when none is saved.
     bool loginWithSavedAccount();
     void nicknameEnsure();
-    bool storeLogonSuccess(const void* data, uint16_t size);
+    bool storeLogonSuccess(const loginmsg::LogonSuccess& reply);
+    void routeReplies();
+    RecordRoutes m_logonRoutes{wire::Peer::Login, loginmsg::MDM_GP_LOGON};
+    RecordRoutes m_listRoutes{wire::Peer::Login, loginmsg::MDM_GP_SERVER_LIST};
     // A login reply the client cannot read ends the attempt: connection closed, failure message.
     void endUnreadableLogin();
     void panelTouch(eng::Ref* sender, eng::ui::Widget::TouchEventType type);

@@ -162,35 +162,31 @@ void GameRoom::sendUserEnter(ConnId conn, const User& u) {
     head.cbUserStatus = u.status;
     head.lScore = u.score;
     head.lIngot = u.ingots;
-    queue(conn, MDM_GR_USER, SUB_GR_USER_ENTER, writeUserEnter(head, u.nickname));
+    queueWritten(conn, kUserEnter, writeUserEnter(head, u.nickname));
 }
 
 void GameRoom::reportStatus(const User& u) {
-    toRoom(MDM_GR_USER, SUB_GR_USER_STATUS,
-           wire::write(kUserStatus, UserStatus{u.userId, u.table, u.chair, u.status}));
+    toRoom(kUserStatus, UserStatus{u.userId, u.table, u.chair, u.status});
 }
 
 void GameRoom::reportScore(const User& u) {
     UserScore s;
     s.userId = u.userId;
     s.score = u.score;
-    toRoom(MDM_GR_USER, SUB_GR_USER_SCORE, wire::write(kUserScore, s));
+    toRoom(kUserScore, s);
 }
 
 void GameRoom::reportTable(uint16_t table) {
     const Table& t = _tables[table];
-    toRoom(MDM_GR_STATUS, SUB_GR_TABLE_STATUS,
-           wire::write(kTableStatus, TableStatus{table, tableRecord(t.locked, tablePlaying(table))}));
+    toRoom(kTableStatus, TableStatus{table, tableRecord(t.locked, tablePlaying(table))});
 }
 
 void GameRoom::failure(ConnId conn, const std::string& message) {
-    queue(conn, MDM_GR_USER, SUB_GR_REQUEST_FAILURE,
-          wire::write(kRequestFailure, RequestFailure{0, message}));
+    queue(conn, kRequestFailure, RequestFailure{0, message});
 }
 
 void GameRoom::sendSystemMessage(ConnId conn, const std::string& text, uint16_t type) {
-    queue(conn, MDM_CM_SYSTEM, SUB_CM_SYSTEM_MESSAGE,
-          wire::write(kSystemMessage, SystemMessage{type, cutUtf8(text, kMaxMessageBytes)}));
+    queue(conn, kSystemMessage, SystemMessage{type, cutUtf8(text, kMaxMessageBytes)});
 }
 
 void GameRoom::malformed(ConnId conn, const std::string& why) {
@@ -256,6 +252,56 @@ void GameRoom::onDisconnect(ConnId conn) {
     drain();
 }
 
+template <class R, class T>
+void GameRoom::route(std::map<uint32_t, RequestRoute>& routes,
+                     const wire::Command<R, wire::Way::Request>& table,
+                     void (GameRoom::*handler)(User&, const std::optional<T>&, const wire::Drop&)) {
+    static_assert(std::is_same_v<T, typename R::Type>, "a request is read with its own table");
+    routes[commandKey(table.main(), table.sub())] = [&table, handler](GameRoom& room, User& u,
+                                                                      const uint8_t* p, size_t n) {
+        wire::Drop drop;
+        const std::optional<T> req = wire::read(table, p, n, drop);
+        (room.*handler)(u, req, drop);
+    };
+}
+
+template <class R, class T>
+void GameRoom::route(std::map<uint32_t, RequestRoute>& routes,
+                     const wire::Command<R, wire::Way::Request>& table,
+                     void (GameRoom::*handler)(User&, const std::optional<T>&, const wire::Drop&,
+                                               const uint8_t*, size_t)) {
+    static_assert(std::is_same_v<T, typename R::Type>, "a request is read with its own table");
+    routes[commandKey(table.main(), table.sub())] = [&table, handler](GameRoom& room, User& u,
+                                                                      const uint8_t* p, size_t n) {
+        wire::Drop drop;
+        const std::optional<T> req = wire::read(table, p, n, drop);
+        (room.*handler)(u, req, drop, p, n);
+    };
+}
+
+const std::map<uint32_t, GameRoom::RequestRoute>& GameRoom::requestRoutes() {
+    static const std::map<uint32_t, RequestRoute> routes = [] {
+        std::map<uint32_t, RequestRoute> r;
+        route(r, kTablePassRequest, &GameRoom::tablePassword);
+        route(r, kSitDownRequest, &GameRoom::sitDownRequest);
+        route(r, kStandUpRequest, &GameRoom::standUpRequest);
+        route(r, kUserInfoRequest, &GameRoom::userInfoRequest);
+        route(r, kChairUserInfoRequest, &GameRoom::chairUserInfoRequest);
+        route(r, kGameOptionRequest, &GameRoom::gameOption);
+        route(r, kScoreQueryGR, &GameRoom::scoreQuery);
+        route(r, kLevelInfoRequestGR, &GameRoom::levelInfo);
+        route(r, exchangemsg::kExchangeParameterGR, &GameRoom::exchangeParameter);
+        route(r, exchangemsg::kExchangeBeanGR, &GameRoom::exchangeBean);
+        route(r, gamemsg::kUserFire, &GameRoom::userFire);
+        route(r, gamemsg::kCatchFishRequest, &GameRoom::catchFish);
+        route(r, gamemsg::kChangeMultiple, &GameRoom::changeMultiple);
+        route(r, gamemsg::kBeginLaser, &GameRoom::beginLaser);
+        route(r, gamemsg::kLaserRequest, &GameRoom::fireLaser);
+        return r;
+    }();
+    return routes;
+}
+
 void GameRoom::onPacket(ConnId conn, uint16_t main, uint16_t sub, const uint8_t* p, size_t n) {
     if (main == MDM_GR_LOGON && sub == SUB_GR_LOGON_USERID) {
         roomLogon(conn, p, n);
@@ -274,24 +320,12 @@ void GameRoom::onPacket(ConnId conn, uint16_t main, uint16_t sub, const uint8_t*
                                 " before the room login");
         } else if (User* u = findUser(it->second.userId); !u || u->conn != conn) {
             // Replaced by a newer login of the same user; its close is on the way.
-        } else if (main == MDM_GR_USER && sub == SUB_GR_USER_TABLE_PASS) {
-            tablePassword(*u, p, n);
-        } else if (main == MDM_GR_USER && sub == SUB_GR_USER_SITDOWN) {
-            sitDownRequest(*u, p, n);
-        } else if (main == MDM_GR_USER && sub == SUB_GR_USER_STANDUP) {
-            standUpRequest(*u, p, n);
-        } else if (main == MDM_GR_USER && sub == SUB_GR_USER_INFO_REQ) {
-            userInfoRequest(*u, p, n);
-        } else if (main == MDM_GR_USER && sub == SUB_GR_USER_CHAIR_INFO_REQ) {
-            chairUserInfoRequest(*u, p, n);
-        } else if (main == MDM_GF_FRAME && sub == SUB_GF_GAME_OPTION) {
-            gameOption(*u, p, n);
-        } else if (main == MDM_GR_EXCHANGE && sub == SUB_GR_QUERY_SCORE) {
-            scoreQuery(*u, p, n);
+        } else if (auto route = requestRoutes().find(commandKey(main, sub)); route != requestRoutes().end()) {
+            route->second(*this, *u, p, n);
         } else if (main == MDM_GR_INSURE || main == MDM_GR_EXCHANGE) {
             accountService(*u, main, sub, p, n);
         } else if (main == gamemsg::MDM_GF_GAME) {
-            seaRequest(*u, sub, p, n);
+            malformed(u->conn, "unknown game command " + std::to_string(sub));
         } else {
             malformed(conn, "unknown command " + std::to_string(main) + "/" + std::to_string(sub));
         }
@@ -303,8 +337,7 @@ void GameRoom::onPacket(ConnId conn, uint16_t main, uint16_t sub, const uint8_t*
 
 void GameRoom::logonFailure(ConnId conn, const std::string& message) {
     std::lock_guard<std::mutex> lock(_mutex);
-    queue(conn, MDM_GR_LOGON, SUB_GR_LOGON_FAILURE,
-          wire::write(kRoomLogonFailure, RoomLogonFailure{0, message}));
+    queue(conn, kRoomLogonFailure, RoomLogonFailure{0, message});
 }
 
 void GameRoom::roomLogon(ConnId conn, const uint8_t* p, size_t n) {
@@ -316,8 +349,7 @@ void GameRoom::roomLogon(ConnId conn, const uint8_t* p, size_t n) {
         if (it == _conns.end() || it->second.closed) return;
         if (!req) {
             malformed(conn, drop.line());
-            queue(conn, MDM_GR_LOGON, SUB_GR_LOGON_FAILURE,
-                  wire::write(kRoomLogonFailure, RoomLogonFailure{0, "请求数据错误"}));
+            queue(conn, kRoomLogonFailure, RoomLogonFailure{0, "请求数据错误"});
             return;
         }
         if (it->second.userId != 0) {
@@ -327,7 +359,7 @@ void GameRoom::roomLogon(ConnId conn, const uint8_t* p, size_t n) {
         if (req->version < _settings.minClientVersion) {
             log(eng::Warn, "connection " + std::to_string(conn) + ": client version " +
                                std::to_string(req->version) + " is too old");
-            queue(conn, MDM_GR_LOGON, SUB_GR_UPDATE_NOTIFY, {});
+            queue(conn, kRoomUpdateNotify, wire::Empty{});
             return;
         }
     }
@@ -347,14 +379,12 @@ void GameRoom::roomLogon(ConnId conn, const uint8_t* p, size_t n) {
     if (_room.locked) {
         std::lock_guard<std::mutex> lock(_mutex);
         if (!mayTry(userId, "room password")) {
-            queue(conn, MDM_GR_LOGON, SUB_GR_LOGON_FAILURE,
-                  wire::write(kRoomLogonFailure, RoomLogonFailure{0, kTooManyTries}));
+            queue(conn, kRoomLogonFailure, RoomLogonFailure{0, kTooManyTries});
             return;
         }
         if (_room.password.empty() || !sameSecret(req->roomPassword, _room.password)) {
             log(eng::Warn, "user " + std::to_string(userId) + ": wrong room password");
-            queue(conn, MDM_GR_LOGON, SUB_GR_LOGON_FAILURE,
-                  wire::write(kRoomLogonFailure, RoomLogonFailure{0, "房间密码错误，请重新输入"}));
+            queue(conn, kRoomLogonFailure, RoomLogonFailure{0, "房间密码错误，请重新输入"});
             failedTry(conn, userId, "room password");
             return;
         }
@@ -416,7 +446,7 @@ void GameRoom::enterRoom(ConnId conn, const AccountRecord& a, const std::string&
     config.chairCount = static_cast<uint16_t>(_tables[0].chairs.size());
     config.serverType = _room.serverType;
     config.serverRule = _room.serverRule;
-    queue(conn, MDM_GR_CONFIG, SUB_GR_CONFIG_SERVER, wire::write(kConfigServer, config));
+    queue(conn, kConfigServer, config);
     // His own record first: the client takes its own status from it before the login finishes.
     sendUserEnter(conn, *u);
     for (const auto& [id, other] : _users)
@@ -425,8 +455,8 @@ void GameRoom::enterRoom(ConnId conn, const AccountRecord& a, const std::string&
     info.tableCount = static_cast<uint16_t>(_tables.size());
     for (uint16_t t = 0; t < _tables.size(); ++t)
         info.tables.push_back(tableRecord(_tables[t].locked, tablePlaying(t)));
-    queue(conn, MDM_GR_STATUS, SUB_GR_TABLE_INFO, wire::write(kTableInfo, info));
-    queue(conn, MDM_GR_LOGON, SUB_GR_LOGON_FINISH, {});
+    queue(conn, kTableInfo, info);
+    queue(conn, kRoomLogonFinish, wire::Empty{});
 
     for (const auto& [id, other] : _users)
         if (other.conn && other.conn != conn) sendUserEnter(other.conn, *u);
@@ -601,9 +631,9 @@ void GameRoom::standUp(User& u) {
 
 // --- requests ---
 
-void GameRoom::tablePassword(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    const auto req = wire::read(kTablePassRequest, p, n, drop);
+void GameRoom::tablePassword(User& u, const std::optional<TablePassRequest>& req, const wire::Drop& readDrop,
+                             const uint8_t* p, size_t n) {
+    wire::Drop drop = readDrop;
     if (!req) return malformed(u.conn, drop.line());
     // The block says how long it is; it must be what the packet carries, and no longer than a
     // password of the longest kind the client lets through.
@@ -613,7 +643,10 @@ void GameRoom::tablePassword(User& u, const uint8_t* p, size_t n) {
         return malformed(u.conn, "TablePassRequest with a block of kind " + std::to_string(req->block.kind) +
                                      " and " + std::to_string(req->block.size) + " bytes in " +
                                      std::to_string(carried));
-    const std::string password = wire::RecordReader(p, n).text(kTablePassRequest.size, req->block.size / 2);
+    // The text through the same table, read no further than the block reaches.
+    const auto text = wire::read(kTablePassRequest, p, kTablePassRequest.size + req->block.size, drop);
+    if (!text) return malformed(u.conn, drop.line());
+    const std::string& password = text->password;
     if (wire::toUtf16(password).size() > kMaxTablePasswordUnits)
         return malformed(u.conn, "table password longer than 32 units");
     if (_room.serverRule & kRuleNoTablePassword) {
@@ -632,9 +665,7 @@ void GameRoom::tablePassword(User& u, const uint8_t* p, size_t n) {
     if (t.locked != wasLocked) reportTable(u.table);
 }
 
-void GameRoom::sitDownRequest(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    const auto req = wire::read(kSitDownRequest, p, n, drop);
+void GameRoom::sitDownRequest(User& u, const std::optional<SitDownRequest>& req, const wire::Drop& drop) {
     if (!req) {
         malformed(u.conn, drop.line());
         // The player waits in front of "正在进入游戏".
@@ -644,15 +675,12 @@ void GameRoom::sitDownRequest(User& u, const uint8_t* p, size_t n) {
     if (!refused.empty()) failure(u.conn, refused);
 }
 
-void GameRoom::standUpRequest(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    const auto req = wire::read(kStandUpRequest, p, n, drop);
+void GameRoom::standUpRequest(User& u, const std::optional<StandUpRequest>& req, const wire::Drop& drop) {
     if (!req) return malformed(u.conn, drop.line());
     if (u.table == kNoTable) {
         // Already standing: the report tells his client so.
         const ConnId conn = u.conn;
-        queue(conn, MDM_GR_USER, SUB_GR_USER_STATUS,
-              wire::write(kUserStatus, UserStatus{u.userId, u.table, u.chair, u.status}));
+        queue(conn, kUserStatus, UserStatus{u.userId, u.table, u.chair, u.status});
         return;
     }
     if (req->tableId != u.table || req->chairId != u.chair)
@@ -662,9 +690,7 @@ void GameRoom::standUpRequest(User& u, const uint8_t* p, size_t n) {
     standUp(u);
 }
 
-void GameRoom::userInfoRequest(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    const auto req = wire::read(kUserInfoRequest, p, n, drop);
+void GameRoom::userInfoRequest(User& u, const std::optional<UserInfoRequest>& req, const wire::Drop& drop) {
     if (!req) return malformed(u.conn, drop.line());
     if (req->userId != kUsersOfTables) {
         if (const User* other = findUser(req->userId)) sendUserEnter(u.conn, *other);
@@ -679,9 +705,8 @@ void GameRoom::userInfoRequest(User& u, const uint8_t* p, size_t n) {
             if (const User* other = id ? findUser(id) : nullptr) sendUserEnter(u.conn, *other);
 }
 
-void GameRoom::chairUserInfoRequest(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    const auto req = wire::read(kChairUserInfoRequest, p, n, drop);
+void GameRoom::chairUserInfoRequest(User& u, const std::optional<ChairUserInfoRequest>& req,
+                                    const wire::Drop& drop) {
     if (!req) return malformed(u.conn, drop.line());
     // No chair named: whoever sits anywhere at the table (the game scene asks so for its cannons).
     const bool everyChair = req->chairId == kNoChair;
@@ -696,9 +721,8 @@ void GameRoom::chairUserInfoRequest(User& u, const uint8_t* p, size_t n) {
                 if (const User* other = findUser(id)) sendUserEnter(u.conn, *other);
 }
 
-void GameRoom::gameOption(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    if (!wire::read(kGameOptionRequest, p, n, drop)) return malformed(u.conn, drop.line());
+void GameRoom::gameOption(User& u, const std::optional<GameOptionRequest>& req, const wire::Drop& drop) {
+    if (!req) return malformed(u.conn, drop.line());
     if (u.table == kNoTable) {
         log(eng::Warn, "user " + std::to_string(u.userId) + ": game option while standing, ignored");
         return;
@@ -711,13 +735,11 @@ void GameRoom::gameOption(User& u, const uint8_t* p, size_t n) {
     }
     GameStatus status;
     status.bytes = {kGameStatusPlaying, 0};
-    queue(u.conn, MDM_GF_FRAME, SUB_GF_GAME_STATUS, wire::write(kGameStatus, status));
+    queue(u.conn, kGameStatus, status);
     seaJoin(u);
 }
 
-void GameRoom::scoreQuery(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    const auto req = wire::read(kScoreQueryRequest, p, n, drop);
+void GameRoom::scoreQuery(User& u, const std::optional<ScoreQueryRequest>& req, const wire::Drop& drop) {
     ScoreQueryReply reply;
     if (!req) {
         malformed(u.conn, drop.line());
@@ -736,7 +758,7 @@ void GameRoom::scoreQuery(User& u, const uint8_t* p, size_t n) {
             reportScore(u);
         }
     }
-    queue(u.conn, MDM_GR_EXCHANGE, SUB_GR_QUERY_SCORE_RESULT, wire::write(kScoreQueryReply, reply));
+    queue(u.conn, kScoreQueryResultGR, reply);
 }
 
 // --- coins ---

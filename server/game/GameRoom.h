@@ -29,6 +29,8 @@
 #include <vector>
 
 #include "base/Log.h"
+#include "protocol/ExchangeRecords.h"
+#include "protocol/RoomRecords.h"
 #include "server/core/PacketServer.h"
 #include "server/core/GuessGuard.h"
 #include "server/core/OrderedWorker.h"
@@ -201,19 +203,23 @@ private:
 
     // Requests, with the room locked unless said otherwise.
     void roomLogon(ConnId conn, const uint8_t* p, size_t n); // takes the lock itself
-    void tablePassword(User& u, const uint8_t* p, size_t n);
-    void sitDownRequest(User& u, const uint8_t* p, size_t n);
-    void standUpRequest(User& u, const uint8_t* p, size_t n);
-    void userInfoRequest(User& u, const uint8_t* p, size_t n);
-    void chairUserInfoRequest(User& u, const uint8_t* p, size_t n);
-    void gameOption(User& u, const uint8_t* p, size_t n);
-    void scoreQuery(User& u, const uint8_t* p, size_t n);
+    // The requests after the room login, each read through its table (nullopt and the drop when it
+    // cannot be); routed by requestRoutes() under the command the table names.
+    void tablePassword(User& u, const std::optional<roommsg::TablePassRequest>& req, const wire::Drop& drop,
+                       const uint8_t* p, size_t n);
+    void sitDownRequest(User& u, const std::optional<roommsg::SitDownRequest>& req, const wire::Drop& drop);
+    void standUpRequest(User& u, const std::optional<roommsg::StandUpRequest>& req, const wire::Drop& drop);
+    void userInfoRequest(User& u, const std::optional<roommsg::UserInfoRequest>& req, const wire::Drop& drop);
+    void chairUserInfoRequest(User& u, const std::optional<roommsg::ChairUserInfoRequest>& req,
+                              const wire::Drop& drop);
+    void gameOption(User& u, const std::optional<roommsg::GameOptionRequest>& req, const wire::Drop& drop);
+    void scoreQuery(User& u, const std::optional<roommsg::ScoreQueryRequest>& req, const wire::Drop& drop);
     // The lobby's account services on mains 5 (bank) and 7 (exchange, rewards, personal data, level),
     // one area per file (GameRoomAccounts*.cpp). Called under the room's lock.
     void accountService(User& u, uint16_t main, uint16_t sub, const uint8_t* p, size_t n);
     // Level (GameRoomAccountsLevel.cpp): the level record (sub 301), after the upgrade notice (302)
     // when levels were reached since the last settlement.
-    void levelInfo(User& u, const uint8_t* p, size_t n);
+    void levelInfo(User& u, const std::optional<roommsg::LevelInfoRequest>& req, const wire::Drop& drop);
     // The bank, main 5 (GameRoomAccountsBank.cpp): the user is always the connection's own. False for a
     // sub command that is not the bank's. A request that checks or sets the bank password, and every
     // later one of that connection until it is answered, goes to the clerk, which checks without the
@@ -223,8 +229,9 @@ private:
     void bankCheck(BankCall& call);
     void bankAnswer(User& u, BankCall& call);
     // Exchange (GameRoomAccountsExchange.cpp): the rate, and beans into the player's own coins.
-    void exchangeParameter(User& u, const uint8_t* p, size_t n);
-    void exchangeBean(User& u, const uint8_t* p, size_t n);
+    void exchangeParameter(User& u, const std::optional<wire::Empty>& req, const wire::Drop& drop);
+    void exchangeBean(User& u, const std::optional<exchangemsg::ExchangeBeanRequest>& req,
+                      const wire::Drop& drop);
 
     // The room's rules.
     std::string sitDown(User& u, uint16_t table, uint16_t chair, const std::string& password);
@@ -246,6 +253,23 @@ private:
     void queue(ConnId conn, uint16_t main, uint16_t sub, std::vector<uint8_t> payload);
     void queueClose(ConnId conn);
     void toRoom(uint16_t main, uint16_t sub, const std::vector<uint8_t>& payload, ConnId except = 0);
+    // A reply written through its table, as the command the table names.
+    template <class R, class V>
+    void queue(ConnId conn, const wire::Command<R, wire::Way::Reply>& table, const V& record) {
+        static_assert(std::is_same_v<V, typename R::Type>, "a record is written with its own table");
+        queue(conn, table.main(), table.sub(), wire::write(table, record));
+    }
+    // Bytes written through the table's own writer: a run of its records, a text sized by its block.
+    template <class R>
+    void queueWritten(ConnId conn, const wire::Command<R, wire::Way::Reply>& table,
+                      std::vector<uint8_t> bytes) {
+        queue(conn, table.main(), table.sub(), std::move(bytes));
+    }
+    template <class R, class V>
+    void toRoom(const wire::Command<R, wire::Way::Reply>& table, const V& record, ConnId except = 0) {
+        static_assert(std::is_same_v<V, typename R::Type>, "a record is written with its own table");
+        toRoom(table.main(), table.sub(), wire::write(table, record), except);
+    }
     void sendUserEnter(ConnId conn, const User& u);
     void reportStatus(const User& u);
     void reportScore(const User& u);
@@ -264,18 +288,29 @@ private:
     void logTriesWait(uint32_t userId, const char* what) const;
     // The game of main 200 (GameRoomSea.cpp), under the room's lock: a player's requests, his entry into
     // his table's game when his client asks for the game option, and the seas' step on every tick.
-    void seaRequest(User& u, uint16_t sub, const uint8_t* p, size_t n);
+    using RequestRoute = std::function<void(GameRoom&, User&, const uint8_t*, size_t)>;
+    static uint32_t commandKey(uint16_t main, uint16_t sub) { return uint32_t{main} << 16 | sub; }
+    static const std::map<uint32_t, RequestRoute>& requestRoutes();
+    template <class R, class T>
+    static void route(std::map<uint32_t, RequestRoute>& routes,
+                      const wire::Command<R, wire::Way::Request>& table,
+                      void (GameRoom::*handler)(User&, const std::optional<T>&, const wire::Drop&));
+    template <class R, class T>
+    static void route(std::map<uint32_t, RequestRoute>& routes,
+                      const wire::Command<R, wire::Way::Request>& table,
+                      void (GameRoom::*handler)(User&, const std::optional<T>&, const wire::Drop&,
+                                                const uint8_t*, size_t));
     void seaJoin(User& u);
     void seaTick(GameClock::time_point now);
     SeaSettings seaSettings() const;
     // The seat of a player in his table's running game, or null.
     Sea::Seat* seaSeat(const User& u);
-    void userFire(User& u, const uint8_t* p, size_t n);
-    void catchFish(User& u, const uint8_t* p, size_t n);
-    void changeMultiple(User& u, const uint8_t* p, size_t n);
+    void userFire(User& u, const std::optional<CMD_C_UserFire>& req, const wire::Drop& drop);
+    void catchFish(User& u, const std::optional<CMD_C_CatchFish>& req, const wire::Drop& drop);
+    void changeMultiple(User& u, const std::optional<CMD_C_ChangeMultiple>& req, const wire::Drop& drop);
     void botStep(User& bot, uint16_t table, uint32_t t);
-    void beginLaser(User& u, const uint8_t* p, size_t n);
-    void fireLaser(User& u, const uint8_t* p, size_t n);
+    void beginLaser(User& u, const std::optional<CMD_C_BeginLaser>& req, const wire::Drop& drop);
+    void fireLaser(User& u, const std::optional<CMD_C_Laser>& req, const wire::Drop& drop);
     // Pays the catches of one shot of `bet` (a net's, or a weapon's of award kind `kind`), bomb fish
     // taking their kind along, opens the supply boxes among them and announces the big wins.
     void payCatches(User& u, std::vector<Sea::Catch> caught, int32_t bet, int32_t kind = gamemsg::kAwardFish);
@@ -287,6 +322,17 @@ private:
     // To the players at a table who are in its game.
     void toTable(uint16_t table, uint16_t main, uint16_t sub, const std::vector<uint8_t>& payload,
                  ConnId except = 0);
+    template <class R, class V>
+    void toTable(uint16_t table, const wire::Command<R, wire::Way::Reply>& command, const V& record,
+                 ConnId except = 0) {
+        static_assert(std::is_same_v<V, typename R::Type>, "a record is written with its own table");
+        toTable(table, command.main(), command.sub(), wire::write(command, record), except);
+    }
+    template <class R>
+    void toTableWritten(uint16_t table, const wire::Command<R, wire::Way::Reply>& command,
+                        const std::vector<uint8_t>& bytes) {
+        toTable(table, command.main(), command.sub(), bytes);
+    }
 
     // Sends what was queued; called without the lock.
     void drain();

@@ -75,7 +75,7 @@ bool GameRoom::bankRequest(User& u, uint16_t sub, const uint8_t* p, size_t n) {
     wire::Drop drop;
     bool read = true;
     switch (sub) {
-    case SUB_GR_ENABLE_INSURE_REQUEST:
+    case kInsureEnableGR.sub():
         if (const auto req = wire::read(kInsureEnableGR, p, n, drop); !req) {
             read = false;
         } else if (req->userId != u.userId) {
@@ -88,27 +88,27 @@ bool GameRoom::bankRequest(User& u, uint16_t sub, const uint8_t* p, size_t n) {
             call.digest = req->bankDigest;
         }
         break;
-    case SUB_GR_QUERY_INSURE_INFO:
+    case kInsureQueryGR.sub():
         read = wire::read(kInsureQueryGR, p, n, drop).has_value();
         break;
-    case SUB_GR_SAVE_SCORE_REQUEST:
+    case kInsureSaveGR.sub():
         if (const auto req = wire::read(kInsureSaveGR, p, n, drop); (read = req.has_value()))
             call.amount = req->amount;
         break;
-    case SUB_GR_TAKE_SCORE_REQUEST:
+    case kInsureTakeGR.sub():
         if (const auto req = wire::read(kInsureTakeGR, p, n, drop); (read = req.has_value())) {
             call.amount = req->amount;
             call.digest = req->bankDigest;
         }
         break;
-    case SUB_GR_TRANSFER_SCORE_REQUEST:
+    case kInsureTransferGR.sub():
         if (const auto req = wire::read(kInsureTransferGR, p, n, drop); (read = req.has_value())) {
             call.amount = req->amount;
             call.digest = req->bankDigest;
             call.text = req->nickname;
         }
         break;
-    case SUB_GR_QUERY_USER_INFO_REQUEST:
+    case kInsureUserQueryGR.sub():
         if (const auto req = wire::read(kInsureUserQueryGR, p, n, drop); (read = req.has_value()))
             call.text = req->receiver;
         break;
@@ -210,7 +210,7 @@ void GameRoom::bankAnswer(User& u, BankCall& call) {
         info.block.feePerMille = answer.feePerMille;
         info.block.score = answer.score;
         info.block.insure = answer.insure;
-        queue(u.conn, roommsg::MDM_GR_INSURE, SUB_GR_USER_INSURE_INFO, wire::write(kInsureInfoGR, info));
+        queue(u.conn, kInsureInfoGR, info);
         break;
     }
     case BankAnswer::kSuccess:
@@ -219,22 +219,17 @@ void GameRoom::bankAnswer(User& u, BankCall& call) {
             u.score = answer.score;
             reportScore(u);
         }
-        queue(u.conn, roommsg::MDM_GR_INSURE, SUB_GR_USER_INSURE_SUCCESS,
-              wire::write(kInsureSuccessGR,
-                          InsureSuccessReply{0, 0, answer.score, answer.insure, answer.text}));
+        queue(u.conn, kInsureSuccessGR, InsureSuccessReply{0, 0, answer.score, answer.insure, answer.text});
         break;
     case BankAnswer::kUserInfo:
-        queue(u.conn, roommsg::MDM_GR_INSURE, SUB_GR_USER_TRANSFER_USER_INFO,
-              wire::write(kInsureUserInfoGR, InsureUserInfoReply{0, answer.userId, answer.text}));
+        queue(u.conn, kInsureUserInfoGR, InsureUserInfoReply{0, answer.userId, answer.text});
         break;
     case BankAnswer::kEnableResult:
-        queue(u.conn, roommsg::MDM_GR_INSURE, SUB_GR_USER_INSURE_ENABLE_RESULT,
-              wire::write(kInsureEnableResultGR,
-                          InsureEnableReply{0, answer.enabled ? kEnabled : uint8_t{0}, answer.text}));
+        queue(u.conn, kInsureEnableResultGR,
+              InsureEnableReply{0, answer.enabled ? kEnabled : uint8_t{0}, answer.text});
         break;
     case BankAnswer::kFailure:
-        queue(u.conn, roommsg::MDM_GR_INSURE, SUB_GR_USER_INSURE_FAILURE,
-              wire::write(kInsureFailureGR, InsureFailureReply{0, 1, answer.text}));
+        queue(u.conn, kInsureFailureGR, InsureFailureReply{0, 1, answer.text});
         break;
     }
 }

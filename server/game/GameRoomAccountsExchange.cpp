@@ -6,14 +6,12 @@
 
 namespace server {
 
-void GameRoom::exchangeParameter(User& u, const uint8_t*, size_t) {
-    queue(u.conn, roommsg::MDM_GR_EXCHANGE, exchangemsg::SUB_GR_EXCHANGE_PARAMETER_RESULT,
-          wire::write(exchangemsg::kExchangeParameterReply, {}));
+void GameRoom::exchangeParameter(User& u, const std::optional<wire::Empty>&, const wire::Drop&) {
+    queue(u.conn, exchangemsg::kExchangeParameterResultGR, exchangemsg::ExchangeParameterReply{});
 }
 
-void GameRoom::exchangeBean(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    const auto req = wire::read(exchangemsg::kExchangeBeanRequest, p, n, drop);
+void GameRoom::exchangeBean(User& u, const std::optional<exchangemsg::ExchangeBeanRequest>& req,
+                            const wire::Drop& drop) {
     exchangemsg::ExchangeResultReply reply;
     if (!req) {
         malformed(u.conn, drop.line());
@@ -34,8 +32,7 @@ void GameRoom::exchangeBean(User& u, const uint8_t* p, size_t n) {
             reportScore(u);
         }
     }
-    queue(u.conn, roommsg::MDM_GR_EXCHANGE, exchangemsg::SUB_GR_EXCHANGE_RESULT,
-          wire::write(exchangemsg::kExchangeResultReply, reply));
+    queue(u.conn, exchangemsg::kExchangeResultGR, reply);
 }
 
 } // namespace server

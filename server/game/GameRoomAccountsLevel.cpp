@@ -8,9 +8,8 @@
 
 namespace server {
 
-void GameRoom::levelInfo(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    const auto req = wire::read(roommsg::kLevelInfoRequest, p, n, drop);
+void GameRoom::levelInfo(User& u, const std::optional<roommsg::LevelInfoRequest>& req,
+                         const wire::Drop& drop) {
     if (!req) {
         malformed(u.conn, drop.line());
         failure(u.conn, "请求数据错误");
@@ -39,14 +38,11 @@ void GameRoom::levelInfo(User& u, const uint8_t* p, size_t n) {
             u.score = state->score;
             reportScore(u);
         }
-        queue(
-            u.conn, roommsg::MDM_GR_EXCHANGE, lobbymsg::SUB_GR_LEVEL_UPGRADE,
-            wire::write(lobbymsg::kLevelUpgradeNotice,
-                        lobbymsg::LevelUpgradeNotice{state->score, state->ingots,
-                                                     levels::upgradeMessage(state->level, state->rewarded)}));
+        queue(u.conn, lobbymsg::kLevelUpgradeGR,
+              lobbymsg::LevelUpgradeNotice{state->score, state->ingots,
+                                           levels::upgradeMessage(state->level, state->rewarded)});
     }
-    queue(u.conn, roommsg::MDM_GR_EXCHANGE, lobbymsg::SUB_GR_LEVEL_INFO,
-          wire::write(lobbymsg::kLevelInfoReply, levels::levelRecord(state->level, state->experience)));
+    queue(u.conn, lobbymsg::kLevelInfoGR, levels::levelRecord(state->level, state->experience));
 }
 
 } // namespace server

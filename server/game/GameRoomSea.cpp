@@ -102,9 +102,9 @@ void GameRoom::announceFish(uint16_t table, const std::vector<CMD_S_FishCreate>&
         for (size_t i = at; i < std::min(fish.size(), at + Sea::kFishPerPacket); ++i)
             appendRecord(packet, gamemsg::kFishCreate, fish[i]);
         if (only)
-            queue(only, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_FISH_CREATE, std::move(packet));
+            queueWritten(only, gamemsg::kFishCreate, std::move(packet));
         else
-            toTable(table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_FISH_CREATE, packet);
+            toTableWritten(table, gamemsg::kFishCreate, packet);
     }
 }
 
@@ -140,18 +140,16 @@ void GameRoom::seaJoin(User& u) {
     scene.nFireInterval = s.fireInterval;
     scene.nMultiple = s.bets;
     scene.nMultipleIndex = 0;
-    queue(u.conn, MDM_GF_FRAME, SUB_GF_GAME_SCENE, wire::write(gamemsg::kGameScene, scene));
+    queue(u.conn, gamemsg::kGameScene, scene);
     CMD_S_GameConfig config;
     config.nMultiple = s.bets;
-    queue(u.conn, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_GAME_CONFIG,
-          wire::write(gamemsg::kGameConfig, config));
+    queue(u.conn, gamemsg::kGameConfig, config);
     if (fresh) {
-        queue(u.conn, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_RESET_TIME, {});
+        queue(u.conn, gamemsg::kResetTime, wire::Empty{});
     } else {
         // His enter time is now; the table's time base began t ms ago.
         announceFish(u.table, sea.swimming(t), u.conn);
-        queue(u.conn, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_TIME_ADJUST,
-              wire::write(gamemsg::kTimeAdjust, CMD_S_TimeAdjust{t}));
+        queue(u.conn, gamemsg::kTimeAdjust, CMD_S_TimeAdjust{t});
     }
     log(eng::Info, "user " + std::to_string(u.userId) + " plays at table " + std::to_string(u.table) +
                        (fresh ? ", a fresh sea" : ", sea at " + std::to_string(t) + " ms"));
@@ -159,26 +157,7 @@ void GameRoom::seaJoin(User& u) {
 
 // --- requests ---
 
-void GameRoom::seaRequest(User& u, uint16_t sub, const uint8_t* p, size_t n) {
-    switch (sub) {
-    case gamemsg::SUB_C_USER_FIRE:
-        return userFire(u, p, n);
-    case gamemsg::SUB_C_CATCH_FISH:
-        return catchFish(u, p, n);
-    case gamemsg::SUB_C_CHANGE_MULTIPLE:
-        return changeMultiple(u, p, n);
-    case gamemsg::SUB_C_BEGIN_LASER:
-        return beginLaser(u, p, n);
-    case gamemsg::SUB_C_LASER:
-        return fireLaser(u, p, n);
-    default:
-        return malformed(u.conn, "unknown game command " + std::to_string(sub));
-    }
-}
-
-void GameRoom::userFire(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    const auto req = wire::read(gamemsg::kUserFire, p, n, drop);
+void GameRoom::userFire(User& u, const std::optional<CMD_C_UserFire>& req, const wire::Drop& drop) {
     if (!req) return malformed(u.conn, drop.line());
     Sea::Seat* seat = seaSeat(u);
     if (!seat) return refuse(u, nullptr, "shot outside a game");
@@ -224,16 +203,14 @@ void GameRoom::userFire(User& u, const uint8_t* p, size_t n) {
     fire.wChairID = u.chair;
     fire.nAimX = req->nAimX;
     fire.nAimY = req->nAimY;
-    toTable(u.table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_FIRE, wire::write(gamemsg::kFire, fire), u.conn);
+    toTable(u.table, gamemsg::kFire, fire, u.conn);
     // The shooter paid for this shot when he fired it, and a report of a catch that left here before the
     // shot arrived does not hold it: his client takes each report as his coins, so the last one it hears
     // must come after his last shot.
-    queue(u.conn, MDM_GR_USER, SUB_GR_USER_SCORE, wire::write(kUserScore, UserScore{u.userId, u.score}));
+    queue(u.conn, kUserScore, UserScore{u.userId, u.score});
 }
 
-void GameRoom::catchFish(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    const auto req = wire::read(gamemsg::kCatchFishRequest, p, n, drop);
+void GameRoom::catchFish(User& u, const std::optional<CMD_C_CatchFish>& req, const wire::Drop& drop) {
     if (!req) return malformed(u.conn, drop.line());
     Sea::Seat* seat = seaSeat(u);
     if (!seat) return refuse(u, nullptr, "net outside a game");
@@ -287,9 +264,8 @@ void GameRoom::catchFish(User& u, const uint8_t* p, size_t n) {
     if (!caught.empty()) payCatches(u, caught, bet);
 }
 
-void GameRoom::changeMultiple(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    const auto req = wire::read(gamemsg::kChangeMultiple, p, n, drop);
+void GameRoom::changeMultiple(User& u, const std::optional<CMD_C_ChangeMultiple>& req,
+                              const wire::Drop& drop) {
     Sea::Seat* seat = seaSeat(u);
     if (!req) {
         // A bet outside the table, or no bet at all: refused like any claim that fails.
@@ -361,11 +337,10 @@ void GameRoom::payCatches(User& u, std::vector<Sea::Catch> caught, int32_t bet, 
         }
     }
     if (kind != gamemsg::kAwardFish) wins.push_back(total);
-    if (!run.empty()) toTable(u.table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_CATCH_FISH, run);
+    if (!run.empty()) toTableWritten(u.table, gamemsg::kCatchFish, run);
     for (const auto& box : boxes) {
-        toTable(u.table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_CATCH_FISH, box);
-        toTable(u.table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_SUPPLY_TIP,
-                wire::write(gamemsg::kSupplyTip, CMD_S_SupplyTip{u.chair}));
+        toTableWritten(u.table, gamemsg::kCatchFish, box);
+        toTable(u.table, gamemsg::kSupplyTip, CMD_S_SupplyTip{u.chair});
         openBox(u, bet);
     }
     for (const Win& w : wins)
@@ -419,7 +394,7 @@ void GameRoom::openBox(User& u, int32_t bet) {
         break;
     }
     supply.nSupplyType = kind;
-    toTable(u.table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_SUPPLY, wire::write(gamemsg::kSupply, supply));
+    toTable(u.table, gamemsg::kSupply, supply);
     if (kind == gamemsg::kSupplyBomb)
         payCatches(u, sea.around(Sea::cannon(u.chair), Sea::kBombRadius, t), bet, gamemsg::kAwardSupplyBomb);
 }
@@ -433,14 +408,13 @@ void GameRoom::awardTip(const User& u, uint8_t type, int32_t multiple, int64_t s
     tip.nMultiple = multiple;
     tip.lScore = score;
     tip.nKind = kind;
-    toTable(u.table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_AWARD_TIP, wire::write(gamemsg::kAwardTip, tip));
+    toTable(u.table, gamemsg::kAwardTip, tip);
 }
 
 // --- the laser ---
 
-void GameRoom::beginLaser(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    if (!wire::read(gamemsg::kBeginLaser, p, n, drop)) return malformed(u.conn, drop.line());
+void GameRoom::beginLaser(User& u, const std::optional<CMD_C_BeginLaser>& req, const wire::Drop& drop) {
+    if (!req) return malformed(u.conn, drop.line());
     Sea::Seat* seat = seaSeat(u);
     if (!seat) return refuse(u, nullptr, "laser outside a game");
     if (seat->distrusted) return;
@@ -449,9 +423,7 @@ void GameRoom::beginLaser(User& u, const uint8_t* p, size_t n) {
         return refuse(u, seat, "laser start without a laser box");
 }
 
-void GameRoom::fireLaser(User& u, const uint8_t* p, size_t n) {
-    wire::Drop drop;
-    const auto req = wire::read(gamemsg::kLaserRequest, p, n, drop);
+void GameRoom::fireLaser(User& u, const std::optional<CMD_C_Laser>& req, const wire::Drop& drop) {
     if (!req) return malformed(u.conn, drop.line());
     Sea::Seat* seat = seaSeat(u);
     if (!seat) return refuse(u, nullptr, "laser outside a game");
@@ -475,8 +447,7 @@ void GameRoom::fireLaser(User& u, const uint8_t* p, size_t n) {
     if (at > now + kNetAhead || at + kBeamBefore < now)
         return refuse(u, seat, "laser at " + std::to_string(at) + " ms, now " + std::to_string(now));
     seat->fireBeam(now, kBeamShow);
-    toTable(u.table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_LASER,
-            wire::write(gamemsg::kLaser, CMD_S_Laser{u.chair, req->nBeamX, req->nBeamY}), u.conn);
+    toTable(u.table, gamemsg::kLaser, CMD_S_Laser{u.chair, req->nBeamX, req->nBeamY}, u.conn);
     payCatches(u, sea.beam(from, through, std::min(at, now)), seat->laserBet, gamemsg::kAwardLaser);
 }
 
@@ -528,7 +499,7 @@ void GameRoom::botStep(User& bot, uint16_t table, uint32_t t) {
     fire.wChairID = bot.chair;
     fire.nAimX = static_cast<int16_t>(aim->second.x);
     fire.nAimY = static_cast<int16_t>(aim->second.y);
-    toTable(table, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_FIRE, wire::write(gamemsg::kFire, fire));
+    toTable(table, gamemsg::kFire, fire);
     const SeaPoint from = Sea::cannon(bot.chair);
     const double pointsPerMs = std::max(1, sea.settings().bulletSpeed) / 1000.0 * 25 / 1000;
     const double flight = std::hypot(aim->second.x - from.x, aim->second.y - from.y) / pointsPerMs;
@@ -564,16 +535,14 @@ void GameRoom::seaTick(GameClock::time_point now) {
             }
         }
         if (sea.changeScene(t)) {
-            toTable(i, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_EXCHANGE_SCENE,
-                    wire::write(gamemsg::kExchangeScene, CMD_S_ExchangeScene{sea.scene()}));
-            toTable(i, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_FAST_MOVE, {});
+            toTable(i, gamemsg::kExchangeScene, CMD_S_ExchangeScene{sea.scene()});
+            toTable(i, gamemsg::kFastMove, wire::Empty{});
         }
         const std::vector<CMD_S_FishCreate> fresh = sea.spawn(t);
         if (!fresh.empty()) {
             announceFish(i, fresh);
             // Clients schedule announced fish when the time base is adjusted; by nothing, here.
-            toTable(i, gamemsg::MDM_GF_GAME, gamemsg::SUB_S_TIME_ADJUST,
-                    wire::write(gamemsg::kTimeAdjust, CMD_S_TimeAdjust{0}));
+            toTable(i, gamemsg::kTimeAdjust, CMD_S_TimeAdjust{0});
         }
         for (uint16_t c = 0; c < table.chairs.size(); ++c) {
             User* bot = table.chairs[c] ? findUser(table.chairs[c]) : nullptr;

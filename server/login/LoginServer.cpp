@@ -136,10 +136,9 @@ void LoginServer::onPacket(PacketServer&, const Packet& p) {
         }
     }
     if (createsAccount(p) && !allowNewAccount(p.conn)) {
-        send(p.conn, {OutPacket{loginmsg::MDM_GP_LOGON, loginmsg::SUB_GP_LOGON_FAILURE,
-                                wire::write(loginmsg::kLogonFailure,
-                                            loginmsg::LogonFailure{LoginService::kFailureGeneric,
-                                                                   "操作过于频繁，请稍后再试"})}});
+        send(p.conn,
+             {outPacket(loginmsg::kLogonFailure,
+                        loginmsg::LogonFailure{LoginService::kFailureGeneric, "操作过于频繁，请稍后再试"})});
         return;
     }
     send(p.conn, _service.handle(p.main, p.sub, p.payload.data(), p.payload.size()));

@@ -31,8 +31,7 @@ template <class Table> auto readRequest(const Table& table, const uint8_t* p, si
 }
 
 std::vector<OutPacket> operateFailure(const std::string& message) {
-    return {OutPacket{MDM_GP_USER_SERVICE, SUB_GP_OPERATE_FAILURE,
-                      wire::write(kOperateReply, OperateReply{1, message})}};
+    return {outPacket(kOperateFailure, OperateReply{1, message})};
 }
 
 // Characters as the client's input check counts them.
@@ -101,20 +100,21 @@ bool LoginService::checksPassword(uint16_t main, uint16_t sub) {
 
 std::vector<OutPacket> LoginService::handle(uint16_t main, uint16_t sub, const uint8_t* p, size_t n,
                                             const Proceed& proceed) {
+    // Each request under the command its table names; the handlers read it through that table.
     if (main == MDM_GP_LOGON) {
         // Every login request starts with the module ID, 1, the version word and the device type.
         const auto head = readRequest(kLogonHead, p, n);
         if (!head) return failure(kFailureGeneric, "请求数据错误");
         if (head->plazaVersion < _config.minClientVersion)
-            return {OutPacket{MDM_GP_LOGON, SUB_GP_UPDATE_NOTICE, {}}};
+            return {outPacket(kLogonUpdateNotice, wire::Empty{})};
         switch (sub) {
-        case SUB_GP_LOGON_ACCOUNTS:
+        case kLogonAccountsRequest.sub():
             return accountLogin(p, n, proceed);
-        case SUB_GP_REGISTER_ACCOUNTS:
+        case kRegisterAccountsRequest.sub():
             return registerAccount(p, n, proceed);
-        case SUB_GP_LOGON_METHOD:
+        case kLogonMethodRequest.sub():
             return methodLogin(p, n);
-        case SUB_GP_LOGON_VISITOR:
+        case kLogonVisitorRequest.sub():
             return visitorLogin(p, n);
         default:
             return {};
@@ -122,36 +122,36 @@ std::vector<OutPacket> LoginService::handle(uint16_t main, uint16_t sub, const u
     }
     if (main == MDM_GP_USER_SERVICE) {
         switch (sub) {
-        case SUB_GP_CUSTOM_FACE_INFO:
+        case kCustomFaceRequest.sub():
             return customFace(p, n, proceed);
-        case roommsg::SUB_GP_USER_LEVEL_INFO:
+        case roommsg::kLevelInfoRequest.sub():
             return levelInfo(p, n, proceed);
-        case roommsg::SUB_GP_QUERY_SCORE:
+        case roommsg::kScoreQueryGP.sub():
             return scoreQuery(p, n);
-        case personmsg::SUB_GP_MODIFY_INDIVIDUAL:
+        case personmsg::kAlterIndividualRequest.sub():
             return alterIndividual(p, n, proceed);
-        case personmsg::SUB_GP_MODIFY_LOGON_PASS:
+        case personmsg::kAlterLoginPassRequest.sub():
             return alterLoginPass(p, n, proceed);
-        case personmsg::SUB_GP_MODIFY_INSURE_PASS:
+        case personmsg::kAlterBankPassRequest.sub():
             return alterBankPass(p, n, proceed);
-        case bankmsg::SUB_GP_USER_ENABLE_INSURE:
-        case bankmsg::SUB_GP_USER_SAVE_SCORE:
-        case bankmsg::SUB_GP_USER_TAKE_SCORE:
-        case bankmsg::SUB_GP_USER_TRANSFER_SCORE:
-        case bankmsg::SUB_GP_QUERY_INSURE_INFO:
-        case bankmsg::SUB_GP_QUERY_USER_INFO_REQUEST:
+        case bankmsg::kInsureEnableGP.sub():
+        case bankmsg::kInsureSaveGP.sub():
+        case bankmsg::kInsureTakeGP.sub():
+        case bankmsg::kInsureTransferGP.sub():
+        case bankmsg::kInsureQueryGP.sub():
+        case bankmsg::kInsureUserQueryGP.sub():
             return bankRequest(sub, p, n, proceed);
-        case exchangemsg::SUB_GP_EXCHANGE_PARAMETER:
+        case exchangemsg::kExchangeParameterGP.sub():
             return exchangeParameter(p, n);
-        case exchangemsg::SUB_GP_EXCHANGE_BEAN:
+        case exchangemsg::kExchangeBeanGP.sub():
             return exchangeBean(p, n);
-        case rewardmsg::SUB_GP_CHECKIN_QUERY:
+        case rewardmsg::kCheckinQueryRequest.sub():
             return checkinQuery(p, n);
-        case rewardmsg::SUB_GP_CHECKIN_DONE:
+        case rewardmsg::kCheckinDoneRequest.sub():
             return checkinDone(p, n);
-        case rewardmsg::SUB_GP_BASEENSURE_QUERY:
+        case rewardmsg::kBaseEnsureQuery.sub():
             return baseEnsureQuery(p, n);
-        case rewardmsg::SUB_GP_BASEENSURE_TAKE:
+        case rewardmsg::kBaseEnsureTakeRequest.sub():
             return baseEnsureTake(p, n);
         default:
             return {};
@@ -161,8 +161,7 @@ std::vector<OutPacket> LoginService::handle(uint16_t main, uint16_t sub, const u
 }
 
 std::vector<OutPacket> LoginService::failure(int32_t code, const std::string& message) {
-    return {OutPacket{MDM_GP_LOGON, SUB_GP_LOGON_FAILURE,
-                      wire::write(kLogonFailure, LogonFailure{code, message})}};
+    return {outPacket(kLogonFailure, LogonFailure{code, message})};
 }
 
 bool LoginService::passwordMatches(const AccountRecord& a, const std::string& digest) {
@@ -289,9 +288,9 @@ std::vector<OutPacket> LoginService::success(AccountRecord& a, const std::string
     reply.account = a.kind == AccountRecord::kAccount ? a.account : a.nickname;
 
     std::vector<OutPacket> out;
-    out.push_back(OutPacket{MDM_GP_LOGON, SUB_GP_LOGON_SUCCESS, wire::write(kLogonSuccess, reply)});
-    out.push_back(OutPacket{MDM_GP_SERVER_LIST, SUB_GP_LIST_SERVER, roomListPayload()});
-    out.push_back(OutPacket{MDM_GP_SERVER_LIST, SUB_GP_LIST_FINISH, {}});
+    out.push_back(outPacket(kLogonSuccess, reply));
+    out.push_back(outWritten(kGameServer, roomListPayload()));
+    out.push_back(outPacket(kListFinish, wire::Empty{}));
     return out;
 }
 
@@ -332,8 +331,7 @@ std::vector<OutPacket> LoginService::customFace(const uint8_t* p, size_t n, cons
     const std::vector<uint8_t> pixels(req->pixels.begin(), req->pixels.end());
     auto id = _store.saveCustomFace(req->userId, pixels);
     if (!id) return operateFailure("头像保存失败");
-    return {OutPacket{MDM_GP_USER_SERVICE, SUB_GP_USER_FACE_INFO,
-                      wire::write(kUserFaceInfoReply, UserFaceInfoReply{account->faceId, *id})}};
+    return {outPacket(kUserFaceInfoReply, UserFaceInfoReply{account->faceId, *id})};
 }
 
 std::vector<OutPacket> LoginService::levelInfo(const uint8_t* p, size_t n, const Proceed& proceed) {
@@ -346,14 +344,11 @@ std::vector<OutPacket> LoginService::levelInfo(const uint8_t* p, size_t n, const
     if (!state) return operateFailure("等级查询失败");
     std::vector<OutPacket> out;
     if (state->rewarded > 0)
-        out.push_back({MDM_GP_USER_SERVICE, roommsg::SUB_GP_LEVEL_UPGRADE,
-                       wire::write(lobbymsg::kLevelUpgradeNotice,
-                                   lobbymsg::LevelUpgradeNotice{
-                                       state->score, state->ingots,
-                                       levels::upgradeMessage(state->level, state->rewarded)})});
-    out.push_back(
-        {MDM_GP_USER_SERVICE, roommsg::SUB_GP_LEVEL_INFO,
-         wire::write(lobbymsg::kLevelInfoReply, levels::levelRecord(state->level, state->experience))});
+        out.push_back(
+            outPacket(lobbymsg::kLevelUpgradeGP,
+                      lobbymsg::LevelUpgradeNotice{state->score, state->ingots,
+                                                   levels::upgradeMessage(state->level, state->rewarded)}));
+    out.push_back(outPacket(lobbymsg::kLevelInfoGP, levels::levelRecord(state->level, state->experience)));
     return out;
 }
 
@@ -363,8 +358,7 @@ std::vector<OutPacket> LoginService::scoreQuery(const uint8_t* p, size_t n) {
         if (const auto account =
                 machineMatches(req->userId, req->machineId) ? _store.findById(req->userId) : std::nullopt)
             reply = roommsg::ScoreQueryReply{1, account->score, account->ingots, account->beans};
-    return {OutPacket{MDM_GP_USER_SERVICE, roommsg::SUB_GP_QUERY_SCORE_RESULT,
-                      wire::write(roommsg::kScoreQueryReply, reply)}};
+    return {outPacket(roommsg::kScoreQueryResultGP, reply)};
 }
 
 } // namespace server

@@ -96,6 +96,18 @@ struct OutPacket {
     std::vector<uint8_t> payload;
 };
 
+// A reply written through its table, as the command the table names.
+template <class R, class V>
+OutPacket outPacket(const wire::Command<R, wire::Way::Reply>& table, const V& record) {
+    static_assert(std::is_same_v<V, typename R::Type>, "a record is written with its own table");
+    return OutPacket{table.main(), table.sub(), wire::write(table, record)};
+}
+// Bytes written through the table's own writer (a run of its records).
+template <class R>
+OutPacket outWritten(const wire::Command<R, wire::Way::Reply>& table, std::vector<uint8_t> bytes) {
+    return OutPacket{table.main(), table.sub(), std::move(bytes)};
+}
+
 class LoginService {
 public:
     static constexpr int32_t kFailureGeneric = 1;

@@ -15,10 +15,6 @@ template <class Table> auto readRequest(const Table& table, const uint8_t* p, si
     return wire::read(table, p, n, drop);
 }
 
-OutPacket out(uint16_t sub, std::vector<uint8_t> payload) {
-    return OutPacket{loginmsg::MDM_GP_USER_SERVICE, sub, std::move(payload)};
-}
-
 std::vector<OutPacket> reply(const BankAnswer& a) {
     using namespace bankmsg;
     switch (a.kind) {
@@ -27,22 +23,19 @@ std::vector<OutPacket> reply(const BankAnswer& a) {
         block.feePerMille = a.feePerMille;
         block.score = a.score;
         block.insure = a.insure;
-        return {out(SUB_GP_USER_INSURE_INFO, wire::write(kInsureInfoBlock, block))};
+        return {outPacket(kInsureInfoBlock, block)};
     }
     case BankAnswer::kSuccess:
-        return {out(SUB_GP_USER_INSURE_SUCCESS,
-                    wire::write(kInsureSuccessGP, InsureSuccessReply{0, 0, a.score, a.insure, a.text}))};
+        return {outPacket(kInsureSuccessGP, InsureSuccessReply{0, 0, a.score, a.insure, a.text})};
     case BankAnswer::kUserInfo:
-        return {out(SUB_GP_QUERY_USER_INFO_RESULT,
-                    wire::write(kInsureUserInfoGP, InsureUserInfoReply{0, a.userId, a.text}))};
+        return {outPacket(kInsureUserInfoGP, InsureUserInfoReply{0, a.userId, a.text})};
     case BankAnswer::kEnableResult:
-        return {out(SUB_GP_USER_INSURE_ENABLE_RESULT,
-                    wire::write(kInsureEnableResultGP,
-                                InsureEnableReply{0, a.enabled ? kEnabled : uint8_t{0}, a.text}))};
+        return {outPacket(kInsureEnableResultGP,
+                          InsureEnableReply{0, a.enabled ? kEnabled : uint8_t{0}, a.text})};
     case BankAnswer::kFailure:
         break;
     }
-    return {out(SUB_GP_USER_INSURE_FAILURE, wire::write(kInsureFailureGP, InsureFailureReply{0, 1, a.text}))};
+    return {outPacket(kInsureFailureGP, InsureFailureReply{0, 1, a.text})};
 }
 
 } // namespace
@@ -57,7 +50,7 @@ std::vector<OutPacket> LoginService::bankRequest(uint16_t sub, const uint8_t* p,
         return account ? passwordMatches(*account, digest) : _store.checkNoPassword(digest);
     };
     switch (sub) {
-    case SUB_GP_USER_ENABLE_INSURE: {
+    case kInsureEnableGP.sub(): {
         const auto req = readRequest(kInsureEnableGP, p, n);
         if (!req) return reply(BankAnswer::enableRefused(BankDesk::kBadRequest));
         if (!loginAndMachine(req->userId, req->loginDigest, req->machineId))
@@ -68,21 +61,21 @@ std::vector<OutPacket> LoginService::bankRequest(uint16_t sub, const uint8_t* p,
         if (gone) return {};
         return reply(answer);
     }
-    case SUB_GP_QUERY_INSURE_INFO: {
+    case kInsureQueryGP.sub(): {
         const auto req = readRequest(kInsureQueryGP, p, n);
         if (!req) return reply(BankAnswer::failure(BankDesk::kBadRequest));
         if (!loginMatches(req->userId, req->loginDigest))
             return reply(BankAnswer::failure(BankDesk::kWrongLogin));
         return reply(desk.query(req->userId));
     }
-    case SUB_GP_USER_SAVE_SCORE: {
+    case kInsureSaveGP.sub(): {
         const auto req = readRequest(kInsureSaveGP, p, n);
         if (!req) return reply(BankAnswer::failure(BankDesk::kBadRequest));
         if (!machineMatches(req->userId, req->machineId))
             return reply(BankAnswer::failure(BankDesk::kWrongLogin));
         return reply(desk.save(req->userId, req->amount));
     }
-    case SUB_GP_USER_TAKE_SCORE: {
+    case kInsureTakeGP.sub(): {
         const auto req = readRequest(kInsureTakeGP, p, n);
         if (!req) return reply(BankAnswer::failure(BankDesk::kBadRequest));
         if (auto refused = desk.refusePassword(req->userId, req->bankDigest)) return reply(*refused);
@@ -92,7 +85,7 @@ std::vector<OutPacket> LoginService::bankRequest(uint16_t sub, const uint8_t* p,
         if (!proceeds(proceed)) return {};
         return reply(desk.takeChecked(req->userId, req->amount));
     }
-    case SUB_GP_USER_TRANSFER_SCORE: {
+    case kInsureTransferGP.sub(): {
         const auto req = readRequest(kInsureTransferGP, p, n);
         if (!req) return reply(BankAnswer::failure(BankDesk::kBadRequest));
         if (auto refused = desk.refusePassword(req->userId, req->bankDigest)) return reply(*refused);
@@ -101,7 +94,7 @@ std::vector<OutPacket> LoginService::bankRequest(uint16_t sub, const uint8_t* p,
         if (!proceeds(proceed)) return {};
         return reply(desk.transferChecked(req->userId, req->amount, req->nickname));
     }
-    case SUB_GP_QUERY_USER_INFO_REQUEST: {
+    case kInsureUserQueryGP.sub(): {
         const auto req = readRequest(kInsureUserQueryGP, p, n);
         if (!req) return reply(BankAnswer::failure(BankDesk::kBadRequest));
         return reply(desk.findReceiver(req->receiver));

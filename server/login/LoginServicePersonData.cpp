@@ -13,7 +13,8 @@ using namespace loginmsg;
 namespace {
 
 std::vector<OutPacket> operate(uint16_t sub, const std::string& message) {
-    return {OutPacket{MDM_GP_USER_SERVICE, sub, wire::write(kOperateReply, OperateReply{0, message})}};
+    return {outPacket(sub == SUB_GP_OPERATE_SUCCESS ? kOperateSuccess : kOperateFailure,
+                      OperateReply{0, message})};
 }
 std::vector<OutPacket> refused(const std::string& message) {
     return operate(SUB_GP_OPERATE_FAILURE, message);

@@ -33,8 +33,7 @@ std::string coinsText(const char* format, int64_t coins) {
 
 OutPacket rewardReply(uint16_t sub, bool ok, int64_t score, const std::string& message) {
     const auto& table = sub == SUB_GP_CHECKIN_RESULT ? kCheckinResultReply : kBaseEnsureResultReply;
-    return OutPacket{loginmsg::MDM_GP_USER_SERVICE, sub,
-                     wire::write(table, RewardResultReply{static_cast<uint8_t>(ok ? 1 : 0), score, message})};
+    return outPacket(table, RewardResultReply{static_cast<uint8_t>(ok ? 1 : 0), score, message});
 }
 
 } // namespace
@@ -93,8 +92,7 @@ int64_t LoginService::today() const {
 }
 
 std::vector<OutPacket> LoginService::exchangeParameter(const uint8_t*, size_t) {
-    return {OutPacket{loginmsg::MDM_GP_USER_SERVICE, exchangemsg::SUB_GP_EXCHANGE_PARAMETER_RESULT,
-                      wire::write(exchangemsg::kExchangeParameterReply, {})}};
+    return {outPacket(exchangemsg::kExchangeParameterResultGP, exchangemsg::ExchangeParameterReply{})};
 }
 
 std::vector<OutPacket> LoginService::exchangeBean(const uint8_t* p, size_t n) {
@@ -108,8 +106,7 @@ std::vector<OutPacket> LoginService::exchangeBean(const uint8_t* p, size_t n) {
     } else {
         reply.message = "请求数据错误";
     }
-    return {OutPacket{loginmsg::MDM_GP_USER_SERVICE, exchangemsg::SUB_GP_EXCHANGE_RESULT,
-                      wire::write(exchangemsg::kExchangeResultReply, reply)}};
+    return {outPacket(exchangemsg::kExchangeResultGP, reply)};
 }
 
 std::vector<OutPacket> LoginService::checkinQuery(const uint8_t* p, size_t n) {
@@ -126,8 +123,7 @@ std::vector<OutPacket> LoginService::checkinQuery(const uint8_t* p, size_t n) {
     info.todayDone = track->doneToday ? 1 : 0;
     for (size_t d = 0; d < kTrackDays && d < _config.checkinRewards.size(); ++d)
         info.rewards[d] = _config.checkinRewards[d];
-    return {
-        OutPacket{loginmsg::MDM_GP_USER_SERVICE, SUB_GP_CHECKIN_INFO, wire::write(kCheckinInfoReply, info)}};
+    return {outPacket(kCheckinInfoReply, info)};
 }
 
 std::vector<OutPacket> LoginService::checkinDone(const uint8_t* p, size_t n) {
@@ -152,8 +148,7 @@ std::vector<OutPacket> LoginService::checkinDone(const uint8_t* p, size_t n) {
 std::vector<OutPacket> LoginService::baseEnsureQuery(const uint8_t*, size_t) {
     const BaseEnsureParameterReply rule{_config.reliefThreshold, _config.reliefAmount,
                                         _config.reliefTimesPerDay};
-    return {OutPacket{loginmsg::MDM_GP_USER_SERVICE, SUB_GP_BASEENSURE_PARAMETER,
-                      wire::write(kBaseEnsureParameterReply, rule)}};
+    return {outPacket(kBaseEnsureParameterReply, rule)};
 }
 
 std::vector<OutPacket> LoginService::baseEnsureTake(const uint8_t* p, size_t n) {

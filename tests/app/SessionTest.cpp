@@ -372,6 +372,34 @@ TEST_F(SessionTest, UserRecordsUpdateHeadAndNickname) {
     }
 }
 
+TEST_F(SessionTest, UserRecordCutInsideItsNicknameBlockSaysSoAndReadsNoFurther) {
+    struct Case {
+        const char* name;
+        size_t cutTo;
+        const char* line; // system and text of the warning
+        const char* text;
+        std::string expectNick;
+    };
+    for (const Case& c :
+         {Case{"a block head of 2 bytes", 57 + 2, "protocol", "DataBlockHead", "old"},
+          Case{"a block head of 3 bytes", 57 + 3, "protocol", "DataBlockHead", "old"},
+          Case{"the block head alone", 57 + 4, "UserData", "cut inside its nickname block", ""},
+          Case{"half a unit of text", 57 + 5, "UserData", "cut inside its nickname block", ""},
+          Case{"one unit of six", 57 + 6, "UserData", "(2 of 6 bytes)", "B"}}) {
+        clearLog();
+        auto record = userRecord(77, 5, 6, 10, u"Bob");
+        record.resize(c.cutTo);
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[record.size()]);
+        std::memcpy(exact.get(), record.data(), record.size());
+        UserData* u = UserData::create();
+        u->m_nickname = "old";
+        EXPECT_TRUE(u->UpdateData(exact.get(), record.size())) << c.name;
+        EXPECT_EQ(u->getUserID(), 77u) << c.name << ": the head is read all the same";
+        EXPECT_EQ(u->m_nickname, c.expectNick) << c.name;
+        EXPECT_TRUE(logged(eng::Warn, c.line, c.text)) << c.name;
+    }
+}
+
 TEST_F(SessionTest, UserRecordTheHeadCannotReadChangesNothing) {
     struct Case {
         const char* name;

@@ -235,4 +235,24 @@ TEST_F(ExchangePanelTest, InARoomItTalksToTheGameServerAndLetsGoOfMainSevenWhenC
     EXPECT_EQ(HallDataMgr::getInstance()->ownCoins(), 77);
 }
 
+TEST_F(ExchangePanelTest, InARoomTheBarsScoreQueryReachesThePanelTooAndLeavesItMainSeven) {
+    ExchangeLayer* p = openInRoom();
+    ASSERT_NE(p, nullptr);
+    bar()->queryScore();
+    ASSERT_TRUE(gameAwaits(7, roommsg::SUB_GR_QUERY_SCORE));
+    ASSERT_TRUE(toClient(7, roommsg::SUB_GR_QUERY_SCORE_RESULT,
+                         wire::write(roommsg::kScoreQueryReply, {1, 88, 0, 3})));
+    // The bar's wait ends with the reply (the desktop host's shop stand-in shows next), and the panel
+    // shows its figures.
+    ASSERT_TRUE(stepUntil([&] { return popupType() != MODE_WAIT; }));
+    EXPECT_EQ(p->coinsLabel()->getString(), "88") << "the reply the bar asked for reaches the panel too";
+    HallDataMgr::getInstance()->AddpopLayer("", "", MODE_CLOSE);
+    step();
+    // The bar has stopped listening; the panel still hears the exchange's own replies.
+    tapNode(offer(10));
+    ASSERT_TRUE(gameAwaits(7, SUB_GR_EXCHANGE_BEAN));
+    ASSERT_TRUE(toClient(7, SUB_GR_EXCHANGE_RESULT, result(1, 90, 1, "ok")));
+    EXPECT_TRUE(stepUntil([&] { return p->coinsLabel()->getString() == "90"; }));
+}
+
 } // namespace

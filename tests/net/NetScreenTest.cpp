@@ -4,6 +4,7 @@
 #include "NetFixture.h"
 #include "engine/Engine.h"
 #include "net/CTCPSocket.h"
+#include "protocol/RoomRecords.h"
 
 using namespace nettest;
 
@@ -29,6 +30,21 @@ public:
         listenLogin(main, [this, main](uint16_t sub, void*, uint16_t) { seen.push_back({main, sub, {}}); });
     }
     std::vector<Seen> seen;
+};
+
+// Listens to the score reply of both servers, read through its tables, and records the coins.
+class ScoreScreen : public NetScreen<> {
+public:
+    static ScoreScreen* create() { return eng::createRef<ScoreScreen>(); }
+    bool init() override {
+        if (!NetScreen::init()) return false;
+        listen(roommsg::kScoreQueryResultGP,
+               [this](const roommsg::ScoreQueryReply& r) { coins.push_back(r.score); });
+        listen(roommsg::kScoreQueryResultGR,
+               [this](const roommsg::ScoreQueryReply& r) { coins.push_back(r.score); });
+        return true;
+    }
+    std::vector<int64_t> coins;
 };
 
 eng::Scene* sceneWith(ProbeScreen* probe) {
@@ -140,6 +156,37 @@ TEST_F(NetScreenTest, AScreenReplacedDuringItsTransitionRemovesNothing) {
     srv.send(srv.connections().at(0), 100, 1);
     deliver(once, 1);
     EXPECT_EQ(mains(seen), std::vector<int>{100001}) << "the other screen's handler is still there";
+}
+
+TEST_F(NetScreenTest, AReplyReachesEveryScreenThatListensToItAndNoneThatHasLeft) {
+    ScoreScreen* bar = ScoreScreen::create();
+    ScoreScreen* panel = ScoreScreen::create();
+    eng::Scene* scene = eng::Scene::create();
+    scene->addChild(bar);
+    scene->addChild(panel);
+    runScene(scene);
+    CTCPSocket* once = connectOnce();
+    CTCPSocket* data = connectData();
+    const auto conns = srv.connections();
+    ASSERT_EQ(conns.size(), 2u);
+    auto answer = [&](int64_t onLogin, int64_t inRoom) {
+        const auto a = wire::write(roommsg::kScoreQueryReply, {1, onLogin, 0, 0});
+        const auto b = wire::write(roommsg::kScoreQueryReply, {1, inRoom, 0, 0});
+        srv.send(conns[0], 3, roommsg::SUB_GP_QUERY_SCORE_RESULT, a.data(), a.size());
+        srv.send(conns[1], 7, roommsg::SUB_GR_QUERY_SCORE_RESULT, b.data(), b.size());
+        ASSERT_TRUE(waitFor([&] { return once->pendingCount() >= 1 && data->pendingCount() >= 1; }));
+        step();
+    };
+    answer(11, 22);
+    EXPECT_EQ(bar->coins, (std::vector<int64_t>{11, 22}));
+    EXPECT_EQ(panel->coins, (std::vector<int64_t>{11, 22})) << "the later listener did not take the reply";
+
+    panel->retain();
+    panel->removeFromParent();
+    answer(33, 44);
+    EXPECT_EQ(bar->coins, (std::vector<int64_t>{11, 22, 33, 44}));
+    EXPECT_EQ(panel->coins, (std::vector<int64_t>{11, 22})) << "a screen that left hears nothing";
+    panel->release();
 }
 
 } // namespace

@@ -5,8 +5,20 @@
 #include "net/NetAlert.h"
 #include "NetFixture.h"
 #include "net/CTCPSocket.h"
+#include "protocol/GameCommands.h"
 
 using namespace nettest;
+
+// A record goes out only with its own request table: a reply table, or a table of another struct, does
+// not compile.
+template <class Table, class Record>
+concept Sendable = requires(NetworkMgr* net, const Table& table, const Record& record) {
+    net->send(table, record);
+};
+static_assert(Sendable<decltype(gamemsg::kUserFire), CMD_C_UserFire>);
+static_assert(!Sendable<decltype(gamemsg::kFire), CMD_S_Fire>, "a reply is not sent");
+static_assert(!Sendable<decltype(gamemsg::kUserFire), CMD_C_CatchFish>, "nor with another table");
+static_assert(!Sendable<decltype(gamemsg::kGameScene), GameScene>, "nor a reply of another server");
 
 class NetworkMgrTest : public NetFixture {
 protected:

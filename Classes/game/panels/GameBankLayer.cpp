@@ -64,8 +64,8 @@ GameBankLayer* GameBankLayer::create() {
 
 bool GameBankLayer::init() {
     if (!NetScreen::init()) return false;
-    listenRoom(roommsg::MDM_GR_INSURE,
-               [this](uint16_t sub, void* d, uint16_t n) { BankInsureResult(sub, d, n); });
+    routeReplies();
+    listen(m_routes);
     addTouchShield(this);
 
     eng::Node* bg = addPopBackground(kBackground, kTagBackground);
@@ -195,11 +195,6 @@ void GameBankLayer::editBoxTextChanged(eng::ui::EditBox* changed, const std::str
 
 // --- requests ---
 
-void GameBankLayer::send(uint16_t sub, const std::vector<uint8_t>& record) {
-    NetworkMgr::getInstance()->sendData(roommsg::MDM_GR_INSURE, sub, record.data(),
-                                        static_cast<uint16_t>(record.size()), nullptr);
-}
-
 void GameBankLayer::sendInsureEnable(const std::string& password) {
     const HallDataMgr* s = HallDataMgr::getInstance();
     InsureEnableRequest r;
@@ -207,20 +202,20 @@ void GameBankLayer::sendInsureEnable(const std::string& password) {
     r.loginDigest = s->m_pAccountData.m_Password;
     r.bankDigest = MD5Encrypt(password);
     r.machineId = s->m_pAccountData.m_MachineID;
-    send(SUB_GR_ENABLE_INSURE_REQUEST, wire::write(kInsureEnableGR, r));
+    NetworkMgr::getInstance()->send(kInsureEnableGR, r);
 }
 
 void GameBankLayer::sendInsureInfo() {
     InsureQueryRequest r;
     r.loginDigest = queryDigest();
-    send(SUB_GR_QUERY_INSURE_INFO, wire::write(kInsureQueryGR, r));
+    NetworkMgr::getInstance()->send(kInsureQueryGR, r);
 }
 
 void GameBankLayer::sendTakeScore(int64_t amount, const std::string& password) {
     InsureTakeRequest r;
     r.amount = amount;
     r.bankDigest = MD5Encrypt(password);
-    send(SUB_GR_TAKE_SCORE_REQUEST, wire::write(kInsureTakeGR, r));
+    NetworkMgr::getInstance()->send(kInsureTakeGR, r);
 }
 
 // --- replies ---
@@ -230,33 +225,23 @@ void GameBankLayer::onUnreadable() {
 }
 
 void GameBankLayer::BankInsureResult(uint16_t sub, void* data, uint16_t size) {
+    m_routes.deliver(sub, data, size);
+}
+
+void GameBankLayer::routeReplies() {
     // Each reply is read whole or not at all; one that cannot be read tells the player it failed.
-    auto handle = [this](const auto& reply, auto&& use) {
-        if (reply)
-            use(*reply);
-        else
-            onUnreadable();
-    };
-    switch (sub) {
-    case SUB_GR_USER_INSURE_INFO:
-        handle(readReplyExact(kInsureInfoGR, data, size),
-               [this](const RoomInsureInfo& r) { onInfo(r.block); });
-        break;
-    case SUB_GR_USER_INSURE_SUCCESS:
-        handle(readReply(kInsureSuccessGR, data, size),
-               [this](const InsureSuccessReply& r) { onSuccess(r); });
-        break;
-    case SUB_GR_USER_INSURE_FAILURE:
-        handle(readReply(kInsureFailureGR, data, size),
-               [this](const InsureFailureReply& r) { showMessage("操作失败", r.message); });
-        break;
-    case SUB_GR_USER_INSURE_ENABLE_RESULT:
-        handle(readReply(kInsureEnableResultGR, data, size),
-               [this](const InsureEnableReply& r) { onEnableReply(r); });
-        break;
-    default:
-        break;
-    }
+    m_routes.on(
+        kInsureInfoGR,
+        [this](const std::optional<RoomInsureInfo>& r) { r ? onInfo(r->block) : onUnreadable(); },
+        Fit::Exact);
+    m_routes.on(kInsureSuccessGR,
+                [this](const std::optional<InsureSuccessReply>& r) { r ? onSuccess(*r) : onUnreadable(); });
+    m_routes.on(kInsureFailureGR, [this](const std::optional<InsureFailureReply>& r) {
+        r ? showMessage("操作失败", r->message) : onUnreadable();
+    });
+    m_routes.on(kInsureEnableResultGR, [this](const std::optional<InsureEnableReply>& r) {
+        r ? onEnableReply(*r) : onUnreadable();
+    });
 }
 
 void GameBankLayer::onEnableReply(const InsureEnableReply& reply) {

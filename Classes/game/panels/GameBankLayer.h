@@ -14,6 +14,7 @@
 #include "DataMgrSrc/NetScreen.h"
 #include "engine/ui/EditBox.h"
 #include "game/panels/GamePanel.h"
+#include "net/RecordRoutes.h"
 #include "protocol/BankRecords.h"
 
 namespace eng {
@@ -93,5 +94,6 @@ private:
     // The two figures of the withdraw view as the session and the user table hold them.
     void showAmounts();
     void showMessage(const std::string& title, const std::string& text);
-    void send(uint16_t sub, const std::vector<uint8_t>& record);
+    void routeReplies();
+    RecordRoutes m_routes{wire::Peer::Game, roommsg::MDM_GR_INSURE};
 };
