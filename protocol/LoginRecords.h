@@ -146,8 +146,8 @@ inline constexpr auto kLogonVisitorRequest =
                                       wire::nested("head", &LogonVisitorRequest::head, 0, kLogonHead))
         .request(wire::login(MDM_GP_LOGON, SUB_GP_LOGON_VISITOR));
 // The head and then a machine ID, which the reference login service takes to give a visitor his own
-// account back at his next visit. No client of this tree sends it: a login server that reads only the
-// head refuses a longer request, so the client keeps to the head.
+// account back at his next visit. The client sends it only when its settings say so (the play command
+// does): a login server that reads only the head refuses a longer request.
 struct LogonVisitorMachineRequest {
     LogonHead head;
     std::string machineId;

@@ -43,6 +43,10 @@ std::vector<uint8_t> buildLogonVisitorRequest(const RequestIdentity& id) {
     return wire::write(kLogonVisitorRequest, LogonVisitorRequest{head(id)});
 }
 
+std::vector<uint8_t> buildLogonVisitorMachineRequest(const RequestIdentity& id) {
+    return wire::write(kLogonVisitorMachineRequest, LogonVisitorMachineRequest{head(id), id.machineId});
+}
+
 std::vector<uint8_t> buildCustomFaceRequest(uint32_t userId, const std::string& passwordDigest,
                                             const uint8_t* rgba, size_t length,
                                             const std::string& machineId) {

@@ -38,6 +38,8 @@ std::vector<uint8_t> buildLogonAccountsRequest(const RequestIdentity& id);
 std::vector<uint8_t> buildRegisterAccountsRequest(const RequestIdentity& id);
 std::vector<uint8_t> buildLogonMethodRequest(const RequestIdentity& id, uint8_t platform);
 std::vector<uint8_t> buildLogonVisitorRequest(const RequestIdentity& id);
+// The head and the identity's machine ID, for a login server that reads it (the reference one).
+std::vector<uint8_t> buildLogonVisitorMachineRequest(const RequestIdentity& id);
 
 // The avatar upload: min(length / 4, 48 * 48) RGBA pixels become blue, green, red, 255; pixels the
 // picture does not supply stay zero.

@@ -5,6 +5,7 @@
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/NetworkMgr.h"
 #include "app/HostCallbacks.h"
+#include "app/Settings.h"
 #include "common/MachineId.h"
 #include "engine/base/Log.h"
 #include "engine/renderer/Image.h"
@@ -64,7 +65,13 @@ void sendMethodLogin(int platform) {
 }
 
 void sendVisitorLogin() {
-    send(loginmsg::kLogonVisitorRequest, loginmsg::buildLogonVisitorRequest(sessionIdentity()));
+    // A login server reading the head alone refuses a longer request; the reference one, told so by
+    // the setting, gives a visitor on this installation his own account (and coins) back.
+    if (Settings::getInstance()->visitorLogin == "machine")
+        send(loginmsg::kLogonVisitorMachineRequest,
+             loginmsg::buildLogonVisitorMachineRequest(sessionIdentity()));
+    else
+        send(loginmsg::kLogonVisitorRequest, loginmsg::buildLogonVisitorRequest(sessionIdentity()));
 }
 
 void sendCustomFaceInfo(const uint8_t* pixels) {

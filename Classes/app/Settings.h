@@ -64,8 +64,9 @@ public:
     std::string artDir;
     std::string photoFile;
     std::string autoLogin;
-    std::string view;     // "window" (when a display is reachable) or "offscreen"
-    std::string logLevel; // "error", "warn", "info" or "debug"
+    std::string visitorLogin; // "head" (the common head alone) or "machine" (and the machine ID)
+    std::string view;         // "window" (when a display is reachable) or "offscreen"
+    std::string logLevel;     // "error", "warn", "info" or "debug"
     PlatformIdentity p360, kq, sina;
 
 private:

@@ -73,6 +73,10 @@ const std::vector<SettingDef>& settingsTable() {
         {"auto_login", "MODE", "", oneOf("|visitor|platform|saved"), DEPLOYMENT(autoLogin),
          "log in at launch without a touch: visitor, platform (the first configured identity: P360, KQ, "
          "then Sina) or saved (the first saved account)"},
+        {"visitor_login", "FORM", "head", oneOf("head|machine"), DEPLOYMENT(visitorLogin),
+         "the visitor login: head (the common head alone, as login servers read it) or machine (the head "
+         "and this installation's machine ID, which the reference login server reads to give a visitor his "
+         "own account back; the play command sets it)"},
         {"view", "VIEW", "window", oneOf("window|offscreen"), DEPLOYMENT(view),
          "window (when a display is reachable, else off screen) or offscreen (no window even with a "
          "display; our software rasteriser draws, screenshots work)"},

@@ -515,6 +515,27 @@ TEST_F(LoginFlowTest, VisitorLoginTakesTheNicknameAsAccount) {
     EXPECT_EQ(CFramList::getInstance()->AccountListCount(), 0) << "visitors are not saved";
 }
 
+// A visitor keeps his account, and his coins, only where the login carries the machine ID: the head
+// alone (as login servers read it) is a new visitor every time.
+TEST_F(LoginFlowTest, AVisitorComesBackToHisOwnAccountOnlyWhenTheLoginCarriesTheMachineId) {
+    auto visit = [&] {
+        runLoginScene();
+        tapNode(findByTags({10, LoginLayer::kTagBottom, LoginLayer::kBtnVisitor}));
+        EXPECT_TRUE(stepUntil([&] { return onRoomScene(); }));
+        return HallDataMgr::getInstance()->m_dwUserID;
+    };
+    const uint32_t first = visit();
+    ASSERT_NE(first, 0u);
+    EXPECT_NE(visit(), first) << "the head alone";
+
+    Settings::getInstance()->visitorLogin = "machine";
+    const uint32_t own = visit();
+    ASSERT_TRUE(store.changeScore(own, -700, server::LedgerKind::kShot));
+    EXPECT_EQ(visit(), own);
+    EXPECT_EQ(HallDataMgr::getInstance()->ownCoins(), store.findById(own)->score) << "with his coins";
+    EXPECT_EQ(store.findById(own)->score, 5000 - 700);
+}
+
 TEST_F(LoginFlowTest, ATakenNicknameAfterAKqLoginAsksForAnotherAndResendsWithPlatform7) {
     server::AccountRecord owner;
     owner.kind = server::AccountRecord::kMethod;

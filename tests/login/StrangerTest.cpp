@@ -317,7 +317,8 @@ TEST_F(StrangerTest, TheSameRequestsFromThePlayersOwnMachinesAreTaken) {
               bankmsg::SUB_GP_USER_INSURE_FAILURE);
 }
 
-// The service's own visitor login with a machine ID after the head (the client sends the head alone).
+// The service's own visitor login with a machine ID after the head (the client sends it when its
+// visitor_login setting says so).
 TEST_F(StrangerTest, AVisitorGetsHisAccountBackOnHisMachineOnly) {
     auto visit = [&](const std::string& machine) {
         LogonVisitorMachineRequest req;
