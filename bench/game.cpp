@@ -3,9 +3,10 @@
 // without limit) or six players' shots at table pace, the contact pass that turns hits into nets, and six
 // cannons at the table. Headless with the null renderer against 1 ms of one core (0.5 ms at 600 fish);
 // drawn by the off-screen rasteriser at 1152 x 648 against the 60 fps frame (16.7 ms), on one thread and
-// on the view's default band threads. The bullets kept in flight are measured in their steady state,
-// after the burst of nets the first 200 open has closed. The idle login scene off screen is measured as
-// a share of one core at 60 frames a second. The process's peak resident memory is reported too.
+// on the view's default band threads. Both paces are measured in their steady state: the fish faded
+// in, and the burst of nets the first 200 bullets kept in flight open closed. The idle login scene off screen
+// is measured as a share of one core at 60 frames a second. The process's peak resident memory is reported
+// too.
 #include <benchmark/benchmark.h>
 #include <fish_art/ArtDir.h>
 #include <sys/resource.h>
@@ -192,8 +193,10 @@ void report(benchmark::State& state, const BusySea& sea, double spentNs) {
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// Frames enough for the nets of the first 200 bullets to close and the sea to settle into its steady
-// state: the bullets keep hitting and opening nets at the rate they are fired.
+// Frames enough for the sea to settle into its steady state: the fish have faded in (a second), and
+// with bullets kept in flight the nets of the first 200 have closed, the bullets now hitting and
+// opening nets at the rate they are fired.
+constexpr int kFadeFrames = 75;
 constexpr int kSettleFrames = 150;
 
 void runFrames(benchmark::State& state, BusySea& sea, BusySea::Pace pace) {
@@ -203,11 +206,11 @@ void runFrames(benchmark::State& state, BusySea& sea, BusySea::Pace pace) {
     }
     double spent = 0;
     int64_t frame = 0;
-    if (pace == BusySea::kKeepInFlight)
-        for (; frame < kSettleFrames; ++frame) {
-            sea.fire(pace, frame);
-            Director::getInstance()->mainLoop(1.0f / 60);
-        }
+    for (const int settle = pace == BusySea::kKeepInFlight ? kSettleFrames : kFadeFrames; frame < settle;
+         ++frame) {
+        sea.fire(pace, frame);
+        Director::getInstance()->mainLoop(1.0f / 60);
+    }
     for (auto _ : state) {
         sea.fire(pace, frame++);
         const auto start = std::chrono::steady_clock::now();

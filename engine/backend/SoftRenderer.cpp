@@ -6,6 +6,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -15,6 +16,10 @@
 #include <vector>
 
 #include "engine/renderer/Texture2D.h"
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -97,6 +102,8 @@ struct TexCopy {
     // memory, whose reads otherwise dominate the cost of a turned or scaled fish.
     std::vector<uint8_t> clear;
     int clearPitch = 0;
+    // Each row's longest run of covering texels [first, second): drawn one to one, a plain copy.
+    std::vector<std::pair<int, int>> covering;
 
     // The bounds of what is not clear in texels [x0, x1) x [y0, y1), worked out once per part: sprite
     // frames are the same few parts of their sheet frame after frame.
@@ -129,6 +136,25 @@ struct TexCopy {
     mutable std::mutex boundsMutex;
     mutable std::map<std::array<int, 4>, OpaqueBounds> bounds;
 
+    void findCovering() {
+        covering.assign(static_cast<size_t>(h), {0, 0});
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* row = px.data() + static_cast<size_t>(y) * w;
+            auto& best = covering[static_cast<size_t>(y)];
+            for (int x = 0; x < w;) {
+                if ((row[x] >> 24) != 255) {
+                    ++x;
+                    continue;
+                }
+                int end = x;
+                while (end < w && (row[end] >> 24) == 255)
+                    ++end;
+                if (end - x > best.second - best.first) best = {x, end};
+                x = end;
+            }
+        }
+    }
+
     void mapClear() {
         int bw = (w + (1 << kClearShift) - 1) >> kClearShift,
             bh = (h + (1 << kClearShift) - 1) >> kClearShift;
@@ -156,7 +182,8 @@ struct TexCopy {
 struct SpanCtx {
     int64_t u, v, du, dv;
     const uint32_t* tex;
-    const uint32_t* row; // NEAREST_ROW: the picture row of the whole span
+    const uint32_t* row;    // NEAREST_ROW: the picture row of the whole span
+    int coverFrom, coverTo; // and its longest run of covering texels
     const uint8_t* clear;
     int clearPitch;
     bool wide;  // the four-pixel kernels may run
@@ -454,7 +481,19 @@ template <int S, int T, int M> void textureSpanSse(uint32_t* dst, int n, SpanCtx
         // A picture row copied one to one (backdrops, panels): covering runs of four are stored as
         // they are and clear ones skipped, the rest drawn pixel by pixel below.
         if (du == 65536 && u >= 0 && u + du * (n - 1) <= c.maxU) {
-            const uint32_t* from = c.row + (u >> 16);
+            const int at = static_cast<int>(u >> 16);
+            // The row's longest covering run is copied whole, what lies before and after it drawn
+            // as below (neither holds any of the run).
+            const int a = std::clamp(c.coverFrom - at, 0, n), b = std::clamp(c.coverTo - at, a, n);
+            if (b > a) {
+                SpanCtx part = c;
+                textureSpanSse<S, T, M>(dst, a, part);
+                std::memcpy(dst + a, c.row + at + a, static_cast<size_t>(b - a) * sizeof(uint32_t));
+                part.u = u + du * b;
+                textureSpanSse<S, T, M>(dst + b, n - b, part);
+                return;
+            }
+            const uint32_t* from = c.row + at;
             const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
             int done = 0;
             for (; done + 4 <= n; done += 4) {
@@ -780,8 +819,12 @@ void drawRows(const Tri& t, int rowA, int rowB, uint32_t* pixels, int pitchWords
         if (tex) {
             startAxis(t.fu, t.u0 + t.dudx * fx + t.dudy * fy, t.dudx, c.u, c.du);
             startAxis(t.fv, t.v0 + t.dvdx * fx + t.dvdy * fy, t.dvdx, c.v, c.dv);
-            if (t.sampler == NEAREST_ROW)
-                c.row = c.tex + static_cast<size_t>(std::clamp<int64_t>(c.v, 0, c.maxV) >> 16) * c.tw;
+            if (t.sampler == NEAREST_ROW) {
+                const size_t row = static_cast<size_t>(std::clamp<int64_t>(c.v, 0, c.maxV) >> 16);
+                c.row = c.tex + row * static_cast<size_t>(c.tw);
+                c.coverFrom = tex->covering[row].first;
+                c.coverTo = tex->covering[row].second;
+            }
             c.u += c.du * skip;
             c.v += c.dv * skip;
         }
@@ -959,6 +1002,7 @@ public:
                                        : pack(a, div255(src[0] * a), div255(src[1] * a), div255(src[2] * a));
             }
             copy->mapClear();
+            copy->findCovering();
             copy->lasting = !t->getSourceFile().empty();
             slot = std::move(copy);
         }
@@ -1219,8 +1263,16 @@ int SoftRenderer::defaultThreads() {
         int n = std::atoi(v);
         if (n >= 1) return std::min(n, 16);
     }
-    unsigned hw = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(hw, 1u, 16u));
+    unsigned cores = std::thread::hardware_concurrency();
+#if defined(__linux__)
+    // The cores this process may run on (taskset, a container's share), not all the machine has: more
+    // band threads than those only take turns.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        cores = static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
+    return static_cast<int>(std::clamp(cores, 1u, 16u));
 }
 
 void SoftRenderer::clear(const Color4B& c) {

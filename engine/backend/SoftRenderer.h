@@ -44,7 +44,8 @@ public:
     // the same either way; turning it off is for comparing.
     void setOpaqueCuts(bool on);
     bool opaqueCuts() const;
-    // The thread count for views: FISH_RASTER_THREADS when set, else one per core (at most 16).
+    // The thread count for views: FISH_RASTER_THREADS when set, else one per core the process may run on
+    // (at most 16).
     static int defaultThreads();
 
     void beginFrame(const Color4B& clear) override;
