@@ -229,8 +229,10 @@ inline uint32_t clampFixed8(int64_t v) {
 }
 
 #if defined(FISH_WIDE_SPANS)
-// Texel positions that 32-bit lanes hold without overflow, over the whole span and its steps.
+// Texel positions that 32-bit lanes hold without overflow, over the whole span and its steps, and a
+// texel column and row that 16-bit lanes hold.
 inline bool wideRange(const SpanCtx& c, int n) {
+    if (c.tw > 32767 || c.th > 32767) return false;
     constexpr int64_t kRange = int64_t(1) << 30;
     const int64_t uEnd = c.u + c.du * (n - 1), vEnd = c.v + c.dv * (n - 1);
     for (int64_t x : {c.u, c.v, uEnd, vEnd, c.du * 4, c.dv * 4})
@@ -239,9 +241,9 @@ inline bool wideRange(const SpanCtx& c, int n) {
 }
 
 // Bilinear spans eight pixels at a time with AVX-512: the arithmetic of bilinearSpanWide below, bit for
-// bit, in twice the lanes. A texel and its right neighbour are one 64-bit word, so two gathers fetch
-// the eight pixels' sixteen pairs. Returns how many of the first pixels it drew (whole groups of
-// eight, and none when the span's texel positions are out of 32-bit range).
+// bit, in twice the lanes; a group whose pixels all cover is stored as it is, which is what blending
+// it gives. Returns how many of the first pixels it drew (whole groups of eight, and none when the
+// span's texel positions are out of range).
 #define FISH_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2")))
 // Eight texels and their right neighbours as 64-bit words: scalar loads, which beat gathers here.
 FISH_AVX512 inline __m512i texelPairs8(const uint32_t* tex, const int* at) {
@@ -264,7 +266,9 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2"))) int bilinearS
     const __m256i zero = _mm256_setzero_si256();
     const __m256i maxU = _mm256_set1_epi32(static_cast<int>(c.maxU)),
                   maxV = _mm256_set1_epi32(static_cast<int>(c.maxV));
-    const __m256i tw = _mm256_set1_epi32(c.tw), pitch = _mm256_set1_epi32(c.clearPitch);
+    // A lane of (column, row) in 16-bit halves times one of these is the texel's or the block's index.
+    const __m256i texelStride = _mm256_set1_epi32(1 | c.tw << 16),
+                  blockStride = _mm256_set1_epi32(1 | c.clearPitch << 16);
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4,
                                             4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
@@ -286,16 +290,15 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2"))) int bilinearS
         uint32_t* d = dst + 8 * g;
         const __m256i cu = _mm256_min_epi32(_mm256_max_epi32(u, zero), maxU);
         const __m256i cv = _mm256_min_epi32(_mm256_max_epi32(v, zero), maxV);
-        const __m256i ix = _mm256_srli_epi32(cu, 16), iy = _mm256_srli_epi32(cv, 16);
-        const __m256i blocks = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(iy, kClearShift), pitch),
-                                                _mm256_srli_epi32(ix, kClearShift));
+        const __m256i texel = _mm256_blend_epi16(_mm256_srli_epi32(cu, 16), cv, 0xAA);
+        const __m256i blocks = _mm256_madd_epi16(_mm256_srli_epi16(texel, kClearShift), blockStride);
         alignas(32) int blockAt[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(blockAt), blocks);
         const uint8_t* clear = c.clear;
         if (clear[blockAt[0]] & clear[blockAt[1]] & clear[blockAt[2]] & clear[blockAt[3]] &
             clear[blockAt[4]] & clear[blockAt[5]] & clear[blockAt[6]] & clear[blockAt[7]])
             continue;
-        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iy, tw), ix);
+        const __m256i at = _mm256_madd_epi16(texel, texelStride);
         alignas(32) int texelAt[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(texelAt), at);
         const __m512i upper = texelPairs8(c.tex, texelAt);
@@ -323,6 +326,12 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2"))) int bilinearS
         } else if constexpr (T == FLAT) {
             const __m512i x = _mm512_mullo_epi16(s, factors);
             s = _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(x, one), _mm512_srli_epi16(x, 8)), 8);
+        }
+        if constexpr (M == BLEND) {
+            if ((_mm512_cmpeq_epi16_mask(s, c255) & 0x88888888u) == 0x88888888u) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm512_cvtusepi16_epi8(s));
+                continue;
+            }
         }
         const __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
         __m256i out;
