@@ -739,19 +739,31 @@ inline int64_t toFixed(float f) {
     return static_cast<int64_t>(std::floor(std::clamp(f, -1e9f, 1e9f) * 65536.f));
 }
 
-void startAxis(AxisFilter f, float t, float dtdx, int64_t& pos, int64_t& step) {
-    pos = toFixed(t);
-    step = toFixed(dtdx);
+// std::nearbyint in the default rounding (to nearest, ties to even), without the library call: from
+// 2^23 on, the spacing of floats is a whole number, so adding and taking away 2^23 rounds.
+inline float nearestWhole(float x) {
+    constexpr float kWhole = 8388608.f;
+    if (!(std::fabs(x) < kWhole)) return x;
+    return x >= 0 ? (x + kWhole) - kWhole : (x - kWhole) + kWhole;
+}
+
+// The step of a texture axis along a span, the same for every row of a triangle.
+int64_t axisStep(AxisFilter f, float dtdx) {
+    const int64_t step = toFixed(dtdx);
+    return f == EXACT ? (step + (step < 0 ? -32768 : 32768)) / 65536 * 65536 : step;
+}
+
+// The position of a texture axis at a span's first pixel.
+int64_t axisStart(AxisFilter f, float t) {
     if (f == EXACT) {
         // From the texel under the first pixel centre by whole texels; the position is rounded to
         // 1/256 texel first so that the two triangles of a quad, whose planes differ by a rounding
         // error, pick the same texel for a centre on a texel edge.
-        pos = static_cast<int64_t>(std::floor(std::nearbyint(std::clamp(t, -1e9f, 1e9f) * 256.f) / 256.f)) *
-              65536;
-        step = (step + (step < 0 ? -32768 : 32768)) / 65536 * 65536;
-    } else if (f == LINEAR) {
-        pos -= 32768; // between texel centres
+        return static_cast<int64_t>(std::floor(nearestWhole(std::clamp(t, -1e9f, 1e9f) * 256.f) / 256.f)) *
+               65536;
     }
+    const int64_t pos = toFixed(t);
+    return f == LINEAR ? pos - 32768 : pos; // between texel centres
 }
 
 void drawRows(const Tri& t, int rowA, int rowB, uint32_t* pixels, int pitchWords, int width, bool wide) {
@@ -775,6 +787,7 @@ void drawRows(const Tri& t, int rowA, int rowB, uint32_t* pixels, int pitchWords
         c.clear = tex->clear.data();
         c.clearPitch = tex->clearPitch;
     }
+    const int64_t du = tex ? axisStep(t.fu, t.dudx) : 0, dv = tex ? axisStep(t.fv, t.dvdx) : 0;
     c.solid = t.solid;
     c.wide = wide;
 #if defined(FISH_WIDE_SPANS)
@@ -826,8 +839,10 @@ void drawRows(const Tri& t, int rowA, int rowB, uint32_t* pixels, int pitchWords
         }
         const int skip = from - x0;
         if (tex) {
-            startAxis(t.fu, t.u0 + t.dudx * fx + t.dudy * fy, t.dudx, c.u, c.du);
-            startAxis(t.fv, t.v0 + t.dvdx * fx + t.dvdy * fy, t.dvdx, c.v, c.dv);
+            c.u = axisStart(t.fu, t.u0 + t.dudx * fx + t.dudy * fy);
+            c.v = axisStart(t.fv, t.v0 + t.dvdx * fx + t.dvdy * fy);
+            c.du = du;
+            c.dv = dv;
             if (t.sampler == NEAREST_ROW) {
                 const size_t row = static_cast<size_t>(std::clamp<int64_t>(c.v, 0, c.maxV) >> 16);
                 c.row = c.tex + row * static_cast<size_t>(c.tw);
