@@ -3,16 +3,20 @@
 // without limit) or six players' shots at table pace, the contact pass that turns hits into nets, and six
 // cannons at the table. Headless with the null renderer against 1 ms of one core (0.5 ms at 600 fish);
 // drawn by the off-screen rasteriser at 1152 x 648 against the 60 fps frame (16.7 ms), on one thread and
-// on the view's default band threads. The bullets kept in flight are measured in their steady state,
-// after the burst of nets the first 200 open has closed. The idle login scene off screen is measured as
-// a share of one core at 60 frames a second. The process's peak resident memory is reported too.
+// on the view's default band threads. Both paces are measured in their steady state: the fish faded
+// in, and the burst of nets the first 200 bullets kept in flight open closed. The idle login scene off screen
+// is measured as a share of one core at 60 frames a second. The process's peak resident memory is reported
+// too.
 #include <benchmark/benchmark.h>
 #include <fish_art/ArtDir.h>
+#include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -192,8 +196,20 @@ void report(benchmark::State& state, const BusySea& sea, double spentNs) {
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// Frames enough for the nets of the first 200 bullets to close and the sea to settle into its steady
-// state: the bullets keep hitting and opening nets at the rate they are fired.
+// Resident memory now, in MiB.
+double residentMb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// Frames enough for the sea to settle into its steady state: the fish have faded in (a second), and
+// with bullets kept in flight the nets of the first 200 have closed, the bullets now hitting and
+// opening nets at the rate they are fired.
+constexpr int kFadeFrames = 75;
 constexpr int kSettleFrames = 150;
 
 void runFrames(benchmark::State& state, BusySea& sea, BusySea::Pace pace) {
@@ -203,11 +219,11 @@ void runFrames(benchmark::State& state, BusySea& sea, BusySea::Pace pace) {
     }
     double spent = 0;
     int64_t frame = 0;
-    if (pace == BusySea::kKeepInFlight)
-        for (; frame < kSettleFrames; ++frame) {
-            sea.fire(pace, frame);
-            Director::getInstance()->mainLoop(1.0f / 60);
-        }
+    for (const int settle = pace == BusySea::kKeepInFlight ? kSettleFrames : kFadeFrames; frame < settle;
+         ++frame) {
+        sea.fire(pace, frame);
+        Director::getInstance()->mainLoop(1.0f / 60);
+    }
     for (auto _ : state) {
         sea.fire(pace, frame++);
         const auto start = std::chrono::steady_clock::now();
@@ -254,6 +270,37 @@ BENCHMARK(BM_GameFrameDrawn)
     ->Args({BusySea::kTablePace, 1, 4})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// What the allocator keeps of a drawn busy sea after its frames: the heap in use, the freed memory it
+// holds on to, and the resident memory before and after handing that back (malloc_trim). One pass of
+// 300 frames: the figures are counters, the time is not the point.
+void BM_GameMemory(benchmark::State& state) {
+    OffscreenView* view = nullptr;
+    BusySea sea([&view] { return view = OffscreenView::create("bench", Size(1152, 648)); },
+                kFish * static_cast<int>(state.range(0)));
+    if (!sea.layer) {
+        state.SkipWithError("no game scene");
+        return;
+    }
+    int64_t frame = 0;
+    for (auto _ : state)
+        for (int i = 0; i < 300; ++i) {
+            sea.fire(BusySea::kTablePace, frame++);
+            Director::getInstance()->mainLoop(1.0f / 60);
+        }
+    const struct mallinfo2 heap = mallinfo2();
+    state.counters["heap_in_use_mb"] = static_cast<double>(heap.uordblks + heap.hblkhd) / 1048576.0;
+    state.counters["heap_free_kept_mb"] = static_cast<double>(heap.fordblks) / 1048576.0;
+    state.counters["rss_mb"] = residentMb();
+    malloc_trim(0);
+    state.counters["rss_trimmed_mb"] = residentMb();
+    state.counters["live_fish"] = static_cast<double>(GameDataMgr::getInstance()->m_fishList.size());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+// Argument: the sea's size (1: today's 300 fish).
+BENCHMARK(BM_GameMemory)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The login scene with nothing happening, off screen on the view's default threads: what a frame costs
 // as a share of one core at 60 frames a second (the window, which skips still frames, is the model).

@@ -364,6 +364,10 @@ void GameLayer::onEnterTransitionDidFinish() {
     m_bEntered = true;
     HallDataMgr* session = HallDataMgr::getInstance();
     NetworkMgr::getInstance()->sendRequestChairUserInfo(session->m_wTableID, roommsg::kNoChair);
+    // The pictures of the lobby and the loading scene, gone by the next frame, leave memory for the
+    // game's own; the table list reads its own again when the game ends. The sheets stay: their frames
+    // hold them.
+    scheduleOnce([](float) { eng::TextureCache::getInstance()->removeUnusedTextures(); }, 0, "lobbyPictures");
 
     eng::EventDispatcher* events = eng::Director::getInstance()->getEventDispatcher();
     auto listen = [&](const char* name, std::function<void()> act) {

@@ -6,14 +6,20 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/renderer/Texture2D.h"
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -96,6 +102,8 @@ struct TexCopy {
     // memory, whose reads otherwise dominate the cost of a turned or scaled fish.
     std::vector<uint8_t> clear;
     int clearPitch = 0;
+    // Each row's longest run of covering texels [first, second): drawn one to one, a plain copy.
+    std::vector<std::pair<int, int>> covering;
 
     // The bounds of what is not clear in texels [x0, x1) x [y0, y1), worked out once per part: sprite
     // frames are the same few parts of their sheet frame after frame.
@@ -128,6 +136,25 @@ struct TexCopy {
     mutable std::mutex boundsMutex;
     mutable std::map<std::array<int, 4>, OpaqueBounds> bounds;
 
+    void findCovering() {
+        covering.assign(static_cast<size_t>(h), {0, 0});
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* row = px.data() + static_cast<size_t>(y) * w;
+            auto& best = covering[static_cast<size_t>(y)];
+            for (int x = 0; x < w;) {
+                if ((row[x] >> 24) != 255) {
+                    ++x;
+                    continue;
+                }
+                int end = x;
+                while (end < w && (row[end] >> 24) == 255)
+                    ++end;
+                if (end - x > best.second - best.first) best = {x, end};
+                x = end;
+            }
+        }
+    }
+
     void mapClear() {
         int bw = (w + (1 << kClearShift) - 1) >> kClearShift,
             bh = (h + (1 << kClearShift) - 1) >> kClearShift;
@@ -155,10 +182,12 @@ struct TexCopy {
 struct SpanCtx {
     int64_t u, v, du, dv;
     const uint32_t* tex;
-    const uint32_t* row; // NEAREST_ROW: the picture row of the whole span
+    const uint32_t* row;    // NEAREST_ROW: the picture row of the whole span
+    int coverFrom, coverTo; // and its longest run of covering texels
     const uint8_t* clear;
     int clearPitch;
-    bool wide; // the four-pixel kernels may run
+    bool wide;  // the four-pixel kernels may run
+    bool wider; // and the eight-pixel ones
     int tw, th;
     int64_t maxU, maxV;
     uint32_t solid;          // SOLID with a flat colour: the premultiplied colour
@@ -200,67 +229,182 @@ inline uint32_t clampFixed8(int64_t v) {
 }
 
 #if defined(FISH_WIDE_SPANS)
-// Bilinear spans four pixels at a time: the same arithmetic as textureSpanSse below, bit for bit, with
-// the texels gathered and the four pixels' channels in the 16-bit lanes of one register. Clear and
-// covering pixels need no branch: a clear source blends to the destination unchanged and a covering
-// one to itself. Returns how many of the first pixels it drew (whole groups of four, and none when
-// the span's texel positions are out of 32-bit range).
-template <int T, int M>
-__attribute__((target("avx2"))) int bilinearSpanWide(uint32_t* dst, int n, SpanCtx& c) {
-    const int groups = n / 4;
-    if (groups == 0) return 0;
+// Texel positions that 32-bit lanes hold without overflow, over the whole span and its steps, and a
+// texel column and row that 16-bit lanes hold.
+inline bool wideRange(const SpanCtx& c, int n) {
+    if (c.tw > 32767 || c.th > 32767) return false;
     constexpr int64_t kRange = int64_t(1) << 30;
     const int64_t uEnd = c.u + c.du * (n - 1), vEnd = c.v + c.dv * (n - 1);
     for (int64_t x : {c.u, c.v, uEnd, vEnd, c.du * 4, c.dv * 4})
-        if (x < -kRange || x > kRange) return 0;
+        if (x < -kRange || x > kRange) return false;
+    return true;
+}
+
+// Bilinear spans eight pixels at a time with AVX-512: the arithmetic of bilinearSpanWide below, bit for
+// bit, in twice the lanes; a group whose pixels all cover is stored as it is, which is what blending
+// it gives. Returns how many of the first pixels it drew (whole groups of eight, and none when the
+// span's texel positions are out of range).
+#define FISH_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2")))
+// Eight texels and their right neighbours as 64-bit words: scalar loads, which beat gathers here.
+FISH_AVX512 inline __m512i texelPairs8(const uint32_t* tex, const int* at) {
+    auto pair = [tex, at](int i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tex + at[i])); };
+    const __m128i a = _mm_unpacklo_epi64(pair(0), pair(1)), b = _mm_unpacklo_epi64(pair(2), pair(3));
+    const __m128i c = _mm_unpacklo_epi64(pair(4), pair(5)), d = _mm_unpacklo_epi64(pair(6), pair(7));
+    return _mm512_inserti64x4(
+        _mm512_castsi256_si512(_mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1)),
+        _mm256_inserti128_si256(_mm256_castsi128_si256(c), d, 1), 1);
+}
+
+#pragma GCC diagnostic push
+// GCC 12 takes the unset lanes that its own AVX-512 intrinsics start from for uninitialised values.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+template <int T, int M>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2"))) int bilinearSpan8(uint32_t* dst, int n,
+                                                                                     SpanCtx& c) {
+    const int groups = n / 8;
+    if (groups == 0 || !wideRange(c, n)) return 0;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i maxU = _mm256_set1_epi32(static_cast<int>(c.maxU)),
+                  maxV = _mm256_set1_epi32(static_cast<int>(c.maxV));
+    // A lane of (column, row) in 16-bit halves times one of these is the texel's or the block's index.
+    const __m256i texelStride = _mm256_set1_epi32(1 | c.tw << 16),
+                  blockStride = _mm256_set1_epi32(1 | c.clearPitch << 16);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4,
+                                            4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    const __m512i full = _mm512_set1_epi16(256), half = _mm512_set1_epi16(128), one = _mm512_set1_epi16(1);
+    const __m512i c255 = _mm512_set1_epi16(255);
+    const __m512i uniform = _mm512_set1_epi16(static_cast<short>(c.fa));
+    const __m512i factors = _mm512_set1_epi64(static_cast<long long>(
+        uint64_t(c.fb) | uint64_t(c.fg) << 16 | uint64_t(c.fr) << 32 | uint64_t(c.fa) << 48));
+    const int du = static_cast<int>(c.du), dv = static_cast<int>(c.dv);
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(c.u)),
+                                 _mm256_mullo_epi32(steps, _mm256_set1_epi32(du)));
+    __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(c.v)),
+                                 _mm256_mullo_epi32(steps, _mm256_set1_epi32(dv)));
+    // Eight steps may pass 2^31; the lanes wrap, and the positions drawn are all in range.
+    const __m256i du8 = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(du) * 8u)),
+                  dv8 = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(dv) * 8u));
+    for (int g = 0; g < groups; ++g, u = _mm256_add_epi32(u, du8), v = _mm256_add_epi32(v, dv8)) {
+        uint32_t* d = dst + 8 * g;
+        const __m256i cu = _mm256_min_epi32(_mm256_max_epi32(u, zero), maxU);
+        const __m256i cv = _mm256_min_epi32(_mm256_max_epi32(v, zero), maxV);
+        const __m256i texel = _mm256_blend_epi16(_mm256_srli_epi32(cu, 16), cv, 0xAA);
+        const __m256i blocks = _mm256_madd_epi16(_mm256_srli_epi16(texel, kClearShift), blockStride);
+        alignas(32) int blockAt[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(blockAt), blocks);
+        const uint8_t* clear = c.clear;
+        if (clear[blockAt[0]] & clear[blockAt[1]] & clear[blockAt[2]] & clear[blockAt[3]] &
+            clear[blockAt[4]] & clear[blockAt[5]] & clear[blockAt[6]] & clear[blockAt[7]])
+            continue;
+        const __m256i at = _mm256_madd_epi16(texel, texelStride);
+        alignas(32) int texelAt[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(texelAt), at);
+        const __m512i upper = texelPairs8(c.tex, texelAt);
+        const __m512i lower = texelPairs8(c.tex + c.tw, texelAt);
+        const __m512i any = _mm512_or_si512(upper, lower);
+        if (_mm512_test_epi64_mask(any, any) == 0) continue;
+        const __m512i p00 = _mm512_cvtepu8_epi16(_mm512_cvtepi64_epi32(upper));
+        const __m512i p10 = _mm512_cvtepu8_epi16(_mm512_cvtepi64_epi32(_mm512_srli_epi64(upper, 32)));
+        const __m512i p01 = _mm512_cvtepu8_epi16(_mm512_cvtepi64_epi32(lower));
+        const __m512i p11 = _mm512_cvtepu8_epi16(_mm512_cvtepi64_epi32(_mm512_srli_epi64(lower, 32)));
+        const __m512i wx = _mm512_cvtepu8_epi16(
+            _mm256_shuffle_epi8(_mm256_and_si256(_mm256_srli_epi32(cu, 8), byteMask), spread));
+        const __m512i wy = _mm512_cvtepu8_epi16(
+            _mm256_shuffle_epi8(_mm256_and_si256(_mm256_srli_epi32(cv, 8), byteMask), spread));
+        const __m512i iwx = _mm512_sub_epi16(full, wx), iwy = _mm512_sub_epi16(full, wy);
+        const __m512i top =
+            _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(p00, iwx), _mm512_mullo_epi16(p10, wx)), 8);
+        const __m512i bottom =
+            _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(p01, iwx), _mm512_mullo_epi16(p11, wx)), 8);
+        __m512i s = _mm512_srli_epi16(
+            _mm512_add_epi16(_mm512_mullo_epi16(top, iwy), _mm512_mullo_epi16(bottom, wy)), 8);
+        if constexpr (T == UNIFORM) {
+            const __m512i x = _mm512_add_epi16(_mm512_mullo_epi16(s, uniform), half);
+            s = _mm512_srli_epi16(_mm512_add_epi16(x, _mm512_srli_epi16(x, 8)), 8);
+        } else if constexpr (T == FLAT) {
+            const __m512i x = _mm512_mullo_epi16(s, factors);
+            s = _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(x, one), _mm512_srli_epi16(x, 8)), 8);
+        }
+        if constexpr (M == BLEND) {
+            if ((_mm512_cmpeq_epi16_mask(s, c255) & 0x88888888u) == 0x88888888u) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm512_cvtusepi16_epi8(s));
+                continue;
+            }
+        }
+        const __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        __m256i out;
+        if constexpr (M == BLEND) {
+            const __m512i sa = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(s, 0xFF), 0xFF);
+            const __m512i x = _mm512_add_epi16(
+                _mm512_mullo_epi16(_mm512_cvtepu8_epi16(under), _mm512_sub_epi16(c255, sa)), half);
+            s = _mm512_add_epi16(s, _mm512_srli_epi16(_mm512_add_epi16(x, _mm512_srli_epi16(x, 8)), 8));
+            out = _mm512_cvtusepi16_epi8(s);
+        } else {
+            out = _mm256_adds_epu8(
+                under, _mm256_and_si256(_mm512_cvtusepi16_epi8(s), _mm256_set1_epi32(0x00FFFFFF)));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out);
+    }
+    return groups * 8;
+}
+#pragma GCC diagnostic pop
+
+// Bilinear spans four pixels at a time: the same arithmetic as textureSpanSse below, bit for bit, with
+// the four pixels' channels in the 16-bit lanes of one register, from pixel `first` on (after the
+// eight-pixel groups). Clear and covering pixels need no branch: a clear source blends to the
+// destination unchanged and a covering one to itself. A texel's right and lower neighbours are read
+// unclamped: at the last column and row they weigh nothing, and the picture's copy has a clear row
+// past its end. Returns how many of the first pixels are drawn (whole groups of four).
+template <int T, int M>
+__attribute__((target("avx2"))) int bilinearSpan4(uint32_t* dst, int n, SpanCtx& c, int first) {
+    const int groups = (n - first) / 4;
+    if (groups == 0 || !wideRange(c, n)) return first;
     const __m128i zero128 = _mm_setzero_si128();
     const __m128i maxU = _mm_set1_epi32(static_cast<int>(c.maxU)),
                   maxV = _mm_set1_epi32(static_cast<int>(c.maxV));
-    const __m128i lastX = _mm_set1_epi32(c.tw - 1), lastY = _mm_set1_epi32(c.th - 1);
     const __m128i tw = _mm_set1_epi32(c.tw), pitch = _mm_set1_epi32(c.clearPitch);
-    const __m128i byteMask = _mm_set1_epi32(0xFF), one32 = _mm_set1_epi32(1);
+    const __m128i byteMask = _mm_set1_epi32(0xFF);
     const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
     const __m256i full = _mm256_set1_epi16(256), half = _mm256_set1_epi16(128), one = _mm256_set1_epi16(1);
     const __m256i c255 = _mm256_set1_epi16(255);
     const __m256i uniform = _mm256_set1_epi16(static_cast<short>(c.fa));
-    const __m256i factors =
-        _mm256_setr_epi16(static_cast<short>(c.fb), static_cast<short>(c.fg), static_cast<short>(c.fr),
-                          static_cast<short>(c.fa), static_cast<short>(c.fb), static_cast<short>(c.fg),
-                          static_cast<short>(c.fr), static_cast<short>(c.fa), static_cast<short>(c.fb),
-                          static_cast<short>(c.fg), static_cast<short>(c.fr), static_cast<short>(c.fa),
-                          static_cast<short>(c.fb), static_cast<short>(c.fg), static_cast<short>(c.fr),
-                          static_cast<short>(c.fa));
-    const int u0 = static_cast<int>(c.u), v0 = static_cast<int>(c.v);
+    const __m256i factors = _mm256_set1_epi64x(static_cast<long long>(
+        uint64_t(c.fb) | uint64_t(c.fg) << 16 | uint64_t(c.fr) << 32 | uint64_t(c.fa) << 48));
+    const int u0 = static_cast<int>(c.u + c.du * first), v0 = static_cast<int>(c.v + c.dv * first);
     const int du = static_cast<int>(c.du), dv = static_cast<int>(c.dv);
     __m128i u = _mm_setr_epi32(u0, u0 + du, u0 + 2 * du, u0 + 3 * du);
     __m128i v = _mm_setr_epi32(v0, v0 + dv, v0 + 2 * dv, v0 + 3 * dv);
     const __m128i du4 = _mm_set1_epi32(4 * du), dv4 = _mm_set1_epi32(4 * dv);
-    const int* tex = reinterpret_cast<const int*>(c.tex);
+    const uint32_t* tex = c.tex;
     for (int g = 0; g < groups; ++g, u = _mm_add_epi32(u, du4), v = _mm_add_epi32(v, dv4)) {
-        uint32_t* d = dst + 4 * g;
+        uint32_t* d = dst + first + 4 * g;
         __m128i cu = _mm_min_epi32(_mm_max_epi32(u, zero128), maxU);
         __m128i cv = _mm_min_epi32(_mm_max_epi32(v, zero128), maxV);
         __m128i ix = _mm_srli_epi32(cu, 16), iy = _mm_srli_epi32(cv, 16);
         __m128i blocks = _mm_add_epi32(_mm_mullo_epi32(_mm_srli_epi32(iy, kClearShift), pitch),
                                        _mm_srli_epi32(ix, kClearShift));
-        // Scalar loads: gathers are slow on some processors that have them.
-        alignas(16) int at[4], row0At[4], row1At[4], x0At[4], x1At[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(at), blocks);
-        if (c.clear[at[0]] & c.clear[at[1]] & c.clear[at[2]] & c.clear[at[3]]) continue;
-        __m128i ix1 = _mm_min_epi32(_mm_add_epi32(ix, one32), lastX);
-        _mm_store_si128(reinterpret_cast<__m128i*>(row0At), _mm_mullo_epi32(iy, tw));
-        _mm_store_si128(reinterpret_cast<__m128i*>(row1At),
-                        _mm_mullo_epi32(_mm_min_epi32(_mm_add_epi32(iy, one32), lastY), tw));
-        _mm_store_si128(reinterpret_cast<__m128i*>(x0At), ix);
-        _mm_store_si128(reinterpret_cast<__m128i*>(x1At), ix1);
-        const int *r00 = tex + row0At[0], *r01 = tex + row0At[1], *r02 = tex + row0At[2],
-                  *r03 = tex + row0At[3];
-        const int *r10 = tex + row1At[0], *r11 = tex + row1At[1], *r12 = tex + row1At[2],
-                  *r13 = tex + row1At[3];
-        __m128i p00 = _mm_setr_epi32(r00[x0At[0]], r01[x0At[1]], r02[x0At[2]], r03[x0At[3]]);
-        __m128i p10 = _mm_setr_epi32(r00[x1At[0]], r01[x1At[1]], r02[x1At[2]], r03[x1At[3]]);
-        __m128i p01 = _mm_setr_epi32(r10[x0At[0]], r11[x0At[1]], r12[x0At[2]], r13[x0At[3]]);
-        __m128i p11 = _mm_setr_epi32(r10[x1At[0]], r11[x1At[1]], r12[x1At[2]], r13[x1At[3]]);
+        // Scalar loads: gathers of four are slow on some processors that have them.
+        alignas(16) int blockAt[4], texelAt[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(blockAt), blocks);
+        if (c.clear[blockAt[0]] & c.clear[blockAt[1]] & c.clear[blockAt[2]] & c.clear[blockAt[3]]) continue;
+        _mm_store_si128(reinterpret_cast<__m128i*>(texelAt), _mm_add_epi32(_mm_mullo_epi32(iy, tw), ix));
+        // Each load holds a texel and its right neighbour.
+        auto pairs = [&](int below) {
+            const __m128i a = _mm_unpacklo_epi64(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tex + texelAt[0] + below)),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tex + texelAt[1] + below)));
+            const __m128i b = _mm_unpacklo_epi64(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tex + texelAt[2] + below)),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tex + texelAt[3] + below)));
+            return std::pair{_mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b),
+                                                             _MM_SHUFFLE(2, 0, 2, 0))),
+                             _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b),
+                                                             _MM_SHUFFLE(3, 1, 3, 1)))};
+        };
+        const auto [p00, p10] = pairs(0);
+        const auto [p01, p11] = pairs(c.tw);
         __m128i any = _mm_or_si128(_mm_or_si128(p00, p10), _mm_or_si128(p01, p11));
         if (_mm_testz_si128(any, any)) continue;
         __m256i wx =
@@ -298,12 +442,24 @@ __attribute__((target("avx2"))) int bilinearSpanWide(uint32_t* dst, int n, SpanC
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
     }
-    return groups * 4;
+    return first + groups * 4;
 }
 
 bool cpuHasWideSpans() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
+}
+
+bool cpuHasWiderSpans() {
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+                            __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                            __builtin_cpu_supports("avx512dq");
+    return has;
+}
+
+// The widest kernels the span may take, then the four-pixel one for what is left of eight.
+template <int T, int M> int bilinearSpanWide(uint32_t* dst, int n, SpanCtx& c) {
+    return bilinearSpan4<T, M>(dst, n, c, c.wider ? bilinearSpan8<T, M>(dst, n, c) : 0);
 }
 #endif
 
@@ -334,7 +490,19 @@ template <int S, int T, int M> void textureSpanSse(uint32_t* dst, int n, SpanCtx
         // A picture row copied one to one (backdrops, panels): covering runs of four are stored as
         // they are and clear ones skipped, the rest drawn pixel by pixel below.
         if (du == 65536 && u >= 0 && u + du * (n - 1) <= c.maxU) {
-            const uint32_t* from = c.row + (u >> 16);
+            const int at = static_cast<int>(u >> 16);
+            // The row's longest covering run is copied whole, what lies before and after it drawn
+            // as below (neither holds any of the run).
+            const int a = std::clamp(c.coverFrom - at, 0, n), b = std::clamp(c.coverTo - at, a, n);
+            if (b > a) {
+                SpanCtx part = c;
+                textureSpanSse<S, T, M>(dst, a, part);
+                std::memcpy(dst + a, c.row + at + a, static_cast<size_t>(b - a) * sizeof(uint32_t));
+                part.u = u + du * b;
+                textureSpanSse<S, T, M>(dst + b, n - b, part);
+                return;
+            }
+            const uint32_t* from = c.row + at;
             const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
             int done = 0;
             for (; done + 4 <= n; done += 4) {
@@ -571,19 +739,31 @@ inline int64_t toFixed(float f) {
     return static_cast<int64_t>(std::floor(std::clamp(f, -1e9f, 1e9f) * 65536.f));
 }
 
-void startAxis(AxisFilter f, float t, float dtdx, int64_t& pos, int64_t& step) {
-    pos = toFixed(t);
-    step = toFixed(dtdx);
+// std::nearbyint in the default rounding (to nearest, ties to even), without the library call: from
+// 2^23 on, the spacing of floats is a whole number, so adding and taking away 2^23 rounds.
+inline float nearestWhole(float x) {
+    constexpr float kWhole = 8388608.f;
+    if (!(std::fabs(x) < kWhole)) return x;
+    return x >= 0 ? (x + kWhole) - kWhole : (x - kWhole) + kWhole;
+}
+
+// The step of a texture axis along a span, the same for every row of a triangle.
+int64_t axisStep(AxisFilter f, float dtdx) {
+    const int64_t step = toFixed(dtdx);
+    return f == EXACT ? (step + (step < 0 ? -32768 : 32768)) / 65536 * 65536 : step;
+}
+
+// The position of a texture axis at a span's first pixel.
+int64_t axisStart(AxisFilter f, float t) {
     if (f == EXACT) {
         // From the texel under the first pixel centre by whole texels; the position is rounded to
         // 1/256 texel first so that the two triangles of a quad, whose planes differ by a rounding
         // error, pick the same texel for a centre on a texel edge.
-        pos = static_cast<int64_t>(std::floor(std::nearbyint(std::clamp(t, -1e9f, 1e9f) * 256.f) / 256.f)) *
-              65536;
-        step = (step + (step < 0 ? -32768 : 32768)) / 65536 * 65536;
-    } else if (f == LINEAR) {
-        pos -= 32768; // between texel centres
+        return static_cast<int64_t>(std::floor(nearestWhole(std::clamp(t, -1e9f, 1e9f) * 256.f) / 256.f)) *
+               65536;
     }
+    const int64_t pos = toFixed(t);
+    return f == LINEAR ? pos - 32768 : pos; // between texel centres
 }
 
 void drawRows(const Tri& t, int rowA, int rowB, uint32_t* pixels, int pitchWords, int width, bool wide) {
@@ -607,8 +787,12 @@ void drawRows(const Tri& t, int rowA, int rowB, uint32_t* pixels, int pitchWords
         c.clear = tex->clear.data();
         c.clearPitch = tex->clearPitch;
     }
+    const int64_t du = tex ? axisStep(t.fu, t.dudx) : 0, dv = tex ? axisStep(t.fv, t.dvdx) : 0;
     c.solid = t.solid;
     c.wide = wide;
+#if defined(FISH_WIDE_SPANS)
+    c.wider = wide && cpuHasWiderSpans();
+#endif
     c.fr = t.fr;
     c.fg = t.fg;
     c.fb = t.fb;
@@ -655,10 +839,16 @@ void drawRows(const Tri& t, int rowA, int rowB, uint32_t* pixels, int pitchWords
         }
         const int skip = from - x0;
         if (tex) {
-            startAxis(t.fu, t.u0 + t.dudx * fx + t.dudy * fy, t.dudx, c.u, c.du);
-            startAxis(t.fv, t.v0 + t.dvdx * fx + t.dvdy * fy, t.dvdx, c.v, c.dv);
-            if (t.sampler == NEAREST_ROW)
-                c.row = c.tex + static_cast<size_t>(std::clamp<int64_t>(c.v, 0, c.maxV) >> 16) * c.tw;
+            c.u = axisStart(t.fu, t.u0 + t.dudx * fx + t.dudy * fy);
+            c.v = axisStart(t.fv, t.v0 + t.dvdx * fx + t.dvdy * fy);
+            c.du = du;
+            c.dv = dv;
+            if (t.sampler == NEAREST_ROW) {
+                const size_t row = static_cast<size_t>(std::clamp<int64_t>(c.v, 0, c.maxV) >> 16);
+                c.row = c.tex + row * static_cast<size_t>(c.tw);
+                c.coverFrom = tex->covering[row].first;
+                c.coverTo = tex->covering[row].second;
+            }
             c.u += c.du * skip;
             c.v += c.dv * skip;
         }
@@ -825,14 +1015,18 @@ public:
             copy->w = tw;
             copy->h = th;
             copy->version = t->getVersion();
-            copy->px.resize(static_cast<size_t>(tw) * th);
+            // A clear row and texel past the end: the wide kernels read a texel's right and lower
+            // neighbours without clamping them, as those weigh nothing at the last column and row.
+            const size_t texels = static_cast<size_t>(tw) * th;
+            copy->px.assign(texels + static_cast<size_t>(tw) + 1, 0);
             const uint8_t* src = rgba.data();
-            for (size_t i = 0; i < copy->px.size(); ++i, src += 4) {
+            for (size_t i = 0; i < texels; ++i, src += 4) {
                 uint32_t a = src[3];
                 copy->px[i] = a == 255 ? pack(255, src[0], src[1], src[2])
                                        : pack(a, div255(src[0] * a), div255(src[1] * a), div255(src[2] * a));
             }
             copy->mapClear();
+            copy->findCovering();
             copy->lasting = !t->getSourceFile().empty();
             slot = std::move(copy);
         }
@@ -1093,8 +1287,16 @@ int SoftRenderer::defaultThreads() {
         int n = std::atoi(v);
         if (n >= 1) return std::min(n, 16);
     }
-    unsigned hw = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(hw, 1u, 16u));
+    unsigned cores = std::thread::hardware_concurrency();
+#if defined(__linux__)
+    // The cores this process may run on (taskset, a container's share), not all the machine has: more
+    // band threads than those only take turns.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        cores = static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
+    return static_cast<int>(std::clamp(cores, 1u, 16u));
 }
 
 void SoftRenderer::clear(const Color4B& c) {

@@ -7,7 +7,8 @@
 // soft renderer, so filtering needs no division and blending is a multiply-add per channel; a picture
 // read from a file lets its own decoded pixels go once its copy is made, so it is in memory once. Each copy
 // keeps a map of its clear 8 x 8 blocks, so clear margins are skipped without reading them, and bilinear
-// spans run four pixels at a time where the processor has AVX2, with the same pixels as one at a time. The
+// spans run eight pixels at a time where the processor has AVX-512 and four where it has AVX2, with the
+// same pixels as one at a time. The
 // spans of a picture are cut beforehand to the octagon round the texels the triangle can read that are not
 // clear, worked out once per part of the picture (a sprite frame in its sheet). With
 // more than one thread, the triangles of a frame are queued and drawn at endFrame in horizontal bands shared
@@ -35,15 +36,16 @@ public:
     // endFrame() or flush(). Clamped to 1..16.
     void setThreads(int threads);
     int threads() const;
-    // Four-pixel span kernels, on by default where the processor has them (AVX2). They draw the same
-    // pixels as the one-pixel kernels; turning them off is for comparing the two.
+    // Four- and eight-pixel span kernels, on by default where the processor has them (AVX2, AVX-512).
+    // They draw the same pixels as the one-pixel kernels; turning them off is for comparing the two.
     void setWideSpans(bool on);
     bool wideSpans() const;
     // Spans of pictures cut to the part of the picture that is not clear, on by default. The pixels are
     // the same either way; turning it off is for comparing.
     void setOpaqueCuts(bool on);
     bool opaqueCuts() const;
-    // The thread count for views: FISH_RASTER_THREADS when set, else one per core (at most 16).
+    // The thread count for views: FISH_RASTER_THREADS when set, else one per core the process may run on
+    // (at most 16).
     static int defaultThreads();
 
     void beginFrame(const Color4B& clear) override;

@@ -4,6 +4,10 @@
 #include <fstream>
 #include <iterator>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
@@ -233,14 +237,23 @@ Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
 }
 
 void TextureCache::removeUnusedTextures() {
+    bool removed = false;
     for (auto it = _textures.begin(); it != _textures.end();) {
         if (it->second->getReferenceCount() == 1) {
             it->second->release();
             it = _textures.erase(it);
+            removed = true;
         } else {
             ++it;
         }
     }
+#if defined(__GLIBC__)
+    // Pictures are the largest blocks there are; glibc keeps freed ones of up to 32 MiB in its heap for
+    // the next allocations instead of handing them back, several MiB of a game that nothing uses.
+    if (removed) malloc_trim(0);
+#else
+    (void)removed;
+#endif
 }
 
 void TextureCache::removeTexture(Texture2D* texture) {

@@ -45,7 +45,7 @@ public:
     static size_t decodingEverywhere();
 
     Texture2D* getTextureForKey(const std::string& key) const;
-    // Drops textures that nobody but the cache holds.
+    // Drops textures that nobody but the cache holds, and hands the freed memory back to the system.
     void removeUnusedTextures();
     void removeTexture(Texture2D* texture);
     void removeTextureForKey(const std::string& key);

@@ -112,14 +112,12 @@ bool packSheet(const std::vector<std::pair<int, int>>& sizes, int maxSize, int p
             shelf = std::max(shelf, h);
         }
         if (!fits) continue;
-        int needed = y + shelf + padding;
-        int height = 64;
-        while (height < needed)
-            height *= 2;
+        // As high as the frames need and no more: a sheet is in memory whole, and the clear rows a
+        // power of two would add below the last shelf are nearly half of some sheets.
+        const int height = y + shelf + padding;
         if (height > maxSize) continue;
-        // Squarest first (the smallest longer side), then the smallest area.
-        long area =
-            static_cast<long>(std::max(width, height)) * 100000000L + static_cast<long>(width) * height;
+        // The smallest area first, then the squarest (the smallest longer side).
+        long area = static_cast<long>(width) * height * 100000L + std::max(width, height);
         if (bestArea < 0 || area < bestArea) {
             bestArea = area;
             sheetW = width;
