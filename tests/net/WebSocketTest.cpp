@@ -450,3 +450,17 @@ TEST_F(WebSocketServerTest, OnlyCompletedPacketsKeepAWebSocketOpen) {
     EXPECT_TRUE(halfRequest.atEnd());
     EXPECT_EQ(srv.connectionCount(), 1u);
 }
+
+TEST_F(WebSocketServerTest, WhatWaitsForASilentPeerIsBoundLikeABacklog) {
+    srv.setMaxBacklog(64 * 1024);
+    WebSocketPeer silent;
+    ASSERT_TRUE(silent.connect(srv.port()));
+    ASSERT_TRUE(srv.waitForConnections(1));
+    const std::string block(8000, 'n');
+    bool taken = true;
+    for (int i = 0; i < 9 && taken; ++i)
+        taken = srv.send(srv.connections().at(0), 1, 3, block.data(), block.size());
+    EXPECT_FALSE(taken) << "the ninth block passes the bound";
+    EXPECT_EQ(log.count(eng::Warn, "PacketServer", "wait for a peer that has sent nothing, resetting"), 1);
+    EXPECT_EQ(silent.upgrade(), "") << "reset";
+}
