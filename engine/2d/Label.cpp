@@ -1,9 +1,5 @@
 #include "engine/2d/Label.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -12,50 +8,16 @@
 #include <set>
 #include <tuple>
 
+#include "engine/2d/FontFace.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
-#include "engine/renderer/SdlSurfaces.h"
 
 namespace eng {
 
 namespace {
-
-// The fonts stay open for the life of the process: labels come and go by the hundred.
-struct FontCache {
-    std::map<std::tuple<std::string, int, bool>, TTF_Font*> fonts;
-    std::set<std::string> broken;
-    ~FontCache() {
-        for (auto& [k, f] : fonts)
-            TTF_CloseFont(f);
-        if (TTF_WasInit()) TTF_Quit();
-    }
-};
-
-TTF_Font* openFont(const std::string& path, int size, bool bold) {
-    static FontCache cache;
-    auto& fonts = cache.fonts;
-    auto& broken = cache.broken;
-    if (path.empty() || size <= 0) return nullptr;
-    auto key = std::make_tuple(path, size, bold);
-    if (auto it = fonts.find(key); it != fonts.end()) return it->second;
-    if (broken.count(path)) return nullptr;
-    if (!TTF_WasInit() && TTF_Init() != 0) {
-        log(Error, "Label", "cannot start the font renderer: %s", TTF_GetError());
-        return nullptr;
-    }
-    TTF_Font* f = TTF_OpenFont(path.c_str(), size);
-    if (!f) {
-        log(Warn, "Label", "cannot open the font \"%s\": %s", path.c_str(), TTF_GetError());
-        broken.insert(path);
-        return nullptr;
-    }
-    if (bold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
-    fonts[key] = f;
-    return f;
-}
 
 bool endsWith(const std::string& s, const char* suffix) {
     size_t n = std::strlen(suffix);
@@ -99,13 +61,6 @@ bool isWideChar(uint32_t cp) {
            (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x3000 && cp <= 0x303F);
 }
 
-float textWidth(TTF_Font* f, const std::string& s) {
-    if (s.empty()) return 0;
-    int w = 0, h = 0;
-    TTF_SizeUTF8(f, s.c_str(), &w, &h);
-    return static_cast<float>(w);
-}
-
 // Chinese closing punctuation belongs to the character before it: a line never starts with it.
 bool closesPhrase(uint32_t cp) {
     switch (cp) {
@@ -133,17 +88,16 @@ bool closesPhrase(uint32_t cp) {
 }
 
 // Splits one paragraph into lines no wider than `width`.
-void wrapParagraph(TTF_Font* f, const std::string& para, float width, bool anywhere,
+void wrapParagraph(fontface::Face* f, const std::string& para, float width, bool anywhere,
                    std::vector<std::string>& out) {
-    if (width <= 0 || textWidth(f, para) <= width) {
+    if (width <= 0 || fontface::width(f, para) <= width) {
         out.push_back(para);
         return;
     }
     size_t start = 0;
     while (start < para.size()) {
         std::string rest = para.substr(start);
-        int extent = 0, count = 0;
-        TTF_MeasureUTF8(f, rest.c_str(), static_cast<int>(width), &extent, &count);
+        int count = fontface::fitting(f, rest, static_cast<int>(width));
         // count is in characters: turn it into bytes.
         size_t bytes = 0;
         for (int c = 0; c < count && bytes < rest.size(); ++c) {
@@ -207,48 +161,9 @@ std::string Label::resolveSystemFont(const std::string& name, bool* bold) {
             style = name.substr(dash + 1);
         }
         bool wantBold = style.find("Bold") != std::string::npos || style.find("bold") != std::string::npos;
-        // Fontconfig keeps its configuration until FcFini; hand it back at exit.
-        struct Fontconfig {
-            bool ready = FcInit() == FcTrue;
-            ~Fontconfig() {
-                if (ready) FcFini();
-            }
-        };
-        static Fontconfig fc;
-        bool fcReady = fc.ready;
-        if (fcReady) {
-            FcPattern* pat = FcPatternCreate();
-            if (!family.empty())
-                FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-            // Game texts are Chinese: prefer fonts that cover it over an exact family match.
-            FcLangSet* langs = FcLangSetCreate();
-            FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("zh-cn"));
-            FcPatternAddLangSet(pat, FC_LANG, langs);
-            FcLangSetDestroy(langs);
-            if (wantBold) FcPatternAddInteger(pat, FC_WEIGHT, FC_WEIGHT_BOLD);
-            FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-            FcDefaultSubstitute(pat);
-            FcResult res;
-            FcPattern* match = FcFontMatch(nullptr, pat, &res);
-            if (match) {
-                FcChar8* file = nullptr;
-                FcCharSet* cs = nullptr;
-                bool covers = FcPatternGetCharSet(match, FC_CHARSET, 0, &cs) == FcResultMatch && cs &&
-                              FcCharSetHasChar(cs, 0x4E2D);
-                if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file && covers)
-                    r.path = reinterpret_cast<const char*>(file);
-                // A regular face asked to be bold: fontconfig says to embolden it; the renderer does.
-                int weight = 0;
-                FcBool embolden = FcFalse;
-                FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
-                if (wantBold)
-                    r.needsBold = embolden == FcTrue ||
-                                  (FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch &&
-                                   weight < FC_WEIGHT_BOLD);
-                FcPatternDestroy(match);
-            }
-            FcPatternDestroy(pat);
-        }
+        fontface::SystemFont found = fontface::findSystemFont(family, wantBold);
+        r.path = found.path;
+        r.needsBold = found.needsBold;
         if (r.path.empty()) {
             for (const char* p : {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
                                   "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"}) {
@@ -416,15 +331,15 @@ void Label::layoutFont() {
     } else {
         _fontPath = resolveSystemFont(_fontName, &_bold);
     }
-    TTF_Font* f = openFont(_fontPath, static_cast<int>(std::lround(_fontSize)), _bold);
+    fontface::Face* f = fontface::open(_fontPath, static_cast<int>(std::lround(_fontSize)), _bold);
     if (!f) {
         _lineHeight = 0;
         _ascent = 0;
         setContentSize(Size(_boxWidth, _boxHeight));
         return;
     }
-    _lineHeight = static_cast<float>(TTF_FontLineSkip(f));
-    _ascent = static_cast<float>(TTF_FontAscent(f));
+    _lineHeight = static_cast<float>(fontface::lineSkip(f));
+    _ascent = static_cast<float>(fontface::ascent(f));
     if (!_text.empty()) {
         size_t start = 0;
         for (;;) {
@@ -438,7 +353,7 @@ void Label::layoutFont() {
     }
     float maxW = 0;
     for (const std::string& l : _lines) {
-        _lineWidths.push_back(textWidth(f, l));
+        _lineWidths.push_back(fontface::width(f, l));
         maxW = std::max(maxW, _lineWidths.back());
     }
     float w = _boxWidth > 0 ? _boxWidth : std::ceil(maxW);
@@ -465,7 +380,7 @@ void Label::renderTexture() {
     _renderDirty = false;
     int w = static_cast<int>(std::ceil(_contentSize.width));
     int h = static_cast<int>(std::ceil(_contentSize.height));
-    TTF_Font* f = openFont(_fontPath, static_cast<int>(std::lround(_fontSize)), _bold);
+    fontface::Face* f = fontface::open(_fontPath, static_cast<int>(std::lround(_fontSize)), _bold);
     if (!f || _lines.empty() || w <= 0 || h <= 0) {
         if (_rendered) _rendered->release();
         _rendered = nullptr;
@@ -478,34 +393,12 @@ void Label::renderTexture() {
     if (_vAlign == TextVAlignment::BOTTOM) top = static_cast<float>(h) - textH;
     for (size_t i = 0; i < _lines.size(); ++i) {
         if (_lines[i].empty()) continue;
-        std::lock_guard<std::mutex> lock(sdlSurfaceMutex());
-        SDL_Surface* s = TTF_RenderUTF8_Blended(f, _lines[i].c_str(), SDL_Color{255, 255, 255, 255});
-        if (!s) continue;
-        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(s);
-        if (!c) continue;
         float x = 0;
         if (_hAlign == TextHAlignment::CENTER) x = (static_cast<float>(w) - _lineWidths[i]) / 2;
         if (_hAlign == TextHAlignment::RIGHT) x = static_cast<float>(w) - _lineWidths[i];
         int ox = static_cast<int>(std::floor(x));
         int oy = static_cast<int>(std::floor(top + _lineHeight * static_cast<float>(i)));
-        SDL_LockSurface(c);
-        for (int y = 0; y < c->h; ++y) {
-            int dy = oy + y;
-            if (dy < 0 || dy >= h) continue;
-            const uint8_t* row = static_cast<const uint8_t*>(c->pixels) + static_cast<size_t>(y) * c->pitch;
-            for (int xx = 0; xx < c->w; ++xx) {
-                int dx = ox + xx;
-                if (dx < 0 || dx >= w) continue;
-                uint8_t a = row[xx * 4 + 3];
-                uint8_t* d = rgba.data() + (static_cast<size_t>(dy) * w + dx) * 4;
-                // White glyphs; the tint colours them when drawn.
-                d[0] = d[1] = d[2] = 255;
-                d[3] = std::max(d[3], a);
-            }
-        }
-        SDL_UnlockSurface(c);
-        SDL_FreeSurface(c);
+        fontface::draw(f, _lines[i], ox, oy, rgba, w, h);
     }
     if (!_rendered) _rendered = new Texture2D();
     _rendered->updatePixels(std::move(rgba), w, h);
