@@ -163,6 +163,8 @@ struct CutResult {
 class PacketCutter {
 public:
     uint8_t* space() { return _buf + _fill; }
+    // The bytes waiting, from the oldest.
+    const uint8_t* data() const { return _buf; }
     size_t room() const { return kMaxPacketSize - _fill; }
     void commit(size_t n) { _fill = static_cast<uint16_t>(_fill + (n < room() ? n : room())); }
     uint16_t fill() const { return _fill; }

@@ -1,14 +1,8 @@
 #include "net/CTCPSocket.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "DataMgrSrc/HallDataMgr.h"
@@ -16,7 +10,6 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
-#include "net/CBSDSocket.h"
 #include "net/NetAlert.h"
 #include "net/RecvData.h"
 #include "protocol/PacketCodec.h"
@@ -55,24 +48,20 @@ std::shared_ptr<TrafficCounters> registerTraffic(uint16_t remotePort) {
 }
 } // namespace
 
-// Everything the receive thread uses. The host, port and descriptor are fixed before the thread starts;
-// the state words are atomics; the queue is guarded by its mutex; the receive buffer is the thread's.
-struct CTCPSocket::Link {
-    CBSDSocket socket;
-    std::string host;
-    unsigned short port = 0;
+// What the transport reports into, from its receive thread or event loop: the cutter is the transport's
+// side alone; the state words are atomics; the queue is guarded by its mutex.
+struct CTCPSocket::Link : ChannelTransport::Sink {
     std::atomic<bool> running{false};
     std::atomic<int> state{Connect_None};
     std::atomic<int> connectError{0}; // the connect's system error, for connetfaildDeal
-    bool carried = false;             // by the tap: no socket, no thread
+    bool carried = false;             // by the tap: no transport
     const std::atomic<bool>* inBackground = nullptr;
     packet::PacketCutter cutter;
     std::shared_ptr<TrafficCounters> traffic;
     mutable std::mutex queueMutex;
     std::vector<RecvData*> queue;
 
-    ~Link() {
-        socket.Close();
+    ~Link() override {
         for (RecvData* d : queue)
             d->release();
     }
@@ -81,97 +70,82 @@ struct CTCPSocket::Link {
         std::lock_guard<std::mutex> lock(queueMutex);
         queue.push_back(d);
     }
+
+    void endOfReading() {
+        traffic->reading.store(false, std::memory_order_release);
+        traffic->connecting.store(false, std::memory_order_release);
+    }
+
+    void opened(uint16_t localPort) override {
+        traffic->localPort.store(localPort, std::memory_order_relaxed);
+        traffic->reading.store(true, std::memory_order_release);
+        traffic->connecting.store(false, std::memory_order_release);
+        state.store(Connect_Connected, std::memory_order_release);
+    }
+
+    void failed(int error) override {
+        connectError.store(error, std::memory_order_relaxed);
+        if (running.load(std::memory_order_acquire)) eng::log(eng::Warn, "CTCPSocket", "连接服务器失败");
+        state.store(Connect_Failed, std::memory_order_release);
+        endOfReading();
+    }
+
+    void ended(bool broken) override {
+        // After an orderly end by the server the state stays connected: the silence rule ends it.
+        int expected = Connect_Connected;
+        if (broken) state.compare_exchange_strong(expected, Connect_Broken);
+        endOfReading();
+    }
+
+    bool received(const uint8_t* bytes, size_t size) override {
+        eng::log(eng::Debug, "CTCPSocket", "接收长度%zu", size);
+        bool more = true;
+        for (size_t at = 0; at < size;) {
+            if (cutter.room() == 0) {
+                // Only a head that can never become a packet fills the whole buffer.
+                eng::log(eng::Warn, "CTCPSocket", "接收缓冲区已满，停止接收");
+                more = false;
+                break;
+            }
+            at += cutter.append(bytes + at, size - at);
+            cut();
+        }
+        traffic->received.fetch_add(static_cast<uint64_t>(size), std::memory_order_release);
+        return more;
+    }
+
+    // The packets the cutter holds, into the queue.
+    void cut() {
+        const packet::CutResult r = cutter.cut([this](const uint8_t* plain, uint16_t size) {
+            eng::log(eng::Debug, "CTCPSocket", "处理长度:%d", size);
+            auto* d = new RecvData(plain, size);
+            d->setdataType(Data_Recv);
+            d->setIsInBack(inBackground && inBackground->load(std::memory_order_acquire));
+            push(d);
+        });
+        switch (r.stop) {
+        case packet::CutStop::BadCheck:
+            eng::log(eng::Warn, "CTCPSocket", "数据隐射错误");
+            break;
+        case packet::CutStop::BadSize:
+            eng::log(eng::Warn, "CTCPSocket", "包头长度%d无效，等待更多数据", r.headSize);
+            break;
+        case packet::CutStop::Drained:
+            eng::log(eng::Debug, "CTCPSocket", "处理完一次数据－－－－－－－－－－－－－－－－－－－－－－");
+            break;
+        case packet::CutStop::Partial:
+            break;
+        }
+    }
 };
 
 namespace {
-
-using Link = CTCPSocket::Link;
-
-// One receive and the packets it completes. False ends the thread.
-bool socketRecv(Link& link) {
-    if (link.socket == -1) return false;
-    if (link.cutter.room() == 0) {
-        // Only a head that can never become a packet fills the whole buffer.
-        eng::log(eng::Warn, "CTCPSocket", "接收缓冲区已满，停止接收");
-        return false;
-    }
-    const int n =
-        link.socket.Recv(reinterpret_cast<char*>(link.cutter.space()), static_cast<int>(link.cutter.room()));
-    if (n < 0) {
-        if (errno == EINTR) return true;
-        int expected = Connect_Connected;
-        link.state.compare_exchange_strong(expected, Connect_Broken);
-        return false;
-    }
-    if (n == 0) return false; // the server closed the connection; the state stays connected
-    eng::log(eng::Debug, "CTCPSocket", "接收长度%d", n);
-    link.cutter.commit(static_cast<size_t>(n));
-    const packet::CutResult r = link.cutter.cut([&link](const uint8_t* plain, uint16_t size) {
-        eng::log(eng::Debug, "CTCPSocket", "处理长度:%d", size);
-        auto* d = new RecvData(plain, size);
-        d->setdataType(Data_Recv);
-        d->setIsInBack(link.inBackground && link.inBackground->load(std::memory_order_acquire));
-        link.push(d);
-    });
-    link.traffic->received.fetch_add(static_cast<uint64_t>(n), std::memory_order_release);
-    switch (r.stop) {
-    case packet::CutStop::BadCheck:
-        eng::log(eng::Warn, "CTCPSocket", "数据隐射错误");
-        break;
-    case packet::CutStop::BadSize:
-        eng::log(eng::Warn, "CTCPSocket", "包头长度%d无效，等待更多数据", r.headSize);
-        break;
-    case packet::CutStop::Drained:
-        eng::log(eng::Debug, "CTCPSocket", "处理完一次数据－－－－－－－－－－－－－－－－－－－－－－");
-        break;
-    case packet::CutStop::Partial:
-        break;
-    }
-    return true;
-}
-
-uint16_t localPortOf(int fd) {
-    sockaddr_in local{};
-    socklen_t len = sizeof local;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0) return 0;
-    return ntohs(local.sin_port);
-}
-
-void threadSocketRecv(std::shared_ptr<Link> link) {
-    struct EndOfReading {
-        TrafficCounters& t;
-        ~EndOfReading() {
-            t.reading.store(false, std::memory_order_release);
-            t.connecting.store(false, std::memory_order_release);
-        }
-    } end{*link->traffic};
-    while (link->running.load(std::memory_order_acquire)) {
-        const int state = link->state.load(std::memory_order_acquire);
-        if (state == Connect_None) {
-            link->state.store(Connect_Connecting, std::memory_order_release);
-            eng::log(eng::Debug, "CTCPSocket", "网络连接地址 %s", link->host.c_str());
-            if (!link->socket.Connect(link->host.c_str(), link->port)) {
-                link->connectError.store(link->socket.GetError(), std::memory_order_relaxed);
-                if (link->running.load(std::memory_order_acquire))
-                    eng::log(eng::Warn, "CTCPSocket", "连接服务器失败");
-                link->state.store(Connect_Failed, std::memory_order_release);
-                return;
-            }
-            // A shot is a small packet that must leave now, not wait for the last one's answer.
-            int on = 1;
-            ::setsockopt(link->socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            link->traffic->localPort.store(localPortOf(link->socket), std::memory_order_relaxed);
-            link->traffic->reading.store(true, std::memory_order_release);
-            link->traffic->connecting.store(false, std::memory_order_release);
-            link->state.store(Connect_Connected, std::memory_order_release);
-        } else if (state == Connect_Connected) {
-            if (!socketRecv(*link)) return;
-        }
-        std::this_thread::yield();
-    }
-}
-
+ChannelTransportMaker s_transportMaker;
 } // namespace
+
+void CTCPSocket::setTransportMaker(ChannelTransportMaker maker) {
+    s_transportMaker = std::move(maker);
+}
 
 CTCPSocket::CTCPSocket() = default;
 
@@ -236,12 +210,10 @@ bool CTCPSocket::socketConnect(const char* host, unsigned short port, int kind, 
     socketClose();
     auto link = std::make_shared<Link>();
     link->running.store(run, std::memory_order_release);
-    link->host = host ? host : "";
-    link->port = port;
     link->inBackground = &HallDataMgr::getInstance()->m_bBackground;
     link->traffic = registerTraffic(port);
     m_dataType = kind;
-    m_domain = link->host;
+    m_domain = host ? host : "";
     m_wPort = port;
     m_fHeartTime = 0;
     m_fNoMessageTime = 0;
@@ -254,17 +226,15 @@ bool CTCPSocket::socketConnect(const char* host, unsigned short port, int kind, 
         m_link->carried = true;
         return true;
     }
-    m_link->socket.Create(AF_INET, SOCK_STREAM, 0);
-    threadCreate();
-    return true;
-}
-
-void CTCPSocket::threadCreate() {
-    try {
-        std::thread(threadSocketRecv, m_link).detach();
-    } catch (...) {
-        eng::log(eng::Error, "CTCPSocket", "线程创建失败");
+    if (!run) {
+        m_link->endOfReading();
+        return true;
     }
+    eng::log(eng::Debug, "CTCPSocket", "网络连接地址 %s", m_domain.c_str());
+    m_link->state.store(Connect_Connecting, std::memory_order_release);
+    m_transport = s_transportMaker ? s_transportMaker() : makePlatformTransport();
+    m_transport->open(m_domain, port, m_link);
+    return true;
 }
 
 bool CTCPSocket::socketSend(void* bytes, uint16_t size) {
@@ -286,7 +256,7 @@ bool CTCPSocket::socketSend(void* bytes, uint16_t size) {
             if (m_link->carried) return true;
         }
         packet::mapBuffer(data, size);
-        if (m_link->socket.Send(reinterpret_cast<const char*>(data), size) == -1) {
+        if (!m_transport || !m_transport->send(data, size)) {
             Disconnettologin("网络异常，请重新登录");
         } else {
             m_link->traffic->sent.fetch_add(size, std::memory_order_release);
@@ -303,9 +273,10 @@ void CTCPSocket::socketClose() {
     if (!m_link) return;
     m_link->running.store(false, std::memory_order_release);
     m_link->traffic->reading.store(false, std::memory_order_release); // from now on, nothing is read
-    m_link->socket.Shutdown(); // wakes a receive or connect in progress
+    if (m_transport) m_transport->close();
     stopUpdate();
-    m_link.reset(); // the thread keeps the link (and closes the descriptor) if it still runs
+    m_transport.reset();
+    m_link.reset(); // the transport keeps the link while it may still report
     m_bSawConnected = false;
 }
 

@@ -1,14 +1,14 @@
-// One connection to a server (the login server or a game server). A receive thread connects, reads,
-// cuts the stream into packets, undoes their mapping, checks them and queues them; once per frame, on
-// the main thread, RecvDataUpdate hands the queued packets to the target in arrival order, sends the
-// requests queued before the connection was up, sends a keep-alive after 10 s of silence and ends the
-// connection after 30 s of connecting or 60 s without a packet.
+// One connection to a server (the login server or a game server). Its transport (TCP, or a browser's
+// WebSocket: net/ChannelTransport.h) connects and reads; what arrives is cut into packets, unmapped,
+// checked and queued as it comes; once per frame, on the main thread, RecvDataUpdate hands the queued
+// packets to the target in arrival order, sends the requests queued before the connection was up, sends
+// a keep-alive after 10 s of silence and ends the connection after 30 s of connecting or 60 s without a
+// packet.
 //
-// Ownership: what the receive thread touches (descriptor, receive buffer, queue, state words) lives in
-// a link object that the thread and the channel share. Closing clears the running flag and shuts the
-// descriptor down, which wakes the thread; the channel then lets go of the link, and the descriptor is
-// closed exactly once, by whichever side lets go last, when the thread no longer uses it. So the channel
-// object itself is only ever touched on the main thread.
+// Ownership: what the transport reports into (receive buffer, queue, state words) lives in a link
+// object that the transport and the channel share. Closing closes the transport and lets go of the
+// link, which lives on while the transport may still report. So the channel object itself is only ever
+// touched on the main thread.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
+#include "net/ChannelTransport.h"
 
 enum ConnectType {
     Connect_None = 0,
@@ -53,6 +54,8 @@ class CTCPSocket : public eng::Ref {
 public:
     // The tap of every channel (null: none); set before any channel connects.
     static void setTap(ChannelTap* tap);
+    // What carries the connections made from now on (null: the platform's, makePlatformTransport).
+    static void setTransportMaker(ChannelTransportMaker maker);
     // A received packet for a carried connection, queued as the receive thread would queue it.
     void tapQueue(const uint8_t* packet, uint16_t size, bool inBackground);
 
@@ -123,11 +126,11 @@ protected:
     bool init();
 
 private:
-    void threadCreate();
     void stopUpdate();
     void sendKeepAlive();
 
     std::shared_ptr<Link> m_link; // null when closed
+    std::unique_ptr<ChannelTransport> m_transport;
     int m_dataType = 1;
     float m_fHeartTime = 0;
     float m_fNoMessageTime = 0;

@@ -18,6 +18,7 @@
 
 #include "base/Log.h"
 #include "protocol/PacketCodec.h"
+#include "server/core/WebSocketHandshake.h"
 
 namespace server {
 
@@ -57,6 +58,11 @@ std::string secondsText(std::chrono::milliseconds ms) {
 }
 } // namespace
 
+// How a connection carries the packet stream: plain, or inside WebSocket frames; until its first bytes
+// have arrived it is not known, and a WebSocket client's upgrade request comes first. Ending: the
+// WebSocket close has been sent, nothing more is read.
+enum class Wire : uint8_t { Unknown, Packets, Handshake, WebSocket, Ending };
+
 struct PacketServer::Conn {
     ConnId id = 0;
     int fd = -1;
@@ -70,8 +76,14 @@ struct PacketServer::Conn {
     std::atomic<bool> hasBacklog{false};
     std::atomic<bool> abort{false};
     std::atomic<bool> established{false};
+    // Changed by the I/O thread under writeMutex, so that senders read it under the lock; with it, what
+    // was sent before the wire was known.
+    Wire wire = Wire::Unknown;
+    std::vector<uint8_t> held;
     // The I/O thread's.
     packet::PacketCutter cutter;
+    std::string request; // a WebSocket client's upgrade request, as it arrives
+    std::unique_ptr<ws::FrameReader> frames;
     uint32_t peer = 0;
     uint16_t peerPort = 0;
     std::atomic<uint64_t> consumed{0}; // bytes read whose packets have been handled
@@ -496,6 +508,7 @@ void PacketServer::admit(int fd, uint32_t peer) {
     if (::getpeername(fd, reinterpret_cast<sockaddr*>(&from), &fromLen) == 0)
         c->peerPort = ntohs(from.sin_port);
     c->accepted = c->lastPacket = _now();
+    c->wire = _webSockets.load() ? Wire::Unknown : Wire::Packets;
     {
         std::lock_guard<std::mutex> lock(_connMutex);
         c->id = _nextId++;
@@ -516,6 +529,42 @@ void PacketServer::establish(ConnId conn) {
 }
 
 bool PacketServer::readFrom(Conn& c) {
+    switch (c.wire) { // only this thread changes it
+    case Wire::Unknown:
+        return sniff(c);
+    case Wire::Packets:
+        return readPackets(c);
+    default:
+        return readWebSocket(c);
+    }
+}
+
+bool PacketServer::sniff(Conn& c) {
+    const ssize_t n = ::recv(c.fd, c.cutter.space(), c.cutter.room(), 0);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    if (n <= 0) return false;
+    c.cutter.commit(static_cast<size_t>(n));
+    // A packet's first byte is its kind, never 'G' from this game's clients.
+    static constexpr char kUpgrade[] = "GET ";
+    const size_t seen = std::min<size_t>(c.cutter.fill(), sizeof kUpgrade - 1);
+    if (std::memcmp(c.cutter.data(), kUpgrade, seen) != 0) {
+        std::lock_guard<std::mutex> lock(c.writeMutex);
+        c.wire = Wire::Packets;
+        if (!c.held.empty() && !queueRaw(c, c.held.data(), c.held.size())) return false;
+        c.held.clear();
+        return cutPackets(c, c.cutter.fill());
+    }
+    if (seen < sizeof kUpgrade - 1) return true;
+    {
+        std::lock_guard<std::mutex> lock(c.writeMutex);
+        c.wire = Wire::Handshake;
+    }
+    c.request.assign(reinterpret_cast<const char*>(c.cutter.data()), c.cutter.fill());
+    c.cutter.clear();
+    return handshake(c);
+}
+
+bool PacketServer::readPackets(Conn& c) {
     if (c.cutter.room() == 0) {
         log(eng::Warn, "connection %llu: receive buffer full without a packet",
             static_cast<unsigned long long>(c.id));
@@ -524,9 +573,13 @@ bool PacketServer::readFrom(Conn& c) {
     const ssize_t n = ::recv(c.fd, c.cutter.space(), c.cutter.room(), 0);
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     if (n <= 0) return false;
+    c.cutter.commit(static_cast<size_t>(n));
+    return cutPackets(c, static_cast<size_t>(n));
+}
+
+bool PacketServer::cutPackets(Conn& c, size_t added) {
     // Taken before the packets are recorded: whoever waits for them sees the switch as it applied.
     const bool silent = _silent.load();
-    c.cutter.commit(static_cast<size_t>(n));
     std::vector<Packet> packets;
     const packet::CutResult r = c.cutter.cut([&](const uint8_t* plain, uint16_t size) {
         const packet::Header h = packet::readHeader(plain);
@@ -554,13 +607,118 @@ bool PacketServer::readFrom(Conn& c) {
         _recvCv.notify_all();
         if (!silent) dispatch(p);
     }
-    c.consumed.fetch_add(static_cast<uint64_t>(n), std::memory_order_release);
+    c.consumed.fetch_add(static_cast<uint64_t>(added), std::memory_order_release);
     if (r.stop == packet::CutStop::BadCheck || r.stop == packet::CutStop::BadSize) {
         log(eng::Warn, "connection %llu: malformed packet (size field %d), closing",
             static_cast<unsigned long long>(c.id), r.headSize);
         return false;
     }
     return true;
+}
+
+bool PacketServer::readWebSocket(Conn& c) {
+    uint8_t buf[packet::kMaxPacketSize];
+    const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    if (n <= 0) return false;
+    if (c.wire == Wire::Ending) return true; // the close is under way: what follows is not read
+    if (c.wire == Wire::Handshake) {
+        c.request.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+        return handshake(c);
+    }
+    return readFrames(c, buf, static_cast<size_t>(n));
+}
+
+bool PacketServer::handshake(Conn& c) {
+    const WebSocketHandshake h = readWebSocketHandshake(c.request.data(), c.request.size());
+    if (h.kind == WebSocketHandshake::Incomplete) return true;
+    std::lock_guard<std::mutex> lock(c.writeMutex);
+    if (h.kind == WebSocketHandshake::Refused) {
+        log(eng::Warn, "connection %llu from %s: WebSocket request refused (%s), closing",
+            static_cast<unsigned long long>(c.id), addressText(c.peer).c_str(), h.why);
+        c.wire = Wire::Ending;
+        c.held.clear();
+        queueRaw(c, reinterpret_cast<const uint8_t*>(h.reply.data()), h.reply.size());
+        closeLocked(c);
+        return true;
+    }
+    log(eng::Debug, "connection %llu: WebSocket", static_cast<unsigned long long>(c.id));
+    const std::string early = c.request.substr(h.used); // a client sends no frame before the answer
+    c.request = std::string();
+    c.frames = std::make_unique<ws::FrameReader>(ws::Role::Server, kMaxWebSocketMessage);
+    if (!queueRaw(c, reinterpret_cast<const uint8_t*>(h.reply.data()), h.reply.size())) return false;
+    c.wire = Wire::WebSocket;
+    if (!c.held.empty() && !queueFrame(c, ws::Opcode::Binary, c.held.data(), c.held.size())) return false;
+    c.held.clear();
+    return early.empty() || readFrames(c, reinterpret_cast<const uint8_t*>(early.data()), early.size());
+}
+
+bool PacketServer::readFrames(Conn& c, const uint8_t* bytes, size_t size) {
+    // Payload bytes go to the cutter as they come; the packets they complete are handled at once.
+    struct Stream : ws::FrameReader::Handler {
+        PacketServer& server;
+        Conn& conn;
+        Stream(PacketServer& s, Conn& c) : server(s), conn(c) {}
+        bool data(const uint8_t* p, size_t n) override {
+            while (n > 0) {
+                const size_t took = conn.cutter.append(p, n);
+                if (took == 0) {
+                    server.log(eng::Warn, "connection %llu: receive buffer full without a packet",
+                               static_cast<unsigned long long>(conn.id));
+                    return false;
+                }
+                if (!server.cutPackets(conn, took)) return false;
+                p += took;
+                n -= took;
+            }
+            return true;
+        }
+        void control(ws::Opcode op, const uint8_t* p, size_t n) override {
+            if (op != ws::Opcode::Ping) return;
+            std::lock_guard<std::mutex> lock(conn.writeMutex);
+            if (!conn.closing && !conn.abort.load()) server.queueFrame(conn, ws::Opcode::Pong, p, n);
+        }
+    } stream(*this, c);
+    const ws::FrameReader::Result r = c.frames->feed(bytes, size, stream);
+    switch (r.kind) {
+    case ws::FrameReader::Result::More:
+        return true;
+    case ws::FrameReader::Result::Stopped:
+        return false;
+    case ws::FrameReader::Result::Closed: {
+        log(eng::Debug, "connection %llu: WebSocket closed by the peer (%u)",
+            static_cast<unsigned long long>(c.id), r.code);
+        std::lock_guard<std::mutex> lock(c.writeMutex);
+        c.wire = Wire::Ending;
+        endWebSocket(c, r.code == ws::kCloseNoStatus ? ws::kCloseNormal : r.code, "");
+        return true;
+    }
+    case ws::FrameReader::Result::Failed: {
+        log(eng::Warn, "connection %llu from %s: WebSocket %s, closing (%u)",
+            static_cast<unsigned long long>(c.id), addressText(c.peer).c_str(), r.why, r.code);
+        std::lock_guard<std::mutex> lock(c.writeMutex);
+        c.wire = Wire::Ending;
+        endWebSocket(c, r.code, r.why);
+        return true;
+    }
+    }
+    return false;
+}
+
+void PacketServer::endWebSocket(Conn& c, uint16_t code, const char* reason) {
+    if (c.wire == Wire::WebSocket && !c.closing && !c.abort.load()) {
+        const std::vector<uint8_t> payload = ws::closePayload(code, reason);
+        queueFrame(c, ws::Opcode::Close, payload.data(), payload.size());
+    }
+    closeLocked(c);
+}
+
+void PacketServer::closeLocked(Conn& c) {
+    if (c.closing) return;
+    c.closing = true;
+    c.closeAsked = _now();
+    // With a backlog, the I/O thread shuts it down once the backlog has gone.
+    if (c.sent == c.backlog.size()) ::shutdown(c.fd, SHUT_RDWR);
 }
 
 void PacketServer::dispatch(const Packet& p) {
@@ -613,6 +771,7 @@ void PacketServer::resetLocked(Conn& c) {
     linger lg{1, 0}; // closing then sends a reset instead of an orderly end
     ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
     c.backlog.clear();
+    c.held.clear();
     c.sent = 0;
     c.hasBacklog.store(false);
     c.abort.store(true);
@@ -621,7 +780,37 @@ void PacketServer::resetLocked(Conn& c) {
 
 bool PacketServer::queueBytes(Conn& c, const uint8_t* bytes, size_t size) {
     if (c.abort.load() || c.closing) return false;
-    c.queued.fetch_add(size, std::memory_order_release);
+    switch (c.wire) {
+    case Wire::Packets:
+        c.queued.fetch_add(size, std::memory_order_release);
+        return queueRaw(c, bytes, size);
+    case Wire::WebSocket:
+        c.queued.fetch_add(size, std::memory_order_release);
+        return queueFrame(c, ws::Opcode::Binary, bytes, size);
+    case Wire::Ending:
+        return false;
+    default:
+        // Framed or not once the connection shows how it speaks.
+        if (c.held.size() + size > _maxBacklog.load()) {
+            log(eng::Warn, "connection %llu: %zu bytes wait for a peer that has sent nothing, resetting",
+                static_cast<unsigned long long>(c.id), c.held.size() + size);
+            resetLocked(c);
+            return false;
+        }
+        c.queued.fetch_add(size, std::memory_order_release);
+        c.held.insert(c.held.end(), bytes, bytes + size);
+        return true;
+    }
+}
+
+bool PacketServer::queueFrame(Conn& c, ws::Opcode opcode, const uint8_t* payload, size_t size) {
+    std::vector<uint8_t> frame;
+    frame.reserve(size + 10);
+    ws::appendFrame(frame, opcode, payload, size);
+    return queueRaw(c, frame.data(), frame.size());
+}
+
+bool PacketServer::queueRaw(Conn& c, const uint8_t* bytes, size_t size) {
     if (c.sent == c.backlog.size()) {
         // Nothing waits: what the socket takes now goes at once.
         while (size > 0) {
@@ -729,12 +918,10 @@ bool PacketServer::sendUnmapped(ConnId conn, uint16_t main, uint16_t sub, const 
 void PacketServer::close(ConnId conn) {
     if (std::shared_ptr<Conn> c = findConn(conn)) {
         std::lock_guard<std::mutex> lock(c->writeMutex);
-        if (!c->closing) {
-            c->closing = true;
-            c->closeAsked = _now();
-            // With a backlog, the I/O thread shuts it down once the backlog has gone.
-            if (c->sent == c->backlog.size()) ::shutdown(c->fd, SHUT_RDWR);
-        }
+        if (c->wire == Wire::WebSocket)
+            endWebSocket(*c, ws::kCloseNormal, "");
+        else
+            closeLocked(*c);
     }
     // The I/O thread sees the end of the stream and drops the connection.
     wake();

@@ -26,6 +26,16 @@
 //   is still not established then makes room for the new one. When every one is established, a new
 //   connection from an address at its limit waits unread until one of that address's closes (honest
 //   bursts behind one address are all served, in turn); one beyond the server's limit is refused.
+//
+// A browser cannot open TCP, so the same port can take WebSocket clients too (RFC 6455; the services
+// switch it on): a connection whose first bytes are "GET " is an upgrade request
+// (server/core/WebSocketHandshake.h); once it is accepted, the payloads of its binary messages are the packet
+// stream, cut as a TCP stream is, and whatever is sent to it goes out as binary frames, one per write. Pings
+// are answered, a close frame is answered and ends the connection, and a frame that breaks the rules
+// (unmasked, text, reserved bits, a message over kMaxWebSocketMessage, ...) fails the connection with its
+// close code. Every rule above holds for these connections alike: only completed packets count against the
+// idle time-out, pings do not establish. Since a connection shows which it is only by its first bytes, what
+// is sent to it before they have arrived waits for them (a client of this game always speaks first).
 #pragma once
 
 #include <atomic>
@@ -43,6 +53,7 @@
 #include <vector>
 
 #include "base/Log.h"
+#include "protocol/WebSocketFrame.h"
 
 namespace server {
 
@@ -71,6 +82,8 @@ public:
     // Descriptors a server leaves to the rest of the process below the limit (files, the database, the
     // other services' listeners).
     static constexpr size_t kReservedDescriptors = 64;
+    // The most payload one WebSocket message may carry: a browser sends one packet a message.
+    static constexpr size_t kMaxWebSocketMessage = 64 * 1024;
 
     PacketServer();
     ~PacketServer();
@@ -97,7 +110,7 @@ public:
     // or was reset for a backlog over the bound.
     bool send(ConnId conn, uint16_t main, uint16_t sub, const void* payload = nullptr, size_t size = 0);
     void broadcast(uint16_t main, uint16_t sub, const void* payload = nullptr, size_t size = 0);
-    // Exactly these bytes, in one write.
+    // Exactly these bytes of the stream, in one write (one frame for a WebSocket client).
     bool sendRaw(ConnId conn, const void* bytes, size_t size);
     // A packet whose check code is off by one: the client must not accept it.
     bool sendBadCheck(ConnId conn, uint16_t main, uint16_t sub, const void* payload = nullptr,
@@ -128,6 +141,8 @@ public:
     size_t maxConnections() const { return _maxConnections.load(); }
     // Bytes a peer may leave unread before its connection is reset.
     void setMaxBacklog(size_t bytes) { _maxBacklog.store(bytes); }
+    // WebSocket clients on the same port; applies to connections accepted from now on.
+    void setAcceptWebSockets(bool on) { _webSockets.store(on); }
     // Off: a request does not establish a connection, the service does (establish()).
     void setRequestsEstablish(bool on) { _requestsEstablish.store(on); }
     void establish(ConnId conn);
@@ -212,12 +227,27 @@ private:
     std::chrono::milliseconds closeIdle(Clock::time_point now);
     // False when the connection is to be dropped.
     bool readFrom(Conn& conn);
+    // The first bytes tell a packet stream from a WebSocket request.
+    bool sniff(Conn& conn);
+    bool readPackets(Conn& conn);
+    bool readWebSocket(Conn& conn);
+    bool handshake(Conn& conn);
+    bool readFrames(Conn& conn, const uint8_t* bytes, size_t size);
+    // Cuts and handles the packets completed by the last `added` bytes in the cutter.
+    bool cutPackets(Conn& conn, size_t added);
+    // Under the connection's write lock: the close frame (if the connection is still open), then the
+    // orderly close.
+    void endWebSocket(Conn& conn, uint16_t code, const char* reason);
+    void closeLocked(Conn& conn);
     // Writes what waits in the backlog; false when the connection is to be dropped.
     bool flush(Conn& conn);
     void dropConn(ConnId id);
     std::shared_ptr<Conn> findConn(ConnId id) const;
-    // Under the connection's write lock: sends what the socket takes and keeps the rest.
+    // Under the connection's write lock: stream bytes, as the connection's wire carries them.
     bool queueBytes(Conn& conn, const uint8_t* bytes, size_t size);
+    // Under the connection's write lock: sends what the socket takes and keeps the rest.
+    bool queueRaw(Conn& conn, const uint8_t* bytes, size_t size);
+    bool queueFrame(Conn& conn, ws::Opcode opcode, const uint8_t* payload, size_t size);
     void resetLocked(Conn& conn);
     bool writePacket(ConnId id, const uint8_t* bytes, size_t size);
     void wake();
@@ -241,6 +271,7 @@ private:
     std::atomic<size_t> _maxBacklog{kDefaultMaxBacklog};
     std::atomic<int64_t> _firstRequestMs{0};
     std::atomic<bool> _requestsEstablish{true};
+    std::atomic<bool> _webSockets{false};
     std::atomic<size_t> _waitingCount{0};
     std::string _logName;
     std::function<Clock::time_point()> _now = [] { return Clock::now(); };

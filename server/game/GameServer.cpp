@@ -17,6 +17,8 @@ GameService::GameService(AccountStore& store, RoomConfig room, const GameSetting
     // A connection holds its place for good once it has logged in; requests before that do not count.
     _packets.setRequestsEstablish(false);
     _packets.setLogName("game " + _room.name());
+    // A browser reaches the same port over WebSocket.
+    _packets.setAcceptWebSockets(true);
     _packets.setOnConnect([this](PacketServer&, ConnId conn) { _room.onConnect(conn); });
     _packets.setOnDisconnect([this](PacketServer&, ConnId conn) { _room.onDisconnect(conn); });
     auto handle = [this](PacketServer&, const Packet& p) {

@@ -20,6 +20,8 @@ LoginServer::LoginServer(AccountStore& store, LoginServiceConfig config, LoginLi
     : _store(store), _service(store, std::move(config)), _limits(limits), _guard(limits.guessing) {
     _packets.setFirstRequestTimeout(limits.firstRequestTimeout);
     _packets.setLogName("login");
+    // A browser reaches the same port over WebSocket.
+    _packets.setAcceptWebSockets(true);
     _packets.setOnDisconnect([this](PacketServer&, ConnId conn) {
         std::lock_guard<std::mutex> lock(_mutex);
         _conns.erase(conn);
