@@ -39,14 +39,22 @@ constexpr float kCanvasW = 1152, kCanvasH = 648;
 
 AppDelegate* g_app = nullptr;
 
+// What the last frames cost the page's thread (the game's update, drawing and the canvas), for a test
+// or a curious player (Module._fish_frame_ms(0) in the console: the mean, 1: the longest).
+constexpr int kFrameWindow = 120;
+double g_frameMs[kFrameWindow] = {};
+int g_frames = 0;
+
 void frame() {
     eng::Director* d = eng::Director::getInstance();
     if (d->isEnded()) {
         emscripten_cancel_main_loop();
         return;
     }
+    const double start = emscripten_get_now();
     d->mainLoop();
     if (eng::GLView* v = d->getOpenGLView()) v->swapBuffers();
+    g_frameMs[g_frames++ % kFrameWindow] = emscripten_get_now() - start;
 }
 
 Settings::Overrides pageSettings() {
@@ -69,6 +77,16 @@ Settings::Overrides pageSettings() {
 } // namespace
 
 extern "C" {
+EMSCRIPTEN_KEEPALIVE double fish_frame_ms(int longest) {
+    const int n = g_frames < kFrameWindow ? g_frames : kFrameWindow;
+    double sum = 0, most = 0;
+    for (int i = 0; i < n; ++i) {
+        sum += g_frameMs[i];
+        most = g_frameMs[i] > most ? g_frameMs[i] : most;
+    }
+    return n == 0 ? 0 : longest ? most : sum / n;
+}
+
 // The page went out of sight (another tab, a minimised window) or came back.
 EMSCRIPTEN_KEEPALIVE void fish_page_hidden(int hidden) {
     if (eng::GLView* v = eng::Director::getInstance()->getOpenGLView()) v->notifyBackground(hidden != 0);
