@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "DataMgrSrc/HallDataMgr.h"
 #include "app/Settings.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
@@ -85,6 +86,20 @@ EMSCRIPTEN_KEEPALIVE double fish_frame_ms(int longest) {
         most = g_frameMs[i] > most ? g_frameMs[i] : most;
     }
     return n == 0 ? 0 : longest ? most : sum / n;
+}
+
+// The player's user ID and the coins the bar shows, and whether every amount has been shown (no coins
+// flying, no shot waiting): what a test compares with the store.
+EMSCRIPTEN_KEEPALIVE double fish_user_id() {
+    return HallDataMgr::getInstance()->m_dwUserID;
+}
+
+EMSCRIPTEN_KEEPALIVE double fish_own_coins() {
+    return static_cast<double>(HallDataMgr::getInstance()->ownCoins());
+}
+
+EMSCRIPTEN_KEEPALIVE int fish_coins_settled() {
+    return HallDataMgr::getInstance()->anyUnderWay() ? 0 : 1;
 }
 
 // The page went out of sight (another tab, a minimised window) or came back.

@@ -27,6 +27,7 @@ EM_JS(void, web_view_present, (const uint32_t* words, int width, int height), {
         out[i] = (p & 0xFF00FF00) | ((p >> 16) & 0xFF) | ((p & 0xFF) << 16);
     }
     ctx.putImageData(Module.fishFrame, 0, 0);
+    if (window.fishPage && !window.fishPage.firstFrame) window.fishPage.firstFrame = performance.now();
 });
 EM_JS(void, web_view_text_input, (int open), {
     if (Module.fishTextInput) Module.fishTextInput(!!open);
