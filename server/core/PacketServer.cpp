@@ -548,10 +548,12 @@ bool PacketServer::sniff(Conn& c) {
     static constexpr char kUpgrade[] = "GET ";
     const size_t seen = std::min<size_t>(c.cutter.fill(), sizeof kUpgrade - 1);
     if (std::memcmp(c.cutter.data(), kUpgrade, seen) != 0) {
-        std::lock_guard<std::mutex> lock(c.writeMutex);
-        c.wire = Wire::Packets;
-        if (!c.held.empty() && !queueRaw(c, c.held.data(), c.held.size())) return false;
-        c.held.clear();
+        {
+            std::lock_guard<std::mutex> lock(c.writeMutex);
+            c.wire = Wire::Packets;
+            if (!c.held.empty() && !queueRaw(c, c.held.data(), c.held.size())) return false;
+            c.held.clear();
+        }
         return cutPackets(c, c.cutter.fill());
     }
     if (seen < sizeof kUpgrade - 1) return true;
@@ -632,13 +634,14 @@ bool PacketServer::readWebSocket(Conn& c) {
 bool PacketServer::handshake(Conn& c) {
     const WebSocketHandshake h = readWebSocketHandshake(c.request.data(), c.request.size());
     if (h.kind == WebSocketHandshake::Incomplete) return true;
-    std::lock_guard<std::mutex> lock(c.writeMutex);
+    const auto* reply = reinterpret_cast<const uint8_t*>(h.reply.data());
     if (h.kind == WebSocketHandshake::Refused) {
         log(eng::Warn, "connection %llu from %s: WebSocket request refused (%s), closing",
             static_cast<unsigned long long>(c.id), addressText(c.peer).c_str(), h.why);
+        std::lock_guard<std::mutex> lock(c.writeMutex);
         c.wire = Wire::Ending;
         c.held.clear();
-        queueRaw(c, reinterpret_cast<const uint8_t*>(h.reply.data()), h.reply.size());
+        queueRaw(c, reply, h.reply.size());
         closeLocked(c);
         return true;
     }
@@ -646,10 +649,14 @@ bool PacketServer::handshake(Conn& c) {
     const std::string early = c.request.substr(h.used); // a client sends no frame before the answer
     c.request = std::string();
     c.frames = std::make_unique<ws::FrameReader>(ws::Role::Server, kMaxWebSocketMessage);
-    if (!queueRaw(c, reinterpret_cast<const uint8_t*>(h.reply.data()), h.reply.size())) return false;
-    c.wire = Wire::WebSocket;
-    if (!c.held.empty() && !queueFrame(c, ws::Opcode::Binary, c.held.data(), c.held.size())) return false;
-    c.held.clear();
+    {
+        std::lock_guard<std::mutex> lock(c.writeMutex);
+        if (!queueRaw(c, reply, h.reply.size())) return false;
+        c.wire = Wire::WebSocket;
+        if (!c.held.empty() && !queueFrame(c, ws::Opcode::Binary, c.held.data(), c.held.size())) return false;
+        c.held.clear();
+    }
+    // Handlers send under the write lock themselves.
     return early.empty() || readFrames(c, reinterpret_cast<const uint8_t*>(early.data()), early.size());
 }
 
@@ -689,16 +696,16 @@ bool PacketServer::readFrames(Conn& c, const uint8_t* bytes, size_t size) {
         log(eng::Debug, "connection %llu: WebSocket closed by the peer (%u)",
             static_cast<unsigned long long>(c.id), r.code);
         std::lock_guard<std::mutex> lock(c.writeMutex);
-        c.wire = Wire::Ending;
         endWebSocket(c, r.code == ws::kCloseNoStatus ? ws::kCloseNormal : r.code, "");
+        c.wire = Wire::Ending;
         return true;
     }
     case ws::FrameReader::Result::Failed: {
         log(eng::Warn, "connection %llu from %s: WebSocket %s, closing (%u)",
             static_cast<unsigned long long>(c.id), addressText(c.peer).c_str(), r.why, r.code);
         std::lock_guard<std::mutex> lock(c.writeMutex);
-        c.wire = Wire::Ending;
         endWebSocket(c, r.code, r.why);
+        c.wire = Wire::Ending;
         return true;
     }
     }

@@ -20,6 +20,7 @@ namespace test {
 namespace {
 constexpr uint8_t kMaskKey[4] = {0x37, 0xFA, 0x21, 0x3D};
 constexpr size_t kMaxHead = 8192;
+std::atomic<size_t> g_opened{0};
 
 std::string base64(const unsigned char* bytes, size_t n) {
     std::string out(4 * ((n + 2) / 3) + 1, '\0');
@@ -236,6 +237,7 @@ private:
         sockaddr_in local{};
         socklen_t len = sizeof local;
         ::getsockname(state->socket, reinterpret_cast<sockaddr*>(&local), &len);
+        g_opened.fetch_add(1);
         sink->opened(ntohs(local.sin_port));
 
         struct Stream : ws::FrameReader::Handler {
@@ -272,6 +274,10 @@ private:
 };
 
 } // namespace
+
+size_t webSocketsOpened() {
+    return g_opened.load();
+}
 
 ChannelTransportMaker webSocketTransports() {
     return [] { return std::make_unique<WebSocketTransport>(); };

@@ -62,5 +62,7 @@ private:
 // Transports that connect with the upgrade request, check the answer, mask every frame they send,
 // answer pings, and hand the binary payloads on as the stream.
 ChannelTransportMaker webSocketTransports();
+// Connections those transports have opened (the server accepted the upgrade), since the program began.
+size_t webSocketsOpened();
 
 } // namespace test
