@@ -22,7 +22,7 @@ fs.mkdirSync(args.out, { recursive: true });
 // Canvas pixels of the steps (the design area is 1152 x 648, y down here).
 const VISITOR = [575, 617], FIRST_ROOM = [190, 300], QUICK_START = [155, 255], SEA = [600, 300];
 // The largest mean difference of a step's picture from the desktop's, in 0..1 per channel.
-const TOLERANCE = { login: 0.03, rooms: 0.05, tables: 0.08, sea: 0.25 };
+const TOLERANCE = { login: 0.01, rooms: 0.02, tables: 0.03, sea: 0.12 };
 
 const results = [];
 const check = (name, ok, detail) => {
