@@ -2,6 +2,10 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/2d/Node.h"
 #include "engine/backend/SoftRenderer.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
@@ -29,8 +33,8 @@ EM_JS(void, web_view_present, (const uint32_t* words, int width, int height), {
     ctx.putImageData(Module.fishFrame, 0, 0);
     if (window.fishPage && !window.fishPage.firstFrame) window.fishPage.firstFrame = performance.now();
 });
-EM_JS(void, web_view_text_input, (int open), {
-    if (Module.fishTextInput) Module.fishTextInput(!!open);
+EM_JS(void, web_view_text_input, (int open, float left, float top, float width, float height), {
+    if (Module.fishTextInput) Module.fishTextInput(!!open, left, top, width, height);
 });
 // clang-format on
 
@@ -73,7 +77,17 @@ void WebView::swapBuffers() {
 }
 
 void WebView::setIMEKeyboardState(bool open) {
-    web_view_text_input(open);
+    // Where the edit box is, in canvas pixels: the page lays its input element beside it.
+    Rect box;
+    if (const auto* node = dynamic_cast<const Node*>(TextInput::getInstance()->getDelegate())) {
+        const Size& size = node->getContentSize();
+        const Vec2 a = node->convertToWorldSpace(Vec2()),
+                   b = node->convertToWorldSpace(Vec2(size.width, size.height));
+        const float left = _viewport.origin.x + std::min(a.x, b.x) * _scaleX;
+        const float top = _frameSize.height - (_viewport.origin.y + std::max(a.y, b.y) * _scaleY);
+        box = Rect(left, top, std::abs(b.x - a.x) * _scaleX, std::abs(b.y - a.y) * _scaleY);
+    }
+    web_view_text_input(open, box.origin.x, box.origin.y, box.size.width, box.size.height);
 }
 
 } // namespace eng

@@ -151,6 +151,19 @@ try {
     console.log(e.message);
   }
   check("the page's coins equal the store's balance", shown === booked, `page ${shown}, store ${booked}`);
+
+  // The player's files outlive the page: this installation's identifier and the options come back.
+  const files = () => page.evaluate(() => {
+    const read = (f) => { try { return new TextDecoder().decode(Module.FS.readFile('/fishing/' + f)); } catch (e) { return ''; } };
+    return { id: read('machine.id'), options: read('UserDefault.xml') };
+  });
+  const kept = await files();
+  await page.evaluate(() => new Promise((done) => Module.FS.syncfs(false, done)));
+  await page.reload({ waitUntil: 'load' });
+  await until('the login scene again', () => page.evaluate(() => window.fishPage?.firstFrame), 60);
+  const back = await files();
+  check("the page's files are kept in the browser's storage", kept.id !== '' && back.id === kept.id &&
+        back.options !== '' && back.options === kept.options, `identifier ${back.id ? 'kept' : 'lost'}`);
 } catch (e) {
   check('the round', false, e.message);
 } finally {
