@@ -60,13 +60,19 @@ std::from_chars_result fromCharsFallback(const char* first, const char* last, T&
     const std::string text(first, end);
     char* stop = nullptr;
     errno = 0;
-    const long double v = std::strtold(text.c_str(), &stop);
-    const long double size = v < 0 ? -v : v;
-    const bool finite = size <= std::numeric_limits<long double>::max();
-    if (errno == ERANGE || (finite && (size > std::numeric_limits<T>::max() ||
-                                       (size != 0 && size < std::numeric_limits<T>::denorm_min()))))
+    // The C library's reading of the same digits for the same width, rounded once.
+    T v;
+    if constexpr (std::is_same_v<T, float>)
+        v = std::strtof(text.c_str(), &stop);
+    else if constexpr (std::is_same_v<T, double>)
+        v = std::strtod(text.c_str(), &stop);
+    else
+        v = std::strtold(text.c_str(), &stop);
+    // Too large, or too small to be anything but zero; a subnormal result is a number.
+    if (errno == ERANGE &&
+        (v == 0 || v > std::numeric_limits<T>::max() || v < -std::numeric_limits<T>::max()))
         return {end, std::errc::result_out_of_range};
-    value = static_cast<T>(v);
+    value = v;
     return {end, std::errc()};
 }
 

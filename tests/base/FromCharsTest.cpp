@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ TEST(FromCharsFallback, ReadsAsTheStandardOneDoes) {
         {"+1", std::chars_format::general},       {" 1", std::chars_format::general},
         {"abc", std::chars_format::general},      {"1e999", std::chars_format::general},
         {"0x10", std::chars_format::general},     {"3600", std::chars_format::fixed},
-        {"1e-999", std::chars_format::general},
+        {"1e-999", std::chars_format::general},   {"4e-320", std::chars_format::general},
     };
     for (const Case& c : cases) {
         const char* first = c.text.data();
@@ -41,6 +42,11 @@ TEST(FromCharsFallback, ReadsAsTheStandardOneDoes) {
         else
             EXPECT_EQ(own, standard) << c.text;
     }
+    // Found by fuzz/decimal_text: a subnormal float is a number, not out of range.
+    float small = 1;
+    const char* subnormal = ".00000000000000000000000000000000000000001340627773";
+    EXPECT_EQ(eng::fromCharsFallback(subnormal, subnormal + std::strlen(subnormal), small).ec, std::errc());
+    EXPECT_GT(small, 0);
     float tiny = 1;
     EXPECT_EQ(eng::fromCharsFallback("1e60", "1e60" + 4, tiny).ec, std::errc::result_out_of_range);
     EXPECT_EQ(tiny, 1);
