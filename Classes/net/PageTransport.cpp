@@ -15,28 +15,22 @@ public:
     void open(const std::string& host, unsigned short port, std::shared_ptr<Sink> sink) override {
         // A literal IPv6 address goes in brackets.
         const std::string where = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-        std::weak_ptr<Sink> weak = sink;
+        // The events hold the channel's link until the socket's end has been told (they go with it).
         auto self = _alive;
         eng::PageSocket::Events events;
-        events.opened = [weak] {
-            if (auto s = weak.lock()) s->opened(0);
+        events.opened = [sink] { sink->opened(0); };
+        events.received = [sink, self](const uint8_t* bytes, size_t size) {
+            if (!sink->received(bytes, size) && *self) (*self)->close();
         };
-        events.received = [weak, self](const uint8_t* bytes, size_t size) {
-            auto s = weak.lock();
-            if (s && !s->received(bytes, size) && *self) (*self)->close();
-        };
-        events.closed = [weak](bool wasOpen, bool clean) {
-            auto s = weak.lock();
-            if (!s) return;
+        events.closed = [sink](bool wasOpen, bool clean) {
             if (wasOpen)
-                s->ended(!clean);
+                sink->ended(!clean);
             else
-                s->failed(0);
+                sink->failed(0);
         };
-        _sink = std::move(sink);
         _socket =
             eng::PageSocket::open("ws://" + where + ":" + std::to_string(port) + "/", std::move(events));
-        if (!_socket) _sink->failed(0);
+        if (!_socket) sink->failed(0);
     }
 
     bool send(const uint8_t* bytes, size_t size) override { return _socket && _socket->send(bytes, size); }
@@ -49,7 +43,6 @@ public:
 
 private:
     std::shared_ptr<PageTransport*> _alive = std::make_shared<PageTransport*>(this);
-    std::shared_ptr<Sink> _sink; // the channel's link, kept until the socket's end has been told
     std::unique_ptr<eng::PageSocket> _socket;
 };
 

@@ -250,16 +250,8 @@ void HttpClient::send(HttpRequest request) {
     curl_multi_wakeup(_impl->multi);
 }
 
-size_t HttpClient::pendingCount() const {
-    return _impl->pending;
-}
-
-void HttpClient::setOffline(bool on) {
-    _impl->offline = on;
-}
-
-void HttpClient::setMaxResponseSize(size_t bytes) {
-    _impl->maxSize = bytes;
+HttpClientState& HttpClient::state() const {
+    return *_impl;
 }
 
 } // namespace eng

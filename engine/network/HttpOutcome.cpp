@@ -25,6 +25,18 @@ void HttpClient::destroyInstance() {
     instanceSlot().reset();
 }
 
+size_t HttpClient::pendingCount() const {
+    return state().pending;
+}
+
+void HttpClient::setOffline(bool on) {
+    state().offline = on;
+}
+
+void HttpClient::setMaxResponseSize(size_t bytes) {
+    state().maxSize = bytes;
+}
+
 size_t HttpClient::transferringEverywhere() {
     return http::transferring().load(std::memory_order_acquire);
 }

@@ -11,7 +11,7 @@ struct PageSocket::State {
     Events events;
     bool open = false;
     bool ended = false;
-    bool dropped = false; // the PageSocket is gone: events go nowhere
+    bool closing = false; // close() was called: nothing more is handed on
 };
 
 namespace {
@@ -27,13 +27,13 @@ PageSocket::State& stateOf(void* user) {
 EM_BOOL onOpen(int, const EmscriptenWebSocketOpenEvent*, void* user) {
     PageSocket::State& s = stateOf(user);
     s.open = true;
-    if (!s.dropped && s.events.opened) s.events.opened();
+    if (s.events.opened) s.events.opened();
     return EM_TRUE;
 }
 
 EM_BOOL onMessage(int, const EmscriptenWebSocketMessageEvent* e, void* user) {
     PageSocket::State& s = stateOf(user);
-    if (s.dropped || s.ended || e->isText || !s.events.received) return EM_TRUE;
+    if (s.ended || s.closing || e->isText || !s.events.received) return EM_TRUE;
     s.events.received(e->data, e->numBytes);
     return EM_TRUE;
 }
@@ -48,8 +48,9 @@ EM_BOOL onClose(int, const EmscriptenWebSocketCloseEvent* e, void* user) {
     delete holder;
     state->ended = true;
     emscripten_websocket_delete(state->socket);
-    if (!state->dropped && state->events.closed) state->events.closed(state->open, e->wasClean);
+    PageSocket::Events events = std::move(state->events);
     state->events = {};
+    if (events.closed) events.closed(state->open, e->wasClean);
     return EM_TRUE;
 }
 
@@ -80,17 +81,17 @@ std::unique_ptr<PageSocket> PageSocket::open(const std::string& url, Events even
 
 PageSocket::~PageSocket() {
     close();
-    if (_state) _state->dropped = true;
 }
 
 bool PageSocket::send(const uint8_t* bytes, size_t size) {
-    if (!_state || !_state->open || _state->ended) return false;
+    if (!_state || !_state->open || _state->ended || _state->closing) return false;
     return emscripten_websocket_send_binary(_state->socket, const_cast<uint8_t*>(bytes),
                                             static_cast<uint32_t>(size)) == EMSCRIPTEN_RESULT_SUCCESS;
 }
 
 void PageSocket::close() {
-    if (!_state || _state->ended) return;
+    if (!_state || _state->ended || _state->closing) return;
+    _state->closing = true;
     unsigned short ready = 0;
     emscripten_websocket_get_ready_state(_state->socket, &ready);
     if (ready <= 1) emscripten_websocket_close(_state->socket, 1000, "");

@@ -1,6 +1,7 @@
 // A connection of the page: the browser's WebSocket, binary messages only. Its events arrive on the
 // page's event loop, on the main thread. Every socket opened ends in exactly one `closed`, also after
-// close(); the events may come after the PageSocket object is gone (they are then dropped).
+// close() and after the PageSocket object is gone (close() is implied then); the events, and what they
+// hold, are let go after it.
 #pragma once
 
 #include <cstddef>

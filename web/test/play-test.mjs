@@ -1,6 +1,7 @@
 // The web build in a real browser: Debian's Chromium, headless, driven through puppeteer-core. A visitor
 // logs in, enters the first room, quick start seats him, a touch held on the sea fires until the store
-// books a catch for him; then the coins the page shows must equal his balance in the store. Each step's
+// books a catch for him; then the coins the page shows must equal his balance in the store; an account
+// registered with text typed into the page, and the player's files kept over a reload. Each step's
 // picture is compared with the off-screen desktop client's picture of the same step (taken beforehand
 // by the caller into --reference) within a tolerance: the sea's fish, the bots and the visitor's
 // number differ between two runs, the screens must not.
@@ -21,6 +22,7 @@ fs.mkdirSync(args.out, { recursive: true });
 
 // Canvas pixels of the steps (the design area is 1152 x 648, y down here).
 const VISITOR = [575, 617], FIRST_ROOM = [190, 300], QUICK_START = [155, 255], SEA = [600, 300];
+const REGISTER = [575, 569], ACCOUNT_BOX = [615, 163], PASSWORD_BOX = [615, 248], REGISTER_BUTTON = [575, 553];
 // The largest mean difference of a step's picture from the desktop's, in 0..1 per channel.
 const TOLERANCE = { login: 0.01, rooms: 0.02, tables: 0.03, sea: 0.12 };
 
@@ -152,18 +154,41 @@ try {
   }
   check("the page's coins equal the store's balance", shown === booked, `page ${shown}, store ${booked}`);
 
-  // The player's files outlive the page: this installation's identifier and the options come back.
+  // An account registered through the page's text field, then the player's files outlive the page:
+  // every file of the writable folder comes back the same (this installation's identifier, the
+  // options, the saved accounts).
+  await page.reload({ waitUntil: 'load' });
+  await until('the login scene again', () => page.evaluate(() => window.fishPage?.firstFrame), 60);
+  await sleep(1000);
+  const account = 'web' + Date.now().toString(36);
+  await page.mouse.click(...REGISTER);
+  await sleep(1000);
+  await page.mouse.click(...ACCOUNT_BOX);
+  await page.keyboard.type(account);
+  await page.mouse.click(...PASSWORD_BOX);
+  await page.keyboard.type('secret12');
+  await page.mouse.click(...REGISTER_BUTTON);
+  const registered = await until('the registration', async () => {
+    const id = await call('fish_user_id');
+    return id > 0 && id !== user && id;
+  }, 30);
+  check('an account registered with text typed into the page logs in', registered > 0,
+        store(`select account from accounts where user_id=${registered}`));
   const files = () => page.evaluate(() => {
-    const read = (f) => { try { return new TextDecoder().decode(Module.FS.readFile('/fishing/' + f)); } catch (e) { return ''; } };
-    return { id: read('machine.id'), options: read('UserDefault.xml') };
+    const out = {};
+    for (const f of Module.FS.readdir('/fishing'))
+      if (f !== '.' && f !== '..') out[f] = Array.from(Module.FS.readFile('/fishing/' + f)).join(',');
+    return out;
   });
   const kept = await files();
   await page.evaluate(() => new Promise((done) => Module.FS.syncfs(false, done)));
   await page.reload({ waitUntil: 'load' });
   await until('the login scene again', () => page.evaluate(() => window.fishPage?.firstFrame), 60);
   const back = await files();
-  check("the page's files are kept in the browser's storage", kept.id !== '' && back.id === kept.id &&
-        back.options !== '' && back.options === kept.options, `identifier ${back.id ? 'kept' : 'lost'}`);
+  const names = Object.keys(kept).sort();
+  check("the page's files are kept in the browser's storage",
+        ['machine.id', 'list.data', 'UserDefault.xml'].every((f) => names.includes(f)) &&
+        names.every((f) => back[f] === kept[f]), names.join(' '));
 } catch (e) {
   check('the round', false, e.message);
 } finally {
