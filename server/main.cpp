@@ -216,6 +216,7 @@ int main(int argc, char** argv) {
     }
     server::WebService web(store, settings.noticeFile);
     web.setRequestTimeout(settings.webRequestTimeout);
+    web.setPageFolder(settings.webPageFolder);
     if (!web.start(settings.address, settings.webPort)) {
         eng::log(eng::Error, "fishserver", "web service cannot listen on %s:%u", settings.address.c_str(),
                  settings.webPort);

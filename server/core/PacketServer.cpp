@@ -51,6 +51,13 @@ std::string addressText(uint32_t address) {
     return text;
 }
 
+// What has arrived on a connection: its size, 0 when nothing has yet, -1 when the connection has ended.
+ssize_t receiveSome(int fd, uint8_t* buf, size_t room) {
+    const ssize_t n = ::recv(fd, buf, room, 0);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    return n > 0 ? n : -1;
+}
+
 std::string secondsText(std::chrono::milliseconds ms) {
     char text[32];
     std::snprintf(text, sizeof text, "%g s", static_cast<double>(ms.count()) / 1000.0);
@@ -540,9 +547,8 @@ bool PacketServer::readFrom(Conn& c) {
 }
 
 bool PacketServer::sniff(Conn& c) {
-    const ssize_t n = ::recv(c.fd, c.cutter.space(), c.cutter.room(), 0);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    if (n <= 0) return false;
+    const ssize_t n = receiveSome(c.fd, c.cutter.space(), c.cutter.room());
+    if (n <= 0) return n == 0;
     c.cutter.commit(static_cast<size_t>(n));
     // A packet's first byte is its kind, never 'G' from this game's clients.
     static constexpr char kUpgrade[] = "GET ";
@@ -572,9 +578,8 @@ bool PacketServer::readPackets(Conn& c) {
             static_cast<unsigned long long>(c.id));
         return false;
     }
-    const ssize_t n = ::recv(c.fd, c.cutter.space(), c.cutter.room(), 0);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    if (n <= 0) return false;
+    const ssize_t n = receiveSome(c.fd, c.cutter.space(), c.cutter.room());
+    if (n <= 0) return n == 0;
     c.cutter.commit(static_cast<size_t>(n));
     return cutPackets(c, static_cast<size_t>(n));
 }
@@ -620,9 +625,8 @@ bool PacketServer::cutPackets(Conn& c, size_t added) {
 
 bool PacketServer::readWebSocket(Conn& c) {
     uint8_t buf[packet::kMaxPacketSize];
-    const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    if (n <= 0) return false;
+    const ssize_t n = receiveSome(c.fd, buf, sizeof buf);
+    if (n <= 0) return n == 0;
     if (c.wire == Wire::Ending) return true; // the close is under way: what follows is not read
     if (c.wire == Wire::Handshake) {
         c.request.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));

@@ -173,6 +173,8 @@ const std::vector<Entry>& table() {
         {"web_port", "PORT", "8401", whole(AT(webPort)), "web service TCP port (0: any free port)"},
         {"database", "FILE", "fishserver.db", path(AT(database)), "the SQLite file, created with its schema when missing"},
         {"notice_file", "FILE", "", path(AT(noticeFile), true), "notices, one per line; without it they come from the database"},
+        {"web_page_folder", "FOLDER", "", path(AT(webPageFolder), true),
+         "the built web page, which the web service serves under /play/ (empty: none)"},
         {"method_login_password", "HEX", "6D1F0C61D7C7E2A1B5D8A6C1E0F4B3A9", digest(AT(login.methodLoginPassword)),
          "fixed password of method logins, shared with the client's settings", true},
         {"min_client_version", "N", "0x0607", whole(AT(login.minClientVersion)), "older clients get the update notice"},

@@ -42,6 +42,7 @@ public:
     uint16_t webPort = 0;
     std::string database;
     std::string noticeFile;
+    std::string webPageFolder;
     PasswordHashCost passwordHashCost = PasswordHashCost::kInteractive;
     size_t maxConnectionsPerPeer = 0;
     // Of every service: the connections it holds at most, and the KiB a peer may leave unread.

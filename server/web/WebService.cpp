@@ -11,11 +11,13 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "base/Log.h"
 #include "server/login/AccountStore.h"
 #include "server/web/HttpListener.h"
+#include "server/web/PageFiles.h"
 
 namespace server {
 namespace {
@@ -119,6 +121,26 @@ bool WebService::start(const std::string& host, int port) {
         }
         res.set_content(std::string(face->begin(), face->end()), "application/octet-stream");
     });
+    if (!_pageFolder.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(_pageFolder, ec))
+            eng::log(eng::Warn, "web", "page folder %s is no folder: /play/ finds nothing",
+                     _pageFolder.c_str());
+        _http->Get("/play",
+                   [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/play/", 301); });
+        _http->Get(R"(/play/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+            const PageFile f = readPageFile(_pageFolder, req.matches[1]);
+            res.status = f.status;
+            if (f.status != 200) {
+                res.set_content(f.status == 400 ? "bad path" : "not found", "text/plain");
+                return;
+            }
+            // A rebuilt page is taken at once.
+            res.set_header("Cache-Control", "no-cache");
+            res.set_header("X-Content-Type-Options", "nosniff");
+            res.set_content(f.body, f.contentType);
+        });
+    }
 
     if (port == 0) {
         _port = _http->bind_to_any_port(host);

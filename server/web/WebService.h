@@ -3,6 +3,7 @@
 //
 //   POST /Mobile/GetMobileNotice/   {"data":{"system":[{"MessageString":"..."}, ...]}}
 //   GET  /CustomFace.aspx?UserID=%u&CustomID=%hu   the 9216 bytes of the uploaded face, 404 when unknown
+//   GET  /play/...   the built web page, when a page folder is set (server/web/PageFiles.h)
 //
 // Notices come from the notice file when one is configured (one notice per non-empty line, read on
 // every request so that an operator can edit it while the server runs), else from the database.
@@ -47,6 +48,8 @@ public:
     void stop();
     int port() const { return _port; }
 
+    // The folder of the built web page, served under /play/ (empty: none). Before start().
+    void setPageFolder(std::string folder) { _pageFolder = std::move(folder); }
     // How long a connection may take from its accept to its answer. Before start().
     void setRequestTimeout(std::chrono::seconds timeout) { _requestTimeout = timeout; }
     // For tests: the time base of the request time-out. Before start().
@@ -64,6 +67,7 @@ private:
 
     AccountStore& _store;
     std::string _noticeFile;
+    std::string _pageFolder;
     std::chrono::seconds _requestTimeout = kDefaultRequestTimeout;
     std::function<std::chrono::steady_clock::time_point()> _now = [] {
         return std::chrono::steady_clock::now();

@@ -212,4 +212,73 @@ TEST_F(WebServiceTest, StartAndStopRightAwayDoNotHang) {
     EXPECT_FALSE(b.start("127.0.0.1", a.port())) << "the port is taken";
 }
 
+TEST_F(WebServiceTest, ThePageFolderIsServedWithItsContentTypesAndNothingOutsideIt) {
+    namespace fs = std::filesystem;
+    const std::string page = _dir + "/page";
+    fs::create_directories(page + "/sub");
+    auto write = [](const std::string& path, const std::string& text) { std::ofstream(path) << text; };
+    write(page + "/index.html", "<canvas>");
+    write(page + "/client.js", "run()");
+    write(page + "/client.wasm", "\0asm");
+    write(page + "/client.data", "art");
+    write(page + "/sub/fish.PNG", "png");
+    write(page + "/.hidden", "hidden");
+    write(_dir + "/secret.txt", "secret");
+    fs::create_symlink(_dir + "/secret.txt", page + "/out");
+    server::WebService web(store);
+    web.setPageFolder(page);
+    ASSERT_TRUE(web.start("127.0.0.1", 0));
+
+    struct Case {
+        const char* path; // as it goes on the wire
+        int status;
+        const char* type; // of a file served
+        const char* body;
+    };
+    const Case cases[] = {
+        {"/play/", 200, "text/html; charset=utf-8", "<canvas>"},
+        {"/play/index.html?v=2", 200, "text/html; charset=utf-8", "<canvas>"},
+        {"/play/client.js", 200, "text/javascript; charset=utf-8", "run()"},
+        {"/play/client.wasm", 200, "application/wasm", nullptr},
+        {"/play/client.data", 200, "application/octet-stream", "art"},
+        {"/play/./sub//fish.PNG", 200, "image/png", "png"},
+        {"/play", 301, nullptr, nullptr},
+        {"/play/missing.js", 404, nullptr, nullptr},
+        {"/play/sub/", 404, nullptr, nullptr},
+        {"/play/.hidden", 404, nullptr, nullptr},
+        {"/play/../secret.txt", 400, nullptr, nullptr},
+        {"/play/%2e%2e/secret.txt", 400, nullptr, nullptr},
+        {"/play/sub/..%2f..%2fsecret.txt", 400, nullptr, nullptr},
+        {"/play/sub%5c..%5c..%5csecret.txt", 400, nullptr, nullptr},
+        {"/play/out", 400, nullptr, nullptr},
+        {"/play/index.html%00.js", 400, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const int fd = rawConnect(web.port());
+        ASSERT_NE(fd, -1);
+        ASSERT_TRUE(
+            sendText(fd, std::string("GET ") + c.path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+        std::string answer;
+        char buf[4096];
+        for (pollfd p{fd, POLLIN, 0}; ::poll(&p, 1, 30000) > 0;) {
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            answer.append(buf, static_cast<size_t>(n));
+        }
+        ::close(fd);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 " + std::to_string(c.status) + " ", 0), 0u) << answer.substr(0, 40);
+        EXPECT_EQ(answer.find("secret"), std::string::npos);
+        if (c.status == 301) {
+            EXPECT_NE(answer.find("\r\nLocation: /play/\r\n"), std::string::npos);
+        }
+        if (c.type) {
+            EXPECT_NE(answer.find(std::string("\r\nContent-Type: ") + c.type + "\r\n"), std::string::npos);
+        }
+        if (c.body) {
+            EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), c.body);
+        }
+    }
+}
+
 } // namespace

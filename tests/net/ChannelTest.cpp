@@ -508,3 +508,74 @@ TEST_F(ChannelTest, AFailureOfEitherChannelDropsBothAndItsEnsureFadesToTheLoginS
         EXPECT_EQ(running == start, c.onLoginScene) << "the login scene only closes the popup";
     }
 }
+
+namespace {
+
+// A transport of the test's own, as a browser's is: no socket and no thread; the test reports for it.
+struct HandFedTransport : ChannelTransport {
+    static inline std::shared_ptr<Sink> sink;
+    static inline std::vector<std::vector<uint8_t>> sent;
+    static inline int closes = 0;
+    void open(const std::string&, unsigned short, std::shared_ptr<Sink> s) override { sink = std::move(s); }
+    bool send(const uint8_t* bytes, size_t size) override {
+        sent.emplace_back(bytes, bytes + size);
+        return true;
+    }
+    void close() override { ++closes; }
+};
+
+} // namespace
+
+TEST_F(ChannelTest, AnotherTransportCarriesTheChannelInWhateverPiecesItReports) {
+    CTCPSocket::setTransportMaker([] { return std::make_unique<HandFedTransport>(); });
+    struct Restore {
+        ~Restore() {
+            CTCPSocket::setTransportMaker(nullptr);
+            HandFedTransport::sink.reset();
+        }
+    } restore;
+    eng::RefPtr<CTCPSocket> ch(CTCPSocket::create());
+    std::vector<std::vector<uint8_t>> got;
+    ch->setSocketTarget(
+        [&](CTCPSocket*, const uint8_t* p, uint16_t size, bool) { got.emplace_back(p, p + size); });
+    ch->socketConnect("example.org", 8400, 1, true);
+    ASSERT_NE(HandFedTransport::sink, nullptr);
+    EXPECT_EQ(ch->getConnectType(), Connect_Connecting);
+
+    // A request before the connection is up waits, then goes out mapped.
+    std::vector<uint8_t> request(packet::kHeaderSize + 3, 0);
+    packet::framePlain(request.data(), kMainLogon, 1, "abc", 3);
+    EXPECT_FALSE(ch->socketSend(request.data(), static_cast<uint16_t>(request.size())));
+    HandFedTransport::sink->opened(0);
+    step();
+    ASSERT_EQ(HandFedTransport::sent.size(), 1u);
+    std::vector<uint8_t> plain(HandFedTransport::sent[0].size());
+    ASSERT_TRUE(packet::unmapCopy(HandFedTransport::sent[0].data(), plain.data(),
+                                  static_cast<uint16_t>(plain.size())));
+    EXPECT_EQ(std::string(plain.begin() + packet::kHeaderSize, plain.end()), "abc");
+
+    // One report larger than the cutter holds: three whole packets of 8000 bytes and half a fourth.
+    const std::string big(8000, 'p');
+    std::vector<uint8_t> stream;
+    for (uint16_t sub = 1; sub <= 4; ++sub) {
+        const auto p = PacketServer::buildPacket(kMainLogon, sub, big.data(), big.size());
+        stream.insert(stream.end(), p.begin(), p.end());
+    }
+    const size_t half = stream.size() - 4000;
+    EXPECT_TRUE(HandFedTransport::sink->received(stream.data(), half));
+    step();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_TRUE(HandFedTransport::sink->received(stream.data() + half, stream.size() - half));
+    step();
+    ASSERT_EQ(got.size(), 4u);
+    for (uint16_t sub = 1; sub <= 4; ++sub) {
+        EXPECT_EQ(packet::readHeader(got[sub - 1].data()).sub, sub);
+        EXPECT_EQ(got[sub - 1].size(), packet::kHeaderSize + big.size());
+    }
+
+    // A broken connection is told as on TCP.
+    HandFedTransport::sink->ended(true);
+    EXPECT_EQ(ch->getConnectType(), Connect_Broken);
+    ch->socketClose();
+    EXPECT_EQ(HandFedTransport::closes, 1);
+}
