@@ -139,6 +139,8 @@ try {
   }
   await page.mouse.up();
   check('a touch held on the sea catches a fish', caught);
+  const sounds = await page.evaluate(() => window.fishAudio.started);
+  check("the game's sounds go to the page's audio", sounds > 0, `${sounds} started`);
   await page.screenshot({ path: path.join(args.out, 'catch.png') });
 
   // Once nothing is under way, the bar's coins are the store's balance.
