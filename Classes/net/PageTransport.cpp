@@ -1,6 +1,7 @@
 // The channel's byte stream in a browser: a WebSocket to the same host and port as the TCP
-// connection would use, whose binary messages carry any part of the packet stream (the channel cuts
-// it as it cuts TCP's). The page's event loop reports into the sink on the main thread.
+// connection would use (wss:// from a page that came over HTTPS, behind whatever ends TLS there), whose
+// binary messages carry any part of the packet stream (the channel cuts it as it cuts TCP's). The page's
+// event loop reports into the sink on the main thread.
 #include <memory>
 #include <string>
 
@@ -28,8 +29,9 @@ public:
             else
                 sink->failed(0);
         };
-        _socket =
-            eng::PageSocket::open("ws://" + where + ":" + std::to_string(port) + "/", std::move(events));
+        _socket = eng::PageSocket::open(std::string(eng::PageSocket::scheme()) + "://" + where + ":" +
+                                            std::to_string(port) + "/",
+                                        std::move(events));
         if (!_socket) sink->failed(0);
     }
 

@@ -1,5 +1,6 @@
 #include "engine/web/PageSocket.h"
 
+#include <emscripten.h>
 #include <emscripten/websocket.h>
 
 #include "engine/base/Log.h"
@@ -77,6 +78,14 @@ std::unique_ptr<PageSocket> PageSocket::open(const std::string& url, Events even
     emscripten_websocket_set_onerror_callback(socket, holder, onError);
     emscripten_websocket_set_onclose_callback(socket, holder, onClose);
     return p;
+}
+
+// clang-format off
+EM_JS(int, page_socket_secure, (), { return location.protocol === 'https:' ? 1 : 0; });
+// clang-format on
+
+const char* PageSocket::scheme() {
+    return page_socket_secure() ? "wss" : "ws";
 }
 
 PageSocket::~PageSocket() {

@@ -22,6 +22,8 @@ public:
     };
     // Starts connecting to `url` (ws:// or wss://); nullptr when the browser refuses the address.
     static std::unique_ptr<PageSocket> open(const std::string& url, Events events);
+    // "wss" for a page that came over HTTPS (a browser lets it open no plain WebSocket), else "ws".
+    static const char* scheme();
     ~PageSocket();
 
     // False when the socket is not open or the browser would not take the bytes.
