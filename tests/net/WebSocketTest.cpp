@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +48,13 @@ Bytes packetBytes(uint16_t main, uint16_t sub, const std::string& payload) {
 
 Bytes frame(uint8_t first, const Bytes& payload, bool masked = true) {
     return WebSocketPeer::frame(first, payload, masked);
+}
+
+// Waits until `done` holds; only a hung server takes the 30 s.
+void eventually(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
 }
 
 uint16_t closeCodeOf(const WebSocketPeer::Frame& f) {
@@ -284,8 +292,10 @@ TEST_F(WebSocketServerTest, PacketsTravelInMessagesCutAnywhereAndRepliesComeAsBi
     ASSERT_EQ(replies.size(), 2u);
     EXPECT_EQ(std::string(replies[0].begin() + 8, replies[0].end()), "first");
     EXPECT_EQ(std::string(replies[1].begin() + 8, replies[1].end()), "second");
-    // What each side has moved counts the stream, not its frames.
-    const auto t = srv.traffic();
+    // What each side has moved counts the stream, not its frames. A packet counts as read once its
+    // handler has returned, which may be just after its reply has arrived.
+    std::vector<PacketServer::Traffic> t;
+    eventually([&] { return (t = srv.traffic()).size() == 1 && t[0].consumed == stream.size(); });
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(t[0].consumed, stream.size());
     EXPECT_EQ(t[0].written, 2 * packet::kHeaderSize + 11);
@@ -312,10 +322,7 @@ TEST_F(WebSocketServerTest, ACloseIsAnsweredWithItsCodeAndEndsTheConnection) {
     ASSERT_NO_FATAL_FAILURE(open(peer));
     ASSERT_TRUE(peer.sendFrame(kFin | kClose, ws::closePayload(1001, "leaving")));
     ASSERT_NO_FATAL_FAILURE(expectClose(peer, 1001));
-    // Only a hung server takes long.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (srv.connectionCount() != 0 && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::yield();
+    eventually([&] { return srv.connectionCount() == 0; });
     EXPECT_EQ(srv.connectionCount(), 0u);
 }
 
@@ -442,4 +449,18 @@ TEST_F(WebSocketServerTest, OnlyCompletedPacketsKeepAWebSocketOpen) {
     EXPECT_TRUE(pinging.atEnd());
     EXPECT_TRUE(halfRequest.atEnd());
     EXPECT_EQ(srv.connectionCount(), 1u);
+}
+
+TEST_F(WebSocketServerTest, WhatWaitsForASilentPeerIsBoundLikeABacklog) {
+    srv.setMaxBacklog(64 * 1024);
+    WebSocketPeer silent;
+    ASSERT_TRUE(silent.connect(srv.port()));
+    ASSERT_TRUE(srv.waitForConnections(1));
+    const std::string block(8000, 'n');
+    bool taken = true;
+    for (int i = 0; i < 9 && taken; ++i)
+        taken = srv.send(srv.connections().at(0), 1, 3, block.data(), block.size());
+    EXPECT_FALSE(taken) << "the ninth block passes the bound";
+    EXPECT_EQ(log.count(eng::Warn, "PacketServer", "wait for a peer that has sent nothing, resetting"), 1);
+    EXPECT_EQ(silent.upgrade(), "") << "reset";
 }
