@@ -31,9 +31,3 @@ target_link_libraries(gif_lib INTERFACE ${GIF_LIBRARY})
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(httplib_lib INTERFACE)
 target_link_libraries(httplib_lib INTERFACE PkgConfig::HTTPLIB Threads::Threads OpenSSL::SSL OpenSSL::Crypto)
-
-# Collects the sources below DIR (recursively), keeping the list fresh when files are added.
-function(fish_glob_sources out dir)
-  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
-  set(${out} ${_srcs} PARENT_SCOPE)
-endfunction()

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/FromChars.h"
 #include "app/SettingsTable.h"
 #include "common/ModeLayer.h"
 #include "common/ProtectedText.h"
@@ -28,7 +29,7 @@ template <typename T> T parsed(const char* text) {
         return std::strcmp(text, "true") == 0;
     } else {
         T v{};
-        std::from_chars(text, text + std::strlen(text), v);
+        eng::fromChars(text, text + std::strlen(text), v);
         return v;
     }
 }

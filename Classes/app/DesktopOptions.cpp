@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/FromChars.h"
 #include "app/SettingsTable.h"
 
 namespace {
@@ -84,7 +85,7 @@ const RunOption kRunOptions[] = {
      [](DesktopOptions& o, const std::string& v, std::string& why) {
          double s = 0;
          const char* end = v.data() + v.size();
-         auto [p, ec] = std::from_chars(v.data(), end, s, std::chars_format::fixed);
+         auto [p, ec] = eng::fromChars(v.data(), end, s, std::chars_format::fixed);
          why = "needs seconds of game time, 0 to 3600";
          if (v.empty() || ec != std::errc() || p != end || !(s >= 0 && s <= 3600)) return false;
          o.after = s;

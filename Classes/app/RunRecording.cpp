@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "base/FromChars.h"
 #include "app/SettingsTable.h"
 #include "common/MachineId.h"
 #include "common/QVHelpers.h"
@@ -93,7 +94,7 @@ std::string_view word(std::string_view& line) {
 }
 
 template <class T> bool number(std::string_view text, T lo, T hi, T& out) {
-    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    auto [p, ec] = eng::fromChars(text.data(), text.data() + text.size(), out);
     return !text.empty() && ec == std::errc() && p == text.data() + text.size() && out >= lo && out <= hi;
 }
 

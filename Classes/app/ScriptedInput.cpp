@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/FromChars.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/platform/GLView.h"
@@ -33,7 +34,7 @@ bool takeNumber(std::string_view& text, double& out) {
     const char* begin = text.data();
     const char* end = begin + text.size();
     double v = 0;
-    auto [p, ec] = std::from_chars(begin, end, v, std::chars_format::fixed);
+    auto [p, ec] = eng::fromChars(begin, end, v, std::chars_format::fixed);
     if (ec != std::errc() || p == begin || !std::isfinite(v)) return false;
     out = v;
     text.remove_prefix(static_cast<size_t>(p - begin));

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "base/FromChars.h"
 #include "DataMgrSrc/HallDataMgr.h"
 #include "app/Settings.h"
 
@@ -182,7 +183,7 @@ bool checkSettingValue(const SettingDef& def, std::string& text, std::string& wh
     case Kind::Real: {
         double v = 0;
         const char* end = text.data() + text.size();
-        auto [p, ec] = std::from_chars(text.data(), end, v);
+        auto [p, ec] = eng::fromChars(text.data(), end, v);
         if (!text.empty() && ec == std::errc() && p == end && std::isfinite(v) && v >= c.min && v <= c.max)
             return true;
         std::snprintf(buf, sizeof buf, "must be a number from %g to %g", c.min, c.max);

@@ -76,6 +76,9 @@ std::string storeId(const std::string& path, const std::string& id, bool replace
             out = id;
         else if (errno == EEXIST)
             out = readId(path); // made by another start meanwhile
+        else if ((errno == EPERM || errno == EMLINK || errno == ENOSYS || errno == EOPNOTSUPP) &&
+                 ::access(path.c_str(), F_OK) != 0 && ::rename(tmp.c_str(), path.c_str()) == 0)
+            return id; // a file system without hard links (a browser's): the narrower race of a rename
     }
     ::unlink(tmp.c_str());
     if (out.empty()) eng::log(eng::Error, "MachineId", "%s cannot be written", path.c_str());

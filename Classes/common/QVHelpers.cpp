@@ -1,6 +1,10 @@
 #include "common/QVHelpers.h"
 
+#ifdef __EMSCRIPTEN__
+#include "common/Md5.h"
+#else
 #include <openssl/evp.h>
+#endif
 #include <sys/time.h>
 
 #include <cstring>
@@ -111,12 +115,16 @@ std::string QVConverUnicodeBytesToUtf8(const void* bytes, size_t byteCount) {
 
 std::string MD5Encrypt(const std::string& text) {
     const size_t len = std::strlen(text.c_str());
+#ifdef __EMSCRIPTEN__
+    const std::array<uint8_t, 16> digest = md5Digest(text.data(), len);
+#else
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int digestLen = 0;
     if (EVP_Digest(text.data(), len, digest, &digestLen, EVP_md5(), nullptr) != 1 || digestLen != 16) {
         eng::log(eng::Error, "QVHelpers", "MD5 digest failed");
         return {};
     }
+#endif
     static const char hex[] = "0123456789ABCDEF";
     std::string out(32, '0');
     for (unsigned int i = 0; i < 16; ++i) {

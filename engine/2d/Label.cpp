@@ -1,9 +1,5 @@
 #include "engine/2d/Label.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -12,50 +8,16 @@
 #include <set>
 #include <tuple>
 
+#include "engine/2d/FontFace.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
-#include "engine/renderer/SdlSurfaces.h"
 
 namespace eng {
 
 namespace {
-
-// The fonts stay open for the life of the process: labels come and go by the hundred.
-struct FontCache {
-    std::map<std::tuple<std::string, int, bool>, TTF_Font*> fonts;
-    std::set<std::string> broken;
-    ~FontCache() {
-        for (auto& [k, f] : fonts)
-            TTF_CloseFont(f);
-        if (TTF_WasInit()) TTF_Quit();
-    }
-};
-
-TTF_Font* openFont(const std::string& path, int size, bool bold) {
-    static FontCache cache;
-    auto& fonts = cache.fonts;
-    auto& broken = cache.broken;
-    if (path.empty() || size <= 0) return nullptr;
-    auto key = std::make_tuple(path, size, bold);
-    if (auto it = fonts.find(key); it != fonts.end()) return it->second;
-    if (broken.count(path)) return nullptr;
-    if (!TTF_WasInit() && TTF_Init() != 0) {
-        log(Error, "Label", "cannot start the font renderer: %s", TTF_GetError());
-        return nullptr;
-    }
-    TTF_Font* f = TTF_OpenFont(path.c_str(), size);
-    if (!f) {
-        log(Warn, "Label", "cannot open the font \"%s\": %s", path.c_str(), TTF_GetError());
-        broken.insert(path);
-        return nullptr;
-    }
-    if (bold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
-    fonts[key] = f;
-    return f;
-}
 
 bool endsWith(const std::string& s, const char* suffix) {
     size_t n = std::strlen(suffix);
@@ -131,61 +93,9 @@ bool isInvisible(uint32_t cp) {
            (cp >= 0xE0000 && cp <= 0xE007F) || (cp >= 0xE0100 && cp <= 0xE01EF);
 }
 
-bool fontconfigReady() {
-    // Fontconfig keeps its configuration until FcFini; hand it back at exit.
-    struct Fontconfig {
-        bool ready = FcInit() == FcTrue;
-        ~Fontconfig() {
-            if (ready) FcFini();
-        }
-    };
-    static Fontconfig fc;
-    return fc.ready;
-}
-
-// The installed font fontconfig ranks first among those that have a glyph for `cp`, other than
-// `except`; "" when none has it. Asked once per character: emoji nicknames repeat theirs.
-std::string fallbackFontFor(uint32_t cp, const std::string& except) {
-    static std::map<std::pair<uint32_t, std::string>, std::string> cache;
-    const auto key = std::make_pair(cp, except);
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
-    std::string path;
-    if (fontconfigReady()) {
-        FcPattern* pat = FcPatternCreate();
-        FcCharSet* wanted = FcCharSetCreate();
-        FcCharSetAddChar(wanted, cp);
-        FcPatternAddCharSet(pat, FC_CHARSET, wanted);
-        FcCharSetDestroy(wanted);
-        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-        FcDefaultSubstitute(pat);
-        FcResult res;
-        if (FcFontSet* set = FcFontSort(nullptr, pat, FcFalse, nullptr, &res)) {
-            for (int i = 0; i < set->nfont && path.empty(); ++i) {
-                FcChar8* file = nullptr;
-                FcCharSet* cs = nullptr;
-                if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file) continue;
-                if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &cs) != FcResultMatch || !cs) continue;
-                // Labels draw coverage in the text colour: a colour or bitmap-only face has no outlines
-                // to give at the label's size.
-                FcBool colour = FcFalse, scalable = FcTrue;
-                FcPatternGetBool(set->fonts[i], FC_COLOR, 0, &colour);
-                FcPatternGetBool(set->fonts[i], FC_SCALABLE, 0, &scalable);
-                const std::string candidate = reinterpret_cast<const char*>(file);
-                if (candidate != except && FcCharSetHasChar(cs, cp) && isFontFileName(candidate) &&
-                    colour == FcFalse && scalable == FcTrue)
-                    path = candidate;
-            }
-            FcFontSetDestroy(set);
-        }
-        FcPatternDestroy(pat);
-    }
-    cache[key] = path;
-    return path;
-}
-
 // Text in one font of a label's chain.
 struct Run {
-    TTF_Font* font;
+    fontface::Face* font;
     std::string text;
 };
 
@@ -194,20 +104,20 @@ struct Run {
 // font has it.
 class Typesetter {
 public:
-    Typesetter(TTF_Font* primary, std::string primaryPath, int size, bool bold)
+    Typesetter(fontface::Face* primary, std::string primaryPath, int size, bool bold)
         : _primary(primary), _path(std::move(primaryPath)), _size(size), _bold(bold) {}
 
     struct Choice {
-        TTF_Font* font; // null for an invisible character no font has
+        fontface::Face* font; // null for an invisible character no font has
         std::string path;
     };
     // The first font of the chain that has `cp`: the label's own, then fontconfig's choice for it;
     // the label's own (its empty box) when none has it.
     Choice fontFor(uint32_t cp) const {
-        if (cp < 0x80 || TTF_GlyphIsProvided32(_primary, cp)) return {_primary, _path};
-        std::string path = fallbackFontFor(cp, _path);
-        if (TTF_Font* f = path.empty() ? nullptr : openFont(path, _size, _bold))
-            if (TTF_GlyphIsProvided32(f, cp)) return {f, std::move(path)};
+        if (cp < 0x80 || fontface::hasGlyph(_primary, cp)) return {_primary, _path};
+        std::string path = fontface::fallbackFor(cp, _path);
+        if (fontface::Face* f = path.empty() ? nullptr : fontface::open(path, _size, _bold))
+            if (fontface::hasGlyph(f, cp)) return {f, std::move(path)};
         if (isInvisible(cp)) return {nullptr, ""};
         return {_primary, _path};
     }
@@ -216,7 +126,7 @@ public:
         std::vector<Run> out;
         for (size_t i = 0; i < text.size();) {
             size_t l;
-            TTF_Font* f = fontFor(decodeAt(text, i, l)).font;
+            fontface::Face* f = fontFor(decodeAt(text, i, l)).font;
             if (f) {
                 if (out.empty() || out.back().font != f) out.push_back({f, ""});
                 out.back().text.append(text, i, l);
@@ -228,10 +138,8 @@ public:
 
     float width(const std::string& text) const {
         float w = 0;
-        for (const Run& r : runs(text)) {
-            int rw = 0, rh = 0;
-            if (TTF_SizeUTF8(r.font, r.text.c_str(), &rw, &rh) == 0) w += static_cast<float>(rw);
-        }
+        for (const Run& r : runs(text))
+            w += fontface::width(r.font, r.text);
         return w;
     }
 
@@ -256,7 +164,7 @@ public:
     }
 
 private:
-    TTF_Font* _primary;
+    fontface::Face* _primary;
     std::string _path;
     int _size;
     bool _bold;
@@ -358,34 +266,8 @@ std::string ellipsize(const Typesetter& t, const std::string& text, float width)
 
 // Draws one run with its left edge at ox and its top at oy into the RGBA box; its advance.
 int blitRun(const Run& run, int ox, int oy, int w, int h, std::vector<uint8_t>& rgba) {
-    std::lock_guard<std::mutex> lock(sdlSurfaceMutex());
-    int advance = 0, height = 0;
-    TTF_SizeUTF8(run.font, run.text.c_str(), &advance, &height);
-    SDL_Surface* s = TTF_RenderUTF8_Blended(run.font, run.text.c_str(), SDL_Color{255, 255, 255, 255});
-    if (!s) return advance;
-    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(s);
-    if (!c) return advance;
-    {
-        SDL_LockSurface(c);
-        for (int y = 0; y < c->h; ++y) {
-            int dy = oy + y;
-            if (dy < 0 || dy >= h) continue;
-            const uint8_t* row = static_cast<const uint8_t*>(c->pixels) + static_cast<size_t>(y) * c->pitch;
-            for (int xx = 0; xx < c->w; ++xx) {
-                int dx = ox + xx;
-                if (dx < 0 || dx >= w) continue;
-                uint8_t a = row[xx * 4 + 3];
-                uint8_t* d = rgba.data() + (static_cast<size_t>(dy) * w + dx) * 4;
-                // White glyphs; the tint colours them when drawn.
-                d[0] = d[1] = d[2] = 255;
-                d[3] = std::max(d[3], a);
-            }
-        }
-        SDL_UnlockSurface(c);
-        SDL_FreeSurface(c);
-    }
-    return advance;
+    fontface::draw(run.font, run.text, ox, oy, rgba, w, h);
+    return static_cast<int>(fontface::width(run.font, run.text));
 }
 
 } // namespace
@@ -411,39 +293,9 @@ std::string Label::resolveSystemFont(const std::string& name, bool* bold) {
             style = name.substr(dash + 1);
         }
         bool wantBold = style.find("Bold") != std::string::npos || style.find("bold") != std::string::npos;
-        if (fontconfigReady()) {
-            FcPattern* pat = FcPatternCreate();
-            if (!family.empty())
-                FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-            // Game texts are Chinese: prefer fonts that cover it over an exact family match.
-            FcLangSet* langs = FcLangSetCreate();
-            FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("zh-cn"));
-            FcPatternAddLangSet(pat, FC_LANG, langs);
-            FcLangSetDestroy(langs);
-            if (wantBold) FcPatternAddInteger(pat, FC_WEIGHT, FC_WEIGHT_BOLD);
-            FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-            FcDefaultSubstitute(pat);
-            FcResult res;
-            FcPattern* match = FcFontMatch(nullptr, pat, &res);
-            if (match) {
-                FcChar8* file = nullptr;
-                FcCharSet* cs = nullptr;
-                bool covers = FcPatternGetCharSet(match, FC_CHARSET, 0, &cs) == FcResultMatch && cs &&
-                              FcCharSetHasChar(cs, 0x4E2D);
-                if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file && covers)
-                    r.path = reinterpret_cast<const char*>(file);
-                // A regular face asked to be bold: fontconfig says to embolden it; the renderer does.
-                int weight = 0;
-                FcBool embolden = FcFalse;
-                FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
-                if (wantBold)
-                    r.needsBold = embolden == FcTrue ||
-                                  (FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch &&
-                                   weight < FC_WEIGHT_BOLD);
-                FcPatternDestroy(match);
-            }
-            FcPatternDestroy(pat);
-        }
+        fontface::SystemFont found = fontface::findSystemFont(family, wantBold);
+        r.path = found.path;
+        r.needsBold = found.needsBold;
         if (r.path.empty()) {
             for (const char* p : {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
                                   "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"}) {
@@ -464,7 +316,7 @@ std::string Label::resolveSystemFont(const std::string& name, bool* bold) {
 std::string Label::resolveFontFor(const std::string& name, uint32_t cp) {
     bool bold = false;
     const std::string path = resolveSystemFont(name, &bold);
-    TTF_Font* f = openFont(path, 16, bold);
+    fontface::Face* f = fontface::open(path, 16, bold);
     return f ? Typesetter(f, path, 16, bold).fontFor(cp).path : path;
 }
 
@@ -636,15 +488,15 @@ void Label::layoutFont() {
     } else {
         _fontPath = resolveSystemFont(_fontName, &_bold);
     }
-    TTF_Font* f = openFont(_fontPath, static_cast<int>(std::lround(_fontSize)), _bold);
+    fontface::Face* f = fontface::open(_fontPath, static_cast<int>(std::lround(_fontSize)), _bold);
     if (!f) {
         _lineHeight = 0;
         _ascent = 0;
         setContentSize(Size(_boxWidth, _boxHeight));
         return;
     }
-    _lineHeight = static_cast<float>(TTF_FontLineSkip(f));
-    _ascent = static_cast<float>(TTF_FontAscent(f));
+    _lineHeight = static_cast<float>(fontface::lineSkip(f));
+    _ascent = static_cast<float>(fontface::ascent(f));
     const Typesetter typesetter(f, _fontPath, static_cast<int>(std::lround(_fontSize)), _bold);
     if (!_text.empty() && _ellipsis && _boxWidth > 0) {
         std::string line = _text.substr(0, _text.find_first_of("\r\n"));
@@ -694,7 +546,7 @@ void Label::renderTexture() {
     _renderDirty = false;
     int w = static_cast<int>(std::ceil(_contentSize.width));
     int h = static_cast<int>(std::ceil(_contentSize.height));
-    TTF_Font* f = openFont(_fontPath, static_cast<int>(std::lround(_fontSize)), _bold);
+    fontface::Face* f = fontface::open(_fontPath, static_cast<int>(std::lround(_fontSize)), _bold);
     if (!f || _lines.empty() || w <= 0 || h <= 0) {
         if (_rendered) _rendered->release();
         _rendered = nullptr;
@@ -715,7 +567,7 @@ void Label::renderTexture() {
         for (const Run& run : typesetter.runs(_lines[i])) {
             // Every font of the line stands on the label font's baseline.
             const float oy = top + _lineHeight * static_cast<float>(i) + _ascent -
-                             static_cast<float>(TTF_FontAscent(run.font));
+                             static_cast<float>(fontface::ascent(run.font));
             ox += blitRun(run, ox, static_cast<int>(std::floor(oy)), w, h, rgba);
         }
     }

@@ -3,35 +3,28 @@
 #include <cstring>
 
 #include "engine/2d/Sprite.h"
-#include <SDL.h>
 
 #include "engine/backend/SoftRenderer.h"
 #include "engine/base/Log.h"
 #include "engine/renderer/Image.h"
 #include "engine/renderer/Texture2D.h"
-#include "engine/renderer/SdlSurfaces.h"
 
 namespace eng {
 
-// The software rasteriser on a surface of its own: no display, no GPU, pixels always at hand.
+// The software rasteriser on pixels of its own (0xAARRGGBB words): no display, no GPU, pixels always
+// at hand.
 struct RenderTexture::Impl {
-    SDL_Surface* surface = nullptr;
+    std::vector<uint32_t> surface;
+    int width = 0, height = 0;
     std::unique_ptr<SoftRenderer> renderer;
     Texture2D* texture = nullptr;
 
     ~Impl() {
         renderer.reset();
-        std::lock_guard<std::mutex> lock(sdlSurfaceMutex());
-        if (surface) SDL_FreeSurface(surface);
         if (texture) texture->release();
     }
-    // Surface rows (top first) as RGBA8888.
-    std::vector<uint8_t> pixels() const {
-        std::vector<uint8_t> out(static_cast<size_t>(surface->w) * surface->h * 4);
-        SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
-                          SDL_PIXELFORMAT_RGBA32, out.data(), surface->w * 4);
-        return out;
-    }
+    // The rows (top first) as RGBA8888.
+    std::vector<uint8_t> pixels() const { return SoftRenderer::toRGBA(surface.data(), surface.size()); }
 };
 
 RenderTexture* RenderTexture::create(int width, int height) {
@@ -54,16 +47,10 @@ bool RenderTexture::initWithSize(int width, int height) {
         return false;
     }
     auto impl = std::make_unique<Impl>();
-    {
-        std::lock_guard<std::mutex> lock(sdlSurfaceMutex());
-        impl->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-    }
-    if (!impl->surface) {
-        log(Warn, "RenderTexture", "no surface: %s", SDL_GetError());
-        return false;
-    }
-    impl->renderer = std::make_unique<SoftRenderer>(static_cast<uint32_t*>(impl->surface->pixels), width,
-                                                    height, impl->surface->pitch);
+    impl->surface.assign(static_cast<size_t>(width) * height, 0);
+    impl->width = width;
+    impl->height = height;
+    impl->renderer = std::make_unique<SoftRenderer>(impl->surface.data(), width, height, width * 4);
     impl->renderer->clear(Color4B(0, 0, 0, 0));
     impl->texture = new Texture2D();
     impl->texture->initWithPixels(impl->pixels(), width, height);

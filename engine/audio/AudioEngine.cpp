@@ -3,7 +3,11 @@
 #include <cmath>
 
 #include "engine/audio/NullAudio.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/web/PageAudio.h"
+#else
 #include "engine/audio/SdlAudio.h"
+#endif
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 
@@ -20,7 +24,11 @@ AudioEngine* AudioEngine::getInstance() {
     auto& slot = instanceSlot();
     if (!slot) {
         std::string why;
+#ifdef __EMSCRIPTEN__
+        slot = createPageAudio(&why);
+#else
         slot = createSdlAudio(&why);
+#endif
         if (!slot) {
             log(Info, "AudioEngine", "no audio device (%s), sound is off", why.c_str());
             slot = std::make_unique<NullAudio>();

@@ -1,12 +1,9 @@
 #include "engine/backend/OffscreenView.h"
 
-#include <SDL.h>
-
 #include "engine/backend/FrameRecorder.h"
 #include "engine/backend/SoftRenderer.h"
 #include "engine/base/Log.h"
 #include "engine/renderer/Image.h"
-#include "engine/renderer/SdlSurfaces.h"
 
 namespace eng {
 
@@ -44,32 +41,25 @@ private:
 } // namespace
 
 struct OffscreenView::Impl {
-    SDL_Surface* surface = nullptr;
+    std::vector<uint32_t> surface; // 0xAARRGGBB words, rows top first
+    int width = 0, height = 0;
     std::unique_ptr<SoftRenderer> renderer;
     std::unique_ptr<StillFrames> frames; // a new one for a new surface, which holds no frame yet
     ~Impl() { release(); }
     void release() {
         frames.reset();
         renderer.reset();
-        std::lock_guard<std::mutex> lock(sdlSurfaceMutex());
-        if (surface) SDL_FreeSurface(surface);
-        surface = nullptr;
+        surface.clear();
+        width = height = 0;
     }
-    bool make(int w, int h) {
+    void make(int w, int h) {
         release();
-        {
-            std::lock_guard<std::mutex> lock(sdlSurfaceMutex());
-            surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-        }
-        if (!surface) {
-            log(Error, "OffscreenView", "no %d x %d surface: %s", w, h, SDL_GetError());
-            return false;
-        }
-        renderer =
-            std::make_unique<SoftRenderer>(static_cast<uint32_t*>(surface->pixels), w, h, surface->pitch);
+        surface.assign(static_cast<size_t>(w) * h, 0);
+        width = w;
+        height = h;
+        renderer = std::make_unique<SoftRenderer>(surface.data(), w, h, w * 4);
         renderer->setThreads(SoftRenderer::defaultThreads());
         frames = std::make_unique<StillFrames>(*renderer);
-        return true;
     }
 };
 
@@ -93,7 +83,7 @@ void OffscreenView::setFrameSize(float width, float height) {
     GLView::setFrameSize(width, height);
     int w = static_cast<int>(width), h = static_cast<int>(height);
     if (w <= 0 || h <= 0) return;
-    if (_impl->surface && _impl->surface->w == w && _impl->surface->h == h) return;
+    if (_impl->renderer && _impl->width == w && _impl->height == h) return;
     _impl->make(w, h);
 }
 
@@ -112,15 +102,17 @@ uint64_t OffscreenView::framesDrawn() const {
     return _impl->frames ? _impl->frames->framesDrawn() : 0;
 }
 
+const uint32_t* OffscreenView::pixels() {
+    if (!_impl->renderer) return nullptr;
+    _impl->renderer->flush();
+    return _impl->surface.data();
+}
+
 Image* OffscreenView::captureImage() {
-    if (!_impl->surface) return nullptr;
-    if (_impl->renderer) _impl->renderer->flush();
-    SDL_Surface* s = _impl->surface;
-    std::vector<uint8_t> px(static_cast<size_t>(s->w) * s->h * 4);
-    SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_RGBA32, px.data(),
-                      s->w * 4);
+    const uint32_t* words = pixels();
+    if (!words) return nullptr;
     Image* img = Image::create();
-    img->initWithPixels(std::move(px), s->w, s->h);
+    img->initWithPixels(SoftRenderer::toRGBA(words, _impl->surface.size()), _impl->width, _impl->height);
     return img;
 }
 

@@ -27,11 +27,17 @@ public:
     // Frames drawn into the surface so far (not the still ones).
     uint64_t framesDrawn() const;
 
+    // The surface's 0xAARRGGBB words, rows top first, with every queued triangle drawn; null when
+    // there is no surface.
+    const uint32_t* pixels();
+
     Image* captureImage() override;
     bool saveScreenshot(const std::string& path);
 
-private:
+protected:
     OffscreenView();
+
+private:
     struct Impl;
     std::unique_ptr<Impl> _impl;
 };

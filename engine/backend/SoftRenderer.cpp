@@ -1282,7 +1282,23 @@ int SoftRenderer::threads() const {
     return _impl->threads;
 }
 
+std::vector<uint8_t> SoftRenderer::toRGBA(const uint32_t* words, size_t count) {
+    std::vector<uint8_t> out(count * 4);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t p = words[i];
+        out[i * 4] = static_cast<uint8_t>(p >> 16);
+        out[i * 4 + 1] = static_cast<uint8_t>(p >> 8);
+        out[i * 4 + 2] = static_cast<uint8_t>(p);
+        out[i * 4 + 3] = static_cast<uint8_t>(p >> 24);
+    }
+    return out;
+}
+
 int SoftRenderer::defaultThreads() {
+#ifdef __EMSCRIPTEN__
+    // A page draws on its one thread (threads would need cross-origin isolation headers).
+    return 1;
+#endif
     if (const char* v = std::getenv("FISH_RASTER_THREADS")) {
         int n = std::atoi(v);
         if (n >= 1) return std::min(n, 16);

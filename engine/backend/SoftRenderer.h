@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/renderer/Renderer.h"
 
@@ -44,6 +45,8 @@ public:
     // the same either way; turning it off is for comparing.
     void setOpaqueCuts(bool on);
     bool opaqueCuts() const;
+    // 0xAARRGGBB words as RGBA8888 bytes.
+    static std::vector<uint8_t> toRGBA(const uint32_t* words, size_t count);
     // The thread count for views: FISH_RASTER_THREADS when set, else one per core the process may run on
     // (at most 16).
     static int defaultThreads();

@@ -13,99 +13,24 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
+#include "engine/network/HttpOutcome.h"
 
 namespace eng {
 
-// ---------------------------------------------------------------- HttpRequest
-
-HttpRequest& HttpRequest::operator=(const HttpRequest& other) {
-    if (this == &other) return *this;
-    _url = other._url;
-    _type = other._type;
-    _body = other._body;
-    _headers = other._headers;
-    _tag = other._tag;
-    _connectTimeout = other._connectTimeout;
-    _totalTimeout = other._totalTimeout;
-    _callback = other._callback;
-    _token = other._token;
-    _hasToken = other._hasToken;
-    setOwner(other._owner);
-    return *this;
-}
-
-HttpRequest& HttpRequest::operator=(HttpRequest&& other) noexcept {
-    if (this == &other) return *this;
-    _url = std::move(other._url);
-    _type = other._type;
-    _body = std::move(other._body);
-    _headers = std::move(other._headers);
-    _tag = std::move(other._tag);
-    _connectTimeout = other._connectTimeout;
-    _totalTimeout = other._totalTimeout;
-    _callback = std::move(other._callback);
-    _token = std::move(other._token);
-    _hasToken = other._hasToken;
-    if (_owner) _owner->release();
-    _owner = other._owner;
-    other._owner = nullptr;
-    return *this;
-}
-
-void HttpRequest::setRequestData(const void* data, size_t size) {
-    _body.assign(static_cast<const char*>(data), size);
-}
-
-void HttpRequest::setOwner(Ref* owner) {
-    if (owner == _owner) return;
-    if (owner) owner->retain();
-    if (_owner) _owner->release();
-    _owner = owner;
-}
-
 // ---------------------------------------------------------------- the worker
-
-namespace {
-
-// The address without its query, for log lines: queries carry user identifiers.
-std::string loggableUrl(const std::string& url) {
-    return url.substr(0, url.find('?'));
-}
-
-const char* methodName(HttpRequest::Type t) {
-    return t == HttpRequest::Type::POST ? "POST" : "GET";
-}
-
-} // namespace
 
 // One transfer. The request (without its owner) and the result fields belong to the worker while the
 // transfer runs and to the main thread afterwards; the owner is touched on the main thread only.
-struct Job {
-    HttpRequest request;
-    Ref* owner = nullptr;
+struct Job : HttpOutcome {
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     char errorText[CURL_ERROR_SIZE] = {};
     size_t maxSize = 0;
     bool tooLarge = false;
     CURLcode result = CURLE_OK;
-    long code = 0;
-    std::vector<char> body;
-    std::vector<std::string> headers;
-    std::string error;
 };
 
-namespace {
-// Requests of every client whose transfer has not ended yet.
-std::atomic<size_t> g_transferring{0};
-} // namespace
-
-size_t HttpClient::transferringEverywhere() {
-    return g_transferring.load(std::memory_order_acquire);
-}
-
-struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
-    HttpClient* client = nullptr;
+struct HttpClient::Impl : HttpClientState, std::enable_shared_from_this<HttpClient::Impl> {
     CURLM* multi = nullptr;
     std::thread worker;
     std::mutex mutex;
@@ -113,17 +38,10 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     bool stopping = false;                       // guarded by mutex
     std::vector<std::shared_ptr<Job>> leftovers; // handed back by the worker when it stops
 
-    // Main thread only.
-    bool closed = false;
-    size_t pending = 0;
-    size_t maxSize = 16u << 20;
-    bool offline = false;
-
     void run();
     void start(const std::shared_ptr<Job>& job);
     void finish(const std::shared_ptr<Job>& job);
     void deliver(const std::shared_ptr<Job>& job);
-    void complete(const std::shared_ptr<Job>& job);
 };
 
 namespace {
@@ -221,52 +139,8 @@ void HttpClient::Impl::finish(const std::shared_ptr<Job>& job) {
 }
 
 void HttpClient::Impl::deliver(const std::shared_ptr<Job>& job) {
-    g_transferring.fetch_sub(1, std::memory_order_acq_rel);
-    std::weak_ptr<Impl> self = weak_from_this();
-    Director::getInstance()->getScheduler()->performFunctionInMainThread([self, job] {
-        if (auto impl = self.lock()) {
-            impl->complete(job);
-        } else {
-            // The client is gone; give back the owner and let the callback die here, on the main thread.
-            HttpRequest dropped = std::move(job->request);
-            if (job->owner) job->owner->release();
-            job->owner = nullptr;
-        }
-    });
-}
-
-// Main thread: runs the callback unless the owner or the client is gone.
-void HttpClient::Impl::complete(const std::shared_ptr<Job>& job) {
-    if (pending > 0) --pending;
-    RefPtr<Ref> owner(job->owner);
-    if (job->owner) {
-        job->owner->release(); // the RefPtr keeps it for the callback
-        job->owner = nullptr;
-    }
-    // Taken out of the job so that the callback and what it captured are destroyed here, not on the
-    // worker, whichever side lets go of the job last.
-    HttpRequest r = std::move(job->request);
-    r.setOwner(owner.get());
-    const bool ok = job->error.empty();
-    if (!ok)
-        log(Warn, "HttpClient", "%s %s failed: %s", methodName(r.getRequestType()),
-            loggableUrl(r.getUrl()).c_str(), job->error.c_str());
-    if (closed) return;
-    if (!r.isOwnerAlive()) {
-        log(Debug, "HttpClient", "reply to %s dropped, its requester is gone",
-            loggableUrl(r.getUrl()).c_str());
-        return;
-    }
-    if (!r.getResponseCallback()) return;
-    HttpResponse response(r);
-    response.setSucceed(ok);
-    response.setResponseCode(job->code);
-    response.body() = std::move(job->body);
-    response.headers() = std::move(job->headers);
-    response.setErrorBuffer(job->error);
-    HttpCallback callback = r.getResponseCallback();
-    r.setResponseCallback(nullptr);
-    callback(client, &response);
+    http::transferring().fetch_sub(1, std::memory_order_acq_rel);
+    http::handOver(std::weak_ptr<Impl>(weak_from_this()), job);
 }
 
 void HttpClient::Impl::run() {
@@ -317,23 +191,6 @@ void HttpClient::Impl::run() {
 
 // ---------------------------------------------------------------- HttpClient
 
-namespace {
-std::unique_ptr<HttpClient>& instanceSlot() {
-    static std::unique_ptr<HttpClient> slot;
-    return slot;
-}
-} // namespace
-
-HttpClient* HttpClient::getInstance() {
-    auto& slot = instanceSlot();
-    if (!slot) slot.reset(new HttpClient());
-    return slot.get();
-}
-
-void HttpClient::destroyInstance() {
-    instanceSlot().reset();
-}
-
 HttpClient::HttpClient() : _impl(std::make_shared<Impl>()) {
     static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     (void)curlReady;
@@ -357,7 +214,7 @@ HttpClient::~HttpClient() {
         curl_multi_wakeup(_impl->multi);
         _impl->worker.join();
     }
-    g_transferring.fetch_sub(_impl->leftovers.size(), std::memory_order_acq_rel);
+    http::transferring().fetch_sub(_impl->leftovers.size(), std::memory_order_acq_rel);
     for (auto& job : _impl->leftovers)
         if (job->owner) {
             job->owner->release();
@@ -377,7 +234,7 @@ void HttpClient::send(HttpRequest request) {
     job->request = std::move(request);
     job->maxSize = _impl->maxSize;
     ++_impl->pending;
-    g_transferring.fetch_add(1, std::memory_order_acq_rel);
+    http::transferring().fetch_add(1, std::memory_order_acq_rel);
     if (job->request.getUrl().empty() || !_impl->multi || _impl->offline) {
         job->result = CURLE_URL_MALFORMAT;
         job->error = job->request.getUrl().empty() ? "empty URL"
@@ -393,16 +250,8 @@ void HttpClient::send(HttpRequest request) {
     curl_multi_wakeup(_impl->multi);
 }
 
-size_t HttpClient::pendingCount() const {
-    return _impl->pending;
-}
-
-void HttpClient::setOffline(bool on) {
-    _impl->offline = on;
-}
-
-void HttpClient::setMaxResponseSize(size_t bytes) {
-    _impl->maxSize = bytes;
+HttpClientState& HttpClient::state() const {
+    return *_impl;
 }
 
 } // namespace eng

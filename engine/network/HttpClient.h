@@ -12,6 +12,8 @@
 
 namespace eng {
 
+struct HttpClientState;
+
 class HttpClient {
 public:
     static HttpClient* getInstance();
@@ -37,6 +39,7 @@ public:
 
 private:
     HttpClient();
+    HttpClientState& state() const;
     std::shared_ptr<Impl> _impl;
 };
 

@@ -150,12 +150,15 @@ bool FileUtils::writeFileAtomically(const std::string& path, const void* data, s
         ::unlink(tmp.c_str());
         return false;
     }
+    written();
     return true;
 }
 
 bool FileUtils::removeFile(const std::string& path) {
     std::error_code ec;
-    return fs::remove(path, ec);
+    const bool removed = fs::remove(path, ec);
+    if (removed) written();
+    return removed;
 }
 
 } // namespace eng

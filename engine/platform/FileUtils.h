@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,14 @@ public:
     }
     bool removeFile(const std::string& path);
     bool createDirectory(const std::string& path);
+    // Told after each file this writes or removes: a page copies its files into the browser's storage.
+    void setWriteListener(std::function<void()> listener) { _written = std::move(listener); }
 
 private:
+    void written() const {
+        if (_written) _written();
+    }
+    std::function<void()> _written;
     FileUtils() = default;
     std::vector<std::string> _searchPaths;
     std::string _writablePath;

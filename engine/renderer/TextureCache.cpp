@@ -76,7 +76,9 @@ void TextureCache::destroyInstance() {
 }
 
 TextureCache::TextureCache() {
+#ifndef __EMSCRIPTEN__
     _worker = std::thread([this] { workerLoop(); });
+#endif
 }
 
 TextureCache::~TextureCache() {
@@ -151,6 +153,10 @@ void TextureCache::addImageAsync(const std::string& path, std::function<void(Tex
         std::lock_guard<std::mutex> lock(_mutex);
         _todo.push_back(req);
         g_decoding.fetch_add(1, std::memory_order_acq_rel);
+#ifdef __EMSCRIPTEN__
+        // A page has no loader thread: the frames decode the queue, one picture each.
+        if (_todo.size() == 1) decodeNextLater();
+#endif
     } else {
         // Nothing to decode, but the callback still waits for the requests before it.
         req->ready = true;
@@ -181,6 +187,24 @@ void TextureCache::workerLoop() {
         });
     }
 }
+
+#ifdef __EMSCRIPTEN__
+void TextureCache::decodeNextLater() {
+    std::weak_ptr<int> alive = s_alive;
+    Director::getInstance()->getScheduler()->performFunctionInMainThread([alive] {
+        if (!alive.lock() || !s_instance) return;
+        TextureCache* self = s_instance;
+        if (self->_todo.empty()) return;
+        std::shared_ptr<Request> req = self->_todo.front();
+        self->_todo.pop_front();
+        std::weak_ptr<int> unused;
+        decode(*req, self->_mutex, unused);
+        g_decoding.fetch_sub(1, std::memory_order_acq_rel);
+        if (!self->_todo.empty()) self->decodeNextLater();
+        self->deliver();
+    });
+}
+#endif
 
 void TextureCache::deliver() {
     while (!_inOrder.empty()) {

@@ -1,5 +1,6 @@
 // Textures by file, loaded once. Synchronous loads decode at once; asynchronous loads decode on a
-// worker thread and report on the main thread, at the start of a frame, in the order they were asked.
+// worker thread (in a page, one picture per frame on the page's event loop) and report on the main
+// thread, at the start of a frame, in the order they were asked.
 #pragma once
 
 #include <condition_variable>
@@ -57,6 +58,9 @@ public:
 private:
     TextureCache();
     void workerLoop();
+#ifdef __EMSCRIPTEN__
+    void decodeNextLater();
+#endif
     void deliver();
     std::string keyFor(const std::string& path) const;
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "common/Md5.h"
 #include "common/QVHelpers.h"
 #include "support/EngineFixture.h"
 
@@ -191,12 +194,24 @@ TEST(MD5Encrypt, KnownDigestsInUpperCase) {
         {"\xE4\xB8\xAD\xE6\x96\x87", "A7BAC2239FCDCB3A067903D8077C4A07"},
         // Only the text up to its first zero byte counts.
         {std::string("abc\0def", 7), "900150983CD24FB0D6963F7D28E17F72"},
+        // Lengths round the padding's block edges.
+        {std::string(55, 'a'), "EF1772B6DFF9A122358552954AD0DF65"},
+        {std::string(56, 'a'), "3B0C8AC703F828B04C6C197006D17218"},
+        {std::string(64, 'a'), "014842D480B571495A4A0363793F7367"},
+        {std::string(119, 'a'), "8A7BD0732ED6A28CE75F6DABC90E1613"},
     };
     for (const auto& c : cases) {
         const std::string d = MD5Encrypt(c.text);
         EXPECT_EQ(d, c.digest);
         for (char ch : d)
             EXPECT_FALSE(std::islower(static_cast<unsigned char>(ch))) << d;
+        // The web build's own MD5 makes the same digests.
+        const std::string plain = c.text.substr(0, c.text.find('\0'));
+        char hex[33] = {};
+        const std::array<uint8_t, 16> own = md5Digest(plain.data(), plain.size());
+        for (int i = 0; i < 16; ++i)
+            std::snprintf(hex + 2 * i, 3, "%02X", own[i]);
+        EXPECT_EQ(std::string(hex), c.digest) << plain;
     }
 }
 
