@@ -87,6 +87,9 @@ public:
     static eng::Vec2 convertCoordinateSystem(const eng::Vec2& p, int mode, bool flipped);
     // The clockwise rotation in degrees that turns a node drawn pointing up to point from b towards a.
     static float getAngleByTwoPoint(const eng::Vec2& a, const eng::Vec2& b);
+    // The other way round: the unit vector a node drawn pointing up points along once turned by
+    // `rotation` degrees.
+    static eng::Vec2 heading(float rotation);
     eng::Color3B getNetColor() const;
     // The auto-lock target: the highest fish type on screen, nearest the centre among equals.
     int32_t selectMaxFish() const;

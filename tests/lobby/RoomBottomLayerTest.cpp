@@ -26,7 +26,7 @@
 #include "net/NetAlert.h"
 #include "protocol/LobbyRecords.h"
 #include "protocol/RoomRecords.h"
-#include "server/login/AccountStore.h"
+#include "server/accounts/AccountStore.h"
 #include "server/login/LoginServer.h"
 
 using namespace lobbytest;

@@ -15,7 +15,7 @@
 #include "lobby/DeskLayer.h"
 #include "lobby/RoomBottomLayer.h"
 #include "lobby/RoomLayer.h"
-#include "server/login/BankDesk.h"
+#include "server/accounts/BankDesk.h"
 
 using namespace logintest;
 using Bar = RoomBottomLayer;

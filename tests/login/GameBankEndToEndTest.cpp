@@ -17,7 +17,7 @@
 #include "game/panels/GameBankLayer.h"
 #include "lobby/DeskLayer.h"
 #include "lobby/RoomLayer.h"
-#include "server/login/BankDesk.h"
+#include "server/accounts/BankDesk.h"
 
 using namespace logintest;
 using Bank = GameBankLayer;

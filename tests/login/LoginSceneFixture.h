@@ -12,7 +12,7 @@
 #include "engine/ui/EditBox.h"
 #include "login/LoginLayer.h"
 #include "server/game/GameServer.h"
-#include "server/login/AccountStore.h"
+#include "server/accounts/AccountStore.h"
 #include "server/login/LoginServer.h"
 #include "server/web/WebService.h"
 #include "support/EngineFixture.h"

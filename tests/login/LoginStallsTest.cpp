@@ -16,7 +16,7 @@
 #include "protocol/RewardRecords.h"
 #include "protocol/RoomRecords.h"
 #include "server/login/LoginServer.h"
-#include "server/login/PasswordHash.h"
+#include "server/accounts/PasswordHash.h"
 #include "support/LogCapture.h"
 
 using namespace loginmsg;
