@@ -96,23 +96,6 @@ std::string NetFixture::lastFailure() const {
     return "";
 }
 
-static void collectTexts(eng::Node* node, std::vector<std::string>& out) {
-    if (auto* text = dynamic_cast<eng::ui::Text*>(node)) {
-        out.push_back(text->getString());
-        return;
-    }
-    if (auto* label = dynamic_cast<eng::Label*>(node)) out.push_back(label->getString());
-    for (eng::Node* child : node->getChildren())
-        collectTexts(child, out);
-}
-
-std::vector<std::string> NetFixture::popupTexts() const {
-    std::vector<std::string> out;
-    ModeLayer* popup = HallDataMgr::getInstance()->m_popLayer;
-    if (popup && popup->getParent()) collectTexts(popup, out);
-    return out;
-}
-
 void NetFixture::tapEnsure() {
     ModeLayer* popup = HallDataMgr::getInstance()->m_popLayer;
     ASSERT_TRUE(popup && popup->getParent() && popup->getEnsureButton());
