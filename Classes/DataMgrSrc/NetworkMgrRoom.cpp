@@ -13,8 +13,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
-#include "game/GameLodingLayer.h"
-#include "net/NetAlert.h"
+#include "DataMgrSrc/NetAlert.h"
 #include "net/ReadReply.h"
 #include "protocol/GameRecords.h"
 #include "protocol/RoomRecords.h"
@@ -220,8 +219,12 @@ void NetworkMgr::networkGRFrame(uint16_t sub, void* data, uint16_t size) {
 
 void NetworkMgr::OnGameStatus(const void* data, uint16_t size) {
     if (!readReplyExact(kGameStatus, data, size)) return;
-    eng::Director::getInstance()->replaceScene(
-        eng::TransitionFade::create(0.3f, GameLodingLayer::createScene()));
+    eng::Scene* loading = m_loadingScene ? m_loadingScene() : nullptr;
+    if (!loading) {
+        eng::log(eng::Warn, "NetworkMgr", "game status: no loading scene to go to");
+        return;
+    }
+    eng::Director::getInstance()->replaceScene(eng::TransitionFade::create(0.3f, loading));
 }
 
 void NetworkMgr::OnGameScene(const void* data, uint16_t size) {

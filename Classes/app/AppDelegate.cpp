@@ -8,6 +8,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/platform/GLView.h"
+#include "game/GameLodingLayer.h"
 #include "login/LoginSceneFactory.h"
 
 namespace {
@@ -69,6 +70,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setAnimationInterval(1.0 / 60);
 
     registerLobbyPanels();
+    GameLodingLayer::installAsLoadingScene();
     // Made before the saved settings are read: its construction sees the session's starting values.
     eng::Scene* scene = createLoginScene();
     HallDataMgr::getInstance()->readConfig();

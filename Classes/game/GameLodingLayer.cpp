@@ -5,6 +5,7 @@
 
 #include "DataMgrSrc/GameDataMgr.h"
 #include "DataMgrSrc/HallDataMgr.h"
+#include "DataMgrSrc/NetworkMgr.h"
 #include "DataMgrSrc/UserItemDelegate.h"
 #include "common/QVHelpers.h"
 #include "engine/2d/Animation.h"
@@ -56,6 +57,10 @@ void store(std::vector<eng::SpriteFrame*>& frames, const std::string& name, floa
 }
 
 } // namespace
+
+void GameLodingLayer::installAsLoadingScene() {
+    NetworkMgr::getInstance()->setLoadingSceneFactory([] { return createScene(); });
+}
 
 eng::Scene* GameLodingLayer::createScene() {
     eng::Scene* scene = eng::Scene::create();

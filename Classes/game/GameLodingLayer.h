@@ -26,6 +26,8 @@ public:
     static constexpr int kLastDecoratedType = 12;
 
     static eng::Scene* createScene();
+    // Makes this the scene the room's game status leads to (the program does it at start-up).
+    static void installAsLoadingScene();
     static GameLodingLayer* create();
     bool init() override;
     ~GameLodingLayer() override;

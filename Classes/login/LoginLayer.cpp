@@ -29,7 +29,7 @@
 #include "engine/ui/ScrollView.h"
 #include "login/CFramList.h"
 #include "login/LoginSceneFactory.h"
-#include "net/NetAlert.h"
+#include "DataMgrSrc/NetAlert.h"
 
 using eng::ui::Widget;
 

@@ -23,7 +23,7 @@
 #include "lobby/RoomBottomLayer.h"
 #include "lobby/RoomLayer.h"
 #include "net/CTCPSocket.h"
-#include "net/NetAlert.h"
+#include "DataMgrSrc/NetAlert.h"
 #include "protocol/LobbyRecords.h"
 #include "protocol/RoomRecords.h"
 #include "server/accounts/AccountStore.h"

@@ -17,6 +17,7 @@
 #include "lobby/DeskLayer.h"
 #include "lobby/RoomLayer.h"
 #include "support/ServerTraffic.h"
+#include "game/GameLodingLayer.h"
 
 namespace logintest {
 
@@ -35,6 +36,8 @@ void LoginSceneTest::SetUp() {
     host = recording.get();
     HostBridge::setInstance(std::move(recording));
 
+    // As the program does at start-up.
+    GameLodingLayer::installAsLoadingScene();
     HallDataMgr* s = HallDataMgr::getInstance();
     s->AddpopLayer("", "", MODE_CLOSE);
     s->m_dwKindID = 507;

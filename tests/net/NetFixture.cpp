@@ -9,7 +9,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "net/CTCPSocket.h"
-#include "net/NetAlert.h"
+#include "DataMgrSrc/NetAlert.h"
+#include "game/GameLodingLayer.h"
 
 namespace nettest {
 
@@ -20,6 +21,8 @@ void NetFixture::SetUp() {
     ASSERT_TRUE(srv.start(0));
     ASSERT_NE(srv.port(), 0);
     runScene();
+    // As the program does at start-up.
+    GameLodingLayer::installAsLoadingScene();
 }
 
 void NetFixture::TearDown() {
