@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "lobby/LobbyPanels.h"
+#include "lobby/RoomLayer.h"
 
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/NetworkMgr.h"
@@ -71,6 +72,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     registerLobbyPanels();
     GameLodingLayer::installAsLoadingScene();
+    setRoomSceneFactory([] { return RoomLayer::createScene(); });
     // Made before the saved settings are read: its construction sees the session's starting values.
     eng::Scene* scene = createLoginScene();
     HallDataMgr::getInstance()->readConfig();

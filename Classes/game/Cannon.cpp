@@ -214,7 +214,6 @@ void Cannon::shoot(const eng::Vec2& point, bool began) {
     GameDataMgr* game = GameDataMgr::getInstance();
     const eng::Vec2 cannon = getCannonPoint();
     const float angle = GameDataMgr::getAngleByTwoPoint(point, cannon);
-    m_lastAim = point;
     eng::log(eng::Debug, "Cannon", "%f", angle);
     // A point below the cannon's horizon does not turn the fort.
     if (angle < 90 && !game->m_bAutoLock && m_pFort) m_pFort->setRotation(angle);

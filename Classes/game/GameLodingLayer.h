@@ -59,7 +59,6 @@ public:
     eng::ProgressTimer* getProgressBar() const { return m_pProgress; }
     // The player stands again: no game scene follows, the table list does.
     void leaveToTables();
-    bool isLeaving() const { return m_bLeaving; }
 
 private:
     void unbindPictures();

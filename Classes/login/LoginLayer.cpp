@@ -729,8 +729,12 @@ void LoginLayer::roomlistResult(uint16_t sub, void* data, uint16_t size) {
         // The connection closes after this handler: the list was its last reply.
         scheduleOnce(
             [](float) {
-                eng::Director::getInstance()->replaceScene(
-                    eng::TransitionFade::create(0.3f, createRoomScene()));
+                eng::Scene* rooms = createRoomScene();
+                if (!rooms) {
+                    eng::log(eng::Warn, "LoginLayer", "no room list scene to go to");
+                    return;
+                }
+                eng::Director::getInstance()->replaceScene(eng::TransitionFade::create(0.3f, rooms));
             },
             0.05f, "room_list_done");
     }

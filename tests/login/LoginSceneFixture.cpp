@@ -16,6 +16,7 @@
 #include "login/CFramList.h"
 #include "lobby/DeskLayer.h"
 #include "lobby/RoomLayer.h"
+#include "login/LoginSceneFactory.h"
 #include "support/ServerTraffic.h"
 #include "game/GameLodingLayer.h"
 
@@ -38,6 +39,7 @@ void LoginSceneTest::SetUp() {
 
     // As the program does at start-up.
     GameLodingLayer::installAsLoadingScene();
+    setRoomSceneFactory([] { return RoomLayer::createScene(); });
     HallDataMgr* s = HallDataMgr::getInstance();
     s->AddpopLayer("", "", MODE_CLOSE);
     s->m_dwKindID = 507;
