@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,7 +20,8 @@
 
 namespace eng {
 class PhysicsBody;
-}
+class Scene;
+} // namespace eng
 namespace tinyxml2 {
 class XMLElement;
 }
@@ -51,6 +53,12 @@ public:
     // of the same game keeps the one there, which the game layer has attached itself to.
     void initgameMessage();
     GameMessage* getGameMessage() const { return m_pGameMessage; }
+
+    // The table list a game goes back to (the player stood up, or a load was given up), installed by
+    // the program at start-up: the game's screens know no lobby screen. Null without one.
+    using SceneFactory = std::function<eng::Scene*()>;
+    void setTableSceneFactory(SceneFactory factory) { m_tableScene = std::move(factory); }
+    eng::Scene* createTableScene() const { return m_tableScene ? m_tableScene() : nullptr; }
     // Empties both fish maps, clears the three flags and the lock target and drops the dispatcher.
     void clearGameData();
     // A game at the table begins (the loading scene): whatever an earlier one left goes. Its number.
@@ -132,6 +140,7 @@ private:
     int32_t m_nNetColorIndex = 0;
     uint32_t m_nGame = 0;
     GameMessage* m_pGameMessage = nullptr;
+    SceneFactory m_tableScene;
     GameScene m_sceneData;
     BodyMap m_bodyMap;
 };

@@ -1,7 +1,9 @@
 #include "app/AppDelegate.h"
 #include "lobby/LobbyPanels.h"
+#include "lobby/DeskLayer.h"
 #include "lobby/RoomLayer.h"
 
+#include "DataMgrSrc/GameDataMgr.h"
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/NetworkMgr.h"
 #include "engine/2d/Scene.h"
@@ -73,6 +75,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     registerLobbyPanels();
     GameLodingLayer::installAsLoadingScene();
     setRoomSceneFactory([] { return RoomLayer::createScene(); });
+    GameDataMgr::getInstance()->setTableSceneFactory([] { return DeskLayer::createScene(); });
     // Made before the saved settings are read: its construction sees the session's starting values.
     eng::Scene* scene = createLoginScene();
     HallDataMgr::getInstance()->readConfig();

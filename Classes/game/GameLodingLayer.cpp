@@ -22,7 +22,6 @@
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "game/GameLayer.h"
-#include "lobby/DeskLayer.h"
 
 namespace {
 
@@ -181,7 +180,10 @@ void GameLodingLayer::leaveToTables() {
 }
 
 void GameLodingLayer::goToTables() {
-    eng::Director::getInstance()->replaceScene(eng::TransitionFade::create(kFade, DeskLayer::createScene()));
+    if (eng::Scene* tables = GameDataMgr::getInstance()->createTableScene())
+        eng::Director::getInstance()->replaceScene(eng::TransitionFade::create(kFade, tables));
+    else
+        eng::log(eng::Warn, "GameLodingLayer", "no table list to go back to");
 }
 
 void GameLodingLayer::openGame() {

@@ -9,6 +9,7 @@
 #include "common/ModeLayer.h"
 #include "engine/2d/AnimationCache.h"
 #include "game/GameLodingLayer.h"
+#include "lobby/DeskLayer.h"
 #include "engine/2d/SpriteFrameCache.h"
 #include "engine/renderer/TextureCache.h"
 
@@ -26,6 +27,7 @@ void GameTest::SetUp() {
     NetworkMgr::getInstance()->setUserItemDelegate(nullptr);
     // As the program does at start-up.
     GameLodingLayer::installAsLoadingScene();
+    GameDataMgr::getInstance()->setTableSceneFactory([] { return DeskLayer::createScene(); });
     GameDataMgr* game = GameDataMgr::getInstance();
     game->clearGameData();
     // Emptied, not received: no value of it is held.

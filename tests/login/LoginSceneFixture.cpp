@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "DataMgrSrc/HallDataMgr.h"
+#include "DataMgrSrc/GameDataMgr.h"
 #include "DataMgrSrc/NetworkMgr.h"
 #include "app/HostCallbacks.h"
 #include "app/Settings.h"
@@ -40,6 +41,7 @@ void LoginSceneTest::SetUp() {
     // As the program does at start-up.
     GameLodingLayer::installAsLoadingScene();
     setRoomSceneFactory([] { return RoomLayer::createScene(); });
+    GameDataMgr::getInstance()->setTableSceneFactory([] { return DeskLayer::createScene(); });
     HallDataMgr* s = HallDataMgr::getInstance();
     s->AddpopLayer("", "", MODE_CLOSE);
     s->m_dwKindID = 507;
