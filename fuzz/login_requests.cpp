@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "server/login/AccountStore.h"
+#include "server/accounts/AccountStore.h"
 #include "server/login/LoginService.h"
 #include "support/QuietLog.h"
 #include "support/RequestRun.h"

@@ -8,7 +8,7 @@
 
 #include "app/Settings.h"
 #include "support/QuietLog.h"
-#include "server/login/ServerSettings.h"
+#include "server/ServerSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quietLog();

@@ -37,9 +37,9 @@
 
 #include "base/Log.h"
 #include "server/game/GameServer.h"
-#include "server/login/AccountStore.h"
+#include "server/accounts/AccountStore.h"
 #include "server/login/LoginServer.h"
-#include "server/login/ServerSettings.h"
+#include "server/ServerSettings.h"
 #include "server/web/WebService.h"
 
 namespace {
@@ -193,6 +193,7 @@ int main(int argc, char** argv) {
     bool ok = configFile.empty() || settings.loadFile(configFile);
     for (const auto& [key, value] : overrides)
         ok = settings.set(key, value) && ok;
+    eng::setLogLevel(settings.logLevel);
     for (const std::string& e : settings.errors)
         eng::log(eng::Error, "fishserver", "%s", e.c_str());
     if (!ok) return refuse("settings refused; nothing was started");

@@ -189,6 +189,11 @@ float GameDataMgr::getAngleByTwoPoint(const eng::Vec2& a, const eng::Vec2& b) {
     return 90.0f - static_cast<float>(std::atan2(d.y, d.x)) * 57.29578f;
 }
 
+eng::Vec2 GameDataMgr::heading(float rotation) {
+    const float c = (90 - rotation) * 0.017453292f;
+    return {std::cos(c), std::sin(c)};
+}
+
 eng::Color3B GameDataMgr::getNetColor() const {
     switch (m_nNetColorIndex) {
     case 0:

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,7 +20,8 @@
 
 namespace eng {
 class PhysicsBody;
-}
+class Scene;
+} // namespace eng
 namespace tinyxml2 {
 class XMLElement;
 }
@@ -51,6 +53,12 @@ public:
     // of the same game keeps the one there, which the game layer has attached itself to.
     void initgameMessage();
     GameMessage* getGameMessage() const { return m_pGameMessage; }
+
+    // The table list a game goes back to (the player stood up, or a load was given up), installed by
+    // the program at start-up: the game's screens know no lobby screen. Null without one.
+    using SceneFactory = std::function<eng::Scene*()>;
+    void setTableSceneFactory(SceneFactory factory) { m_tableScene = std::move(factory); }
+    eng::Scene* createTableScene() const { return m_tableScene ? m_tableScene() : nullptr; }
     // Empties both fish maps, clears the three flags and the lock target and drops the dispatcher.
     void clearGameData();
     // A game at the table begins (the loading scene): whatever an earlier one left goes. Its number.
@@ -87,6 +95,9 @@ public:
     static eng::Vec2 convertCoordinateSystem(const eng::Vec2& p, int mode, bool flipped);
     // The clockwise rotation in degrees that turns a node drawn pointing up to point from b towards a.
     static float getAngleByTwoPoint(const eng::Vec2& a, const eng::Vec2& b);
+    // The other way round: the unit vector a node drawn pointing up points along once turned by
+    // `rotation` degrees.
+    static eng::Vec2 heading(float rotation);
     eng::Color3B getNetColor() const;
     // The auto-lock target: the highest fish type on screen, nearest the centre among equals.
     int32_t selectMaxFish() const;
@@ -129,6 +140,7 @@ private:
     int32_t m_nNetColorIndex = 0;
     uint32_t m_nGame = 0;
     GameMessage* m_pGameMessage = nullptr;
+    SceneFactory m_tableScene;
     GameScene m_sceneData;
     BodyMap m_bodyMap;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "DataMgrSrc/HallDataMgr.h"
+#include "DataMgrSrc/NetAlert.h"
 #include "app/Settings.h"
 #include "engine/base/Log.h"
 #include "net/CTCPSocket.h"
@@ -58,6 +59,22 @@ void NetworkMgr::doConnect(const char* host, unsigned short port, int kind) {
         m_pSocketData = channel;
     else
         m_pSocketOnce = channel;
+    CTCPSocket::Owner owner;
+    owner.lost = [this](CTCPSocket*, const std::string& text) {
+        netShowFailure(text);
+        Disconnect(Socket_Data);
+        Disconnect(Socket_Once);
+    };
+    owner.drop = [this](CTCPSocket* ch) {
+        if (m_pSocketOnce == ch)
+            Disconnect(Socket_Once);
+        else if (m_pSocketData == ch)
+            Disconnect(Socket_Data);
+        else
+            ch->socketClose();
+    };
+    owner.inBackground = &HallDataMgr::getInstance()->m_bBackground;
+    channel->setOwner(std::move(owner));
     channel->socketConnect(host, port, kind, true);
     channel->setSocketTarget([this](CTCPSocket* ch, const uint8_t* bytes, uint16_t size, bool inBack) {
         SocketDelegateWithRecvData(ch, bytes, size, inBack);

@@ -26,6 +26,9 @@
 
 class CTCPSocket;
 class UserData;
+namespace eng {
+class Scene;
+} // namespace eng
 
 // Connection kinds.
 enum _DataType {
@@ -48,6 +51,11 @@ public:
 
     virtual CTCPSocket* getSocketData() const { return m_pSocketData; }
     virtual CTCPSocket* getSocketOnce() const { return m_pSocketOnce; }
+
+    // The scene the room's game status leads to (the loading scene), installed by the program at
+    // start-up: the room messages know no screen. Without one the game status changes no scene.
+    using SceneFactory = std::function<eng::Scene*()>;
+    void setLoadingSceneFactory(SceneFactory factory) { m_loadingScene = std::move(factory); }
 
     UserItemDelegate* getUserItemDelegate() const { return m_pUserItemDelegate; }
     void setUserItemDelegate(UserItemDelegate* delegate) { m_pUserItemDelegate = delegate; }
@@ -190,4 +198,5 @@ private:
     std::map<int, CommandHandler> m_loadFunctions;
     std::map<int, ServiceHandler> m_userFunctions;
     std::map<int, CommandHandler> m_roomFunctions;
+    SceneFactory m_loadingScene;
 };

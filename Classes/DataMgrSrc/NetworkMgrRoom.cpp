@@ -13,8 +13,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
-#include "game/GameLodingLayer.h"
-#include "net/NetAlert.h"
+#include "DataMgrSrc/NetAlert.h"
 #include "net/ReadReply.h"
 #include "protocol/GameRecords.h"
 #include "protocol/RoomRecords.h"
@@ -206,8 +205,13 @@ void NetworkMgr::networkGRFrame(uint16_t sub, void* data, uint16_t size) {
 }
 
 void NetworkMgr::OnGameStatus() {
-    eng::Director::getInstance()->replaceScene(
-        eng::TransitionFade::create(0.3f, GameLodingLayer::createScene()));
+    NetworkMgr* self = getInstance();
+    eng::Scene* loading = self->m_loadingScene ? self->m_loadingScene() : nullptr;
+    if (!loading) {
+        eng::log(eng::Warn, "NetworkMgr", "game status: no loading scene to go to");
+        return;
+    }
+    eng::Director::getInstance()->replaceScene(eng::TransitionFade::create(0.3f, loading));
 }
 
 void NetworkMgr::OnGameScene(const GameScene& scene) {

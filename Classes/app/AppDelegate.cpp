@@ -1,6 +1,9 @@
 #include "app/AppDelegate.h"
 #include "lobby/LobbyPanels.h"
+#include "lobby/DeskLayer.h"
+#include "lobby/RoomLayer.h"
 
+#include "DataMgrSrc/GameDataMgr.h"
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/NetworkMgr.h"
 #include "engine/2d/Scene.h"
@@ -8,6 +11,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/platform/GLView.h"
+#include "game/GameLodingLayer.h"
 #include "login/LoginSceneFactory.h"
 
 namespace {
@@ -69,6 +73,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setAnimationInterval(1.0 / 60);
 
     registerLobbyPanels();
+    GameLodingLayer::installAsLoadingScene();
+    setRoomSceneFactory([] { return RoomLayer::createScene(); });
+    GameDataMgr::getInstance()->setTableSceneFactory([] { return DeskLayer::createScene(); });
     // Made before the saved settings are read: its construction sees the session's starting values.
     eng::Scene* scene = createLoginScene();
     HallDataMgr::getInstance()->readConfig();

@@ -9,19 +9,11 @@
 #include <sstream>
 
 #include "app/SettingsTable.h"
+#include "base/SettingsText.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 
 namespace {
-
-std::string trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return s.substr(b, e - b);
-}
 
 std::string programDir() {
     char buf[PATH_MAX];
@@ -114,37 +106,21 @@ std::string Settings::helpText() {
 }
 
 bool Settings::loadText(const std::string& text, const std::string& name) {
-    std::istringstream in(text);
-    bool ok = true;
-    std::string line;
-    int lineNo = 0;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        line = trim(line);
-        if (line.empty()) continue;
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) {
-            eng::log(eng::Warn, "settings", "%s:%d has no '='", name.c_str(), lineNo);
-            ok = false;
-            continue;
-        }
-        const std::string where = name + ":" + std::to_string(lineNo) + ": ";
-        if (!setAt(trim(line.substr(0, eq)), trim(line.substr(eq + 1)), where)) ok = false;
-    }
-    return ok;
+    return eng::readSettingLines(
+        text,
+        [&](const std::string& key, const std::string& value, int line) {
+            return setAt(key, value, name + ":" + std::to_string(line) + ": ");
+        },
+        [&](int line) { eng::log(eng::Warn, "settings", "%s:%d has no '='", name.c_str(), line); });
 }
 
 bool Settings::loadFile(const std::string& path, bool mustExist) {
-    std::ifstream in(path);
-    if (!in) {
+    std::string text;
+    if (!eng::readTextFile(path, text)) {
         if (mustExist) eng::log(eng::Warn, "settings", "cannot read %s", path.c_str());
         return !mustExist;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return loadText(text.str(), path);
+    return loadText(text, path);
 }
 
 bool Settings::apply(const std::string& configFile, const Overrides& overrides) {
@@ -152,36 +128,4 @@ bool Settings::apply(const std::string& configFile, const Overrides& overrides) 
     for (const auto& [key, value] : overrides)
         ok = set(key, value) && ok;
     return ok;
-}
-
-bool Settings::applyCommandLine(int argc, char** argv) {
-    Overrides overrides;
-    std::string configFile;
-    bool ok = true;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i] ? argv[i] : "";
-        if (arg.rfind("--", 0) != 0 || arg.size() == 2) {
-            eng::log(eng::Warn, "settings", "argument \"%s\" ignored", arg.c_str());
-            ok = false;
-            continue;
-        }
-        arg.erase(0, 2);
-        std::string value;
-        const size_t eq = arg.find('=');
-        if (eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-            arg.erase(eq);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            eng::log(eng::Warn, "settings", "--%s has no value", arg.c_str());
-            ok = false;
-            continue;
-        }
-        if (arg == "config")
-            configFile = value;
-        else
-            overrides.emplace_back(arg, value);
-    }
-    return apply(configFile, overrides) && ok;
 }

@@ -41,9 +41,6 @@ public:
     // The settings file (`configFile`, or the default one when empty and it exists), then the
     // overrides in order. False when something was rejected (the rest still applies).
     bool apply(const std::string& configFile, const Overrides& overrides);
-    // The same from a command line of settings only (argv[0] is skipped): "--config FILE" and
-    // overrides. Unknown arguments are logged and skipped.
-    bool applyCommandLine(int argc, char** argv);
     // One value by key; false (and a log line) for an unknown key or a value that is not valid for it.
     bool set(const std::string& key, const std::string& value);
 

@@ -7,43 +7,18 @@
 #include <cstring>
 #include <sstream>
 
+#include "DataMgrSrc/SavedOptions.h"
 #include "base/FromChars.h"
-#include "DataMgrSrc/HallDataMgr.h"
 #include "app/Settings.h"
 
 namespace {
 
-using Check = SettingCheck;
-using Kind = SettingCheck::Kind;
+using namespace settingchecks;
 constexpr unsigned kSecret = SettingDef::kSecret;
-constexpr unsigned kSaved = SettingDef::kSaved;
-
-// As a range's top: every 64-bit value (a larger number does not parse at all).
-constexpr double kAnyInt64 = 9223372036854775808.0;
-
-constexpr Check any{Kind::Any};
-constexpr Check nonEmpty{Kind::NonEmpty};
-constexpr Check port{Kind::Port};
-constexpr Check url{Kind::Url};
-constexpr Check digest{Kind::Digest};
-constexpr Check boolean{Kind::Bool};
-constexpr Check integer(double lo, double hi) {
-    return {Kind::Integer, lo, hi};
-}
-constexpr Check real(double lo, double hi) {
-    return {Kind::Real, lo, hi};
-}
-constexpr Check digits(int count) {
-    return {Kind::Digits, static_cast<double>(count), static_cast<double>(count)};
-}
-constexpr Check oneOf(const char* choices) {
-    return {Kind::Choice, 0, 0, choices};
-}
 
 // clang-format off
-// Where a value lives: a field of the deployment settings or of the session.
+// Where a value lives: a field of the deployment settings.
 #define DEPLOYMENT(field) +[](Settings& s) -> auto& { return s.field; }
-#define SESSION(field) +[](HallDataMgr& s) -> auto& { return s.field; }
 
 // The platform identities of the desktop: the same four keys for each platform.
 #define IDENTITY(p, P, accountKey, accountArg, accountCheck, accountHelp)                                       \
@@ -54,11 +29,18 @@ constexpr Check oneOf(const char* choices) {
     {#p "_gender", "N", "0", integer(0, 255), DEPLOYMENT(p.gender), "its gender (0 female, 1 male)"}
 // clang-format on
 
+// The player's options follow, from the rows beside the session they fill.
+std::vector<SettingDef> withSavedOptions(std::vector<SettingDef> deployment) {
+    const std::vector<SettingDef>& saved = savedOptionRows();
+    deployment.insert(deployment.end(), saved.begin(), saved.end());
+    return deployment;
+}
+
 } // namespace
 
 const std::vector<SettingDef>& settingsTable() {
     // clang-format off
-    static const std::vector<SettingDef> table = {
+    static const std::vector<SettingDef> table = withSavedOptions({
         // Deployment settings: settings file and command line.
         {"login_host", "HOST", "127.0.0.1", nonEmpty, DEPLOYMENT(loginHost), "login server host name or address"},
         {"login_port", "PORT", "8400", port, DEPLOYMENT(loginPort), "login server TCP port"},
@@ -87,27 +69,12 @@ const std::vector<SettingDef>& settingsTable() {
         IDENTITY(kq, "KQ", "account", "NAME", any, "account (none: no KQ login)"),
         IDENTITY(sina, "Sina", "userid", "ID", integer(0, kAnyInt64), "user ID (none: no Sina login)"),
 
-        // Player options saved between runs in the key-value store. `value` is what a missing key
-        // reads as, `start` the session's value until the store is read.
-        {"load_remember", "", "false", boolean, SESSION(m_bRemember), "remember the account login's password",
-         kSaved, "true"},
-        {"load_autoload", "", "false", boolean, SESSION(m_bAutomatic), "log in automatically", kSaved},
-        {"load_cancel", "", "false", boolean, SESSION(m_bcancel), "login-cancel flag", kSaved},
-        {"opt_shake", "", "false", boolean, SESSION(m_bOptionShake), "vibration", kSaved},
-        {"opt_mute", "", "false", boolean, SESSION(m_bOptionMute), "mute (wins over the volumes)", kSaved},
-        {"load_type", "", "0", oneOf("0|2|4|5|6"), SESSION(m_loadtype),
-         "login kind: 0 account, 2 Sina, 4 visitor, 5 KQ, 6 P360", kSaved},
-        {"user_faceid", "", "0", any, SESSION(m_wFaceID), "face ID (an integer cut to 16 bits)", kSaved},
-        {"user_customid", "", "0", any, SESSION(m_wCustomID), "custom face ID (an integer cut to 16 bits)", kSaved},
-        {"opt_music", "", "0", real(0, 100), SESSION(m_fOptionMusic), "music volume, percent", kSaved, "100"},
-        {"opt_sound", "", "0", real(0, 100), SESSION(m_fOptionSound), "effects volume, percent", kSaved, "100"},
-    };
+    });
     // clang-format on
     return table;
 }
 
 #undef IDENTITY
-#undef SESSION
 #undef DEPLOYMENT
 
 const SettingDef* findDeploymentSetting(const std::string& rawKey) {
@@ -150,7 +117,7 @@ bool isChoice(const std::string& text, const char* choices) {
 } // namespace
 
 bool checkSettingValue(const SettingDef& def, std::string& text, std::string& why) {
-    const Check& c = def.check;
+    const SettingCheck& c = def.check;
     char buf[96];
     long long n = 0;
     switch (c.kind) {

@@ -4,7 +4,8 @@
 // key-value store (fields of HallDataMgr). Each entry gives the key, the default, the check, the help
 // text and whether the value is a secret that never reaches the log or the help. The settings file,
 // the command-line overrides, the defaults, `--help`, the store's load and save and the refusal of
-// unknown keys all walk this one table; a new setting is one line of it (SettingsTable.cpp).
+// unknown keys all walk this one table; a new setting is one line of it (SettingsTable.cpp, or beside
+// the session in DataMgrSrc/SavedOptions.cpp for a saved option).
 #pragma once
 
 #include <cstdint>
@@ -62,6 +63,33 @@ struct SettingDef {
     bool secret() const { return (flags & kSecret) != 0; }
 };
 
+// The checks as the tables write them.
+namespace settingchecks {
+using Kind = SettingCheck::Kind;
+// As a range's top: every 64-bit value (a larger number does not parse at all).
+inline constexpr double kAnyInt64 = 9223372036854775808.0;
+inline constexpr SettingCheck any{Kind::Any};
+inline constexpr SettingCheck nonEmpty{Kind::NonEmpty};
+inline constexpr SettingCheck port{Kind::Port};
+inline constexpr SettingCheck url{Kind::Url};
+inline constexpr SettingCheck digest{Kind::Digest};
+inline constexpr SettingCheck boolean{Kind::Bool};
+constexpr SettingCheck integer(double lo, double hi) {
+    return {Kind::Integer, lo, hi};
+}
+constexpr SettingCheck real(double lo, double hi) {
+    return {Kind::Real, lo, hi};
+}
+constexpr SettingCheck digits(int count) {
+    return {Kind::Digits, static_cast<double>(count), static_cast<double>(count)};
+}
+constexpr SettingCheck oneOf(const char* choices) {
+    return {Kind::Choice, 0, 0, choices};
+}
+} // namespace settingchecks
+
+// Every row: the deployment settings (SettingsTable.cpp), then the player's options
+// (DataMgrSrc/SavedOptions.cpp).
 const std::vector<SettingDef>& settingsTable();
 
 // The entry of a deployment key ("login-port" and "LOGIN_PORT" name "login_port"), or null.

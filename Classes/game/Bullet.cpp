@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr float kRadians = 0.017453292f;
 constexpr uint32_t kFree = gamemsg::kNoFish;
 // A long frame is flown in pieces no longer than this (points), so that a bullet bounces where it
 // meets an edge and a spent one opens its nets just past the edge, where the server looks for them,
@@ -26,12 +25,6 @@ constexpr float kPiece = 40;
 // Beyond this many pieces in one frame (minutes of flight) only a bullet that bounces for ever is
 // still flying; where on its zigzag it is after so long matters to nobody, and the rest is dropped.
 constexpr int kMaxPieces = 4096;
-
-// The unit vector of a node drawn pointing up and turned by `rotation` degrees.
-eng::Vec2 heading(float rotation) {
-    const float c = (90 - rotation) * kRadians;
-    return {std::cos(c), std::sin(c)};
-}
 
 eng::Rect visibleArea() {
     const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
@@ -64,7 +57,7 @@ bool Bullet::initwithangle(float angle) {
     m_netColor = eng::Color3B(255, 0, 0);
     setTag(kTag);
     m_fSpeed = static_cast<float>(GameDataMgr::getInstance()->getGameScene().nBulletSpeed) / 1000.0f * 25.0f;
-    m_moveDir = heading(angle);
+    m_moveDir = GameDataMgr::heading(angle);
     setBlendFunc(eng::BlendFunc::ADDITIVE);
     // After the fish have moved: a locked bullet flies at where its fish is this frame, which after a
     // long frame is far from where it was.
@@ -131,7 +124,7 @@ void Bullet::nomalupdate(float dt) {
             }
             m_bIsTurn = true;
             rotation = p.x < 0 || p.x > area.size.width ? -rotation : 180 - rotation;
-            m_moveDir = heading(rotation);
+            m_moveDir = GameDataMgr::heading(rotation);
             p = p + m_moveDir * piece;
         }
         if (!(left > 0) || pieces == kMaxPieces) break;
@@ -155,7 +148,7 @@ void Bullet::followFish(float dt) {
     if (game->m_bViewFlipped) target = eng::Vec2(area.size.width - target.x, area.size.height - target.y);
     const float angle = GameDataMgr::getAngleByTwoPoint(target, getPosition());
     setRotation(angle);
-    m_moveDir = heading(angle);
+    m_moveDir = GameDataMgr::heading(angle);
     const float step = dt * m_fSpeed;
     setPosition(getPosition() + m_moveDir * step);
     if (target.distance(getPosition()) <= step) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DataMgrSrc/GameDataMgr.h"
+#include "common/NodeParts.h"
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/UserData.h"
 #include "common/ModeLayer.h"
@@ -34,11 +35,6 @@ constexpr float kRestSeconds = 5;
 constexpr float kBeamSeconds = 2.3f;
 constexpr const char* kClockKey = "shotclock";
 
-eng::Vec2 heading(float rotation) {
-    const float c = (90 - rotation) * kRadians;
-    return {std::cos(c), std::sin(c)};
-}
-
 std::string format(const char* pattern, long long value) {
     char text[48];
     std::snprintf(text, sizeof text, pattern, value);
@@ -60,15 +56,6 @@ eng::Label* systemLabel(const std::string& text, float size, const eng::Size& bo
 
 void playEffect(const char* file) {
     eng::AudioEngine::getInstance()->playEffect(file);
-}
-
-// A picture as a child of `parent` at `at`; null (logged by the loader) when it is missing.
-eng::Sprite* addPicture(eng::Node* parent, const std::string& file, const eng::Vec2& at, int z = 0) {
-    eng::Sprite* sprite = eng::Sprite::create(file);
-    if (!sprite) return nullptr;
-    sprite->setPosition(at);
-    parent->addChild(sprite, z);
-    return sprite;
 }
 
 eng::Vec2 centreOf(const eng::Node* node) {
@@ -236,7 +223,6 @@ void Cannon::shoot(const eng::Vec2& point, bool began) {
     GameDataMgr* game = GameDataMgr::getInstance();
     const eng::Vec2 cannon = getCannonPoint();
     const float angle = GameDataMgr::getAngleByTwoPoint(point, cannon);
-    m_lastAim = point;
     eng::log(eng::Debug, "Cannon", "%f", angle);
     // A point below the cannon's horizon does not turn the fort.
     if (angle < 90 && !game->m_bAutoLock && m_pFort) m_pFort->setRotation(angle);
@@ -321,7 +307,7 @@ bool Cannon::productbullet(bool own, uint32_t lockIndex, const eng::Color3B& col
     const float r = m_pFort ? m_pFort->getRotation() : 0;
     const eng::Vec2 cannon = getCannonPoint();
     const float c = (90 - r) * kRadians;
-    const eng::Vec2 forward = heading(r) * 25;
+    const eng::Vec2 forward = GameDataMgr::heading(r) * 25;
     const eng::Vec2 side(std::sin(c) * 20, std::cos(c) * 20);
     Bullet* first = Bullet::create(r);
     Bullet* second = Bullet::create(r);
@@ -341,8 +327,9 @@ bool Cannon::productbullet(bool own, uint32_t lockIndex, const eng::Color3B& col
         if (getParent()) getParent()->addChild(bullet);
     }
     if (!own) return true;
-    const eng::Vec2 aim = GameDataMgr::convertCoordinateSystem(
-        cannon + heading(r) * 625, GameDataMgr::kToServer, GameDataMgr::getInstance()->m_bViewFlipped);
+    const eng::Vec2 aim =
+        GameDataMgr::convertCoordinateSystem(cannon + GameDataMgr::heading(r) * 625, GameDataMgr::kToServer,
+                                             GameDataMgr::getInstance()->m_bViewFlipped);
     CMD_C_UserFire fire;
     // The server reads the colour of a shot as red, whatever net the player chose.
     fire.unNetColor = 0xFFFF0000u;
@@ -508,7 +495,7 @@ void Cannon::shootLaster() {
     eng::Node* beam = eng::Node::create();
     beam->setContentSize(eng::Size(10, 10));
     beam->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
-    beam->setPosition(cannon + heading(rotation) * 50);
+    beam->setPosition(cannon + GameDataMgr::heading(rotation) * 50);
     beam->setRotation(rotation);
     if (eng::Sprite* light = eng::Sprite::createWithSpriteFrameName("light.png")) {
         light->setPosition(5, 0);

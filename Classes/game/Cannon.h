@@ -74,9 +74,7 @@ public:
     int32_t getShotCount() const { return m_nShotCount; }
     bool isHeld() const { return m_bHeld; }
     bool isCanShoot() const { return m_bCanShoot; }
-    float getModeTimeLeft() const { return m_fTypeTime; }
     size_t getFireQueueSize() const { return m_fireQueue.size(); }
-    const eng::Vec2& getLastAim() const { return m_lastAim; }
 
     // The seat's user's coins, as his wallet has them, on the score label (other seats).
     void showScore();
@@ -136,7 +134,6 @@ private:
     int32_t m_nType = kCannonNormal;
     bool m_bAutoShoot = false;
     eng::Vec2 m_cannonPoint;
-    eng::Vec2 m_lastAim;
     bool m_bHeld = false;
     int32_t m_nShotCount = 0;
     // Another seat's shot waiting to be shown, with its bet announced to the shooter's wallet: the

@@ -31,8 +31,6 @@
 #include "game/Fish.h"
 #include "game/GameMessage.h"
 #include "game/GamePanels.h"
-#include "lobby/DeskLayer.h"
-#include "lobby/RoomBottomLayer.h"
 
 namespace {
 
@@ -459,7 +457,10 @@ void GameLayer::onExit() {
 void GameLayer::eventLeaveGame() {
     if (m_bLeaving) return;
     m_bLeaving = true;
-    eng::Director::getInstance()->replaceScene(eng::TransitionFade::create(kFade, DeskLayer::createScene()));
+    if (eng::Scene* tables = GameDataMgr::getInstance()->createTableScene())
+        eng::Director::getInstance()->replaceScene(eng::TransitionFade::create(kFade, tables));
+    else
+        eng::log(eng::Warn, "GameLayer", "no table list to go back to");
 }
 
 void GameLayer::eventScoreChange() {

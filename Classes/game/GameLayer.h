@@ -177,11 +177,9 @@ public:
     // The auto-lock's mark, on the locked fish while auto-lock is on; null before it was first shown.
     eng::Node* getLockMarker() const;
     eng::Layer* getFishLayer() const { return m_pFishLayer; }
-    eng::Layer* getUILayer() const { return m_pUILayer; }
     CannonLayer* getCannonLayer() const { return m_pCannonLayer; }
     eng::Node* getMenuPanel() const { return m_pMenuPanel; }
     int getPanelState() const { return m_nPanelState; }
-    eng::ui::Button* getBar() const { return m_pBar; }
     eng::Label* getScoreLabel() const;
     eng::Label* getBetLabel() const;
     // The player's own cannon, or null.

@@ -5,6 +5,7 @@
 
 #include "DataMgrSrc/GameDataMgr.h"
 #include "DataMgrSrc/HallDataMgr.h"
+#include "DataMgrSrc/NetworkMgr.h"
 #include "DataMgrSrc/UserItemDelegate.h"
 #include "common/QVHelpers.h"
 #include "engine/2d/Animation.h"
@@ -21,7 +22,6 @@
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "game/GameLayer.h"
-#include "lobby/DeskLayer.h"
 
 namespace {
 
@@ -56,6 +56,10 @@ void store(std::vector<eng::SpriteFrame*>& frames, const std::string& name, floa
 }
 
 } // namespace
+
+void GameLodingLayer::installAsLoadingScene() {
+    NetworkMgr::getInstance()->setLoadingSceneFactory([] { return createScene(); });
+}
 
 eng::Scene* GameLodingLayer::createScene() {
     eng::Scene* scene = eng::Scene::create();
@@ -176,7 +180,10 @@ void GameLodingLayer::leaveToTables() {
 }
 
 void GameLodingLayer::goToTables() {
-    eng::Director::getInstance()->replaceScene(eng::TransitionFade::create(kFade, DeskLayer::createScene()));
+    if (eng::Scene* tables = GameDataMgr::getInstance()->createTableScene())
+        eng::Director::getInstance()->replaceScene(eng::TransitionFade::create(kFade, tables));
+    else
+        eng::log(eng::Warn, "GameLodingLayer", "no table list to go back to");
 }
 
 void GameLodingLayer::openGame() {

@@ -26,6 +26,8 @@ public:
     static constexpr int kLastDecoratedType = 12;
 
     static eng::Scene* createScene();
+    // Makes this the scene the room's game status leads to (the program does it at start-up).
+    static void installAsLoadingScene();
     static GameLodingLayer* create();
     bool init() override;
     ~GameLodingLayer() override;
@@ -57,7 +59,6 @@ public:
     eng::ProgressTimer* getProgressBar() const { return m_pProgress; }
     // The player stands again: no game scene follows, the table list does.
     void leaveToTables();
-    bool isLeaving() const { return m_bLeaving; }
 
 private:
     void unbindPictures();

@@ -52,7 +52,6 @@ void LobbyPanel::buildFrame(const std::string& title, float titleFromTop) {
 void LobbyPanel::close() {
     if (m_bClosing) return;
     m_bClosing = true;
-    if (m_onClose) m_onClose();
     const float height = eng::Director::getInstance()->getVisibleSize().height;
     stopAllActions();
     runAction(

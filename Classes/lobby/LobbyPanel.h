@@ -38,9 +38,6 @@ public:
     void close();
     bool isClosing() const { return m_bClosing; }
 
-    // Runs when the panel starts closing through close(), before it slides.
-    void setOnClose(std::function<void()> onClose) { m_onClose = std::move(onClose); }
-
 protected:
     // Places the panel one visible height above its place and starts the slide down.
     bool init() override;
@@ -54,5 +51,4 @@ protected:
 private:
     eng::Sprite* m_pFrame = nullptr;
     bool m_bClosing = false;
-    std::function<void()> m_onClose;
 };

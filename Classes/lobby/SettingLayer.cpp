@@ -7,6 +7,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/ui/Button.h"
 #include "lobby/RoomBottomLayer.h"
+#include "common/VolumePercent.h"
 
 using eng::ui::Button;
 using eng::ui::Slider;
@@ -25,14 +26,6 @@ constexpr float kMinusX = 64;
 constexpr float kPlusX = 635;
 // Each tick button with its label just right of it.
 constexpr float kLabelAfter = 38;
-
-// A stored volume as the slider's whole percent; anything out of range (a hand-edited store) is kept
-// to 0..100.
-int wholePercent(float volume) {
-    if (!(volume > 0)) return 0;
-    if (volume >= 100) return 100;
-    return static_cast<int>(std::lround(volume));
-}
 
 void playAt(int tag, float percent) {
     eng::AudioEngine* audio = eng::AudioEngine::getInstance();

@@ -29,7 +29,7 @@
 #include "engine/ui/ScrollView.h"
 #include "login/CFramList.h"
 #include "login/LoginSceneFactory.h"
-#include "net/NetAlert.h"
+#include "DataMgrSrc/NetAlert.h"
 
 using eng::ui::Widget;
 
@@ -745,8 +745,12 @@ void LoginLayer::routeReplies() {
         // The connection closes after this handler: the list was its last reply.
         scheduleOnce(
             [](float) {
-                eng::Director::getInstance()->replaceScene(
-                    eng::TransitionFade::create(0.3f, createRoomScene()));
+                eng::Scene* rooms = createRoomScene();
+                if (!rooms) {
+                    eng::log(eng::Warn, "LoginLayer", "no room list scene to go to");
+                    return;
+                }
+                eng::Director::getInstance()->replaceScene(eng::TransitionFade::create(0.3f, rooms));
             },
             0.05f, "room_list_done");
     });

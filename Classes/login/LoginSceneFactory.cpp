@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "lobby/RoomLayer.h"
 #include "login/LoginLayer.h"
 
 namespace {
@@ -23,6 +22,5 @@ void setRoomSceneFactory(RoomSceneFactory factory) {
 }
 
 eng::Scene* createRoomScene() {
-    if (roomFactory()) return roomFactory()();
-    return RoomLayer::createScene();
+    return roomFactory() ? roomFactory()() : nullptr;
 }

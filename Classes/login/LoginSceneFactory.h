@@ -11,7 +11,9 @@ class Scene;
 // A new login scene (autoreleased).
 eng::Scene* createLoginScene();
 
-// The scene that follows a login: the room list, unless another one is installed.
+// The scene that follows a login (the room list), installed by the program at start-up: the login
+// screen knows no lobby screen. Without one a login stays on the login scene.
 using RoomSceneFactory = std::function<eng::Scene*()>;
 void setRoomSceneFactory(RoomSceneFactory factory);
+// A new scene of the installed factory, or null.
 eng::Scene* createRoomScene();

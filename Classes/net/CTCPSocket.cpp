@@ -5,12 +5,9 @@
 #include <mutex>
 #include <vector>
 
-#include "DataMgrSrc/HallDataMgr.h"
-#include "DataMgrSrc/NetworkMgr.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
-#include "net/NetAlert.h"
 #include "net/RecvData.h"
 #include "protocol/PacketCodec.h"
 
@@ -210,7 +207,7 @@ bool CTCPSocket::socketConnect(const char* host, unsigned short port, int kind, 
     socketClose();
     auto link = std::make_shared<Link>();
     link->running.store(run, std::memory_order_release);
-    link->inBackground = &HallDataMgr::getInstance()->m_bBackground;
+    link->inBackground = m_owner.inBackground;
     link->traffic = registerTraffic(port);
     m_dataType = kind;
     m_domain = host ? host : "";
@@ -315,11 +312,12 @@ void CTCPSocket::sendKeepAlive() {
 }
 
 void CTCPSocket::Disconnettologin(const std::string& text) {
-    // Keep this channel alive while the manager lets go of it.
+    // Keep this channel alive while the owner lets go of it.
     eng::RefPtr<CTCPSocket> self(this);
-    netShowFailure(text);
-    NetworkMgr::getInstance()->Disconnect(Socket_Data);
-    NetworkMgr::getInstance()->Disconnect(Socket_Once);
+    if (m_owner.lost)
+        m_owner.lost(this, text);
+    else
+        socketClose();
 }
 
 void CTCPSocket::connetfaildDeal() {
@@ -403,11 +401,9 @@ void CTCPSocket::RecvDataUpdate(float dt) {
                      "%s:%u: no answer to %d request(s) within %.0f s, connection closed", m_domain.c_str(),
                      m_wPort, m_nAwaiting, kReplyLimit);
             m_nAwaiting = 0;
-            NetworkMgr* net = NetworkMgr::getInstance();
-            if (net->getSocketOnce() == this)
-                net->Disconnect(Socket_Once);
-            else if (net->getSocketData() == this)
-                net->Disconnect(Socket_Data);
+            eng::RefPtr<CTCPSocket> self(this);
+            if (m_owner.drop)
+                m_owner.drop(this);
             else
                 socketClose();
             return;

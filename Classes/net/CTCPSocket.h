@@ -11,6 +11,7 @@
 // touched on the main thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -76,6 +77,17 @@ public:
     virtual unsigned short getwPort() const { return m_wPort; }
     virtual void setwPort(unsigned short port) { m_wPort = port; }
 
+    // What the channel's owner does when the channel ends the session (Disconnettologin: `lost` with the
+    // player's message) or gives up on an unanswered request (`drop`); without one the channel only
+    // closes itself. The owner, which knows the popups and the other connection, acts; the transport
+    // only tells it. `inBackground` is the flag each received packet is marked with (null: never).
+    struct Owner {
+        std::function<void(CTCPSocket*, const std::string& text)> lost;
+        std::function<void(CTCPSocket*)> drop;
+        const std::atomic<bool>* inBackground = nullptr;
+    };
+    void setOwner(Owner owner) { m_owner = std::move(owner); }
+
     // Starts a connection attempt on a new receive thread. `kind` is the connection kind (_DataType).
     bool socketConnect(const char* host, unsigned short port, int kind, bool run);
     void setSocketTarget(SocketTarget target) { m_target = std::move(target); }
@@ -84,7 +96,7 @@ public:
     bool socketSend(void* bytes, uint16_t size);
     // Ends the connection; the channel is never connected again.
     void socketClose();
-    // Tells the player `text` and drops both server connections.
+    // Tells the player `text` and drops both server connections (through the owner).
     void Disconnettologin(const std::string& text);
     void connetfaildDeal();
     void RecvDataUpdate(float dt);
@@ -139,6 +151,7 @@ private:
     float m_fAwaitTime = 0;
     bool m_bUpdating = false;
     SocketTarget m_target;
+    Owner m_owner;
     std::string m_domain;
     unsigned short m_wPort = 0;
     int m_tapState = 0; // with a tap: the state of this frame

@@ -329,24 +329,19 @@ Label* Label::create() {
 
 Label* Label::createWithSystemFont(const std::string& text, const std::string& font, float fontSize,
                                    const Size& dimensions, TextHAlignment h, TextVAlignment v) {
-    Label* l = create();
-    l->_kind = Kind::SYSTEM_FONT;
-    l->_fontName = font;
-    l->_fontSize = fontSize;
-    l->_boxWidth = std::max(0.f, dimensions.width);
-    l->_boxHeight = std::max(0.f, dimensions.height);
-    l->_hAlign = h;
-    l->_vAlign = v;
-    l->_text = text;
-    l->relayout();
-    return l;
+    return createWithFont(Kind::SYSTEM_FONT, text, font, fontSize, dimensions, h, v);
 }
 
 Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
                             const Size& dimensions, TextHAlignment h, TextVAlignment v) {
+    return createWithFont(Kind::TTF, text, fontFile, fontSize, dimensions, h, v);
+}
+
+Label* Label::createWithFont(Kind kind, const std::string& text, const std::string& font, float fontSize,
+                             const Size& dimensions, TextHAlignment h, TextVAlignment v) {
     Label* l = create();
-    l->_kind = Kind::TTF;
-    l->_fontFile = fontFile;
+    l->_kind = kind;
+    (kind == Kind::TTF ? l->_fontFile : l->_fontName) = font;
     l->_fontSize = fontSize;
     l->_boxWidth = std::max(0.f, dimensions.width);
     l->_boxHeight = std::max(0.f, dimensions.height);

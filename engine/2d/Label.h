@@ -115,6 +115,9 @@ public:
     static std::string resolveFontFor(const std::string& name, uint32_t cp);
 
 protected:
+    // Both font kinds take the same settings; only where the font comes from differs.
+    static Label* createWithFont(Kind kind, const std::string& text, const std::string& font, float fontSize,
+                                 const Size& dimensions, TextHAlignment h, TextVAlignment v);
     void relayout();
     void layoutFont();
     void layoutCharMap();

@@ -272,10 +272,6 @@ void PacketServer::setHandler(uint16_t main, uint16_t sub, Handler handler) {
     std::lock_guard<std::mutex> lock(_handlerMutex);
     _handlers[handlerKey(main, sub)] = std::move(handler);
 }
-void PacketServer::removeHandler(uint16_t main, uint16_t sub) {
-    std::lock_guard<std::mutex> lock(_handlerMutex);
-    _handlers.erase(handlerKey(main, sub));
-}
 void PacketServer::setDefaultHandler(Handler handler) {
     std::lock_guard<std::mutex> lock(_handlerMutex);
     _defaultHandler = std::move(handler);

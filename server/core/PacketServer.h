@@ -100,7 +100,6 @@ public:
 
     // One handler per main and sub command; a second one replaces the first.
     void setHandler(uint16_t main, uint16_t sub, Handler handler);
-    void removeHandler(uint16_t main, uint16_t sub);
     // For packets nobody handles (keep-alives, main 0 sub 1, are dropped before it).
     void setDefaultHandler(Handler handler);
     void setOnConnect(ConnHandler handler);

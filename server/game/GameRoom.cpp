@@ -6,7 +6,7 @@
 #include "protocol/RoomRecords.h"
 #include "protocol/WireText.h"
 #include "server/game/BotFaces.h"
-#include "server/login/PasswordHash.h"
+#include "server/accounts/PasswordHash.h"
 
 namespace server {
 

@@ -37,8 +37,9 @@
 #include "server/game/GameClock.h"
 #include "server/game/GameSettings.h"
 #include "server/game/Sea.h"
-#include "server/login/AccountStore.h"
-#include "server/login/LoginService.h"
+#include "server/accounts/AccountStore.h"
+#include "server/accounts/BeanExchange.h"
+#include "server/accounts/RoomConfig.h"
 
 namespace server {
 

@@ -9,8 +9,8 @@
 // clerk as well, so that they are answered in the order they came.
 #include "protocol/BankRecords.h"
 #include "server/game/GameRoom.h"
-#include "server/login/BankDesk.h"
-#include "server/login/PasswordHash.h"
+#include "server/accounts/BankDesk.h"
+#include "server/accounts/PasswordHash.h"
 
 namespace server {
 

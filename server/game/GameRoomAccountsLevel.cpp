@@ -4,7 +4,7 @@
 #include "protocol/LobbyRecords.h"
 #include "protocol/RoomRecords.h"
 #include "server/game/GameRoom.h"
-#include "server/login/LevelTable.h"
+#include "server/accounts/LevelTable.h"
 
 namespace server {
 

@@ -1,5 +1,5 @@
 // The settings of the game services, one service per room of the room list. The rooms themselves are
-// the "room" lines of the settings file (server/login/ServerSettings.h): the login service announces
+// the "room" lines of the settings file (server/ServerSettings.h): the login service announces
 // them, and a game service listens on each one's port with the tables, chairs and password given
 // there. The keys below apply to every room.
 #pragma once

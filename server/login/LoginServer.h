@@ -27,7 +27,7 @@
 #include "server/core/OrderedWorker.h"
 #include "server/core/PacketServer.h"
 #include "server/login/LoginService.h"
-#include "server/login/PasswordHash.h"
+#include "server/accounts/PasswordHash.h"
 
 namespace server {
 

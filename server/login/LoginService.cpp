@@ -13,8 +13,8 @@
 #include "protocol/PersonDataRecords.h"
 #include "protocol/RewardRecords.h"
 #include "protocol/WireText.h"
-#include "server/login/LevelTable.h"
-#include "server/login/PasswordHash.h"
+#include "server/accounts/LevelTable.h"
+#include "server/accounts/PasswordHash.h"
 
 namespace server {
 
@@ -65,13 +65,6 @@ std::string randomToken() {
 }
 
 } // namespace
-
-bool isDigestText(const std::string& s) {
-    if (s.size() != 32) return false;
-    for (char c : s)
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-    return true;
-}
 
 LoginService::LoginService(AccountStore& store, LoginServiceConfig config)
     : _store(store), _config(std::move(config)) {}

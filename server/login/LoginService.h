@@ -21,29 +21,12 @@
 
 #include "protocol/LoginRecords.h"
 #include "protocol/RoomRecords.h"
-#include "server/login/AccountStore.h"
+#include "server/accounts/AccountStore.h"
+#include "server/accounts/BeanExchange.h"
+#include "server/accounts/PasswordHash.h"
+#include "server/accounts/RoomConfig.h"
 
 namespace server {
-
-struct RoomConfig {
-    std::string host = "127.0.0.1"; // the game server's address as the client connects to it
-    uint16_t port = 0;
-    uint16_t grade = 1; // 1..6
-    uint16_t serverType = 0;
-    uint32_t serverRule = 0;
-    bool locked = false;      // the room asks for a password
-    int64_t firstFigure = 0;  // e.g. the cannon multiple
-    int64_t secondFigure = 0; // e.g. the minimum coins
-    uint32_t onlineCount = 0;
-    uint32_t androidCount = 0;
-    // The room's game service: its tables, the chairs of each, and the password of a locked room.
-    uint16_t tableCount = 12; // 1..512
-    uint16_t chairCount = 6;  // 1..6
-    std::string password;
-};
-
-// Whether `text` is a password digest as the client sends it: 32 upper-case hexadecimal digits.
-bool isDigestText(const std::string& text);
 
 // Why a nickname asked for in a personal data change is refused (the message for the player), or
 // empty when it is accepted: 6 to 32 characters that fit the 32 units of the login reply, without
@@ -78,17 +61,6 @@ struct LoginServiceConfig {
 
 // Today's day number from the system clock in the server's local time.
 int64_t localDayNumber();
-
-// The bean exchange of both services: turns whole beans of `userId` into game coins at
-// exchangemsg::kCoinsPerBean, and the reply that tells the player (kOk: the figures after it).
-struct BeanExchangeOutcome {
-    bool ok = false;
-    int64_t score = 0;
-    int64_t ingots = 0;
-    double beans = 0;
-    std::string message;
-};
-BeanExchangeOutcome exchangeBeans(AccountStore& store, uint32_t userId, double beans);
 
 struct OutPacket {
     uint16_t main = 0;

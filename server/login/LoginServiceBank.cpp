@@ -4,7 +4,7 @@
 // taking and giving. The receiver lookup carries no user at all and tells only a nickname, which
 // rooms show anyway; the login server limits how many one connection may ask.
 #include "protocol/BankRecords.h"
-#include "server/login/BankDesk.h"
+#include "server/accounts/BankDesk.h"
 #include "server/login/LoginService.h"
 
 namespace server {

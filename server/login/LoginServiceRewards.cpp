@@ -52,36 +52,6 @@ int64_t localDayNumber() {
     return era * 146097 + doe - 719468;
 }
 
-BeanExchangeOutcome exchangeBeans(AccountStore& store, uint32_t userId, double beans) {
-    const WealthChange c = store.exchangeBeans(userId, beans, exchangemsg::kCoinsPerBean);
-    BeanExchangeOutcome out;
-    out.score = c.score;
-    out.ingots = c.ingots;
-    out.beans = c.beans;
-    switch (c.outcome) {
-    case Outcome::kOk:
-        out.ok = true;
-        out.message = coinsText("兑换成功，获得%" PRId64 "游戏币", c.paid);
-        break;
-    case Outcome::kNotEnough:
-        out.message = "您的豆子不足，兑换失败";
-        break;
-    case Outcome::kUnknownUser:
-        out.message = "用户信息有误，兑换失败";
-        break;
-    case Outcome::kOverflow:
-        out.message = "兑换数量有误，兑换失败";
-        break;
-    default:
-        out.message = "兑换失败，请稍后再试";
-        break;
-    }
-    if (!out.ok)
-        eng::log(eng::Warn, "login", "bean exchange of %g for user %u refused: %s", beans, userId,
-                 out.message.c_str());
-    return out;
-}
-
 bool LoginService::digestMatches(uint32_t userId, const std::string& digest) {
     const auto account = _store.findById(userId);
     return account ? passwordMatches(*account, digest) : _store.checkNoPassword(digest);

@@ -15,7 +15,7 @@
 #include <fstream>
 
 #include "base/Log.h"
-#include "server/login/AccountStore.h"
+#include "server/accounts/AccountStore.h"
 #include "server/web/HttpListener.h"
 #include "server/web/PageFiles.h"
 

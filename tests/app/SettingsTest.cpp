@@ -27,13 +27,6 @@ protected:
         std::ofstream(path) << text;
         return path;
     }
-    bool applyArgs(std::vector<std::string> args) {
-        args.insert(args.begin(), "fishgame");
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        return s->applyCommandLine(static_cast<int>(argv.size()), argv.data());
-    }
     Settings* s = nullptr;
 };
 
@@ -111,7 +104,7 @@ TEST_F(SettingsTest, FileThenCommandLine) {
                                                     "kq_gender = 1\n"
                                                     "this line is broken\n"
                                                     "photo_file = /tmp/face.png\n");
-    EXPECT_FALSE(applyArgs({"--config", conf, "--login-port=9100", "--p360_account", "p1"}));
+    EXPECT_FALSE(s->apply(conf, {{"login-port", "9100"}, {"p360_account", "p1"}}));
     EXPECT_EQ(s->loginHost, "10.0.0.5");
     EXPECT_EQ(s->loginPort, 9100); // the command line wins over the file
     EXPECT_EQ(s->webBaseUrl, "http://10.0.0.5:9001");
@@ -125,20 +118,13 @@ TEST_F(SettingsTest, FileThenCommandLine) {
 
 TEST_F(SettingsTest, DefaultFileInTheWritableDirectory) {
     writeConf("fishgame.conf", "login_host = from-default-file\n");
-    EXPECT_TRUE(applyArgs({}));
+    EXPECT_TRUE(s->apply("", {}));
     EXPECT_EQ(s->loginHost, "from-default-file");
     // A named file replaces the default one; a missing named file is an error.
     s->resetToDefaults();
-    EXPECT_FALSE(applyArgs({"--config", tempDir() + "missing.conf"}));
+    EXPECT_FALSE(s->apply(tempDir() + "missing.conf", {}));
     EXPECT_EQ(s->loginHost, "127.0.0.1");
     EXPECT_TRUE(logged(eng::Warn, "settings", "cannot read"));
-}
-
-TEST_F(SettingsTest, MalformedArguments) {
-    EXPECT_FALSE(applyArgs({"login_host=x"}));
-    EXPECT_FALSE(applyArgs({"--login-port"}));
-    EXPECT_EQ(s->loginHost, "127.0.0.1");
-    EXPECT_EQ(s->loginPort, 8400);
 }
 
 TEST_F(SettingsTest, EveryDefaultPassesItsOwnCheckAndEveryKeyIsOnce) {

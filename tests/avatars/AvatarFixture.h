@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/login/AccountStore.h"
+#include "server/accounts/AccountStore.h"
 #include "server/login/LoginServer.h"
 #include "server/web/WebService.h"
 #include "support/EngineFixture.h"

@@ -67,6 +67,49 @@ TEST_F(ChecksTest, LayerCheckRefusesLibraryAndBackendHeadersInGameCode) {
     }
 }
 
+TEST_F(ChecksTest, LayerCheckKeepsTheOrderOfTheFolders) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* include;
+        bool refused;
+    } cases[] = {
+        {"a screen on the session", "Classes/lobby/A.cpp", "DataMgrSrc/HallDataMgr.h", false},
+        {"the session on the transport", "Classes/DataMgrSrc/B.cpp", "net/CTCPSocket.h", false},
+        {"one screen on another", "Classes/game/C.cpp", "lobby/RoomBottomLayer.h", false},
+        {"anything on app", "Classes/net/D.cpp", "app/Settings.h", false},
+        {"app on anything", "Classes/app/E.cpp", "game/GameLayer.h", false},
+        {"the transport on the session", "Classes/net/F.cpp", "DataMgrSrc/NetworkMgr.h", true},
+        {"a helper on the session", "Classes/common/G.h", "DataMgrSrc/HallDataMgr.h", true},
+        {"the session on a screen", "Classes/DataMgrSrc/H.cpp", "game/GameLodingLayer.h", true},
+        {"a listed exception", "Classes/common/ModeLayer.cpp", "DataMgrSrc/HallDataMgr.h", false},
+        {"another include of an excepted file", "Classes/common/ModeLayer.cpp", "DataMgrSrc/NetworkMgr.h",
+         true},
+        {"a service on the store", "server/game/I.cpp", "server/accounts/AccountStore.h", false},
+        {"the program on a service", "server/J.cpp", "server/login/LoginServer.h", false},
+        {"one service on another", "server/login/K.h", "server/game/GameSettings.h", true},
+        {"the store on a service", "server/accounts/L.cpp", "server/login/LoginService.h", true},
+        {"the core on the store", "server/core/M.cpp", "server/accounts/AccountStore.h", true},
+        {"a service on the program", "server/web/N.cpp", "server/ServerSettings.h", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root + "/Classes");
+        fs::remove_all(root + "/server");
+        // The listed exceptions are checked for their includes: these two files keep theirs.
+        write("Classes/common/ModeLayer.cpp", "#include \"DataMgrSrc/HallDataMgr.h\"\n");
+        write("Classes/common/HeaderRequest.cpp",
+              "#include \"DataMgrSrc/HallDataMgr.h\"\n#include \"DataMgrSrc/LoginRequests.h\"\n");
+        write("Classes/DataMgrSrc/GameDataMgr.cpp",
+              "#include \"game/GameMessage.h\"\n#include \"game/Fish.h\"\n");
+        write(c.file, std::string("#include \"") + c.include + "\"\n");
+        EXPECT_EQ(run(kScripts + "check-layers " + root), c.refused ? 1 : 0);
+    }
+    // An exception whose include has gone is a failure: the list must stay true.
+    write("Classes/common/ModeLayer.cpp", "#include \"common/ModeLayer.h\"\n");
+    EXPECT_EQ(run(kScripts + "check-layers " + root), 1);
+}
+
 TEST_F(ChecksTest, SettingsCheckRefusesAKeyNothingReads) {
     const std::string table =
         "#include \"app/Settings.h\"\n"

@@ -8,6 +8,7 @@
 #include "engine/audio/NullAudio.h"
 #include "engine/physics/PhysicsScene.h"
 #include "game/GameLodingLayer.h"
+#include "support/ReceivedPackets.h"
 
 namespace gametest {
 
@@ -84,10 +85,7 @@ void ActorTest::connectGameServer() {
 }
 
 std::vector<server::Packet> ActorTest::sent(uint16_t sub) const {
-    std::vector<server::Packet> out;
-    for (auto& p : game.received())
-        if (p.main == gamemsg::MDM_GF_GAME && p.sub == sub) out.push_back(p);
-    return out;
+    return test::receivedWith(game, gamemsg::MDM_GF_GAME, sub);
 }
 
 bool ActorTest::awaitSent(uint16_t sub, size_t count) {

@@ -48,13 +48,6 @@ protected:
         return n;
     }
     static std::string text(eng::Label* label) { return label ? label->getString() : "<none>"; }
-    bool popupShows(const std::string& wanted) const {
-        ModeLayer* p = HallDataMgr::getInstance()->m_popLayer;
-        if (!p || !p->getParent()) return false;
-        for (const std::string& t : textsUnder(p))
-            if (t == wanted) return true;
-        return false;
-    }
 };
 
 } // namespace

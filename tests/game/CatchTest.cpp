@@ -55,24 +55,10 @@ protected:
         f.bKing = king ? 1 : 0;
         return f;
     }
-    void catches(const std::vector<CMD_S_CatchFish>& records) {
-        std::vector<uint8_t> bytes;
-        for (const CMD_S_CatchFish& c : records) {
-            const auto one = wire::write(kCatchFish, c);
-            bytes.insert(bytes.end(), one.begin(), one.end());
-        }
-        command(SUB_S_CATCH_FISH, bytes);
-    }
     static bool live(int32_t index) { return GameDataMgr::getInstance()->m_fishList.count(index) != 0; }
     static int64_t coinsOf(uint32_t userID) {
         UserData* user = HallDataMgr::getInstance()->getUserData(userID);
         return user ? HallDataMgr::getInstance()->coinsOf(user->getUserID()) : -1;
-    }
-    std::vector<eng::Node*> flyingCoins() const {
-        std::vector<eng::Node*> out;
-        for (eng::Node* child : layer->getCannonLayer()->getChildren())
-            if (child->getTag() == GameLayer::kTagCoins) out.push_back(child);
-        return out;
     }
     // The game layer's children of a kind at a local order, the layers of the scene left out.
     template <class T> std::vector<T*> onLayer(int z) const {
@@ -630,13 +616,7 @@ TEST_F(CatchPictureTest, CoinsFlyToTheCannonUnderTheAwardPlate) {
               fishRecord(5, 1, {1000, 250}, {1010, 250})});
     // On the sea and swimming.
     advance(0.2f);
-    std::vector<uint8_t> bytes;
-    for (const CMD_S_CatchFish& c :
-         {CMD_S_CatchFish{1, kOwnChair, 6400, {}}, CMD_S_CatchFish{2, 1, 60, {}}}) {
-        const auto one = wire::write(kCatchFish, c);
-        bytes.insert(bytes.end(), one.begin(), one.end());
-    }
-    command(SUB_S_CATCH_FISH, bytes);
+    catches({CMD_S_CatchFish{1, kOwnChair, 6400, {}}, CMD_S_CatchFish{2, 1, 60, {}}});
     CMD_S_AwardTip award;
     award.wTableID = HallDataMgr::getInstance()->m_wTableID;
     award.wChairID = kOwnChair;
@@ -663,10 +643,7 @@ TEST_F(CatchPictureTest, CoinsFlyToTheCannonUnderTheAwardPlate) {
     const eng::Vec2 plateAt = own->convertToWorldSpace(plate->getPosition());
     EXPECT_GT(plateAt.y + plate->getBoundingBox().size.height / 2, 0) << path;
     EXPECT_LT(plateAt.y + plate->getBoundingBox().size.height / 2, 648) << path;
-    std::vector<eng::Node*> coins;
-    for (eng::Node* child : layer->getCannonLayer()->getChildren())
-        if (child->getTag() == GameLayer::kTagCoins) coins.push_back(child);
-    EXPECT_EQ(coins.size(), 2u);
+    EXPECT_EQ(flyingCoins().size(), 2u);
     EXPECT_EQ(layer->getTips().size(), 2u);
     const test::Px sea = test::pixelAt(shot.get(), 20, 330);
     EXPECT_TRUE(test::differs(test::pixelAt(shot.get(), plateAt.x, plateAt.y), sea)) << path;

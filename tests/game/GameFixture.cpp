@@ -8,6 +8,8 @@
 #include "DataMgrSrc/UserData.h"
 #include "common/ModeLayer.h"
 #include "engine/2d/AnimationCache.h"
+#include "game/GameLodingLayer.h"
+#include "lobby/DeskLayer.h"
 #include "engine/2d/SpriteFrameCache.h"
 #include "engine/renderer/TextureCache.h"
 
@@ -23,6 +25,9 @@ void GameTest::SetUp() {
     s->m_wChairID = 4;
     s->m_bStartGame = true;
     NetworkMgr::getInstance()->setUserItemDelegate(nullptr);
+    // As the program does at start-up.
+    GameLodingLayer::installAsLoadingScene();
+    GameDataMgr::getInstance()->setTableSceneFactory([] { return DeskLayer::createScene(); });
     GameDataMgr* game = GameDataMgr::getInstance();
     game->clearGameData();
     // Emptied, not received: no value of it is held.

@@ -5,9 +5,11 @@
 #include "DataMgrSrc/NetworkMgr.h"
 #include "DataMgrSrc/UserData.h"
 #include "common/QVHelpers.h"
+#include "game/CannonLayer.h"
 #include "game/GameLayer.h"
 #include "game/GameLodingLayer.h"
 #include "game/GameMessage.h"
+#include "support/ReceivedPackets.h"
 
 namespace gametest {
 
@@ -55,6 +57,23 @@ GameLayer* GameSceneTest::gameLayer() const {
     return dynamic_cast<GameLayer*>(findByTags({GameLayer::kLayerTag}));
 }
 
+void GameSceneTest::catches(const std::vector<CMD_S_CatchFish>& records) {
+    std::vector<uint8_t> bytes;
+    for (const CMD_S_CatchFish& c : records) {
+        const auto one = wire::write(gamemsg::kCatchFish, c);
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    command(gamemsg::SUB_S_CATCH_FISH, bytes);
+}
+
+std::vector<eng::Node*> GameSceneTest::flyingCoins() const {
+    std::vector<eng::Node*> out;
+    if (GameLayer* layer = gameLayer())
+        for (eng::Node* child : layer->getCannonLayer()->getChildren())
+            if (child->getTag() == GameLayer::kTagCoins) out.push_back(child);
+    return out;
+}
+
 void GameSceneTest::command(uint16_t sub, const std::vector<uint8_t>& payload) {
     GameMessage* message = GameDataMgr::getInstance()->getGameMessage();
     ASSERT_NE(message, nullptr);
@@ -90,18 +109,8 @@ void GameSceneTest::announce(const std::vector<CMD_S_FishCreate>& fish) {
     command(gamemsg::SUB_S_TIME_ADJUST, wire::write(gamemsg::kTimeAdjust, CMD_S_TimeAdjust{0}));
 }
 
-void GameSceneTest::tapNode(eng::Node* node) {
-    ASSERT_NE(node, nullptr);
-    const eng::Size size = node->getContentSize();
-    tap(node->convertToWorldSpace(eng::Vec2(size.width / 2, size.height / 2)));
-    step();
-}
-
 std::vector<server::Packet> GameSceneTest::got(uint16_t main, uint16_t sub) const {
-    std::vector<server::Packet> out;
-    for (auto& p : game.received())
-        if (p.main == main && p.sub == sub) out.push_back(p);
-    return out;
+    return test::receivedWith(game, main, sub);
 }
 
 bool GameSceneTest::awaits(uint16_t main, uint16_t sub, size_t count) {

@@ -35,9 +35,10 @@ protected:
                                        uint32_t ms = 60000);
     // Announces the fish and makes them due (a time adjust of 0 computes their appear times).
     void announce(const std::vector<CMD_S_FishCreate>& fish);
-
-    // Taps the centre of a node on screen.
-    void tapNode(eng::Node* node);
+    // One catch command holding these records, as the server sends a run of catches.
+    void catches(const std::vector<CMD_S_CatchFish>& records);
+    // The coins of catches still flying to their cannons.
+    std::vector<eng::Node*> flyingCoins() const;
 
     // What the game server has received with this main and sub command; waiting for a count.
     std::vector<server::Packet> got(uint16_t main, uint16_t sub) const;

@@ -100,8 +100,8 @@ protected:
     }
 
     void deliver() {
-        if (landing && coinsInTheAir() > 0) inTheAir = true;
-        if (landing && inTheAir && coinsInTheAir() == 0) {
+        if (landing && !flyingCoins().empty()) inTheAir = true;
+        if (landing && inTheAir && flyingCoins().empty()) {
             landing = inTheAir = false;
             for (auto& m : held)
                 inbox.push_back(std::move(m));
@@ -111,12 +111,6 @@ protected:
         now.swap(inbox);
         for (auto& m : now)
             m();
-    }
-    size_t coinsInTheAir() const {
-        size_t n = 0;
-        for (eng::Node* child : layer->getCannonLayer()->getChildren())
-            if (child->getTag() == GameLayer::kTagCoins) ++n;
-        return n;
     }
     void send(std::function<void()> m) { inbox.push_back(std::move(m)); }
     void sendReport(uint32_t userID) {
@@ -135,9 +129,7 @@ protected:
             send(m);
     }
     void sendCatch(int32_t fish, uint16_t chair, int64_t score) {
-        send([this, fish, chair, score] {
-            command(SUB_S_CATCH_FISH, wire::write(kCatchFish, CMD_S_CatchFish{fish, chair, score, {}}));
-        });
+        send([this, fish, chair, score] { catches({CMD_S_CatchFish{fish, chair, score, {}}}); });
     }
     uint32_t atChair1() const { return swapped ? kSecond : kFirst; }
 

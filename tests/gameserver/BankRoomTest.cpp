@@ -8,8 +8,8 @@
 
 #include "RoomFixture.h"
 #include "protocol/BankRecords.h"
-#include "server/login/BankDesk.h"
-#include "server/login/PasswordHash.h"
+#include "server/accounts/BankDesk.h"
+#include "server/accounts/PasswordHash.h"
 
 using namespace gametest;
 using namespace roommsg;

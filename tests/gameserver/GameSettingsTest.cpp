@@ -1,7 +1,7 @@
 // The settings of the game services: the room lines' own fields and the keys of every room.
 #include <gtest/gtest.h>
 
-#include "server/login/ServerSettings.h"
+#include "server/ServerSettings.h"
 
 namespace {
 

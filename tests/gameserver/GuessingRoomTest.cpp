@@ -5,7 +5,7 @@
 
 #include "RoomFixture.h"
 #include "protocol/BankRecords.h"
-#include "server/login/PasswordHash.h"
+#include "server/accounts/PasswordHash.h"
 
 using namespace gametest;
 using namespace roommsg;

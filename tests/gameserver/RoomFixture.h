@@ -16,7 +16,7 @@
 #include "protocol/RoomRecords.h"
 #include "server/game/GameClock.h"
 #include "server/game/GameRoom.h"
-#include "server/login/AccountStore.h"
+#include "server/accounts/AccountStore.h"
 #include "support/LogCapture.h"
 
 namespace gametest {

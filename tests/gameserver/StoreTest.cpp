@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "server/login/AccountStore.h"
-#include "server/login/PasswordHash.h"
+#include "server/accounts/AccountStore.h"
+#include "server/accounts/PasswordHash.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "protocol/BankRecords.h"
 #include "protocol/LoginRecords.h"
 #include "protocol/RoomRecords.h"
+#include "support/BankForms.h"
 
 using namespace lobbytest;
 using namespace bankmsg;
@@ -116,7 +117,7 @@ TEST(BankRules, OpenSaveTakeAndTransferChecksInOrder) {
 
 // --- the panel ---
 
-class BankPanelTest : public LobbyTest {
+class BankPanelTest : public test::LobbyBankForms<LobbyTest> {
 protected:
     void SetUp() override {
         LobbyTest::SetUp();
@@ -132,16 +133,11 @@ protected:
         HallDataMgr::getInstance()->m_cbInsureEnable = 0;
         LobbyTest::TearDown();
     }
-    Bar* bar() const { return HallDataMgr::getInstance()->m_pRoomBottom; }
-    BankLayer* bank() const {
-        return bar() ? dynamic_cast<BankLayer*>(bar()->getChildByTag(Bar::kPanelBank)) : nullptr;
-    }
-
     // The room list (mode 1) with the bank open and down.
     BankLayer* openInRooms() {
         runRooms();
         EXPECT_TRUE(answerLevelRequest());
-        return open();
+        return openBank();
     }
     // The table list (mode 2) with the bank open and down.
     BankLayer* openInRoom() {
@@ -149,21 +145,7 @@ protected:
         runDesk(3);
         if (DeskLayer* desk = deskLayer()) desk->removeChildByTag(DeskLayer::kTagRequestPopup);
         step();
-        return open();
-    }
-    BankLayer* open() {
-        if (!bar()) return nullptr;
-        tapNode(bar()->getButton(Bar::kTagBank));
-        advance(0.5f);
-        return bank();
-    }
-    void type(int view, int tag, const std::string& text) {
-        eng::ui::EditBox* b = bank()->box(view, tag);
-        ASSERT_NE(b, nullptr) << tag;
-        b->setText("");
-        b->typeText(text);
-        b->closeKeyboard();
-        step();
+        return openBank();
     }
     void tapPart(int view, int tag) { tapNode(bank()->part(view, tag)); }
     // Fills the transfer view, taps the ensure button and answers the question it asks.

@@ -21,6 +21,7 @@
 #include "protocol/WireText.h"
 #include "server/core/OrderedWorker.h"
 #include "support/ServerTraffic.h"
+#include "support/ReceivedPackets.h"
 
 namespace lobbytest {
 
@@ -116,30 +117,12 @@ DeskLayer* LobbyTest::deskLayer() const {
     return dynamic_cast<DeskLayer*>(findByTags({DeskLayer::kLayerTag}));
 }
 
-void LobbyTest::tapNode(eng::Node* node) {
-    ASSERT_NE(node, nullptr);
-    const eng::Size size = node->getContentSize();
-    tap(node->convertToWorldSpace(eng::Vec2(size.width / 2, size.height / 2)));
-    step();
-}
-
-namespace {
-
-std::vector<server::Packet> matching(const server::PacketServer& srv, uint16_t main, uint16_t sub) {
-    std::vector<server::Packet> out;
-    for (auto& p : srv.received())
-        if (p.main == main && p.sub == sub) out.push_back(p);
-    return out;
-}
-
-} // namespace
-
 std::vector<server::Packet> LobbyTest::gameGot(uint16_t main, uint16_t sub) const {
-    return matching(game, main, sub);
+    return test::receivedWith(game, main, sub);
 }
 
 std::vector<server::Packet> LobbyTest::loginGot(uint16_t main, uint16_t sub) const {
-    return matching(login, main, sub);
+    return test::receivedWith(login, main, sub);
 }
 
 bool LobbyTest::gameAwaits(uint16_t main, uint16_t sub, size_t count) {
@@ -169,22 +152,6 @@ bool LobbyTest::answerLevelRequest() {
     return stepUntil([&] {
         return NetworkMgr::getInstance()->getSocketOnce() == nullptr && login.connectionCount() == 0;
     });
-}
-
-int LobbyTest::popupType() const {
-    ModeLayer* p = HallDataMgr::getInstance()->m_popLayer;
-    return p && p->getParent() ? p->getType() : -1;
-}
-
-std::vector<std::string> LobbyTest::popupTexts() const {
-    ModeLayer* p = HallDataMgr::getInstance()->m_popLayer;
-    return p && p->getParent() ? textsUnder(p) : std::vector<std::string>{};
-}
-
-bool LobbyTest::popupShows(const std::string& text) const {
-    for (const auto& t : popupTexts())
-        if (t == text) return true;
-    return false;
 }
 
 bool LobbyTest::shows(eng::Node* node, const std::string& picture) {

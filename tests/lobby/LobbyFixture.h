@@ -34,9 +34,6 @@ protected:
     RoomLayer* roomLayer() const;
     DeskLayer* deskLayer() const;
 
-    // Taps the centre of a node on screen.
-    void tapNode(eng::Node* node);
-
     // Packets received so far by each server with this main and sub command.
     std::vector<server::Packet> gameGot(uint16_t main, uint16_t sub) const;
     std::vector<server::Packet> loginGot(uint16_t main, uint16_t sub) const;
@@ -50,10 +47,6 @@ protected:
     // and waits until its connection has closed on both sides, so that the next request opens its own.
     bool answerLevelRequest();
 
-    // The popup on screen: its kind (-1 without one) and every text it shows.
-    int popupType() const;
-    std::vector<std::string> popupTexts() const;
-    bool popupShows(const std::string& text) const;
     // The picture a sprite-like node shows is the picture with this name.
     static bool shows(eng::Node* node, const std::string& picture);
 

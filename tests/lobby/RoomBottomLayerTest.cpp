@@ -23,10 +23,10 @@
 #include "lobby/RoomBottomLayer.h"
 #include "lobby/RoomLayer.h"
 #include "net/CTCPSocket.h"
-#include "net/NetAlert.h"
+#include "DataMgrSrc/NetAlert.h"
 #include "protocol/LobbyRecords.h"
 #include "protocol/RoomRecords.h"
-#include "server/login/AccountStore.h"
+#include "server/accounts/AccountStore.h"
 #include "server/login/LoginServer.h"
 
 using namespace lobbytest;

@@ -15,7 +15,7 @@
 #include "lobby/PasswordDialog.h"
 #include "lobby/RoomBottomLayer.h"
 #include "lobby/RoomLayer.h"
-#include "net/NetAlert.h"
+#include "DataMgrSrc/NetAlert.h"
 #include "protocol/RoomRecords.h"
 
 using namespace lobbytest;

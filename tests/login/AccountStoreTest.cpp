@@ -11,7 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "server/login/AccountStore.h"
+#include "server/accounts/AccountStore.h"
 
 using server::AccountRecord;
 using server::AccountStore;

@@ -15,14 +15,15 @@
 #include "lobby/DeskLayer.h"
 #include "lobby/RoomBottomLayer.h"
 #include "lobby/RoomLayer.h"
-#include "server/login/BankDesk.h"
+#include "server/accounts/BankDesk.h"
+#include "support/BankForms.h"
 
 using namespace logintest;
 using Bar = RoomBottomLayer;
 
 namespace {
 
-class BankEndToEndTest : public LoginSceneTest {
+class BankEndToEndTest : public test::LobbyBankForms<LoginSceneTest> {
 protected:
     void SetUp() override {
         LoginSceneTest::SetUp();
@@ -49,22 +50,6 @@ protected:
     std::pair<int64_t, int64_t> wealth(uint32_t id) {
         auto a = store.findById(id);
         return a ? std::make_pair(a->score, a->insure) : std::make_pair(int64_t{-1}, int64_t{-1});
-    }
-    Bar* bar() const { return HallDataMgr::getInstance()->m_pRoomBottom; }
-    BankLayer* bank() const {
-        return bar() ? dynamic_cast<BankLayer*>(bar()->getChildByTag(Bar::kPanelBank)) : nullptr;
-    }
-    BankLayer* openBank() {
-        if (!bar()) return nullptr;
-        tapNode(bar()->getButton(Bar::kTagBank));
-        advance(0.5f);
-        return bank();
-    }
-    void type(int view, int tag, const std::string& text) {
-        eng::ui::EditBox* b = bank()->box(view, tag);
-        ASSERT_NE(b, nullptr) << tag;
-        b->setText("");
-        typeInto(b, text);
     }
     // Taps a button of a view and waits for the popup that answers it.
     bool tapAndAwait(int view, int tag, const std::string& text) {

@@ -11,10 +11,10 @@
 #include "common/QVHelpers.h"
 #include "protocol/BankRecords.h"
 #include "protocol/LoginRecords.h"
-#include "server/login/AccountStore.h"
-#include "server/login/BankDesk.h"
+#include "server/accounts/AccountStore.h"
+#include "server/accounts/BankDesk.h"
 #include "server/login/LoginService.h"
-#include "server/login/ServerSettings.h"
+#include "server/ServerSettings.h"
 
 using namespace bankmsg;
 using server::AccountRecord;

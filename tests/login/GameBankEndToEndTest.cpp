@@ -17,14 +17,15 @@
 #include "game/panels/GameBankLayer.h"
 #include "lobby/DeskLayer.h"
 #include "lobby/RoomLayer.h"
-#include "server/login/BankDesk.h"
+#include "server/accounts/BankDesk.h"
+#include "support/BankForms.h"
 
 using namespace logintest;
 using Bank = GameBankLayer;
 
 namespace {
 
-class GameBankEndToEndTest : public LoginSceneTest {
+class GameBankEndToEndTest : public test::GameBankForms<LoginSceneTest> {
 protected:
     void SetUp() override {
         LoginSceneTest::SetUp();
@@ -50,21 +51,6 @@ protected:
         ASSERT_TRUE(stepUntil([&] { return game() != nullptr; }, std::chrono::seconds(30)));
         advance(0.5f);
     }
-    // The popup as the game's menu opens it.
-    Bank* openBank() {
-        eng::Node* over = game();
-        if (!over) return nullptr;
-        Bank* b = Bank::create();
-        if (b) over->addChild(b, 9, 21);
-        step();
-        return b;
-    }
-    void type(Bank* b, int view, int tag, const std::string& text) {
-        eng::ui::EditBox* box = b->box(view, tag);
-        ASSERT_NE(box, nullptr) << tag;
-        box->setText("");
-        typeInto(box, text);
-    }
     // Taps a button of a view and waits for the popup that answers it.
     bool tapAndAwait(Bank* b, int view, int tag, const std::string& text) {
         tapNode(b->part(view, tag));
@@ -85,7 +71,7 @@ protected:
         ASSERT_TRUE(store.setWealth(me, before->score, before->ingots, 3000, before->beans));
         const int64_t coins = before->score;
 
-        Bank* b = openBank();
+        Bank* b = openBankOn(game());
         ASSERT_NE(b, nullptr);
         ASSERT_NE(b->view(Bank::kTagOpenView), nullptr);
         type(b, Bank::kTagOpenView, Bank::kTagNewPassword, "bank01");

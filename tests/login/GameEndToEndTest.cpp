@@ -34,7 +34,7 @@
 #include "lobby/RoomBottomLayer.h"
 #include "lobby/RoomLayer.h"
 #include "server/game/Sea.h"
-#include "server/login/LevelTable.h"
+#include "server/accounts/LevelTable.h"
 
 using namespace logintest;
 

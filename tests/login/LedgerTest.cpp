@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/QVHelpers.h"
-#include "server/login/AccountStore.h"
-#include "server/login/BankDesk.h"
+#include "server/accounts/AccountStore.h"
+#include "server/accounts/BankDesk.h"
 
 using server::AccountRecord;
 using server::AccountStore;

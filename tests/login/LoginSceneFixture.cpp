@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "DataMgrSrc/HallDataMgr.h"
+#include "DataMgrSrc/GameDataMgr.h"
 #include "DataMgrSrc/NetworkMgr.h"
 #include "app/HostCallbacks.h"
 #include "app/Settings.h"
@@ -16,7 +17,9 @@
 #include "login/CFramList.h"
 #include "lobby/DeskLayer.h"
 #include "lobby/RoomLayer.h"
+#include "login/LoginSceneFactory.h"
 #include "support/ServerTraffic.h"
+#include "game/GameLodingLayer.h"
 
 namespace logintest {
 
@@ -35,6 +38,10 @@ void LoginSceneTest::SetUp() {
     host = recording.get();
     HostBridge::setInstance(std::move(recording));
 
+    // As the program does at start-up.
+    GameLodingLayer::installAsLoadingScene();
+    setRoomSceneFactory([] { return RoomLayer::createScene(); });
+    GameDataMgr::getInstance()->setTableSceneFactory([] { return DeskLayer::createScene(); });
     HallDataMgr* s = HallDataMgr::getInstance();
     s->AddpopLayer("", "", MODE_CLOSE);
     s->m_dwKindID = 507;
@@ -114,32 +121,8 @@ LoginLayer* LoginSceneTest::layer() const {
     return dynamic_cast<LoginLayer*>(findByTags({LoginLayer::kLayerTag}));
 }
 
-int LoginSceneTest::popupType() const {
-    ModeLayer* p = HallDataMgr::getInstance()->m_popLayer;
-    return p && p->getParent() ? p->getType() : -1;
-}
-
-std::vector<std::string> LoginSceneTest::popupTexts() const {
-    ModeLayer* p = HallDataMgr::getInstance()->m_popLayer;
-    return p && p->getParent() ? textsUnder(p) : std::vector<std::string>{};
-}
-
-bool LoginSceneTest::popupShows(const std::string& text) const {
-    for (const auto& t : popupTexts())
-        if (t == text) return true;
-    return false;
-}
-
 void LoginSceneTest::closePopup() {
     HallDataMgr::getInstance()->AddpopLayer("", "", MODE_CLOSE);
-}
-
-void LoginSceneTest::tapNode(eng::Node* node) {
-    ASSERT_NE(node, nullptr);
-    const eng::Size size = node->getContentSize();
-    const eng::Vec2 centre = node->convertToWorldSpace(eng::Vec2(size.width / 2, size.height / 2));
-    tap(centre);
-    step();
 }
 
 bool LoginSceneTest::onRoomScene() const {
@@ -163,12 +146,6 @@ void LoginSceneTest::quickStartInFirstRoom() {
 } // namespace logintest
 
 namespace logintest {
-
-void LoginSceneTest::typeInto(eng::ui::EditBox* box, const std::string& text) {
-    ASSERT_NE(box, nullptr);
-    box->typeText(text);
-    box->closeKeyboard();
-}
 
 void LoginSceneTest::loginWithPanel(const std::string& account, const std::string& password) {
     LoginLayer* l = runLoginScene();

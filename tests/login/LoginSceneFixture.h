@@ -12,7 +12,7 @@
 #include "engine/ui/EditBox.h"
 #include "login/LoginLayer.h"
 #include "server/game/GameServer.h"
-#include "server/login/AccountStore.h"
+#include "server/accounts/AccountStore.h"
 #include "server/login/LoginServer.h"
 #include "server/web/WebService.h"
 #include "support/EngineFixture.h"
@@ -52,16 +52,8 @@ protected:
     LoginLayer* runLoginScene();
     LoginLayer* layer() const;
 
-    // The popup on screen: its kind and texts; kind -1 without one.
-    int popupType() const;
-    std::vector<std::string> popupTexts() const;
-    bool popupShows(const std::string& text) const;
     void closePopup();
 
-    // Taps the centre of the node (it must be on screen and touchable).
-    void tapNode(eng::Node* node);
-    // Types into an edit box as the player would.
-    void typeInto(eng::ui::EditBox* box, const std::string& text);
     // On a fresh login scene: the account panel, these texts typed into its emptied boxes, the login
     // button.
     void loginWithPanel(const std::string& account, const std::string& password);

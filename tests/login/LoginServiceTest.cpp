@@ -11,7 +11,7 @@
 #include "common/QVHelpers.h"
 #include "protocol/RoomRecords.h"
 #include "server/login/LoginService.h"
-#include "server/login/ServerSettings.h"
+#include "server/ServerSettings.h"
 
 using namespace loginmsg;
 using server::LoginService;
@@ -489,6 +489,22 @@ TEST(ServerSettingsTest, FileWithRoomsCommentsAndBadLines) {
     EXPECT_NE(s.errors[3].find("unknown key \"game_tick\""), std::string::npos) << s.errors[3];
     EXPECT_EQ(s.errors[2].find("lowercase"), std::string::npos) << "the refused password is not shown";
     std::filesystem::remove_all(dir);
+}
+
+TEST(ServerSettingsTest, LogLevelTakesTheClientsFourNames) {
+    EXPECT_EQ(server::ServerSettings().logLevel, eng::Info);
+    const struct {
+        const char* value;
+        bool ok;
+        eng::LogLevel level;
+    } cases[] = {{"error", true, eng::Error}, {"warn", true, eng::Warn},   {"info", true, eng::Info},
+                 {"debug", true, eng::Debug}, {"trace", false, eng::Info}, {"DEBUG", false, eng::Info},
+                 {"", false, eng::Info}};
+    for (const auto& c : cases) {
+        server::ServerSettings s;
+        EXPECT_EQ(s.set("log_level", c.value), c.ok) << c.value;
+        EXPECT_EQ(s.logLevel, c.level) << c.value;
+    }
 }
 
 // --- level info and score query (main 3) ---

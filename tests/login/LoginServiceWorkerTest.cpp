@@ -21,6 +21,7 @@
 #include "protocol/RoomRecords.h"
 #include "server/login/LoginServer.h"
 #include "support/LogCapture.h"
+#include "support/StorePlayer.h"
 #include "LoginPeer.h"
 
 using namespace loginmsg;
@@ -58,20 +59,11 @@ private:
 
 class LoginServiceWorkerTest : public ::testing::Test {
 protected:
-    static constexpr const char* kPassword = "secret1";
-    static constexpr const char* kBank = "bank22";
+    static constexpr const char* kPassword = test::StorePlayer::kPassword;
+    static constexpr const char* kBank = test::StorePlayer::kBank;
 
     void SetUp() override {
-        ASSERT_TRUE(store.open(":memory:"));
-        store.setPasswordHashCost(server::PasswordHashCost::kMinimum);
-        server::AccountRecord a;
-        a.account = "player1";
-        a.nickname = "player1";
-        a.passwordMd5 = MD5Encrypt(kPassword);
-        a.bankPasswordMd5 = MD5Encrypt(kBank);
-        a.score = 100;
-        ASSERT_EQ(store.create(a), server::AccountStore::Result::kOk);
-        me = a.userId;
+        ASSERT_NO_FATAL_FAILURE(test::StorePlayer::create(store, me, 100));
         ASSERT_TRUE(store.setWealth(me, 100, 0, 5000, 0));
         login = std::make_unique<server::LoginServer>(store, server::LoginServiceConfig{});
         // The connections' time-outs on a clock that stands still: however slowly a test goes, none of
@@ -82,12 +74,6 @@ protected:
     }
     void TearDown() override { login->stop(); }
 
-    std::vector<uint8_t> logon(const std::string& account, const std::string& password) const {
-        RequestIdentity id;
-        id.account = account;
-        id.passwordDigest = MD5Encrypt(password);
-        return buildLogonAccountsRequest(id);
-    }
     std::vector<uint8_t> scoreQuery() const {
         return wire::write(roommsg::kScoreQueryRequest, roommsg::ScoreQueryRequest{me, "m"});
     }
@@ -130,7 +116,7 @@ TEST_F(LoginServiceWorkerTest, OthersAreServedWhileACheckIsHeldAndTheWaitingConn
     Peer waiting(login->port()), other(login->port());
     ASSERT_TRUE(waiting.connected() && other.connected());
     HeldCheck held(*login);
-    waiting.send(MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, logon("player1", kPassword));
+    waiting.send(MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, test::StorePlayer::logon(kPassword));
     held.checking();
     // Asked after the login, so answered after it.
     waiting.send(MDM_GP_USER_SERVICE, roommsg::SUB_GP_QUERY_SCORE, scoreQuery());
@@ -154,7 +140,7 @@ TEST_F(LoginServiceWorkerTest, AConnectionThatClosesDuringItsCheckHasNothingWrit
     fresh.account = "newcomer";
     fresh.passwordDigest = MD5Encrypt("another");
     const std::vector<Case> cases = {
-        {"login", MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, logon("player1", kPassword)},
+        {"login", MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, test::StorePlayer::logon(kPassword)},
         {"registration", MDM_GP_LOGON, SUB_GP_REGISTER_ACCOUNTS, buildRegisterAccountsRequest(fresh)},
         {"withdrawal", MDM_GP_USER_SERVICE, bankmsg::SUB_GP_USER_TAKE_SCORE, take(1000)},
     };
@@ -180,14 +166,14 @@ TEST_F(LoginServiceWorkerTest, AConnectionThatClosesDuringItsCheckHasNothingWrit
     }
     // The server goes on serving.
     Peer after(login->port());
-    after.send(MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, logon("player1", kPassword));
+    after.send(MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, test::StorePlayer::logon(kPassword));
     EXPECT_EQ(after.nextSubs(1), (std::vector<uint16_t>{SUB_GP_LOGON_SUCCESS}));
 }
 
 TEST_F(LoginServiceWorkerTest, AConnectionWithTooManyRequestsWaitingIsClosed) {
     Peer greedy(login->port()), other(login->port());
     HeldCheck held(*login);
-    greedy.send(MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, logon("player1", kPassword));
+    greedy.send(MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, test::StorePlayer::logon(kPassword));
     held.checking();
     for (int i = 0; i < server::LoginServer::kMaxPendingPerConnection; ++i)
         greedy.send(MDM_GP_USER_SERVICE, roommsg::SUB_GP_QUERY_SCORE, scoreQuery());
@@ -253,7 +239,7 @@ TEST_F(LoginServiceWorkerTest, EveryPasswordRequestAsksBeforeItWritesAndWritesNo
         std::vector<uint8_t> payload;
     };
     const std::vector<Case> cases = {
-        {"login", MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, logon("player1", kPassword)},
+        {"login", MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, test::StorePlayer::logon(kPassword)},
         {"registration", MDM_GP_LOGON, SUB_GP_REGISTER_ACCOUNTS, buildRegisterAccountsRequest(newcomer)},
         {"custom face", MDM_GP_USER_SERVICE, SUB_GP_CUSTOM_FACE_INFO,
          buildCustomFaceRequest(me, pass, rgba, 16, "m")},

@@ -16,30 +16,22 @@
 #include "protocol/RewardRecords.h"
 #include "protocol/RoomRecords.h"
 #include "server/login/LoginServer.h"
-#include "server/login/PasswordHash.h"
+#include "server/accounts/PasswordHash.h"
 #include "support/LogCapture.h"
+#include "support/StorePlayer.h"
 
 using namespace loginmsg;
 using logintest::Peer;
 
 namespace {
 
-constexpr const char* kPassword = "secret1";
-constexpr const char* kBank = "bank22";
+using test::StorePlayer;
+constexpr const char* kPassword = StorePlayer::kPassword;
+constexpr const char* kBank = StorePlayer::kBank;
 
 class LoginStallsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(store.open(":memory:"));
-        store.setPasswordHashCost(server::PasswordHashCost::kMinimum);
-        server::AccountRecord a;
-        a.account = "player1";
-        a.nickname = "player1";
-        a.passwordMd5 = MD5Encrypt(kPassword);
-        a.bankPasswordMd5 = MD5Encrypt(kBank);
-        ASSERT_EQ(store.create(a), server::AccountStore::Result::kOk);
-        me = a.userId;
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StorePlayer::create(store, me)); }
     void TearDown() override {
         if (login) login->stop();
     }
@@ -50,16 +42,10 @@ protected:
         ASSERT_TRUE(login->start(0));
     }
 
-    std::vector<uint8_t> logon(const std::string& password) const {
-        RequestIdentity id;
-        id.account = "player1";
-        id.passwordDigest = MD5Encrypt(password);
-        return buildLogonAccountsRequest(id);
-    }
     // The player logs in on a connection of his own: whether he got in.
     bool logsIn(const std::string& password) {
         Peer p(login->port());
-        p.send(MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, logon(password));
+        p.send(MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, StorePlayer::logon(password));
         return p.next().value_or(logintest::Reply{}).sub == SUB_GP_LOGON_SUCCESS;
     }
 
@@ -123,7 +109,7 @@ TEST_F(LoginStallsTest, ABurstOfWrongDigestsOnAnyPasswordPathLeavesAnotherPlayer
         std::vector<uint8_t> payload;
     };
     const std::vector<Case> cases = {
-        {"login", MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, logon("guess00")},
+        {"login", MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, StorePlayer::logon("guess00")},
         {"check-in query", MDM_GP_USER_SERVICE, rewardmsg::SUB_GP_CHECKIN_QUERY,
          wire::write(rewardmsg::kCheckinQueryRequest, rewardmsg::CheckinQueryRequest{me, wrong})},
         {"check-in", MDM_GP_USER_SERVICE, rewardmsg::SUB_GP_CHECKIN_DONE,
@@ -141,7 +127,7 @@ TEST_F(LoginStallsTest, ABurstOfWrongDigestsOnAnyPasswordPathLeavesAnotherPlayer
         const uint64_t before = server::slowPasswordWork();
         for (int i = 0; i < 200 && burst.trySend(c.main, c.sub, c.payload); ++i) {
         }
-        other.send(MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, logon(kPassword));
+        other.send(MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, StorePlayer::logon(kPassword));
         EXPECT_EQ(other.next().value_or(logintest::Reply{}).sub, SUB_GP_LOGON_SUCCESS);
         EXPECT_LE(server::slowPasswordWork() - before,
                   static_cast<uint64_t>(server::LoginServer::kMaxPendingPerConnection + 2));
@@ -157,7 +143,8 @@ TEST_F(LoginStallsTest, AConnectionIsClosedAfterAFewWrongPasswords) {
     startLogin(limits);
     Peer guesser(login->port());
     for (int i = 0; i < 3; ++i) {
-        guesser.send(MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, logon("guess" + std::to_string(10 + i)));
+        guesser.send(MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS,
+                     StorePlayer::logon("guess" + std::to_string(10 + i)));
         EXPECT_EQ(guesser.next().value_or(logintest::Reply{}).sub, SUB_GP_LOGON_FAILURE) << i;
     }
     EXPECT_FALSE(guesser.next()) << "the stream ends";

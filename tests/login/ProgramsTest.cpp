@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "LoginSceneFixture.h"
-#include "server/login/AccountStore.h"
+#include "server/accounts/AccountStore.h"
 #include "common/QVHelpers.h"
 #include "engine/renderer/Image.h"
 #include "support/Pixels.h"
@@ -181,6 +181,7 @@ TEST_F(ProgramsTest, FishserverHelpAndRefusals) {
             {{"--bogus=1"}, 2, "fishserver: unknown option --bogus"},
             {{"--login_port"}, 2, "--login_port needs a value"},
             {{"--login_port=x"}, 2, "login_port \"x\" refused"},
+            {{"--log_level=loud"}, 2, "log_level \"loud\" refused"},
             {{"--config", tempDir() + "missing.conf"}, 2, "cannot read"},
             {{"--room=port=0"}, 2, "bad room value port=0"},
             {{"--method_login_password=Secret99"}, 2, "method_login_password refused (value not shown)"},

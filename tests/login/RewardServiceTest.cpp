@@ -13,7 +13,7 @@
 #include "protocol/LoginRecords.h"
 #include "protocol/RewardRecords.h"
 #include "server/login/LoginService.h"
-#include "server/login/ServerSettings.h"
+#include "server/ServerSettings.h"
 #include "support/LogCapture.h"
 
 using namespace rewardmsg;

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "server/login/AccountStore.h"
+#include "server/accounts/AccountStore.h"
 #include "server/web/WebService.h"
 #include "support/LogCapture.h"
 

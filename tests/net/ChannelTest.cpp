@@ -12,7 +12,7 @@
 #include "DataMgrSrc/HallDataMgr.h"
 #include "NetFixture.h"
 #include "net/CTCPSocket.h"
-#include "net/NetAlert.h"
+#include "DataMgrSrc/NetAlert.h"
 #include "protocol/PacketCodec.h"
 
 using namespace nettest;

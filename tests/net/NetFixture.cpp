@@ -9,7 +9,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "net/CTCPSocket.h"
-#include "net/NetAlert.h"
+#include "DataMgrSrc/NetAlert.h"
+#include "game/GameLodingLayer.h"
 
 namespace nettest {
 
@@ -20,6 +21,8 @@ void NetFixture::SetUp() {
     ASSERT_TRUE(srv.start(0));
     ASSERT_NE(srv.port(), 0);
     runScene();
+    // As the program does at start-up.
+    GameLodingLayer::installAsLoadingScene();
 }
 
 void NetFixture::TearDown() {
@@ -94,23 +97,6 @@ std::string NetFixture::lastFailure() const {
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
         if (it->system == "NetAlert" && it->text.rfind(tag, 0) == 0) return it->text.substr(tag.size());
     return "";
-}
-
-static void collectTexts(eng::Node* node, std::vector<std::string>& out) {
-    if (auto* text = dynamic_cast<eng::ui::Text*>(node)) {
-        out.push_back(text->getString());
-        return;
-    }
-    if (auto* label = dynamic_cast<eng::Label*>(node)) out.push_back(label->getString());
-    for (eng::Node* child : node->getChildren())
-        collectTexts(child, out);
-}
-
-std::vector<std::string> NetFixture::popupTexts() const {
-    std::vector<std::string> out;
-    ModeLayer* popup = HallDataMgr::getInstance()->m_popLayer;
-    if (popup && popup->getParent()) collectTexts(popup, out);
-    return out;
 }
 
 void NetFixture::tapEnsure() {

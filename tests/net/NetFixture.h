@@ -49,8 +49,6 @@ protected:
     std::string lastFailure() const;
     // The popup on screen is a MODE_ENSURE one.
     bool ensurePopupShown() const;
-    // The texts of the popup on screen, title first; empty without one.
-    std::vector<std::string> popupTexts() const;
     // Taps the popup's ensure button.
     void tapEnsure();
     // A plain scene that is the login scene to the network code: it has a child with the login

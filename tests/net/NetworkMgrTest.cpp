@@ -2,7 +2,7 @@
 #include "DataMgrSrc/HallDataMgr.h"
 #include "app/Settings.h"
 #include "engine/Engine.h"
-#include "net/NetAlert.h"
+#include "DataMgrSrc/NetAlert.h"
 #include "NetFixture.h"
 #include "net/CTCPSocket.h"
 #include "protocol/GameCommands.h"

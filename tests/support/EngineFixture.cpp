@@ -8,8 +8,11 @@
 #include <thread>
 #include <unistd.h>
 
+#include "DataMgrSrc/HallDataMgr.h"
+#include "common/ModeLayer.h"
 #include "common/QVHelpers.h"
 #include "engine/network/HttpClient.h"
+#include "engine/ui/EditBox.h"
 #include "net/CTCPSocket.h"
 
 namespace test {
@@ -188,6 +191,34 @@ std::vector<std::string> EngineFixture::textsUnder(Node* node) {
         out.insert(out.end(), sub.begin(), sub.end());
     }
     return out;
+}
+
+void EngineFixture::tapNode(Node* node) {
+    ASSERT_NE(node, nullptr);
+    const Size size = node->getContentSize();
+    tap(node->convertToWorldSpace(Vec2(size.width / 2, size.height / 2)));
+    step();
+}
+
+void EngineFixture::typeInto(ui::EditBox* box, const std::string& text) {
+    ASSERT_NE(box, nullptr);
+    box->typeText(text);
+    box->closeKeyboard();
+}
+
+int EngineFixture::popupType() {
+    ModeLayer* p = HallDataMgr::getInstance()->m_popLayer;
+    return p && p->getParent() ? p->getType() : -1;
+}
+
+std::vector<std::string> EngineFixture::popupTexts() {
+    ModeLayer* p = HallDataMgr::getInstance()->m_popLayer;
+    return p && p->getParent() ? textsUnder(p) : std::vector<std::string>{};
+}
+
+bool EngineFixture::popupShows(const std::string& text) {
+    const std::vector<std::string> texts = popupTexts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
 void EngineFixture::pressKey(EventKeyboard::KeyCode k) {

@@ -14,6 +14,10 @@
 #include "engine/Engine.h"
 #include "support/LogCapture.h"
 
+namespace eng::ui {
+class EditBox;
+} // namespace eng::ui
+
 namespace test {
 
 // What a server of the test's own process has moved on each open connection (the shape of the
@@ -30,6 +34,10 @@ struct ServerTraffic {
 };
 
 class EngineFixture : public ::testing::Test {
+public:
+    // Types into an edit box as the player would: the keyboard opens, the text goes in, it closes.
+    static void typeInto(eng::ui::EditBox* box, const std::string& text);
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -79,6 +87,15 @@ protected:
     void pressKey(eng::EventKeyboard::KeyCode k);
     // The mouse wheel over a design point (positive steps: away from the player), as the window says it.
     void wheel(const eng::Vec2& p, float notches) { eng::Director::getInstance()->mouseScrolled(p, notches); }
+
+    // Taps the centre of `node` (it must be on screen and touchable) and steps a frame.
+    void tapNode(eng::Node* node);
+
+    // The game's popup on screen (HallDataMgr's current one): its kind, -1 without one; every text it
+    // shows; whether one of them is `text`.
+    static int popupType();
+    static std::vector<std::string> popupTexts();
+    static bool popupShows(const std::string& text);
 
     // Log lines captured since SetUp (or the last clearLog()), at the info threshold unless
     // captureLog() chose another. Receive threads log too, so these take a copy under the capture's lock.

@@ -18,7 +18,6 @@
 #include "engine/ui/Text.h"
 #include "lobby/BankLayer.h"
 #include "lobby/BankParts.h"
-#include "lobby/RoomBottomLayer.h"
 #include "net/ReadReply.h"
 #include "protocol/RoomRecords.h"
 

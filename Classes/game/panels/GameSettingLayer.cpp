@@ -9,6 +9,7 @@
 #include "engine/2d/Sprite.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/ui/Button.h"
+#include "common/VolumePercent.h"
 
 using eng::ui::Slider;
 using eng::ui::Widget;
@@ -26,12 +27,6 @@ constexpr float kColorY = 125;
 // The lobby's slider pictures, narrowed to leave room for the captions and the mute button.
 constexpr float kSliderX = 400;
 constexpr float kSliderScale = 0.82f;
-
-// A stored volume as the slider's whole percent (a value that is no number counts as 0).
-int wholePercent(float volume) {
-    if (!(volume > 0)) return 0;
-    return volume >= 100 ? 100 : static_cast<int>(volume);
-}
 
 void placeFrame(eng::Node* parent, const eng::Size& size, const eng::Vec2& at) {
     eng::Scale9Sprite* frame =

@@ -25,6 +25,8 @@
 #include "protocol/BankRecords.h"
 #include "protocol/RoomRecords.h"
 #include "server/core/PacketServer.h"
+#include "support/ReceivedPackets.h"
+#include "support/BankForms.h"
 
 using gametest::PanelTest;
 using namespace bankmsg;
@@ -64,7 +66,7 @@ std::vector<uint8_t> success(int64_t score, int64_t insure, const std::string& t
     return wire::write(kInsureSuccessGR, InsureSuccessReply{0, 0, score, insure, text});
 }
 
-class GameBankTest : public PanelTest {
+class GameBankTest : public test::GameBankForms<PanelTest> {
 protected:
     void SetUp() override {
         PanelTest::SetUp();
@@ -88,20 +90,11 @@ protected:
         room.stop();
     }
 
-    Bank* open() {
-        // The host first: running its scene drains the pool a new panel waits in.
-        eng::Node* on = host();
-        Bank* panel = Bank::create();
-        EXPECT_NE(panel, nullptr);
-        if (panel) on->addChild(panel, 9, 21);
-        step();
-        return panel;
-    }
+    // The host first (openBankOn takes it before it makes the popup): running its scene drains the
+    // pool a new panel waits in.
+    Bank* open() { return openBankOn(host()); }
     std::vector<server::Packet> got(uint16_t sub) const {
-        std::vector<server::Packet> out;
-        for (const server::Packet& p : room.received())
-            if (p.main == roommsg::MDM_GR_INSURE && p.sub == sub) out.push_back(p);
-        return out;
+        return test::receivedWith(room, roommsg::MDM_GR_INSURE, sub);
     }
     bool awaits(uint16_t sub, size_t n = 1) {
         return stepUntil([&] { return got(sub).size() >= n; });
@@ -112,30 +105,11 @@ protected:
             return false;
         return stepUntil(heard);
     }
-    void type(Bank* b, int view, int tag, const std::string& text) {
-        eng::ui::EditBox* box = b->box(view, tag);
-        ASSERT_NE(box, nullptr) << tag;
-        box->setText("");
-        box->typeText(text);
-        box->closeKeyboard();
-        step();
-    }
     static std::string textOf(Bank* b, int view, int tag) {
         eng::Node* n = b->part(view, tag);
         if (auto* l = dynamic_cast<eng::Label*>(n)) return l->getString();
         if (auto* t = dynamic_cast<eng::ui::Text*>(n)) return t->getString();
         return "(none)";
-    }
-    static int popupType() {
-        ModeLayer* p = HallDataMgr::getInstance()->m_popLayer;
-        return p && p->getParent() ? p->getType() : -1;
-    }
-    static bool popupShows(const std::string& text) {
-        ModeLayer* p = HallDataMgr::getInstance()->m_popLayer;
-        if (!p || !p->getParent()) return false;
-        for (const std::string& t : textsUnder(p))
-            if (t == text) return true;
-        return false;
     }
     void closePopup() {
         HallDataMgr::getInstance()->AddpopLayer("", "", MODE_CLOSE);

@@ -14,6 +14,7 @@
 #include "lobby/DeskLayer.h"
 #include "protocol/RoomRecords.h"
 #include "server/core/PacketServer.h"
+#include "support/ReceivedPackets.h"
 
 using gametest::PanelTest;
 
@@ -210,10 +211,7 @@ TEST_F(ClearPanelTest, QuitAsksToStandUpEachTimeAndTheStatusReportLeadsBackToThe
     tapNode(quit);
     tapNode(quit);
     auto standUps = [&] {
-        std::vector<server::Packet> got;
-        for (const server::Packet& p : room.received())
-            if (p.main == roommsg::MDM_GR_USER && p.sub == roommsg::SUB_GR_USER_STANDUP) got.push_back(p);
-        return got;
+        return test::receivedWith(room, roommsg::MDM_GR_USER, roommsg::SUB_GR_USER_STANDUP);
     };
     ASSERT_TRUE(stepUntil([&] { return standUps().size() == 2; }));
     for (const server::Packet& p : standUps())

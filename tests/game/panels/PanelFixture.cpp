@@ -45,12 +45,6 @@ eng::Node* PanelTest::host() {
     return layer;
 }
 
-void PanelTest::tapNode(eng::Node* node) {
-    ASSERT_NE(node, nullptr);
-    const eng::Size size = node->getContentSize();
-    tap(node->convertToWorldSpace(eng::Vec2(size.width / 2, size.height / 2)));
-}
-
 bool PanelTest::shows(eng::Node* node, const std::string& picture) {
     eng::Texture2D* wanted = eng::TextureCache::getInstance()->addImage(picture);
     if (!node || !wanted) return false;

@@ -25,8 +25,6 @@ protected:
     // A layer on a running scene to put the panels on, as the game scene would.
     eng::Node* host();
 
-    // A touch that begins and ends on the node's centre.
-    void tapNode(eng::Node* node);
     // The picture a button shows as its normal picture, a sprite as its texture, is this one.
     static bool shows(eng::Node* node, const std::string& picture);
 

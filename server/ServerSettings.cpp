@@ -1,4 +1,4 @@
-#include "server/login/ServerSettings.h"
+#include "server/ServerSettings.h"
 
 #include <charconv>
 #include <fstream>
@@ -7,17 +7,11 @@
 #include <sstream>
 #include <type_traits>
 
+#include "base/SettingsText.h"
 #include "protocol/WireText.h"
 
 namespace server {
 namespace {
-
-std::string trim(const std::string& s) {
-    const size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    const size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 // Decimal, or hexadecimal after "0x".
 template <typename T> bool number(const std::string& text, T& out) {
@@ -115,6 +109,13 @@ template <typename Get> Apply digest(Get get) {
     };
 }
 
+// The client's four names, as its log_level setting takes them.
+bool logLevel(ServerSettings& s, const std::string& v, std::string& why) {
+    why = "must be error, warn, info or debug";
+    if (v != "error" && v != "warn" && v != "info" && v != "debug") return false;
+    return eng::parseLogLevel(v, s.logLevel);
+}
+
 bool hashCost(ServerSettings& s, const std::string& v, std::string& why) {
     why = "must be interactive or minimum";
     if (v != "interactive" && v != "minimum") return false;
@@ -138,7 +139,7 @@ bool checkinRewards(ServerSettings& s, const std::string& v, std::string& why) {
     std::stringstream in(v);
     for (std::string item; std::getline(in, item, ',');) {
         int64_t n = 0;
-        if (!number(trim(item), n) || n < 0 || n > 1000000000000) return false;
+        if (!number(eng::trim(item), n) || n < 0 || n > 1000000000000) return false;
         rewards.push_back(n);
     }
     if (rewards.size() != 7) return false;
@@ -171,6 +172,7 @@ const std::vector<Entry>& table() {
         {"address", "ADDR", "127.0.0.1", text(AT(address)), "where every service listens (loopback)"},
         {"login_port", "PORT", "8400", whole(AT(loginPort)), "login service TCP port (0: any free port)"},
         {"web_port", "PORT", "8401", whole(AT(webPort)), "web service TCP port (0: any free port)"},
+        {"log_level", "LEVEL", "info", logLevel, "log threshold: error, warn, info or debug"},
         {"database", "FILE", "fishserver.db", path(AT(database)), "the SQLite file, created with its schema when missing"},
         {"notice_file", "FILE", "", path(AT(noticeFile), true), "notices, one per line; without it they come from the database"},
         {"web_page_folder", "FOLDER", "", path(AT(webPageFolder), true),
@@ -375,43 +377,27 @@ bool ServerSettings::set(const std::string& key, const std::string& value) {
 }
 
 bool ServerSettings::loadFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
+    std::string text;
+    if (!eng::readTextFile(path, text)) {
         errors.push_back("cannot read " + path);
         return false;
     }
     const size_t slash = path.find_last_of('/');
     _baseDir = slash == std::string::npos ? "." : path.substr(0, slash);
     if (_baseDir.empty()) _baseDir = "/";
-    std::ostringstream text;
-    text << in.rdbuf();
-    return loadText(text.str(), path);
+    return loadText(text, path);
 }
 
 bool ServerSettings::loadText(const std::string& text, const std::string& name) {
-    std::istringstream in(text);
-    bool ok = true;
-    std::string line;
-    int lineNo = 0;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.resize(hash);
-        line = trim(line);
-        if (line.empty()) continue;
-        const std::string where = name + ":" + std::to_string(lineNo) + ": ";
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) {
-            errors.push_back(where + "no '='");
-            ok = false;
-            continue;
-        }
-        if (!set(trim(line.substr(0, eq)), trim(line.substr(eq + 1)))) {
-            errors.back() = where + errors.back();
-            ok = false;
-        }
-    }
-    return ok;
+    auto where = [&](int line) { return name + ":" + std::to_string(line) + ": "; };
+    return eng::readSettingLines(
+        text,
+        [&](const std::string& key, const std::string& value, int line) {
+            if (set(key, value)) return true;
+            errors.back() = where(line) + errors.back();
+            return false;
+        },
+        [&](int line) { errors.push_back(where(line) + "no '='"); });
 }
 
 } // namespace server

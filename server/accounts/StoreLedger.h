@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "server/login/AccountStore.h"
+#include "server/accounts/AccountStore.h"
 
 namespace server {
 

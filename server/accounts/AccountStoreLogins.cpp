@@ -6,8 +6,8 @@
 
 #include <ctime>
 
-#include "server/login/AccountStore.h"
-#include "server/login/StoreStatement.h"
+#include "server/accounts/AccountStore.h"
+#include "server/accounts/StoreStatement.h"
 
 namespace server {
 

@@ -10,6 +10,9 @@
 
 namespace server {
 
+// Whether `text` is a password digest as the client sends it: 32 upper-case hexadecimal digits.
+bool isDigestText(const std::string& text);
+
 // How costly a new password hash is. kInteractive is the production cost; kMinimum only exists so
 // that suites registering many accounts stay quick, and must never be used for a real database.
 enum class PasswordHashCost { kInteractive, kMinimum };

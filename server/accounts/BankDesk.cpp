@@ -1,9 +1,9 @@
-#include "server/login/BankDesk.h"
+#include "server/accounts/BankDesk.h"
 
 #include <cinttypes>
 #include <cstdio>
 
-#include "server/login/LoginService.h"
+#include "server/accounts/PasswordHash.h"
 
 namespace server {
 namespace {

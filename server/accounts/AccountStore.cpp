@@ -1,4 +1,4 @@
-#include "server/login/AccountStore.h"
+#include "server/accounts/AccountStore.h"
 
 #include <sqlite3.h>
 
@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "base/Log.h"
-#include "server/login/LevelTable.h"
-#include "server/login/StoreLedger.h"
-#include "server/login/StoreStatement.h"
+#include "server/accounts/LevelTable.h"
+#include "server/accounts/StoreLedger.h"
+#include "server/accounts/StoreStatement.h"
 
 namespace server {
 namespace {

@@ -3,7 +3,7 @@
 // ever pasted into SQL text. All operations are safe to call from several threads.
 //
 // No password the client sends is kept as it came: the password digest is stored as a crypto_pwhash
-// string and the dynamic password as its SHA-256 (server/login/PasswordHash.h). Rows written by an
+// string and the dynamic password as its SHA-256 (server/accounts/PasswordHash.h). Rows written by an
 // earlier version still hold the clear digest in the same column; they are rehashed at their next
 // successful login.
 #pragma once
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "server/login/PasswordHash.h"
+#include "server/accounts/PasswordHash.h"
 
 struct sqlite3;
 
@@ -217,7 +217,7 @@ public:
     // Adds experience (kept to the 32 bits the level record carries); false for an unknown user.
     bool addExperience(uint32_t userId, uint32_t amount);
     // The user's level from the experience: levels reached since the last settlement are stored and
-    // their rewards (server/login/LevelTable.h) credited, all in one transaction. Nullopt for an
+    // their rewards (server/accounts/LevelTable.h) credited, all in one transaction. Nullopt for an
     // unknown user or a failed transaction (which changes nothing).
     std::optional<LevelState> settleLevel(uint32_t userId);
 

@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "base/Log.h"
 #include "server/core/PacketServer.h"
 #include "server/game/GameSettings.h"
 #include "server/login/LoginServer.h"
 #include "server/login/LoginService.h"
-#include "server/login/PasswordHash.h"
+#include "server/accounts/PasswordHash.h"
 
 namespace server {
 
@@ -38,6 +39,7 @@ public:
     static bool isKey(const std::string& key);
 
     std::string address;
+    eng::LogLevel logLevel = eng::Info;
     uint16_t loginPort = 0;
     uint16_t webPort = 0;
     std::string database;

@@ -1,7 +1,7 @@
 #include <sqlite3.h>
 
-#include "server/login/AccountStore.h"
-#include "server/login/StoreStatement.h"
+#include "server/accounts/AccountStore.h"
+#include "server/accounts/StoreStatement.h"
 
 namespace server {
 namespace {

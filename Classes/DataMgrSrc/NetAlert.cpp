@@ -1,4 +1,4 @@
-#include "net/NetAlert.h"
+#include "DataMgrSrc/NetAlert.h"
 
 #include "DataMgrSrc/HallDataMgr.h"
 #include "common/ModeLayer.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/Log.h"
-#include "server/login/AccountStore.h"
+#include "server/accounts/AccountStore.h"
 
 namespace server {
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "server/login/AccountStore.h"
-#include "server/login/StoreLedger.h"
-#include "server/login/StoreStatement.h"
+#include "server/accounts/AccountStore.h"
+#include "server/accounts/StoreLedger.h"
+#include "server/accounts/StoreStatement.h"
 
 namespace server {
 namespace {

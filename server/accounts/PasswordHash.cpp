@@ -1,4 +1,4 @@
-#include "server/login/PasswordHash.h"
+#include "server/accounts/PasswordHash.h"
 
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "base/Log.h"
-#include "server/login/LoginService.h"
 
 namespace server {
 namespace {
@@ -51,6 +50,13 @@ PasswordCheck verify(const std::string& stored, const std::string& digest) {
 }
 
 } // namespace
+
+bool isDigestText(const std::string& s) {
+    if (s.size() != 32) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    return true;
+}
 
 PasswordScope::PasswordScope(PasswordGate* gate) : _gate(gate), _outer(scope) {
     scope = this;

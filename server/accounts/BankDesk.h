@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "server/login/AccountStore.h"
+#include "server/accounts/AccountStore.h"
 
 namespace server {
 
