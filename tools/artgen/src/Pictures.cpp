@@ -106,7 +106,8 @@ void drawBackground(Painter& p, const ImageAsset& a, TextRenderer& t, bool sea) 
         caption(t, p.canvas, a.caption, w * 0.2f, h * 0.35f, w * 0.6f, h * 0.3f, rgba(1, 1, 1, 0.12f), 0);
 }
 
-void drawFace(Painter& p, TextRenderer& t, float x, float y, int index) {
+// No index is painted on a face: players read a figure on their picture as their level or coins.
+void drawFace(Painter& p, float x, float y, int index) {
     Lcg rnd(static_cast<uint32_t>(index) + 7);
     Color bg = mix(rgba(0.2f + rnd.next() * 0.6f, 0.2f + rnd.next() * 0.6f, 0.3f + rnd.next() * 0.6f),
                    rgba(0.3f, 0.3f, 0.4f), 0.3f);
@@ -117,7 +118,6 @@ void drawFace(Painter& p, TextRenderer& t, float x, float y, int index) {
     p.ellipse({x + 24, y + 12}, 12, 5, rgba(0.2f + rnd.next() * 0.3f, 0.15f, 0.1f));
     p.circle({x + 20, y + 21}, 1.6f, rgba(0.1f, 0.1f, 0.1f));
     p.circle({x + 28, y + 21}, 1.6f, rgba(0.1f, 0.1f, 0.1f));
-    t.draw(p.canvas, std::to_string(index), x + 30, y + 34, 18, 14, rgba(1, 1, 1), 1);
 }
 
 // Fish icons beside the numbers that the client writes over the help and settlement pages.
@@ -480,7 +480,7 @@ Canvas drawPicture(const ImageAsset& a, const Manifest& m, TextRenderer& t) {
             for (int cell = 0; cell < a.w / 48; ++cell) {
                 // Face f sits at ((f mod 20) × 48, (f div 20) × 96); the rows between carry more faces.
                 int index = (row % 2 == 0) ? (row / 2) * 20 + cell : 40 + (row / 2) * 20 + cell;
-                drawFace(p, t, cell * 48.f, row * 48.f, index);
+                drawFace(p, cell * 48.f, row * 48.f, index);
             }
     } else if (s == "fishtable") {
         drawFishTable(p, a, m, t);
