@@ -369,22 +369,6 @@ TEST_F(LoginFlowTest, TheKeyboardAloneFillsTheFormAndLogsIn) {
     EXPECT_EQ(loginRequests().size(), 1u);
 }
 
-// A saved account's panel opens with no box being edited: Return alone logs in with it, and a Return
-// while the login's popup is up sends nothing more.
-TEST_F(LoginFlowTest, ReturnWithNoBoxBeingEditedSendsTheSavedAccount) {
-    const server::AccountRecord account = registered("saved01", "secret1");
-    CFramList::getInstance()->addAccountListWithString("saved01", MD5Encrypt("secret1"));
-    LoginLayer* l = runLoginScene();
-    l->logininit();
-    step();
-    ASSERT_FALSE(eng::TextInput::getInstance()->isActive());
-    pressKey(eng::EventKeyboard::KeyCode::KEY_ENTER);
-    pressKey(eng::EventKeyboard::KeyCode::KEY_ENTER);
-    ASSERT_TRUE(stepUntil([&] { return onRoomScene(); }));
-    EXPECT_EQ(HallDataMgr::getInstance()->m_dwUserID, account.userId);
-    EXPECT_EQ(loginRequests().size(), 1u);
-}
-
 TEST_F(LoginFlowTest, ASavedDigestIsSentUnchangedUntilThePasswordIsTyped) {
     const server::AccountRecord account = registered("saved01", "secret1");
     CFramList::getInstance()->addAccountListWithString("saved01", MD5Encrypt("secret1"));
@@ -393,7 +377,11 @@ TEST_F(LoginFlowTest, ASavedDigestIsSentUnchangedUntilThePasswordIsTyped) {
     step();
     EXPECT_TRUE(l->isSavedPassword());
     EXPECT_EQ(l->getLoginAccountBox()->getText(), "saved01");
-    tapNode(findByTags({10, LoginLayer::kTagBottom, LoginLayer::kBtnLogin}));
+    // The panel opens with no box being edited: Return alone sends it, and a second Return under the
+    // login's popup sends nothing more.
+    ASSERT_FALSE(eng::TextInput::getInstance()->isActive());
+    pressKey(eng::EventKeyboard::KeyCode::KEY_ENTER);
+    pressKey(eng::EventKeyboard::KeyCode::KEY_ENTER);
     ASSERT_TRUE(stepUntil([&] { return onRoomScene(); }));
     auto requests = loginRequests();
     ASSERT_EQ(requests.size(), 1u);
