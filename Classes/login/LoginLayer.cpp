@@ -874,6 +874,17 @@ void LoginLayer::autoUpdate() {
 // --- back key ---
 
 void LoginLayer::onKeyReleased(eng::EventKeyboard::KeyCode key, eng::Event*) {
+    if (key == eng::EventKeyboard::KeyCode::KEY_ENTER) {
+        // A saved account's panel opens with no box being edited: Return still sends the form shown,
+        // though never the one under a popup.
+        const ModeLayer* popup = HallDataMgr::getInstance()->m_popLayer;
+        if (m_overlayState != kOverlayNone || (popup && popup->getParent())) return;
+        if (m_panelKind == kPanelLogin)
+            editBoxReturn(m_pPasswordEdit);
+        else if (m_panelKind == kPanelRegister)
+            editBoxReturn(m_pRegPasswordEdit);
+        return;
+    }
     if (key != eng::EventKeyboard::KeyCode::KEY_BACK && key != eng::EventKeyboard::KeyCode::KEY_ESCAPE)
         return;
     switch (m_overlayState) {

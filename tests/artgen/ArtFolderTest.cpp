@@ -39,22 +39,24 @@ TEST_F(ArtFolder, PicturesDecodeAtTheirListedSizeAndShowSomething) {
     }
 }
 
-TEST_F(ArtFolder, SceneBackdropsCarryNoLettering) {
-    // Scenes put their own titles and panels over the middle of these pictures: lettering of a
-    // backdrop's own would show through as a second, fainter title. Drawn without a font, a picture
-    // loses nothing but text.
+TEST_F(ArtFolder, BackdropsAndFacesCarryNoLettering) {
+    // Scenes put their own titles and panels over the middle of the backdrops: lettering of a
+    // backdrop's own would show through as a second, fainter title. A figure on a player's face reads
+    // as his level or his coins. Drawn without a font, these pictures lose nothing.
+    const std::set<std::string> unlettered = {"login_res/login_bg.png", "room_res/room_bg.png",
+                                              "login_res/register_head_test.png"};
     artgen::TextRenderer font, noFont;
     std::string error;
     ASSERT_TRUE(font.open(artgen::GenerateOptions{}.fontPath, error)) << error;
-    int backdrops = 0;
+    size_t checked = 0;
     for (const auto& a : manifest().images) {
-        if (a.path != "login_res/login_bg.png" && a.path != "room_res/room_bg.png") continue;
-        ++backdrops;
+        if (!unlettered.count(a.path)) continue;
+        ++checked;
         EXPECT_TRUE(artgen::drawPicture(a, manifest(), font).toRGBA8() ==
                     artgen::drawPicture(a, manifest(), noFont).toRGBA8())
             << "text is drawn into " << a.path;
     }
-    EXPECT_EQ(backdrops, 2);
+    EXPECT_EQ(checked, unlettered.size());
 }
 
 TEST_F(ArtFolder, FishCarryNoLetteringOnlyTheSupplyBoxIsLabelled) {

@@ -377,7 +377,11 @@ TEST_F(LoginFlowTest, ASavedDigestIsSentUnchangedUntilThePasswordIsTyped) {
     step();
     EXPECT_TRUE(l->isSavedPassword());
     EXPECT_EQ(l->getLoginAccountBox()->getText(), "saved01");
-    tapNode(findByTags({10, LoginLayer::kTagBottom, LoginLayer::kBtnLogin}));
+    // The panel opens with no box being edited: Return alone sends it, and a second Return under the
+    // login's popup sends nothing more.
+    ASSERT_FALSE(eng::TextInput::getInstance()->isActive());
+    pressKey(eng::EventKeyboard::KeyCode::KEY_ENTER);
+    pressKey(eng::EventKeyboard::KeyCode::KEY_ENTER);
     ASSERT_TRUE(stepUntil([&] { return onRoomScene(); }));
     auto requests = loginRequests();
     ASSERT_EQ(requests.size(), 1u);

@@ -58,6 +58,25 @@ void coin(Painter& p, P c, float r, Color col) {
     p.polygon(star(c, r * 0.42f, r * 0.18f), darker(col, 0.8f));
 }
 
+// A bean in a box of w × h around c.
+void bean(Painter& p, P c, float w, float h, Color col) {
+    p.rotatedEllipse({c.x - w * 0.1f, c.y}, w * 0.24f, h * 0.34f, 0.4f, darker(col, 0.8f));
+    p.rotatedEllipse({c.x + w * 0.1f, c.y}, w * 0.24f, h * 0.34f, -0.4f, col);
+    p.ellipse({c.x + w * 0.06f, c.y - h * 0.12f}, w * 0.08f, h * 0.1f, rgba(1, 1, 1, 0.5f));
+}
+
+// An arrow pointing right in the box from (x, y), w × h.
+void arrow(Painter& p, float x, float y, float w, float h, Color col) {
+    p.polygon({{x + w * 0.05f, y + h * 0.35f},
+               {x + w * 0.6f, y + h * 0.35f},
+               {x + w * 0.6f, y + h * 0.1f},
+               {x + w * 0.97f, y + h * 0.5f},
+               {x + w * 0.6f, y + h * 0.9f},
+               {x + w * 0.6f, y + h * 0.65f},
+               {x + w * 0.05f, y + h * 0.65f}},
+              col);
+}
+
 void bubbles(Painter& p, float w, float h, uint32_t seed, int n) {
     Lcg rnd(seed);
     for (int i = 0; i < n; ++i) {
@@ -106,7 +125,8 @@ void drawBackground(Painter& p, const ImageAsset& a, TextRenderer& t, bool sea) 
         caption(t, p.canvas, a.caption, w * 0.2f, h * 0.35f, w * 0.6f, h * 0.3f, rgba(1, 1, 1, 0.12f), 0);
 }
 
-void drawFace(Painter& p, TextRenderer& t, float x, float y, int index) {
+// No index is painted on a face: players read a figure on their picture as their level or coins.
+void drawFace(Painter& p, float x, float y, int index) {
     Lcg rnd(static_cast<uint32_t>(index) + 7);
     Color bg = mix(rgba(0.2f + rnd.next() * 0.6f, 0.2f + rnd.next() * 0.6f, 0.3f + rnd.next() * 0.6f),
                    rgba(0.3f, 0.3f, 0.4f), 0.3f);
@@ -117,7 +137,6 @@ void drawFace(Painter& p, TextRenderer& t, float x, float y, int index) {
     p.ellipse({x + 24, y + 12}, 12, 5, rgba(0.2f + rnd.next() * 0.3f, 0.15f, 0.1f));
     p.circle({x + 20, y + 21}, 1.6f, rgba(0.1f, 0.1f, 0.1f));
     p.circle({x + 28, y + 21}, 1.6f, rgba(0.1f, 0.1f, 0.1f));
-    t.draw(p.canvas, std::to_string(index), x + 30, y + 34, 18, 14, rgba(1, 1, 1), 1);
 }
 
 // Fish icons beside the numbers that the client writes over the help and settlement pages.
@@ -226,6 +245,14 @@ Canvas drawPicture(const ImageAsset& a, const Manifest& m, TextRenderer& t) {
         } else {
             caption(t, c, a.caption, 4, 2, w - 8, h - 4, white, 2);
         }
+    } else if (s == "exchangerow") {
+        // The exchange's offer row: the client writes the beans ("x10") and the coins they buy over it,
+        // at 0.65 of this picture's size, beside these marks, so that the row reads "beans → coins".
+        float r = std::min(mn * 0.15f, 28.f);
+        panelRect(p, 0, 0, w, h, r, lighter(col, 0.15f), darker(col, 0.8f), col2, std::max(2.f, mn * 0.03f));
+        bean(p, {w * 0.105f, h / 2}, h * 0.55f, h * 0.55f, rgba(0.18f, 0.8f, 0.44f));
+        arrow(p, w * 0.34f, h * 0.3f, w * 0.12f, h * 0.4f, rgba(0.95f, 0.77f, 0.06f));
+        coin(p, {w * 0.6f, h / 2}, h * 0.24f, rgba(0.95f, 0.77f, 0.06f));
     } else if (s == "panel" || s == "popbg" || s == "helppage") {
         float r = std::min(mn * 0.15f, 28.f);
         panelRect(p, 0, 0, w, h, r, lighter(col, 0.15f), darker(col, 0.8f), col2, std::max(2.f, mn * 0.03f));
@@ -331,9 +358,7 @@ Canvas drawPicture(const ImageAsset& a, const Manifest& m, TextRenderer& t) {
     } else if (s == "coin") {
         coin(p, {w / 2, h / 2}, mn / 2 - 1, col);
     } else if (s == "bean") {
-        p.rotatedEllipse({w * 0.4f, h * 0.5f}, w * 0.24f, h * 0.34f, 0.4f, darker(col, 0.8f));
-        p.rotatedEllipse({w * 0.6f, h * 0.5f}, w * 0.24f, h * 0.34f, -0.4f, col);
-        p.ellipse({w * 0.56f, h * 0.38f}, w * 0.08f, h * 0.1f, rgba(1, 1, 1, 0.5f));
+        bean(p, {w / 2, h / 2}, w, h, col);
     } else if (s == "stamp") {
         p.ring({w / 2, h / 2}, mn * 0.42f, mn * 0.05f, col);
         p.ring({w / 2, h / 2}, mn * 0.32f, mn * 0.02f, col);
@@ -347,14 +372,7 @@ Canvas drawPicture(const ImageAsset& a, const Manifest& m, TextRenderer& t) {
         p.box({w / 2, h * 0.31f}, w * 0.12f, h * 0.03f, 2, darker(col, 0.5f));
         caption(t, c, "¥", w * 0.3f, h * 0.4f, w * 0.4f, h * 0.42f, rgba(1, 1, 0.8f), 2);
     } else if (s == "arrow") {
-        p.polygon({{w * 0.05f, h * 0.35f},
-                   {w * 0.6f, h * 0.35f},
-                   {w * 0.6f, h * 0.1f},
-                   {w * 0.97f, h * 0.5f},
-                   {w * 0.6f, h * 0.9f},
-                   {w * 0.6f, h * 0.65f},
-                   {w * 0.05f, h * 0.65f}},
-                  col);
+        arrow(p, 0, 0, w, h, col);
     } else if (s == "line") {
         p.shape([](P) { return -1.f; }, {0, 0}, {w, h},
                 [=](P l) { return withAlpha(col, std::sin(std::clamp(l.y / h, 0.f, 1.f) * kPi)); });
@@ -480,7 +498,7 @@ Canvas drawPicture(const ImageAsset& a, const Manifest& m, TextRenderer& t) {
             for (int cell = 0; cell < a.w / 48; ++cell) {
                 // Face f sits at ((f mod 20) × 48, (f div 20) × 96); the rows between carry more faces.
                 int index = (row % 2 == 0) ? (row / 2) * 20 + cell : 40 + (row / 2) * 20 + cell;
-                drawFace(p, t, cell * 48.f, row * 48.f, index);
+                drawFace(p, cell * 48.f, row * 48.f, index);
             }
     } else if (s == "fishtable") {
         drawFishTable(p, a, m, t);
