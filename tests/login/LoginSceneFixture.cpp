@@ -42,6 +42,10 @@ void LoginSceneTest::SetUp() {
     s->m_cbGender = 0;
     s->m_pAccountData = CAccountData{};
     s->roomlistclear();
+    // Each case is a run of its own: faces cached and the scripted login done by an earlier one are
+    // not its.
+    s->clearHeadTextures();
+    LoginLayer::forgetScriptedLogin();
     CFramList::getInstance()->clear();
     ASSERT_TRUE(store.open(":memory:"));
     store.setPasswordHashCost(server::PasswordHashCost::kMinimum); // quick registrations
@@ -62,6 +66,8 @@ void LoginSceneTest::TearDown() {
     HostCallbacks::setHandlers({});
     HostBridge::setInstance(nullptr);
     Settings::getInstance()->resetToDefaults();
+    HallDataMgr::getInstance()->clearHeadTextures();
+    LoginLayer::forgetScriptedLogin();
     eng::FileUtils::getInstance()->setSearchPaths(_savedPaths);
     EngineFixture::TearDown();
 }
