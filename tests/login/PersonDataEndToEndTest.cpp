@@ -8,7 +8,6 @@
 
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/LoginRequests.h"
-#include "DataMgrSrc/NetworkMgr.h"
 #include "app/DesktopHostBridge.h"
 #include "app/Settings.h"
 #include "common/HeaderRequest.h"
@@ -53,12 +52,6 @@ protected:
         userId = r.userId;
     }
     void TearDown() override {
-        NetworkMgr::getInstance()->Disconnect(Socket_Data);
-        step();
-        HallDataMgr* s = HallDataMgr::getInstance();
-        s->m_wCustomID = 0;
-        s->m_customFacePath.clear();
-        s->m_bStartGame = false;
         RoomBottomLayer::setPanelMaker(RoomBottomLayer::kPanelPersonData, nullptr);
         LoginSceneTest::TearDown();
     }

@@ -10,7 +10,6 @@
 
 #include "DataMgrSrc/GameDataMgr.h"
 #include "DataMgrSrc/HallDataMgr.h"
-#include "DataMgrSrc/NetworkMgr.h"
 #include "LoginSceneFixture.h"
 #include "SeaProbes.h"
 #include "game/Bullet.h"
@@ -45,14 +44,11 @@ protected:
         wasChecking = eng::Ref::debugCheck();
         eng::Ref::setDebugCheck(true);
         LoginSceneTest::SetUp();
-        HallDataMgr::getInstance()->m_bStartGame = false;
         gameSettings.botsPerRoom = 5;
         gameSettings.seaReturnPercent = 100; // a long session neither starves nor floods the player
         startServers(1, /*gameServices=*/true);
     }
     void TearDown() override {
-        NetworkMgr::getInstance()->Disconnect(Socket_Data);
-        step();
         LoginSceneTest::TearDown();
         eng::Ref::setDebugCheck(wasChecking);
     }
