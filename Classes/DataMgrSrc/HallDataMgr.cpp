@@ -249,6 +249,13 @@ void HallDataMgr::setHeadTexture(uint32_t userID, eng::Texture2D* texture) {
     slot = texture;
 }
 
+void HallDataMgr::clearHeadTextures() {
+    std::map<int, eng::Texture2D*> gone;
+    gone.swap(m_Headlist);
+    for (auto& [key, texture] : gone)
+        if (texture) texture->release();
+}
+
 ModeLayer* HallDataMgr::AddpopLayer(const std::string& title, const std::string& text, int type) {
     if (m_popLayer) {
         ModeLayer* old = m_popLayer;

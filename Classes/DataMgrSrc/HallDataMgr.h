@@ -113,6 +113,8 @@ public:
     eng::Texture2D* getHeadTexture(uint32_t userID) const;
     // Caches the picture for the user (one reference), replacing an earlier one.
     void setHeadTexture(uint32_t userID, eng::Texture2D* texture);
+    // Lets every cached face go.
+    void clearHeadTextures();
 
     // Applies the saved sound settings to the audio engine (mute wins over the volumes).
     void applySoundSettings();

@@ -127,6 +127,10 @@ void LoginLayer::onEnterTransitionDidFinish() {
     }
 }
 
+void LoginLayer::forgetScriptedLogin() {
+    scriptedLoginDone = false;
+}
+
 // --- panels ---
 
 eng::ui::Layout* LoginLayer::bottomPanel() {

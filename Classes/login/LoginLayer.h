@@ -106,6 +106,9 @@ public:
 
     // Scripted runs ("auto_login" setting): starts the login without a touch; once per process.
     void startScriptedLogin(const std::string& mode);
+    // A new run as far as the scripted login goes: the next login scene starts it again. The tests
+    // run many in one process.
+    static void forgetScriptedLogin();
 
     int getPanelKind() const { return m_panelKind; }
     int getOverlayState() const { return m_overlayState; }

@@ -1,6 +1,7 @@
 #include "engine/base/Ref.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <unordered_set>
 
@@ -13,6 +14,7 @@ bool g_check = false;
 #else
 bool g_check = true;
 #endif
+std::atomic<size_t> g_live{0};
 std::mutex& liveMutex() {
     static std::mutex m;
     return m;
@@ -31,8 +33,7 @@ bool Ref::debugCheck() {
 }
 
 size_t Ref::liveObjectCount() {
-    std::lock_guard<std::mutex> lock(liveMutex());
-    return liveSet().size();
+    return g_live.load(std::memory_order_relaxed);
 }
 
 bool Ref::isLive(const Ref* object) {
@@ -42,6 +43,7 @@ bool Ref::isLive(const Ref* object) {
 }
 
 Ref::Ref() {
+    g_live.fetch_add(1, std::memory_order_relaxed);
     if (g_check) {
         std::lock_guard<std::mutex> lock(liveMutex());
         liveSet().insert(this);
@@ -49,6 +51,7 @@ Ref::Ref() {
 }
 
 Ref::~Ref() {
+    g_live.fetch_sub(1, std::memory_order_relaxed);
     if (g_check) {
         std::lock_guard<std::mutex> lock(liveMutex());
         liveSet().erase(this);

@@ -14,7 +14,8 @@ public:
     Ref* autorelease();
     unsigned int getReferenceCount() const { return _referenceCount.load(std::memory_order_relaxed); }
 
-    // Objects still alive that the debug check knows about (0 when the check is off).
+    // Objects alive now, counted whether or not the debug check is on (so that a long run can watch them
+    // without switching the check on halfway, when it would not know the objects made before).
     static size_t liveObjectCount();
     // Whether the debug check knows `object` as alive (always true when the check is off). Takes a
     // pointer rather than being a member so that it never touches a freed object.

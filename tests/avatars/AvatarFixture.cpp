@@ -155,10 +155,7 @@ std::vector<uint8_t> AvatarTest::customFacePixels() {
 }
 
 void AvatarTest::clearFaceCache() {
-    auto& cache = HallDataMgr::getInstance()->m_Headlist;
-    for (auto& [key, texture] : cache)
-        texture->release();
-    cache.clear();
+    HallDataMgr::getInstance()->clearHeadTextures();
 }
 
 size_t AvatarTest::cacheSize() {

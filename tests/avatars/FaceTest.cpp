@@ -164,9 +164,7 @@ TEST_F(AvatarTest, DroppedRequestsLetTheirAvatarsGo) {
     step(); // the avatars' own references go with the frame's pool
     eng::HttpClient::destroyInstance();
     step();
-    if (eng::Ref::debugCheck()) {
-        EXPECT_EQ(eng::Ref::liveObjectCount(), before);
-    }
+    EXPECT_EQ(eng::Ref::liveObjectCount(), before);
     EXPECT_EQ(cacheSize(), 0u);
 }
 

@@ -45,6 +45,7 @@ void LobbyTest::SetUp() {
     HallDataMgr* s = HallDataMgr::getInstance();
     s->AddpopLayer("", "", MODE_CLOSE);
     s->roomlistclear();
+    s->clearHeadTextures(); // an earlier case's faces, the player's own among them
     s->m_pAccountData = CAccountData{};
     s->m_pAccountData.m_Password = "0123456789ABCDEF0123456789ABCDEF";
     s->m_pAccountData.m_Dynamicpass = "DYN-PASS-1";
@@ -71,6 +72,7 @@ void LobbyTest::TearDown() {
     EngineFixture::TearDown();
     eng::HttpClient::destroyInstance();
     s->roomlistclear();
+    s->clearHeadTextures();
     s->m_Tablestatus = tagTableStatusBlock{};
     game.stop();
     login.stop();

@@ -513,11 +513,6 @@ TEST_F(RoomBottomLayerTest, TheAvatarKindPutsTheCachedOwnFaceOnTheAvatar) {
     events->dispatchCustomEvent(Bar::kUserDataChangeEvent, &kind);
     EXPECT_EQ(b->getAvatar()->getTexture(), face.get());
     EXPECT_EQ(b->getAvatar()->getTextureRect().size, eng::Size(48, 48));
-    // Out of the session again, so that no other test finds it.
-    auto it = s->m_Headlist.find(static_cast<int>(s->m_dwUserID));
-    ASSERT_NE(it, s->m_Headlist.end());
-    it->second->release();
-    s->m_Headlist.erase(it);
 }
 
 TEST_F(RoomBottomLayerTest, OutsideTheLobbyModesTheScoreQuerySendsNothingAndLeavesNoWait) {

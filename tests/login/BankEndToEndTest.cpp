@@ -6,7 +6,6 @@
 
 #include "DataMgrSrc/HallDataMgr.h"
 #include "common/ModeLayer.h"
-#include "DataMgrSrc/NetworkMgr.h"
 #include "common/QVHelpers.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EditBox.h"
@@ -32,11 +31,6 @@ protected:
         startServers(1, /*gameServices=*/true);
         giver = make("giver01", "送礼的人", 10000);
         receiver = make("taker01", "接收者", 0);
-    }
-    void TearDown() override {
-        NetworkMgr::getInstance()->Disconnect(Socket_Data);
-        step();
-        LoginSceneTest::TearDown();
     }
     uint32_t make(const std::string& account, const std::string& nickname, int64_t score) {
         server::AccountRecord r;

@@ -38,8 +38,6 @@ protected:
         me = a.userId;
     }
     void TearDown() override {
-        NetworkMgr::getInstance()->Disconnect(Socket_Data);
-        step();
         Bar::setPanelMaker(Bar::kPanelExchange, nullptr);
         Bar::setPanelMaker(Bar::kPanelRewards, nullptr);
         LoginSceneTest::TearDown();

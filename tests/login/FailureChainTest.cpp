@@ -19,10 +19,6 @@ protected:
         LoginSceneTest::SetUp();
         startServers(1);
     }
-    void TearDown() override {
-        NetworkMgr::getInstance()->Disconnect(Socket_Data);
-        LoginSceneTest::TearDown();
-    }
     void visitorLogin() {
         tapNode(findByTags({LoginLayer::kLayerTag, LoginLayer::kTagBottom, LoginLayer::kBtnVisitor}));
     }

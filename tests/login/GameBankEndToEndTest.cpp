@@ -6,7 +6,6 @@
 #include "LoginSceneFixture.h"
 
 #include "DataMgrSrc/HallDataMgr.h"
-#include "DataMgrSrc/NetworkMgr.h"
 #include "DataMgrSrc/UserData.h"
 #include "app/DesktopHostBridge.h"
 #include "app/Settings.h"
@@ -31,14 +30,6 @@ protected:
         LoginSceneTest::SetUp();
         gameSettings.botsPerRoom = 0;
         startServers(1, /*gameServices=*/true);
-        // A game an earlier test left without leaving its scene still counts as running.
-        HallDataMgr::getInstance()->m_bStartGame = false;
-        HallDataMgr::getInstance()->m_cbInsureEnable = 0;
-    }
-    void TearDown() override {
-        NetworkMgr::getInstance()->Disconnect(Socket_Data);
-        step();
-        LoginSceneTest::TearDown();
     }
     std::pair<int64_t, int64_t> wealth(uint32_t id) {
         auto a = store.findById(id);

@@ -16,7 +16,6 @@
 
 #include "DataMgrSrc/GameDataMgr.h"
 #include "DataMgrSrc/HallDataMgr.h"
-#include "DataMgrSrc/NetworkMgr.h"
 #include "DataMgrSrc/UserData.h"
 #include "LoginSceneFixture.h"
 #include "SeaProbes.h"
@@ -44,16 +43,9 @@ class GameEndToEndTest : public LoginSceneTest {
 protected:
     void SetUp() override {
         LoginSceneTest::SetUp();
-        // A case before may have ended seated, with the session's in-game flag still up.
-        HallDataMgr::getInstance()->m_bStartGame = false;
         gameSettings.botsPerRoom = 0;
         configure();
         startServers(1, /*gameServices=*/true);
-    }
-    void TearDown() override {
-        NetworkMgr::getInstance()->Disconnect(Socket_Data);
-        step();
-        LoginSceneTest::TearDown();
     }
     virtual void configure() {}
     GameLayer* gameLayer() const { return dynamic_cast<GameLayer*>(findByTags({GameLayer::kLayerTag})); }

@@ -20,14 +20,8 @@ class LoadGivenUpEndToEndTest : public LoginSceneTest {
 protected:
     void SetUp() override {
         LoginSceneTest::SetUp();
-        HallDataMgr::getInstance()->m_bStartGame = false;
         gameSettings.botsPerRoom = 0;
         startServers(1, /*gameServices=*/true);
-    }
-    void TearDown() override {
-        NetworkMgr::getInstance()->Disconnect(Socket_Data);
-        step();
-        LoginSceneTest::TearDown();
     }
     static bool loadingShown() {
         eng::Scene* running = eng::Director::getInstance()->getRunningScene();

@@ -47,8 +47,17 @@ void LoginSceneTest::SetUp() {
     s->m_dwKindID = 507;
     s->m_loadtype = Load_Normal;
     s->m_cbGender = 0;
+    // A game an earlier case left without leaving its scene would still count as running.
+    s->m_bStartGame = false;
+    s->m_cbInsureEnable = 0;
+    s->m_wCustomID = 0;
+    s->m_customFacePath.clear();
     s->m_pAccountData = CAccountData{};
     s->roomlistclear();
+    // Each case is a run of its own: faces cached and the scripted login done by an earlier one are
+    // not its.
+    s->clearHeadTextures();
+    LoginLayer::forgetScriptedLogin();
     CFramList::getInstance()->clear();
     ASSERT_TRUE(store.open(":memory:"));
     store.setPasswordHashCost(server::PasswordHashCost::kMinimum); // quick registrations
@@ -60,6 +69,8 @@ void LoginSceneTest::SetUp() {
 
 void LoginSceneTest::TearDown() {
     HallDataMgr::getInstance()->AddpopLayer("", "", MODE_CLOSE);
+    // A room connection left open would end, with its alert, in the next case.
+    NetworkMgr::getInstance()->Disconnect(Socket_Data);
     NetworkMgr::getInstance()->Disconnect(Socket_Once);
     step();
     eng::HttpClient::destroyInstance();
@@ -69,6 +80,8 @@ void LoginSceneTest::TearDown() {
     HostCallbacks::setHandlers({});
     HostBridge::setInstance(nullptr);
     Settings::getInstance()->resetToDefaults();
+    HallDataMgr::getInstance()->clearHeadTextures();
+    LoginLayer::forgetScriptedLogin();
     eng::FileUtils::getInstance()->setSearchPaths(_savedPaths);
     EngineFixture::TearDown();
 }

@@ -8,7 +8,6 @@
 
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/LoginRequests.h"
-#include "DataMgrSrc/NetworkMgr.h"
 #include "app/DesktopHostBridge.h"
 #include "app/Settings.h"
 #include "common/HeaderRequest.h"
@@ -45,7 +44,6 @@ protected:
     void SetUp() override {
         LoginSceneTest::SetUp();
         registerLobbyPanels();
-        clearFaces();
         server::AccountRecord r;
         r.account = "person01";
         r.nickname = "oldnick01";
@@ -54,21 +52,8 @@ protected:
         userId = r.userId;
     }
     void TearDown() override {
-        NetworkMgr::getInstance()->Disconnect(Socket_Data);
-        step();
-        clearFaces();
-        HallDataMgr* s = HallDataMgr::getInstance();
-        s->m_wCustomID = 0;
-        s->m_customFacePath.clear();
-        s->m_bStartGame = false;
         RoomBottomLayer::setPanelMaker(RoomBottomLayer::kPanelPersonData, nullptr);
         LoginSceneTest::TearDown();
-    }
-    static void clearFaces() {
-        auto& cache = HallDataMgr::getInstance()->m_Headlist;
-        for (auto& [id, texture] : cache)
-            if (texture) texture->release();
-        cache.clear();
     }
     // The account panel with typed texts, or the first saved account when `typed` is false.
     void logIn(const std::string& password, bool typed) {
@@ -208,7 +193,7 @@ TEST_F(PersonDataEndToEndTest, AnUploadedAvatarShowsOnTheBarAtOnceAndAtTheTableF
     EXPECT_TRUE(near(pixelAt(shot, a.x, a.y - 25), kTeal)) << "see " << barShot;
 
     // Another player's client has nothing cached: the seat fetches the face from the web service.
-    clearFaces();
+    HallDataMgr::getInstance()->clearHeadTextures();
     auto* rooms = dynamic_cast<RoomLayer*>(findByTags({RoomLayer::kLayerTag}));
     ASSERT_NE(rooms, nullptr);
     tapNode(rooms->getRoomButton(0));

@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "DataMgrSrc/HallDataMgr.h"
-#include "DataMgrSrc/NetworkMgr.h"
 #include "common/HeaderRequest.h"
 #include "engine/2d/Label.h"
 #include "engine/ui/Button.h"
@@ -28,11 +27,6 @@ protected:
         // The bots keep the seats they took at start for the length of the test.
         gameSettings.botInterval = std::chrono::hours(1);
         startServers(2, /*gameServices=*/true);
-    }
-    void TearDown() override {
-        NetworkMgr::getInstance()->Disconnect(Socket_Data);
-        step();
-        LoginSceneTest::TearDown();
     }
     RoomLayer* rooms() const { return dynamic_cast<RoomLayer*>(findByTags({RoomLayer::kLayerTag})); }
     DeskLayer* desk() const { return dynamic_cast<DeskLayer*>(findByTags({DeskLayer::kLayerTag})); }

@@ -10,7 +10,6 @@
 
 #include "DataMgrSrc/GameDataMgr.h"
 #include "DataMgrSrc/HallDataMgr.h"
-#include "DataMgrSrc/NetworkMgr.h"
 #include "LoginSceneFixture.h"
 #include "SeaProbes.h"
 #include "game/Bullet.h"
@@ -41,34 +40,31 @@ size_t heapInUse() {
 class SoakTest : public LoginSceneTest {
 protected:
     void SetUp() override {
-        // Counting live objects needs the check on before anything is made.
-        wasChecking = eng::Ref::debugCheck();
-        eng::Ref::setDebugCheck(true);
         LoginSceneTest::SetUp();
-        HallDataMgr::getInstance()->m_bStartGame = false;
         gameSettings.botsPerRoom = 5;
         gameSettings.seaReturnPercent = 100; // a long session neither starves nor floods the player
         startServers(1, /*gameServices=*/true);
     }
-    void TearDown() override {
-        NetworkMgr::getInstance()->Disconnect(Socket_Data);
-        step();
-        LoginSceneTest::TearDown();
-        eng::Ref::setDebugCheck(wasChecking);
-    }
     GameLayer* gameLayer() const { return dynamic_cast<GameLayer*>(findByTags({GameLayer::kLayerTag})); }
     int bulletsInFlight() const { return logintest::bulletsInFlight(gameLayer()); }
     int64_t wonBy(uint16_t chair) const { return coinsWonBy(logEntries(), chair); }
-    bool wasChecking = false;
 };
 
 struct Sample {
-    size_t live;
+    int64_t live; // objects alive beyond those at the start
     size_t heap;
 };
 
 TEST_F(SoakTest, TenMinutesAtATableWithBotsKeepMemoryFlatAndTheBooksBalanced) {
     captureLog(eng::Debug, /*quiet=*/true);
+    // Pictures, frames and animations earlier cases of the process left in the caches go now rather
+    // than during the session; what stays alive of theirs (the session, its singletons) is not counted.
+    eng::AnimationCache::getInstance()->removeAllAnimations();
+    eng::SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
+    eng::TextureCache::getInstance()->removeUnusedTextures();
+    const auto liveNow = [start = eng::Ref::liveObjectCount()] {
+        return static_cast<int64_t>(eng::Ref::liveObjectCount()) - static_cast<int64_t>(start);
+    };
     runLoginScene();
     tapNode(findByTags({LoginLayer::kLayerTag, LoginLayer::kTagBottom, LoginLayer::kBtnVisitor}));
     ASSERT_NO_FATAL_FAILURE(quickStartInFirstRoom());
@@ -106,7 +102,7 @@ TEST_F(SoakTest, TenMinutesAtATableWithBotsKeepMemoryFlatAndTheBooksBalanced) {
             holding = false;
         }
         step();
-        if (frame % 600 == 599) samples.push_back({eng::Ref::liveObjectCount(), heapInUse()});
+        if (frame % 600 == 599) samples.push_back({liveNow(), heapInUse()});
         if (frame % 3600 == 3599) {
             // The captured log would be the largest thing alive: keep only what it says of the coins.
             won += wonBy(chair);
@@ -141,7 +137,7 @@ TEST_F(SoakTest, TenMinutesAtATableWithBotsKeepMemoryFlatAndTheBooksBalanced) {
                 own->getShotCount(), liveEarly, liveLate, heapEarly / 1048576, heapLate / 1048576);
     if (std::getenv("FISH_SOAK_SAMPLES"))
         for (const Sample& x : samples)
-            std::printf("%zu %.2f\n", x.live, static_cast<double>(x.heap) / 1048576);
+            std::printf("%lld %.2f\n", static_cast<long long>(x.live), static_cast<double>(x.heap) / 1048576);
     EXPECT_LE(liveLate, liveEarly * 1.25 + 100) << "live objects grow";
     EXPECT_LE(heapLate, heapEarly + 4.0 * 1048576) << "the heap grows";
 
