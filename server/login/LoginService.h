@@ -152,6 +152,12 @@ private:
     std::vector<OutPacket> bankFindReceiver(BankDesk& desk,
                                             const std::optional<bankmsg::InsureUserQueryRequest>& req,
                                             const Proceed& proceed);
+    // What a take or a gift answers before any coins move (a refusal, or nothing for a connection
+    // gone), or nothing at all when they may move.
+    std::optional<std::vector<OutPacket>> bankPayOutRefused(BankDesk& desk, uint32_t userId,
+                                                            const std::string& bankDigest,
+                                                            const std::string& machineId,
+                                                            const Proceed& proceed);
     using BankRoute = std::function<std::vector<OutPacket>(LoginService&, BankDesk&, const uint8_t*, size_t,
                                                            const Proceed&)>;
     static const std::map<uint16_t, BankRoute>& bankRoutes();

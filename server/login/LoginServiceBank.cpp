@@ -108,15 +108,23 @@ LoginService::bankSave(BankDesk& desk, const std::optional<bankmsg::InsureSaveRe
     return reply(desk.save(req->userId, req->amount));
 }
 
+std::optional<std::vector<OutPacket>> LoginService::bankPayOutRefused(BankDesk& desk, uint32_t userId,
+                                                                      const std::string& bankDigest,
+                                                                      const std::string& machineId,
+                                                                      const Proceed& proceed) {
+    if (auto refused = desk.refusePassword(userId, bankDigest)) return reply(*refused);
+    if (!machineMatches(userId, machineId)) return reply(BankAnswer::failure(BankDesk::kWrongBankPassword));
+    // No coins move for a connection that is gone.
+    if (!proceeds(proceed)) return std::vector<OutPacket>{};
+    return std::nullopt;
+}
+
 std::vector<OutPacket> LoginService::bankTake(BankDesk& desk,
                                               const std::optional<bankmsg::InsureTakeRequest>& req,
                                               const Proceed& proceed) {
     if (!req) return reply(BankAnswer::failure(BankDesk::kBadRequest));
-    if (auto refused = desk.refusePassword(req->userId, req->bankDigest)) return reply(*refused);
-    if (!machineMatches(req->userId, req->machineId))
-        return reply(BankAnswer::failure(BankDesk::kWrongBankPassword));
-    // No coins move for a connection that is gone.
-    if (!proceeds(proceed)) return {};
+    if (auto refused = bankPayOutRefused(desk, req->userId, req->bankDigest, req->machineId, proceed))
+        return *refused;
     return reply(desk.takeChecked(req->userId, req->amount));
 }
 
@@ -124,10 +132,8 @@ std::vector<OutPacket> LoginService::bankTransfer(BankDesk& desk,
                                                   const std::optional<bankmsg::InsureTransferRequest>& req,
                                                   const Proceed& proceed) {
     if (!req) return reply(BankAnswer::failure(BankDesk::kBadRequest));
-    if (auto refused = desk.refusePassword(req->userId, req->bankDigest)) return reply(*refused);
-    if (!machineMatches(req->userId, req->machineId))
-        return reply(BankAnswer::failure(BankDesk::kWrongBankPassword));
-    if (!proceeds(proceed)) return {};
+    if (auto refused = bankPayOutRefused(desk, req->userId, req->bankDigest, req->machineId, proceed))
+        return *refused;
     return reply(desk.transferChecked(req->userId, req->amount, req->nickname));
 }
 
