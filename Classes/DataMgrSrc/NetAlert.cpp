@@ -17,13 +17,15 @@ void setLoginSceneFactory(LoginSceneFactory factory) {
     loginFactory() = std::move(factory);
 }
 
+eng::Scene* newLoginScene() {
+    return loginFactory() ? loginFactory()() : nullptr;
+}
+
 void netReturnToLogin() {
     auto* director = eng::Director::getInstance();
     eng::Scene* running = director->getRunningScene();
     if (running && running->getChildByTag(kLoginLayerTag)) return;
-    if (!loginFactory()) return;
-    if (eng::Scene* login = loginFactory()())
-        director->replaceScene(eng::TransitionFade::create(0.3f, login));
+    if (eng::Scene* login = newLoginScene()) director->replaceScene(eng::TransitionFade::create(0.3f, login));
 }
 
 void netShowFailure(const std::string& text) {

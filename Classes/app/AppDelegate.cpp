@@ -5,6 +5,7 @@
 
 #include "DataMgrSrc/GameDataMgr.h"
 #include "DataMgrSrc/HallDataMgr.h"
+#include "DataMgrSrc/NetAlert.h"
 #include "DataMgrSrc/NetworkMgr.h"
 #include "engine/2d/Scene.h"
 #include "engine/audio/AudioEngine.h"
@@ -75,6 +76,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     registerLobbyPanels();
     GameLodingLayer::installAsLoadingScene();
     setRoomSceneFactory([] { return RoomLayer::createScene(); });
+    setLoginSceneFactory([] { return createLoginScene(); });
     GameDataMgr::getInstance()->setTableSceneFactory([] { return DeskLayer::createScene(); });
     // Made before the saved settings are read: its construction sees the session's starting values.
     eng::Scene* scene = createLoginScene();

@@ -16,7 +16,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
-#include "lobby/BankParts.h"
+#include "common/BankParts.h"
 #include "lobby/LobbyRequests.h"
 #include "lobby/RoomBottomLayer.h"
 #include "net/ReadReply.h"
@@ -28,12 +28,6 @@ using namespace bankparts;
 using eng::ui::Widget;
 
 namespace {
-
-std::string formatted(const char* format, const std::string& name) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, name.c_str());
-    return text;
-}
 
 std::string digits(int64_t v) {
     char text[24];
@@ -53,54 +47,31 @@ eng::Node* makeView(eng::Node* panel, int tag, const eng::Size& size, float belo
 
 } // namespace
 
-// --- the rules ---
+// --- the rules (shared with the game's bank popup) ---
 
 std::string BankLayer::passwordFault(const std::string& text, const std::string& name) {
-    const int length = strLength(text);
-    if (length == 0) return formatted("%s不能为空，请重新输入", name);
-    if (length < 6) return formatted("%s长度小于6位，请重新输入", name);
-    if (length > 32) return formatted("%s长度超过32位，请重新输入", name);
-    if (text.find(' ') != std::string::npos) return formatted("%s中不能有空格，请重新输入", name);
-    return {};
+    return bankparts::passwordFault(text, name);
 }
 
 std::string BankLayer::openFault(const std::string& password, const std::string& confirmation) {
-    if (std::string fault = passwordFault(password, "密码"); !fault.empty()) return fault;
-    if (std::string fault = passwordFault(confirmation, "确认密码"); !fault.empty()) return fault;
-    if (password != confirmation) return "两次输入的密码不一致";
-    return {};
+    return bankparts::openFault(password, confirmation);
 }
 
 std::string BankLayer::saveFault(const std::string& amount, int64_t coins) {
-    if (amount.empty()) return "请输入存入金额";
-    const int64_t value = parseAmount(amount);
-    // The box takes digits only, so nothing below zero is typed; one set otherwise counts as nothing.
-    if (value <= 0) return "存款不能为0，请重新输入";
-    if (value > coins) return "存款不能大于你的金币值";
-    return {};
+    return bankparts::saveFault(amount, coins);
 }
 
 std::string BankLayer::takeFault(const std::string& amount, int64_t insure, const std::string& password) {
-    if (amount.empty()) return "请输入取出金额";
-    const int64_t value = parseAmount(amount);
-    if (value <= 0) return "取款不能为0，请重新输入";
-    if (value > insure) return "取款不能大于你的银行金币值";
-    return passwordFault(password, "银行密码");
+    return bankparts::takeFault(amount, insure, password);
 }
 
 std::string BankLayer::transferFault(const std::string& receiver, int kind, const std::string& amount,
                                      const std::string& password) {
-    if (receiver.empty()) return "赠送玩家不能为空";
-    if (strLength(receiver) >= 32)
-        return kind == kByNickname ? "输入昵称过长，请重新输入" : "输入ID过长，请重新输入";
-    if (amount.empty()) return "请输入赠送金额";
-    return passwordFault(password, "银行密码");
+    return bankparts::transferFault(receiver, kind, amount, password);
 }
 
 std::string BankLayer::feeNotice(uint16_t feePerMille) {
-    char text[160];
-    std::snprintf(text, sizeof text, "温馨提示：存入游戏币免手续费，取出将扣除%d‰手续费", feePerMille);
-    return text;
+    return bankparts::feeNotice(feePerMille);
 }
 
 // --- building ---

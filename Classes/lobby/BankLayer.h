@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "common/BankParts.h"
 #include "engine/ui/EditBox.h"
 #include "lobby/LobbyPanel.h"
 #include "lobby/LobbyRequests.h"
@@ -62,24 +63,20 @@ public:
     static constexpr int kTagReceiverCaption = 23;
 
     // Transfer target kinds.
-    static constexpr int kByGameId = 0;
-    static constexpr int kByNickname = 1;
+    static constexpr int kByGameId = bankparts::kByGameId;
+    static constexpr int kByNickname = bankparts::kByNickname;
 
     static constexpr float kCloseDelay = 0.05f;
     // Told when a reply cannot be read.
-    static constexpr const char* kUnreadable = "银行数据错误，请稍后再试";
+    static constexpr const char* kUnreadable = bankparts::kUnreadable;
 
-    // The message of the first password rule `text` breaks (empty, shorter than 6, longer than 32
-    // characters, a space), formed with `name`; empty when it passes.
+    // The checks of common/BankParts.h, under the names the panel has always had.
     static std::string passwordFault(const std::string& text, const std::string& name);
-    // The message of the first check of each button that fails; empty when the request may go. The
-    // open button (setting the bank password) is the in-game bank popup's too.
     static std::string openFault(const std::string& password, const std::string& confirmation);
     static std::string saveFault(const std::string& amount, int64_t coins);
     static std::string takeFault(const std::string& amount, int64_t insure, const std::string& password);
     static std::string transferFault(const std::string& receiver, int kind, const std::string& amount,
                                      const std::string& password);
-    // The fee notice with the fee in per mille.
     static std::string feeNotice(uint16_t feePerMille);
 
     static BankLayer* create();

@@ -5,6 +5,7 @@
 
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/NetworkMgr.h"
+#include "DataMgrSrc/SavedAccounts.h"
 #include "app/DesktopHostBridge.h"
 #include "app/HostBridge.h"
 #include "common/HeaderRequest.h"
@@ -22,7 +23,6 @@
 #include "lobby/BankLayer.h"
 #include "lobby/LobbyRequests.h"
 #include "lobby/RoomBottomLayer.h"
-#include "login/CFramList.h"
 #include "net/ReadReply.h"
 #include "protocol/LoginRecords.h"
 #include "protocol/PersonDataRecords.h"
@@ -517,7 +517,7 @@ void PersonDataLayer::operatesuccessResult(const std::optional<loginmsg::Operate
     }
     if (pending == kLoginPass) {
         s->m_pAccountData.m_Password = m_sentLoginDigest;
-        CFramList::getInstance()->addAccountListWithString(s->m_pAccountData.m_Accounts, m_sentLoginDigest);
+        saveAccount(s->m_pAccountData.m_Accounts, m_sentLoginDigest);
     }
     if (pending == kNickname) {
         int kind = RoomBottomLayer::kChangeNickname;

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "DataMgrSrc/HallDataMgr.h"
+#include "DataMgrSrc/NetAlert.h"
 #include "DataMgrSrc/NetworkMgr.h"
 #include "DataMgrSrc/RoomMessages.h"
 #include "app/HostBridge.h"
@@ -28,7 +29,6 @@
 #include "engine/ui/Layout.h"
 #include "lobby/LobbyRequests.h"
 #include "lobby/RoomLayer.h"
-#include "login/LoginSceneFactory.h"
 #include "net/ReadReply.h"
 #include "protocol/LobbyRecords.h"
 #include "protocol/RoomRecords.h"
@@ -540,7 +540,8 @@ void RoomBottomLayer::onKeyReleased(eng::EventKeyboard::KeyCode key, eng::Event*
     HallDataMgr* s = HallDataMgr::getInstance();
     eng::Director* director = eng::Director::getInstance();
     if (s->m_RoomType == Data_Load) {
-        director->replaceScene(eng::TransitionFade::create(kFade, createLoginScene()));
+        if (eng::Scene* login = newLoginScene())
+            director->replaceScene(eng::TransitionFade::create(kFade, login));
         // A room login given up on the way (its password dialog still up) has nothing left to do.
         NetworkMgr::getInstance()->Disconnect(Socket_Data);
     } else if (s->m_RoomType == Data_Room) {

@@ -6,6 +6,7 @@
 
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/LoginMessages.h"
+#include "DataMgrSrc/NetAlert.h"
 #include "DataMgrSrc/NetworkMgr.h"
 #include "DataMgrSrc/RoomMessages.h"
 #include "common/ModeLayer.h"
@@ -20,7 +21,6 @@
 #include "lobby/LobbyRequests.h"
 #include "lobby/PasswordDialog.h"
 #include "lobby/RoomBottomLayer.h"
-#include "login/LoginSceneFactory.h"
 #include "net/CTCPSocket.h"
 #include "net/ReadReply.h"
 #include "protocol/RoomRecords.h"
@@ -171,7 +171,8 @@ void RoomLayer::returnToLogin(eng::Ref*, Widget::TouchEventType type) {
     NetworkMgr::getInstance()->Disconnect(Socket_Once);
     // A room login given up on the way (its password dialog or wait still up) has nothing left to do.
     NetworkMgr::getInstance()->Disconnect(Socket_Data);
-    eng::Director::getInstance()->replaceScene(eng::TransitionFade::create(kFade, createLoginScene()));
+    if (eng::Scene* login = newLoginScene())
+        eng::Director::getInstance()->replaceScene(eng::TransitionFade::create(kFade, login));
 }
 
 void RoomLayer::touchEvent(eng::Ref* sender, Widget::TouchEventType type) {

@@ -9,7 +9,9 @@
 #include "DataMgrSrc/HallDataMgr.h"
 #include "DataMgrSrc/LoginMessages.h"
 #include "DataMgrSrc/LoginRequests.h"
+#include "DataMgrSrc/NetAlert.h"
 #include "DataMgrSrc/NetworkMgr.h"
+#include "DataMgrSrc/SavedAccounts.h"
 #include "app/HostBridge.h"
 #include "app/HostCallbacks.h"
 #include "app/Settings.h"
@@ -29,7 +31,6 @@
 #include "engine/ui/ScrollView.h"
 #include "login/CFramList.h"
 #include "login/LoginSceneFactory.h"
-#include "DataMgrSrc/NetAlert.h"
 
 using eng::ui::Widget;
 
@@ -69,6 +70,10 @@ bool LoginLayer::init() {
     LoginRequests::installHostHandlers();
     // A fatal network error anywhere leads back here.
     setLoginSceneFactory([] { return LoginLayer::createScene(); });
+    // The screens after the login keep the saved accounts through this.
+    setAccountSaver([](const std::string& account, const std::string& digest) {
+        CFramList::getInstance()->addAccountListWithString(account, digest);
+    });
 
     routeReplies();
     listenLogin(loginmsg::MDM_GP_LOGON,

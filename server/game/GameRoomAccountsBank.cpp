@@ -7,6 +7,9 @@
 // connection is found still there and still the user's own: a player who left or logged in anew
 // meanwhile moves no coins. The requests of that connection that follow it while it waits go to the
 // clerk as well, so that they are answered in the order they came.
+#include <functional>
+#include <map>
+
 #include "protocol/BankRecords.h"
 #include "server/game/GameRoom.h"
 #include "server/accounts/BankDesk.h"
@@ -42,6 +45,19 @@ private:
     bool _madeWait = false;
 };
 
+// Registers under the sub command `table` names the reader of that request: the payload read through
+// the table, its record handed to `fill`; false when it cannot be read.
+template <class Readers, class R, class Fill>
+void readWith(Readers& readers, const wire::Command<R, wire::Way::Request>& table, Fill fill) {
+    readers[table.sub()] = [&table, fill](auto& room, const auto& u, auto& call, const uint8_t* p, size_t n,
+                                          wire::Drop& drop) {
+        const auto req = wire::read(table, p, n, drop);
+        if (!req) return false;
+        fill(room, u, call, *req);
+        return true;
+    };
+}
+
 } // namespace
 
 struct GameRoom::BankCall {
@@ -72,49 +88,47 @@ bool GameRoom::bankRequest(User& u, uint16_t sub, const uint8_t* p, size_t n) {
     call.sub = sub;
     call.conn = u.conn;
     call.userId = u.userId;
+    // Each request read through its own table, whose record fills the call.
+    using Reader =
+        std::function<bool(GameRoom&, const User&, BankCall&, const uint8_t*, size_t, wire::Drop&)>;
+    static const std::map<uint16_t, Reader> readers = [] {
+        std::map<uint16_t, Reader> r;
+        readWith(r, kInsureEnableGR,
+                 [](GameRoom& room, const User& u, BankCall& call, const InsureEnableRequest& req) {
+                     if (req.userId != u.userId) {
+                         room.log(eng::Warn, "user " + std::to_string(u.userId) +
+                                                 ": bank password for user " + std::to_string(req.userId));
+                         call.refuse(BankDesk::kWrongLogin);
+                     } else if (!room.sameMachine(u, req.machineId, "bank password")) {
+                         call.refuse(BankDesk::kWrongLogin);
+                     } else {
+                         call.digest = req.bankDigest;
+                     }
+                 });
+        readWith(r, kInsureQueryGR, [](GameRoom&, const User&, BankCall&, const InsureQueryRequest&) {});
+        readWith(r, kInsureSaveGR, [](GameRoom&, const User&, BankCall& call, const InsureSaveRequest& req) {
+            call.amount = req.amount;
+        });
+        readWith(r, kInsureTakeGR, [](GameRoom&, const User&, BankCall& call, const InsureTakeRequest& req) {
+            call.amount = req.amount;
+            call.digest = req.bankDigest;
+        });
+        readWith(r, kInsureTransferGR,
+                 [](GameRoom&, const User&, BankCall& call, const InsureTransferRequest& req) {
+                     call.amount = req.amount;
+                     call.digest = req.bankDigest;
+                     call.text = req.nickname;
+                 });
+        readWith(r, kInsureUserQueryGR,
+                 [](GameRoom&, const User&, BankCall& call, const InsureUserQueryRequest& req) {
+                     call.text = req.receiver;
+                 });
+        return r;
+    }();
+    const auto reader = readers.find(sub);
+    if (reader == readers.end()) return false;
     wire::Drop drop;
-    bool read = true;
-    switch (sub) {
-    case kInsureEnableGR.sub():
-        if (const auto req = wire::read(kInsureEnableGR, p, n, drop); !req) {
-            read = false;
-        } else if (req->userId != u.userId) {
-            log(eng::Warn, "user " + std::to_string(u.userId) + ": bank password for user " +
-                               std::to_string(req->userId));
-            call.refuse(BankDesk::kWrongLogin);
-        } else if (!sameMachine(u, req->machineId, "bank password")) {
-            call.refuse(BankDesk::kWrongLogin);
-        } else {
-            call.digest = req->bankDigest;
-        }
-        break;
-    case kInsureQueryGR.sub():
-        read = wire::read(kInsureQueryGR, p, n, drop).has_value();
-        break;
-    case kInsureSaveGR.sub():
-        if (const auto req = wire::read(kInsureSaveGR, p, n, drop); (read = req.has_value()))
-            call.amount = req->amount;
-        break;
-    case kInsureTakeGR.sub():
-        if (const auto req = wire::read(kInsureTakeGR, p, n, drop); (read = req.has_value())) {
-            call.amount = req->amount;
-            call.digest = req->bankDigest;
-        }
-        break;
-    case kInsureTransferGR.sub():
-        if (const auto req = wire::read(kInsureTransferGR, p, n, drop); (read = req.has_value())) {
-            call.amount = req->amount;
-            call.digest = req->bankDigest;
-            call.text = req->nickname;
-        }
-        break;
-    case kInsureUserQueryGR.sub():
-        if (const auto req = wire::read(kInsureUserQueryGR, p, n, drop); (read = req.has_value()))
-            call.text = req->receiver;
-        break;
-    default:
-        return false;
-    }
+    const bool read = reader->second(*this, u, call, p, n, drop);
     if (!read) {
         malformed(u.conn, drop.line());
         call.refuse(BankDesk::kBadRequest);

@@ -16,9 +16,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "protocol/BankRecords.h"
 #include "protocol/LoginRecords.h"
 #include "protocol/RoomRecords.h"
 #include "server/accounts/AccountStore.h"
@@ -27,6 +30,8 @@
 #include "server/accounts/RoomConfig.h"
 
 namespace server {
+
+class BankDesk;
 
 // Why a nickname asked for in a personal data change is refused (the message for the player), or
 // empty when it is accepted: 6 to 32 characters that fit the 32 units of the login reply, without
@@ -130,8 +135,37 @@ private:
     std::vector<OutPacket> alterIndividual(const uint8_t* p, size_t n, const Proceed& proceed);
     std::vector<OutPacket> alterLoginPass(const uint8_t* p, size_t n, const Proceed& proceed);
     std::vector<OutPacket> alterBankPass(const uint8_t* p, size_t n, const Proceed& proceed);
-    // The bank (LoginServiceBank.cpp): subs 160 to 163, 165 and 168.
+    // The bank (LoginServiceBank.cpp): subs 160 to 163, 165 and 168, each read through its table by
+    // the route bankRoutes() keeps under the command that table names, then handed to its handler.
     std::vector<OutPacket> bankRequest(uint16_t sub, const uint8_t* p, size_t n, const Proceed& proceed);
+    std::vector<OutPacket> bankEnable(BankDesk& desk, const std::optional<bankmsg::InsureEnableRequest>& req,
+                                      const Proceed& proceed);
+    std::vector<OutPacket> bankQuery(BankDesk& desk, const std::optional<bankmsg::InsureQueryRequest>& req,
+                                     const Proceed& proceed);
+    std::vector<OutPacket> bankSave(BankDesk& desk, const std::optional<bankmsg::InsureSaveRequest>& req,
+                                    const Proceed& proceed);
+    std::vector<OutPacket> bankTake(BankDesk& desk, const std::optional<bankmsg::InsureTakeRequest>& req,
+                                    const Proceed& proceed);
+    std::vector<OutPacket> bankTransfer(BankDesk& desk,
+                                        const std::optional<bankmsg::InsureTransferRequest>& req,
+                                        const Proceed& proceed);
+    std::vector<OutPacket> bankFindReceiver(BankDesk& desk,
+                                            const std::optional<bankmsg::InsureUserQueryRequest>& req,
+                                            const Proceed& proceed);
+    // What a take or a gift answers before any coins move (a refusal, or nothing for a connection
+    // gone), or nothing at all when they may move.
+    std::optional<std::vector<OutPacket>> bankPayOutRefused(BankDesk& desk, uint32_t userId,
+                                                            const std::string& bankDigest,
+                                                            const std::string& machineId,
+                                                            const Proceed& proceed);
+    using BankRoute = std::function<std::vector<OutPacket>(LoginService&, BankDesk&, const uint8_t*, size_t,
+                                                           const Proceed&)>;
+    static const std::map<uint16_t, BankRoute>& bankRoutes();
+    template <class R, class T>
+    static void routeBank(std::map<uint16_t, BankRoute>& routes,
+                          const wire::Command<R, wire::Way::Request>& table,
+                          std::vector<OutPacket> (LoginService::*handler)(BankDesk&, const std::optional<T>&,
+                                                                          const Proceed&));
 
     std::vector<OutPacket> success(AccountRecord& account, const std::string& machineId);
     static std::vector<OutPacket> failure(int32_t code, const std::string& message);

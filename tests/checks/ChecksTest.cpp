@@ -76,7 +76,7 @@ TEST_F(ChecksTest, LayerCheckKeepsTheOrderOfTheFolders) {
     } cases[] = {
         {"a screen on the session", "Classes/lobby/A.cpp", "DataMgrSrc/HallDataMgr.h", false},
         {"the session on the transport", "Classes/DataMgrSrc/B.cpp", "net/CTCPSocket.h", false},
-        {"one screen on another", "Classes/game/C.cpp", "lobby/RoomBottomLayer.h", false},
+        {"one screen on another", "Classes/game/C.cpp", "lobby/RoomBottomLayer.h", true},
         {"anything on app", "Classes/net/D.cpp", "app/Settings.h", false},
         {"app on anything", "Classes/app/E.cpp", "game/GameLayer.h", false},
         {"the transport on the session", "Classes/net/F.cpp", "DataMgrSrc/NetworkMgr.h", true},

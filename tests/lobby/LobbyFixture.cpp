@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "DataMgrSrc/HallDataMgr.h"
+#include "DataMgrSrc/NetAlert.h"
 #include "DataMgrSrc/NetworkMgr.h"
+#include "DataMgrSrc/SavedAccounts.h"
 #include "app/Settings.h"
 #include "common/ModeLayer.h"
 #include "engine/2d/Label.h"
@@ -18,6 +20,8 @@
 #include "engine/ui/ImageView.h"
 #include "lobby/DeskLayer.h"
 #include "lobby/RoomLayer.h"
+#include "login/CFramList.h"
+#include "login/LoginSceneFactory.h"
 #include "protocol/WireText.h"
 #include "server/core/OrderedWorker.h"
 #include "support/ServerTraffic.h"
@@ -41,6 +45,11 @@ void LobbyTest::SetUp() {
     watchServers(test::everyPacketServer);
     watchIdle([] { return server::OrderedWorker::unfinishedEverywhere() == 0; });
     useSteppedClock();
+    // What the program and the login screen have installed by the time the lobby is up.
+    setLoginSceneFactory([] { return createLoginScene(); });
+    setAccountSaver([](const std::string& account, const std::string& digest) {
+        CFramList::getInstance()->addAccountListWithString(account, digest);
+    });
 
     HallDataMgr* s = HallDataMgr::getInstance();
     s->AddpopLayer("", "", MODE_CLOSE);

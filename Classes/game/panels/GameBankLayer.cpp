@@ -16,8 +16,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
-#include "lobby/BankLayer.h"
-#include "lobby/BankParts.h"
+#include "common/BankParts.h"
 #include "net/ReadReply.h"
 #include "protocol/RoomRecords.h"
 
@@ -128,7 +127,7 @@ void GameBankLayer::accessinit() {
                                origin + eng::Vec2(visible.width / 2 + 10, visible.height - 160));
     addFigureRow(view, 300, kTagCoinsLabel, coinsText(), kTagInsureLabel,
                  shortAmount(HallDataMgr::getInstance()->m_UserInsure));
-    auto* fee = eng::ui::Text::create(BankLayer::feeNotice(kFeeBeforeReply), kFont, 20);
+    auto* fee = eng::ui::Text::create(bankparts::feeNotice(kFeeBeforeReply), kFont, 20);
     fee->setColor(kFeeColour);
     fee->setPosition(eng::Vec2(size.width / 2, 240));
     view->addChild(fee, 1, kTagFeeNotice);
@@ -165,7 +164,7 @@ void GameBankLayer::touchEvent(eng::Ref* sender, Widget::TouchEventType type) {
     switch (node->getTag()) {
     case kTagOpen: {
         const std::string password = text(kTagOpenView, kTagNewPassword);
-        if (const std::string fault = BankLayer::openFault(password, text(kTagOpenView, kTagConfirmPassword));
+        if (const std::string fault = bankparts::openFault(password, text(kTagOpenView, kTagConfirmPassword));
             !fault.empty())
             return showMessage("提示", fault);
         sendInsureEnable(password);
@@ -175,7 +174,7 @@ void GameBankLayer::touchEvent(eng::Ref* sender, Widget::TouchEventType type) {
         const std::string amount = text(kTagAccessView, kTagAmount);
         const std::string password = text(kTagAccessView, kTagBankPassword);
         if (const std::string fault =
-                BankLayer::takeFault(amount, HallDataMgr::getInstance()->m_UserInsure, password);
+                bankparts::takeFault(amount, HallDataMgr::getInstance()->m_UserInsure, password);
             !fault.empty())
             return showMessage("提示", fault);
         sendTakeScore(parseAmount(amount), password);
@@ -220,7 +219,7 @@ void GameBankLayer::sendTakeScore(int64_t amount, const std::string& password) {
 // --- replies ---
 
 void GameBankLayer::onUnreadable() {
-    showMessage("操作失败", BankLayer::kUnreadable);
+    showMessage("操作失败", bankparts::kUnreadable);
 }
 
 void GameBankLayer::BankInsureResult(uint16_t sub, void* data, uint16_t size) {
@@ -256,7 +255,7 @@ void GameBankLayer::onInfo(const InsureInfoBlock& block) {
     s->m_UserInsure = block.insure;
     if (!getChildByTag(kTagAccessView)) return;
     if (auto* fee = dynamic_cast<eng::ui::Text*>(part(kTagAccessView, kTagFeeNotice)))
-        fee->setString(BankLayer::feeNotice(block.feePerMille));
+        fee->setString(bankparts::feeNotice(block.feePerMille));
     // The figures shown are the ones the take button and the amount box go by.
     showAmounts();
 }

@@ -1,8 +1,10 @@
-// What the lobby's bank panel (BankLayer) and the bank popup over the game (GameBankLayer) build
-// alike: the edit boxes on the bank's frame, the captions before them, the row of the two figures
-// (coins, arrow, bank) above a withdrawal, and the way either finds a part of one of its views.
+// What the lobby's bank panel (BankLayer) and the bank popup over the game (GameBankLayer) share: the
+// checks a request passes before it goes, the edit boxes on the bank's frame, the captions before them,
+// the row of the two figures (coins, arrow, bank) above a withdrawal, and the way either finds a part
+// of one of its views. Here, below both screens, so that the game's popup needs nothing of the lobby.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/base/Types.h"
@@ -23,6 +25,24 @@ inline constexpr const char* kPasswordHint = "6-32位英文或数字";
 // What the amount and password boxes of a withdrawal or a gift take at the most.
 inline constexpr int kMaxTyped = 31;
 inline constexpr eng::Color3B kFeeColour(10, 224, 206);
+
+// Told when a reply cannot be read.
+inline constexpr const char* kUnreadable = "银行数据错误，请稍后再试";
+// Transfer target kinds.
+inline constexpr int kByGameId = 0;
+inline constexpr int kByNickname = 1;
+
+// The message of the first password rule `text` breaks (empty, shorter than 6, longer than 32
+// characters, a space), formed with `name`; empty when it passes.
+std::string passwordFault(const std::string& text, const std::string& name);
+// The message of the first check of each button that fails; empty when the request may go.
+std::string openFault(const std::string& password, const std::string& confirmation);
+std::string saveFault(const std::string& amount, int64_t coins);
+std::string takeFault(const std::string& amount, int64_t insure, const std::string& password);
+std::string transferFault(const std::string& receiver, int kind, const std::string& amount,
+                          const std::string& password);
+// The fee notice with the fee in per mille.
+std::string feeNotice(uint16_t feePerMille);
 
 enum class Entry { Text, Digits, Password };
 
