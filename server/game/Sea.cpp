@@ -14,8 +14,14 @@ using gamemsg::kServerWidth;
 // Small fish are common, the big ones rare; the bomb (18) and the supply box (19) rarest.
 constexpr double kTypeWeights[gamemsg::kFishTypes] = {20, 18, 16, 14, 12, 10, 9, 8, 7, 6,
                                                       5,  4,  3,  3,  2,  2,  1, 1, 1, 0.3};
-constexpr int32_t kMultiples[gamemsg::kFishTypes] = {2,  2,  3,  4,  5,  6,  7,  8,   9,  10,
-                                                     12, 15, 18, 20, 25, 30, 40, 100, 50, 10};
+// What a catch pays, in bets: for types 0 to 17 what the game's help promises the players. Where the
+// help shows a range (10~45, 200~1000) the fish pays its low end: the catch chance is return ÷ worth
+// with the worth known before the roll, and the laser and the bombs pay the same figure, so the low end
+// keeps every way of catching at the table's return; a value drawn within the range would have to be
+// carried from the roll to every payer, and a draw up to 1000 would swing a table's return far more.
+// The bomb (18) and the supply box (19) are not on the help.
+constexpr int32_t kMultiples[gamemsg::kFishTypes] = {2,  3,  4,  5,  6,   8,   10,  15,  20, 10,
+                                                     25, 30, 40, 50, 100, 200, 300, 200, 50, 10};
 constexpr double kRadii[gamemsg::kFishTypes] = {20, 20, 22, 25, 28, 30,  32,  38,  45, 40,
                                                 55, 60, 65, 70, 90, 100, 110, 110, 50, 45};
 constexpr int32_t kKingFactor = 3;

@@ -142,6 +142,10 @@ protected:
     std::map<int32_t, Still> spots;
 };
 
+int32_t worth(uint8_t type) {
+    return server::Sea::multiple(type, false);
+}
+
 // The shots of a case win m bets or nothing, with a mean of the return: within three and a half of
 // their standard deviations of it.
 double tolerance(const Case& k) {
@@ -160,7 +164,12 @@ TEST_F(SeaReturnTest, NoPlacementOfAShotsNetsPaysMoreThanTheTablesReturn) {
         {"an honest pair over a school",
          {{0, {620, 400}}, {0, {660, 400}}, {1, {640, 430}}},
          {640, 410},
-         {{{635, 410}}, {{645, 410}}}},
+         {{{635, 410}}, {{645, 410}}},
+         250,
+         300,
+         3000,
+         Case::kHonest,
+         worth(1)},
         // Decided at a tick after the pair's time, before the next shot.
         {"a lone net", {small}, {640, 400}, {{{640, 400}}}, 250, 800},
         {"a pair split over two fish far apart", apart, {620, 400}, split, 250, 300, 3000, Case::kAtMost},
@@ -173,7 +182,7 @@ TEST_F(SeaReturnTest, NoPlacementOfAShotsNetsPaysMoreThanTheTablesReturn) {
          300,
          12000,
          Case::kHonest,
-         20},
+         5 * worth(3)},
         {"a split pair dated 2.9 s before its shot",
          apart,
          {620, 400},

@@ -14,6 +14,11 @@ namespace {
 
 constexpr uint8_t kBox = 19;
 
+// What a fish of the type pays, in bets.
+int32_t worth(uint8_t type) {
+    return server::Sea::multiple(type, false);
+}
+
 class WeaponsTest : public RoomTest {
 protected:
     void SetUp() override {
@@ -182,8 +187,10 @@ TEST_F(WeaponsTest, LaserFiresOnceAlongTheBeamAndPays) {
     const int64_t before = coins();
     const server::SeaPoint cannon = server::Sea::cannon(0);
     const int32_t near = place(3, 437, 217); // halfway to (640, 400)
-    const int32_t far = place(13, 843, 583); // beyond it, on the same line
+    const int32_t far = place(12, 843, 583); // beyond it, on the same line
     const int32_t aside = place(3, 1000, 100);
+    const int32_t beam = worth(3) + worth(12);
+    ASSERT_LT(beam, 50) << "a beam the award tip passes over";
     beginLaser();
     laser(cannon, {cannon.x + 40.6, cannon.y + 36.5});
     EXPECT_FALSE(logged("refused")) << "an armed laser";
@@ -193,9 +200,9 @@ TEST_F(WeaponsTest, LaserFiresOnceAlongTheBeamAndPays) {
     EXPECT_EQ(readAs(gamemsg::kLaser, relay[0]).wChairID, 0);
     EXPECT_TRUE(only(net.take(a), gamemsg::MDM_GF_GAME, gamemsg::SUB_S_LASER).empty()) << "not to its own";
     EXPECT_EQ(indexes(catches(seen)), (std::vector<int32_t>{near, far}));
-    EXPECT_EQ(coins(), before + 4 + 20) << "a bet of 1 times each fish's multiple";
+    EXPECT_EQ(coins(), before + beam) << "a bet of 1 times each fish's multiple";
     const auto award = tips(seen);
-    EXPECT_TRUE(award.empty()) << "24 bets are not announced";
+    EXPECT_TRUE(award.empty()) << "fewer than 50 bets are not announced";
     (void)aside;
 
     // The beam is spent.
@@ -203,7 +210,7 @@ TEST_F(WeaponsTest, LaserFiresOnceAlongTheBeamAndPays) {
     laser(cannon, {cannon.x + 40.6, cannon.y + 36.5});
     EXPECT_TRUE(logged("laser without an armed one"));
     EXPECT_TRUE(catches(net.take(b)).empty());
-    EXPECT_EQ(coins(), before + 24);
+    EXPECT_EQ(coins(), before + beam);
 }
 
 TEST_F(WeaponsTest, ABoxWonWhileTheBeamOfTheOneBeforeFliesGivesOneMoreBeam) {
@@ -260,7 +267,7 @@ TEST_F(WeaponsTest, LaserClaimsWithoutItsBoxAreRefused) {
 
 TEST_F(WeaponsTest, BombCatchesAroundTheSeatAndIsAnnouncedWhenBig) {
     open(gamemsg::kSupplyBomb);
-    const int32_t close = place(17, 300, 200); // 100 bets
+    const int32_t close = place(17, 300, 200);
     const int32_t closer = place(2, 200, 120);
     const int32_t away = place(2, 900, 600);
     place(kBox, 640, 400);
@@ -268,16 +275,17 @@ TEST_F(WeaponsTest, BombCatchesAroundTheSeatAndIsAnnouncedWhenBig) {
     const auto seen = net.take(b);
     const auto caught = catches(seen);
     ASSERT_EQ(caught.size(), 3u);
-    EXPECT_EQ(caught[0].lScore, 10) << "the box first";
+    EXPECT_EQ(caught[0].lScore, worth(kBox)) << "the box first";
     EXPECT_EQ(indexes({caught.begin() + 1, caught.end()}), (std::vector<int32_t>{close, closer}));
     (void)away;
-    EXPECT_EQ(coins(), 1000 - 1 + 10 + 100 + 3);
+    const int32_t blast = worth(17) + worth(2);
+    EXPECT_EQ(coins(), 1000 - 1 + worth(kBox) + blast);
     bool bombTip = false;
     for (const auto& t : tips(seen))
         if (t.nKind == gamemsg::kAwardSupplyBomb) {
             bombTip = true;
-            EXPECT_EQ(t.nMultiple, 103);
-            EXPECT_EQ(t.lScore, 103);
+            EXPECT_EQ(t.nMultiple, blast);
+            EXPECT_EQ(t.lScore, blast);
         }
     EXPECT_TRUE(bombTip);
 }
@@ -296,20 +304,20 @@ TEST_F(WeaponsTest, BombFishTakesEveryFishOfItsKindInOneRun) {
     ASSERT_EQ(caught.size(), 3u);
     EXPECT_EQ(caught[0].nFishIndex, bomb) << "the bomb fish leads its chain";
     EXPECT_EQ(indexes(caught), (std::vector<int32_t>{bomb, same1, same2}));
-    EXPECT_EQ(coins(), 1000 - 1 + 3 * 18);
+    EXPECT_EQ(coins(), 1000 - 1 + 3 * worth(12));
     const auto award = tips(seen);
     ASSERT_EQ(award.size(), 1u);
     EXPECT_EQ(award[0].nKind, gamemsg::kAwardBombFish);
-    EXPECT_EQ(award[0].nMultiple, 54);
+    EXPECT_EQ(award[0].nMultiple, 3 * worth(12));
 }
 
 TEST_F(WeaponsTest, AwardTipsForFiftyBetsAndMore) {
     struct Case {
         uint8_t type;
-        int32_t multiple;
         bool tip;
     };
-    for (const Case& c : {Case{17, 100, true}, Case{18, 50, true}, Case{16, 40, false}, Case{5, 6, false}}) {
+    // The bomb pays 50 bets, the dolphin 40.
+    for (const Case& c : {Case{17, true}, Case{18, true}, Case{12, false}, Case{5, false}}) {
         SCOPED_TRACE(static_cast<int>(c.type));
         open();
         place(c.type, 640, 400);
@@ -319,8 +327,8 @@ TEST_F(WeaponsTest, AwardTipsForFiftyBetsAndMore) {
         const auto award = tips(seen);
         ASSERT_EQ(award.size(), c.tip ? 1u : 0u);
         if (c.tip) {
-            EXPECT_EQ(award[0].nMultiple, c.multiple);
-            EXPECT_EQ(award[0].lScore, c.multiple);
+            EXPECT_EQ(award[0].nMultiple, worth(c.type));
+            EXPECT_EQ(award[0].lScore, worth(c.type));
             EXPECT_EQ(award[0].nKind, gamemsg::kAwardFish);
             EXPECT_EQ(award[0].szNickName, nick);
         }
@@ -390,7 +398,7 @@ TEST_F(WeaponsTest, StrengtheningWidensTheSeatsNetsForTheBoxsSeconds) {
         const auto caught = catches(net.take(b));
         EXPECT_EQ(logged("refused"), c.refused);
         EXPECT_EQ(indexes(caught), c.caught ? std::vector<int32_t>{fish} : std::vector<int32_t>{});
-        EXPECT_EQ(coins(), before - 1 + (c.caught ? 4 : 0)) << "the shot paid for, the catch paid out";
+        EXPECT_EQ(coins(), before - 1 + (c.caught ? worth(3) : 0)) << "the shot paid for, the catch paid out";
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/2d/Label.h"
 #include "game/panels/GameHelpLayer.h"
+#include "server/game/Sea.h"
 
 using gametest::PanelTest;
 
@@ -155,5 +156,21 @@ TEST_F(HelpPanelTest, TheMultiplesOfEveryFishTypeOnTheFishTypePage) {
         EXPECT_FLOAT_EQ(tilde->getPositionX(), r.x);
         EXPECT_FLOAT_EQ(tilde->getPositionY(), r.y - 20);
         EXPECT_FLOAT_EQ(upTo->getPositionX(), r.x + 12);
+    }
+}
+
+// The help is the players' promise: the game service pays each fish type shown what the help writes
+// over it, and a type the help gives a range for within that range.
+TEST(HelpMultiplesTest, TheGameServicePaysWhatTheHelpShows) {
+    for (size_t type = 0; type < GameHelpLayer::kMultiples.size(); ++type) {
+        SCOPED_TRACE(type);
+        const GameHelpLayer::Multiple& shown = GameHelpLayer::kMultiples[type];
+        const int32_t paid = server::Sea::multiple(static_cast<uint8_t>(type), false);
+        if (shown.upTo == 0) {
+            EXPECT_EQ(paid, shown.from);
+        } else {
+            EXPECT_GE(paid, shown.from);
+            EXPECT_LE(paid, shown.upTo);
+        }
     }
 }
