@@ -255,9 +255,12 @@ FISH_AVX512 inline __m512i texelPairs8(const uint32_t* tex, const int* at) {
         _mm256_inserti128_si256(_mm256_castsi128_si256(c), d, 1), 1);
 }
 
+// GCC 12 takes the unset lanes that its own AVX-512 intrinsics start from for uninitialised values
+// (clang, which builds the fuzz targets, has no such warning).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
-// GCC 12 takes the unset lanes that its own AVX-512 intrinsics start from for uninitialised values.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <int T, int M>
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2"))) int bilinearSpan8(uint32_t* dst, int n,
                                                                                      SpanCtx& c) {
@@ -349,7 +352,9 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2"))) int bilinearS
     }
     return groups * 8;
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 // Bilinear spans four pixels at a time: the same arithmetic as textureSpanSse below, bit for bit, with
 // the four pixels' channels in the 16-bit lanes of one register, from pixel `first` on (after the
