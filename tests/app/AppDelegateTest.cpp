@@ -13,6 +13,7 @@
 #include "app/DesktopGame.h"
 #include "app/Settings.h"
 #include "engine/audio/NullAudio.h"
+#include "support/Eventually.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -208,10 +209,7 @@ TEST_F(AppDelegateTest, BackRunTimeOverReturnsToLoginAndClosesBothConnections) {
             return net->getSocketData()->getConnectType() == Connect_Failed &&
                    net->getSocketOnce()->getConnectType() == Connect_Failed;
         };
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!failed() && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(failed());
+        ASSERT_TRUE(test::eventually(failed));
 
         AppDelegate app;
         app.backruntimeover();

@@ -20,6 +20,7 @@
 #include "protocol/PersonDataRecords.h"
 #include "protocol/RoomRecords.h"
 #include "server/login/LoginServer.h"
+#include "support/Eventually.h"
 #include "support/LogCapture.h"
 #include "support/StorePlayer.h"
 #include "LoginPeer.h"
@@ -88,9 +89,7 @@ protected:
     // Until the server has let go of every connection (a wait for the I/O thread, not a measure of time;
     // the bound only ends a hang).
     void waitNoConnections() {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (login->packets().connectionCount() != 0 && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        test::eventually([&] { return login->packets().connectionCount() == 0; });
         ASSERT_EQ(login->packets().connectionCount(), 0u);
     }
     std::string dynamicPasswordColumn() {

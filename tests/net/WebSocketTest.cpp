@@ -16,12 +16,14 @@
 #include "protocol/WebSocketFrame.h"
 #include "server/core/PacketServer.h"
 #include "server/core/WebSocketHandshake.h"
+#include "support/Eventually.h"
 #include "support/LogCapture.h"
 #include "support/WebSocketClient.h"
 
 using server::Packet;
 using server::PacketServer;
 using server::WebSocketHandshake;
+using test::eventually;
 using test::UpgradeRequest;
 using test::WebSocketPeer;
 using Bytes = std::vector<uint8_t>;
@@ -48,13 +50,6 @@ Bytes packetBytes(uint16_t main, uint16_t sub, const std::string& payload) {
 
 Bytes frame(uint8_t first, const Bytes& payload, bool masked = true) {
     return WebSocketPeer::frame(first, payload, masked);
-}
-
-// Waits until `done` holds; only a hung server takes the 30 s.
-void eventually(const std::function<bool()>& done) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done() && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::yield();
 }
 
 uint16_t closeCodeOf(const WebSocketPeer::Frame& f) {
