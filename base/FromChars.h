@@ -31,6 +31,13 @@ std::from_chars_result fromCharsFallback(const char* first, const char* last, T&
         end = word(p, "infinity") ? p + 8 : p + 3;
     } else if (word(p, "nan")) {
         end = p + 3;
+        // "nan(" letters, digits and '_' ")" is a nan too, as the standard library reads it.
+        if (end < last && *end == '(') {
+            const char* q = end + 1;
+            while (q < last && (((*q | 0x20) >= 'a' && (*q | 0x20) <= 'z') || digit(q) || *q == '_'))
+                ++q;
+            if (q < last && *q == ')') end = q + 1;
+        }
     } else {
         const char* q = p;
         bool digits = false;
